@@ -1,0 +1,47 @@
+# Shared compiler settings and the helpers every folder uses.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(TORVA_SANITIZE AND TORVA_TSAN)
+  message(FATAL_ERROR "TORVA_SANITIZE and TORVA_TSAN cannot be combined")
+endif()
+
+add_library(torva_options INTERFACE)
+target_compile_options(torva_options INTERFACE -Wall -Wextra)
+target_include_directories(torva_options INTERFACE ${PROJECT_SOURCE_DIR}/Libs/Torva ${PROJECT_SOURCE_DIR})
+find_package(Threads REQUIRED)
+target_link_libraries(torva_options INTERFACE Threads::Threads)
+
+if(TORVA_SANITIZE)
+  set(TORVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(TORVA_TSAN)
+  set(TORVA_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(TORVA_SANITIZER_FLAGS)
+  target_compile_options(torva_options INTERFACE ${TORVA_SANITIZER_FLAGS})
+  target_link_options(torva_options INTERFACE ${TORVA_SANITIZER_FLAGS})
+  # The engine allocator steps aside so the sanitizer sees every heap block.
+  target_compile_definitions(torva_options INTERFACE TORVA_ENGINE_NEW=0)
+else()
+  target_compile_definitions(torva_options INTERFACE TORVA_ENGINE_NEW=1)
+endif()
+
+# torva_add_library(<target> [EXCLUDE <file>...] [DEPS <targets>...])
+# Builds every source below the calling folder into one static library.
+function(torva_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC torva_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE torva_options ${ARG_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::printf("taddo\n");
+  return 0;
+}
