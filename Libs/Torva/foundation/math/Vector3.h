@@ -23,4 +23,10 @@ struct Vector3 {
     return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
   }
   constexpr float LengthSquared() const { return Dot(*this); }
+
+  // Scales to unit length with ReciprocalSqrtFast and returns the factor used.
+  float NormalizeFast();
+  Vector3 Normalized() const;
+  // Turned about +Y: x' = x cos a - z sin a, z' = z cos a + x sin a.
+  Vector3 RotateY(float angle) const;
 };

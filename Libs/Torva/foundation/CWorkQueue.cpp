@@ -1,0 +1,117 @@
+#include "foundation/CWorkQueue.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdio>
+
+#include "foundation/BaseMetric.h"
+#include "foundation/MetricsTable.h"
+#include "foundation/MetricsTimer.h"
+#include "foundation/NamedThread.h"
+#include "foundation/WorkItemBase.h"
+#include "platform/Thread.h"
+
+namespace {
+
+constexpr int kNormalPriorityLevel = 2;
+
+std::atomic<CWorkQueue*> g_workQueue{nullptr};
+
+// Workers past the last metric slot run untimed.
+int WorkerMetricSlot(int index) {
+  return index >= 0 && index <= CWorkQueue::kLastWorkerMetricSlot - CWorkQueue::kFirstWorkerMetricSlot
+             ? CWorkQueue::kFirstWorkerMetricSlot + index
+             : -1;
+}
+
+}  // namespace
+
+CWorkQueue::CWorkQueue() = default;
+
+CWorkQueue::~CWorkQueue() { Shutdown(); }
+
+bool CWorkQueue::CreateWorkers(int count) {
+  if (!workers_.empty()) return false;
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "WorkItem%d", i);
+    // Processor i + 1; the main thread has processor 0. Rotating keeps the mask defined
+    // past 32 workers.
+    const std::uint32_t affinity = std::rotl(std::uint32_t{1}, (i + 1) % 32);
+    auto* context = new WorkerContext{this, i};
+    workers_.push_back(std::make_unique<NamedThread>(context, name, kNormalPriorityLevel, affinity));
+
+    CreateMetricsTable();
+    MetricsTable* table = MetricsTable::Get();
+    const int slot = WorkerMetricSlot(i);
+    if (table == nullptr || slot < 0) continue;
+    if (table->GetMetric(slot) == nullptr) {
+      auto* timer = new DebugMetrics::MetricsTimer(name);
+      if (!table->RegisterMetric(slot, timer)) delete timer;
+    }
+    if (MetricsTable::MetricsOn()) {
+      if (DebugMetrics::BaseMetric* metric = table->GetMetric(slot)) metric->enabled = true;
+    }
+  }
+  return true;
+}
+
+void CWorkQueue::Submit(WorkItemBase* job) {
+  if (job != nullptr) job->Reset();
+  lock_.Enter();
+  jobs_.push_back(job);
+  lock_.Leave();
+  jobsAvailable_.Release(1);
+}
+
+void CWorkQueue::ResetWorkerMetrics() {
+  for (std::size_t i = 0; i < workers_.size(); ++i) {
+    const int slot = WorkerMetricSlot(static_cast<int>(i));
+    if (slot < 0) break;
+    ResetMetric(slot);
+  }
+}
+
+void CWorkQueue::Shutdown() {
+  quit_.Set();
+  workers_.clear();  // each NamedThread joins its thread
+}
+
+void CWorkQueue::RunWorker(void* parameter) {
+  auto* thread = static_cast<NamedThread*>(parameter);
+  WorkerContext* context = thread->context;
+  CWorkQueue& queue = *context->queue;
+  const int slot = WorkerMetricSlot(context->index);
+
+  // The quit event comes first, so it wins over jobs still queued.
+  while (platform::WaitForEither(queue.quit_, queue.jobsAvailable_) == 1) {
+    WorkItemBase* job = nullptr;
+    queue.lock_.Enter();
+    if (!queue.jobs_.empty()) {
+      job = queue.jobs_.front();
+      queue.jobs_.pop_front();
+    }
+    queue.lock_.Leave();
+    if (job == nullptr) continue;
+
+    StartMetric(slot);
+    job->Run();
+    StopMetric(slot);
+    job->done.store(true, std::memory_order_release);
+  }
+  thread->context = nullptr;
+  delete context;
+}
+
+void StartWorkQueue(int count) {
+  SetThreadName(platform::Thread::CurrentId(), "Main");
+  platform::SetThreadAffinity(platform::Thread::CurrentId(), 1);
+  if (g_workQueue.load(std::memory_order_acquire) != nullptr) return;
+  auto* queue = new CWorkQueue();
+  g_workQueue.store(queue, std::memory_order_release);
+  queue->CreateWorkers(count);
+}
+
+CWorkQueue* GetWorkQueue() { return g_workQueue.load(std::memory_order_acquire); }
+
+void ShutdownWorkQueue() { delete g_workQueue.exchange(nullptr, std::memory_order_acq_rel); }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/CriticalSection.h"
+#include "platform/Event.h"
+#include "platform/Semaphore.h"
+
+class CWorkQueue;
+class NamedThread;
+class WorkItemBase;
+
+// What a worker knows: its queue and its index.
+struct WorkerContext {
+  CWorkQueue* queue = nullptr;
+  int index = 0;
+};
+
+// A fixed pool of worker threads fed from one first-in first-out queue of jobs.
+class CWorkQueue {
+public:
+  static constexpr int kFirstWorkerMetricSlot = 24;
+  static constexpr int kLastWorkerMetricSlot = 27;
+
+  CWorkQueue();
+  virtual ~CWorkQueue();  // shuts the workers down first
+
+  // Starts count workers "WorkItem0", "WorkItem1", ... on processors 1, 2, ...; the
+  // first four get a metrics timer in slots 24..27. False when workers already exist.
+  bool CreateWorkers(int count);
+
+  // Resets the job and queues it; a worker runs it and sets its done flag. A null job
+  // takes a place in the queue and is skipped.
+  void Submit(WorkItemBase* job);
+
+  // Resets each timed worker's metric; once a frame.
+  void ResetWorkerMetrics();
+
+  // Stops and joins the workers. Jobs still queued are never run.
+  void Shutdown();
+
+  std::size_t GetWorkerCount() const { return workers_.size(); }
+  const NamedThread& GetWorker(std::size_t index) const { return *workers_[index]; }
+
+  // The worker loop; parameter is the worker's NamedThread.
+  static void RunWorker(void* parameter);
+
+private:
+  std::vector<std::unique_ptr<NamedThread>> workers_;
+  platform::Event quit_{true, false};
+  platform::Semaphore jobsAvailable_{0, 0x7FFFFFFF};
+  platform::CriticalSection lock_;
+  std::deque<WorkItemBase*> jobs_;
+};
+
+// Names the calling thread "Main", pins it to the first processor and, the first time,
+// creates the process-wide queue with count workers.
+void StartWorkQueue(int count);
+// The process-wide queue, null before StartWorkQueue.
+CWorkQueue* GetWorkQueue();
+// Shuts down and frees the process-wide queue (at exit; before MetricsTable::Delete).
+void ShutdownWorkQueue();

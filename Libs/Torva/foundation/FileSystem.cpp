@@ -1,0 +1,436 @@
+#include "foundation/FileSystem.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+
+#include "foundation/Strings.h"
+#include "foundation/ZipFileHandler.h"
+#include "platform/Directory.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+constexpr std::string_view kGamePrefix = "game:";
+constexpr const char* kDefaultDataRoot = "taddodata/";
+constexpr const char* kSaveFolderName = "ZumboTaddo";
+constexpr const char* kFallbackSaveRoot = "game:/SaveGameData";
+// Bounds the case-folded listings kept; a game touches far fewer folders.
+constexpr size_t kMaxFolderIndexes = 4096;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// '\' becomes '/', and runs of separators become one.
+std::string NormaliseSeparators(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      if (out.empty() || out.back() != '/') out.push_back('/');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  if (name.empty()) return folder;
+  std::string out = folder;
+  if (out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+enum class Prefix { None, Game, User };
+
+Prefix SplitPrefix(std::string_view path, std::string_view& rest) {
+  if (path.substr(0, kGamePrefix.size()) == kGamePrefix) {
+    rest = path.substr(kGamePrefix.size());
+    return Prefix::Game;
+  }
+  if (path.size() >= 2 && (path[0] == 'T' || path[0] == 't') && path[1] == ':') {
+    rest = path.substr(2);
+    return Prefix::User;
+  }
+  rest = path;
+  return Prefix::None;
+}
+
+// Search folders other than the last are skipped for these paths.
+bool IsRestricted(std::string_view path) {
+  return (!path.empty() && (path[0] == '.' || path[0] == '/')) ||
+         path.find(':') != std::string_view::npos;
+}
+
+std::vector<std::string> SplitNames(std::string_view path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+// Creates every folder on the way to `path`, stopping quietly at the first
+// one that cannot be made.
+void CreateFolders(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    const std::string prefix = path.substr(0, i);
+    if (prefix.back() == ':') continue;
+    if (!platform::CreateFolder(prefix)) return;
+  }
+  platform::CreateFolder(path);
+}
+
+std::string CurrentEntryName(unzFile zip, unz_file_info64& info) {
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
+  std::string name(info.size_filename, '\0');
+  if (name.empty() ||
+      unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
+FileSystem::FileSystem() {
+  searchFolders_.emplace_back();
+  searchEnabled_ = true;
+
+  dataRoot_ = kDefaultDataRoot;
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::ListDirectory(dataRoot_, "*", entries) || entries.empty()) {
+    const std::string program = platform::GetExecutablePath();
+    const size_t slash = program.rfind('/');
+    if (slash != std::string::npos) {
+      const std::string besideProgram = program.substr(0, slash + 1) + kDefaultDataRoot;
+      entries.clear();
+      if (platform::ListDirectory(besideProgram, "*", entries) && !entries.empty()) {
+        dataRoot_ = besideProgram;
+      }
+    }
+  }
+
+  const std::string appData = platform::GetLocalAppDataFolder();
+  if (appData.empty()) {
+    saveRoot_ = kFallbackSaveRoot;
+  } else {
+    saveRoot_ = Join(appData, kSaveFolderName);
+    CreateFolders(saveRoot_);
+  }
+}
+
+FileSystem::~FileSystem() {
+  for (auto& [name, archive] : archives_) {
+    unzCloseCurrentFile(archive->handle);
+    unzClose(archive->handle);
+  }
+}
+
+void FileSystem::SetDataRoot(std::string_view root) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dataRoot_ = std::string(root);
+}
+
+std::string FileSystem::GetDataRoot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dataRoot_;
+}
+
+std::string FileSystem::GetSaveRoot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return saveRoot_;
+}
+
+std::string FileSystem::ExpandPrefixes(std::string_view path) const {
+  std::string_view rest;
+  switch (SplitPrefix(path, rest)) {
+    case Prefix::Game:
+      return NormaliseSeparators(Join(GetDataRoot(), rest));
+    case Prefix::User: {
+      const std::string appData = platform::GetLocalAppDataFolder();
+      if (!appData.empty()) return NormaliseSeparators(Join(appData, rest));
+      break;
+    }
+    case Prefix::None:
+      break;
+  }
+  return NormaliseSeparators(path);
+}
+
+bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const {
+  // The folder the path is given against, and whether ".." may leave it.
+  std::string base;
+  std::string rest;
+  bool rooted = false;
+  std::string_view afterPrefix;
+  const Prefix prefix = SplitPrefix(path, afterPrefix);
+  const std::string appData = platform::GetLocalAppDataFolder();
+  if (prefix == Prefix::Game) {
+    base = WithoutTrailingSlash(NormaliseSeparators(GetDataRoot()));
+    rest = NormaliseSeparators(afterPrefix);
+    rooted = true;
+  } else if (prefix == Prefix::User && !appData.empty()) {
+    base = appData;
+    rest = NormaliseSeparators(afterPrefix);
+    rooted = true;
+  } else {
+    rest = NormaliseSeparators(path);
+    // A plain path that names something under one of the roots stays there.
+    std::string roots[3];
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      roots[0] = dataRoot_;
+      roots[1] = saveRoot_;
+    }
+    roots[2] = appData;
+    for (const std::string& root : roots) {
+      if (root.empty() || root.substr(0, kGamePrefix.size()) == kGamePrefix) continue;
+      const std::string folder = WithoutTrailingSlash(NormaliseSeparators(root));
+      if (folder.empty() || folder == "/") continue;
+      const bool under = rest == folder ||
+                         (rest.size() > folder.size() && rest.compare(0, folder.size(), folder) == 0 &&
+                          rest[folder.size()] == '/');
+      if (under && (!rooted || folder.size() > base.size())) {
+        base = folder;
+        rooted = true;
+      }
+    }
+    if (rooted) {
+      rest = rest.substr(base.size());
+    } else if (!rest.empty() && rest[0] == '/') {
+      base = "/";
+    }
+  }
+
+  std::vector<std::string> names;
+  for (std::string& name : SplitNames(rest)) {
+    if (rooted && name == "..") {
+      if (names.empty()) return false;
+      names.pop_back();
+    } else {
+      names.push_back(std::move(name));
+    }
+  }
+
+  std::string whole = base;
+  for (const std::string& name : names) whole = Join(whole, name);
+  platform::FileInfo info;
+  if (names.empty() || platform::GetFileInfo(whole, info)) {
+    resolved = whole.empty() ? "." : whole;
+    return true;
+  }
+
+  // Something is missing as written: match each missing name ignoring case.
+  // From the first name that matches nothing on, the rest stays as written.
+  std::string current = base;
+  bool matching = true;
+  for (const std::string& name : names) {
+    std::string next = Join(current, name);
+    if (matching && name != ".." && !platform::GetFileInfo(next, info)) {
+      std::string found;
+      if (FindFolded(current, name, found)) {
+        next = Join(current, found);
+      } else {
+        matching = false;
+      }
+    }
+    current = std::move(next);
+  }
+  resolved = current;
+  return true;
+}
+
+std::string FileSystem::ResolvePath(std::string_view path) const {
+  std::string resolved;
+  return ResolvePath(path, resolved) ? resolved : std::string();
+}
+
+bool FileSystem::FindFolded(const std::string& folder, const std::string& name,
+                            std::string& found) const {
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(folder.empty() ? "." : folder, info) || !info.isFolder) return false;
+  const std::string key = ToLower(name);
+
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  auto rebuild = [&]() -> FolderIndex& {
+    if (folderIndex_.size() >= kMaxFolderIndexes) folderIndex_.clear();
+    FolderIndex& index = folderIndex_[folder];
+    index.modifiedTime = info.modifiedTime;
+    index.names.clear();
+    std::vector<platform::DirectoryEntry> entries;
+    platform::ListDirectory(folder, "*", entries);
+    for (platform::DirectoryEntry& entry : entries) {
+      auto [it, added] = index.names.emplace(ToLower(entry.name), entry.name);
+      // Names that differ only in case: the smallest wins, whatever the
+      // listing order.
+      if (!added && entry.name < it->second) it->second = std::move(entry.name);
+    }
+    return index;
+  };
+
+  auto it = folderIndex_.find(folder);
+  const bool stale = it == folderIndex_.end() || it->second.modifiedTime != info.modifiedTime;
+  FolderIndex* index = stale ? &rebuild() : &it->second;
+  auto hit = index->names.find(key);
+  if (hit == index->names.end() && !stale) {
+    // The folder's time stamp is coarse: a name made within its last tick
+    // may be missing from a listing that still looks current.
+    index = &rebuild();
+    hit = index->names.find(key);
+  }
+  if (hit == index->names.end()) return false;
+  found = hit->second;
+  return true;
+}
+
+void FileSystem::ForgetFolderListing(const std::string& folder) const {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  folderIndex_.erase(folder);
+}
+
+std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (IsRestricted(path)) return {searchFolders_.back()};
+  return searchFolders_;
+}
+
+std::string FileSystem::FindInSearchFolders(std::string_view path) const {
+  std::string copy(path);
+  std::replace(copy.begin(), copy.end(), '\\', '/');
+  for (const std::string& folder : SearchFoldersFor(copy)) {
+    std::string candidate = folder + copy;
+    std::string resolved;
+    if (ResolvePath(candidate, resolved) && platform::FileExists(resolved)) return candidate;
+  }
+  return {};
+}
+
+ZipArchive* FileSystem::FindInArchives(std::string_view name) const {
+  std::string entry(name);
+  std::replace(entry.begin(), entry.end(), '\\', '/');
+  std::lock_guard<std::mutex> lock(mutex_);
+  ZipArchive* best = nullptr;
+  uLong bestDate = 0;
+  for (const auto& [archiveName, archive] : archives_) {
+    std::lock_guard<std::mutex> archiveLock(archive->mutex);
+    if (unzLocateFile(archive->handle, entry.c_str(), 2) != UNZ_OK) continue;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      continue;
+    }
+    if (best == nullptr || info.dosDate > bestDate) {
+      best = archive.get();
+      bestDate = info.dosDate;
+    }
+  }
+  return best;
+}
+
+FileListing FileSystem::FindFiles(std::string_view folder, std::string_view pattern) const {
+  FileListing listing;
+  listing.folder = NormaliseSeparators(folder);
+  if (!listing.folder.empty() && listing.folder.back() != '/') listing.folder.push_back('/');
+  const bool restricted = IsRestricted(listing.folder);
+  const std::string match = (pattern.empty() || pattern == "*.*") ? "*" : ToLower(pattern);
+
+  if (searchEnabled_) {
+    for (const std::string& searchFolder : SearchFoldersFor(listing.folder)) {
+      std::string resolved;
+      if (!ResolvePath(searchFolder + listing.folder, resolved)) continue;
+      std::vector<platform::DirectoryEntry> entries;
+      if (!platform::ListDirectory(resolved, match, entries)) continue;
+      // Names that differ only in case: the first in byte order is kept.
+      std::sort(entries.begin(), entries.end(),
+                [](const platform::DirectoryEntry& a, const platform::DirectoryEntry& b) { return a.name < b.name; });
+      for (const platform::DirectoryEntry& entry : entries) {
+        if (entry.isFolder) {
+          listing.folders.emplace(ToLower(entry.name), entry.name);
+          continue;
+        }
+        FileListingEntry file;
+        file.name = entry.name;
+        file.path = searchFolder + listing.folder + entry.name;
+        file.size = static_cast<uint32_t>(entry.size);
+        listing.files.emplace(ToLower(entry.name), std::move(file));
+      }
+    }
+  }
+
+  if (restricted) return listing;
+  const std::string lowerFolder = ToLower(listing.folder);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [archiveName, archive] : archives_) {
+    std::lock_guard<std::mutex> archiveLock(archive->mutex);
+    for (int status = unzGoToFirstFile(archive->handle); status == UNZ_OK;
+         status = unzGoToNextFile(archive->handle)) {
+      unz_file_info64 info{};
+      const std::string entryName = CurrentEntryName(archive->handle, info);
+      const std::string lowerName = ToLower(entryName);
+      if (lowerName.size() <= lowerFolder.size() || lowerName.compare(0, lowerFolder.size(), lowerFolder) != 0) {
+        continue;
+      }
+      const std::string below = lowerName.substr(lowerFolder.size());
+      const size_t slash = below.find('/');
+      if (slash != std::string::npos) {
+        const std::string subFolder = below.substr(0, slash);
+        if (!subFolder.empty() && MatchWildcard(subFolder, match)) {
+          listing.folders.emplace(subFolder, entryName.substr(lowerFolder.size(), slash));
+        }
+        continue;
+      }
+      if (!MatchWildcard(below, match)) continue;
+      auto it = listing.files.find(below);
+      const uint32_t date = static_cast<uint32_t>(info.dosDate);
+      if (it != listing.files.end() && (it->second.archive == nullptr || date <= it->second.archiveDate)) {
+        continue;
+      }
+      FileListingEntry file;
+      file.name = entryName.substr(lowerFolder.size());
+      file.path = entryName;
+      file.size = static_cast<uint32_t>(info.uncompressed_size);
+      file.archive = archive.get();
+      file.archiveDate = date;
+      listing.files[below] = std::move(file);
+    }
+  }
+  return listing;
+}
+
+bool FileSystem::AddArchive(std::string_view name, const std::string& zipPath) {
+  unzFile handle = unzOpen64(zipPath.c_str());
+  if (handle == nullptr) return false;
+  auto archive = std::make_unique<ZipArchive>();
+  archive->handle = handle;
+  archive->path = zipPath;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Listings may still point at a mounted archive, so it is never replaced.
+  if (!archives_.emplace(std::string(name), std::move(archive)).second) {
+    unzClose(handle);
+    return false;
+  }
+  return true;
+}
+
+void FileSystem::AddSearchFolder(std::string_view folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  searchFolders_.emplace_back(folder);
+}
+
+FileSystem& GetFileSystem() {
+  static FileSystem fileSystem;
+  return fileSystem;
+}

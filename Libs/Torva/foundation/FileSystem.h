@@ -1,0 +1,97 @@
+#pragma once
+
+// Where content and saves live. "game:" at the very start of a path (exact
+// case) stands for the data root, "T:" or "t:" for the local
+// application-data folder. Both '\' and '/' separate names. A name that does
+// not exist as written is looked up again ignoring case, so data authored on
+// a case-insensitive disk opens unchanged. A path given against a root never
+// leaves it: ".." that would climb out fails like a missing file.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct ZipArchive;
+
+struct FileListingEntry {
+  std::string name;                 // as found
+  std::string path;                 // the folder prefix and name it was found under
+  uint32_t size = 0;                // low 32 bits for files on disk
+  ZipArchive* archive = nullptr;    // none for files on disk
+  uint32_t archiveDate = 0;         // DOS date and time; 0 on disk
+};
+
+struct FileListing {
+  std::string folder;  // as asked, '/' separated, ending in '/' unless empty
+  std::map<std::string, FileListingEntry> files;  // by lower-cased name
+  std::map<std::string, std::string> folders;     // lower-cased -> as found
+};
+
+class FileSystem {
+ public:
+  FileSystem();
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  void SetDataRoot(std::string_view root);
+  std::string GetDataRoot() const;
+  std::string GetSaveRoot() const;
+  bool IsSearchEnabled() const { return searchEnabled_; }
+
+  // The first search-folder candidate of `path` that exists as a file, as
+  // formed (still holding "game:"), or empty text.
+  std::string FindInSearchFolders(std::string_view path) const;
+  // Among the archives holding an entry of that name (case ignored), the one
+  // whose entry is newest; the first archive wins ties. Null when none.
+  ZipArchive* FindInArchives(std::string_view name) const;
+  // Files and sub-folders of `folder` matching `pattern` ("*.*" or empty
+  // means every name), case ignored.
+  FileListing FindFiles(std::string_view folder, std::string_view pattern) const;
+
+  // The prefixes replaced and separators turned into single '/', nothing
+  // looked up on disk.
+  std::string ExpandPrefixes(std::string_view path) const;
+  // The path to hand the operating system: prefixes replaced, separators
+  // normalised, each missing name matched ignoring case. False when ".."
+  // would leave the root the path is given against.
+  bool ResolvePath(std::string_view path, std::string& resolved) const;
+  // The same; empty text when the path leaves its root.
+  std::string ResolvePath(std::string_view path) const;
+  // Drops the cached listing of a folder (as resolved) after a change.
+  void ForgetFolderListing(const std::string& folder) const;
+
+  // Mounts that the game itself never makes; tests use them to reach the
+  // search and archive paths. An archive name is mounted once; false when it
+  // is taken or the zip does not open.
+  bool AddArchive(std::string_view name, const std::string& zipPath);
+  void AddSearchFolder(std::string_view folder);
+
+ private:
+  struct FolderIndex {
+    int64_t modifiedTime = 0;
+    std::unordered_map<std::string, std::string> names;  // folded -> as found
+  };
+
+  bool FindFolded(const std::string& folder, const std::string& name,
+                  std::string& found) const;
+  std::vector<std::string> SearchFoldersFor(std::string_view path) const;
+
+  mutable std::mutex mutex_;  // roots, search folders, archive map
+  std::string dataRoot_;
+  std::string saveRoot_;
+  std::vector<std::string> searchFolders_;
+  bool searchEnabled_ = true;
+  std::map<std::string, std::unique_ptr<ZipArchive>> archives_;
+
+  mutable std::mutex indexMutex_;
+  mutable std::unordered_map<std::string, FolderIndex> folderIndex_;
+};
+
+// The process's file system, built on first use.
+FileSystem& GetFileSystem();

@@ -1,0 +1,5 @@
+#include "foundation/WorkItemBase.h"
+
+WorkItemBase::~WorkItemBase() = default;
+
+void WorkItemBase::Reset() { done.store(false, std::memory_order_release); }

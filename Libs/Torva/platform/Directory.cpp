@@ -1,0 +1,113 @@
+#include "platform/Directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int64_t ModifiedNanoseconds(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool MatchFileNamePattern(std::string_view name, std::string_view pattern) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  // Greedy match that backtracks to the last '*' on a mismatch.
+  size_t n = 0, p = 0;
+  size_t starPattern = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starPattern = p++;
+      starName = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starPattern != std::string_view::npos) {
+      p = starPattern + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ListDirectory(const std::string& folder, std::string_view pattern,
+                   std::vector<DirectoryEntry>& entries) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  const int dirFd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchFileNamePattern(name, pattern)) continue;
+    struct stat st {};
+    // A dangling link names nothing that could be opened.
+    if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+    DirectoryEntry out;
+    out.name = std::string(name);
+    out.isFolder = S_ISDIR(st.st_mode);
+    out.size = out.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
+    out.modifiedTime = ModifiedNanoseconds(st);
+    entries.push_back(std::move(out));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool GetFileInfo(const std::string& path, FileInfo& info) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  info.isFolder = S_ISDIR(st.st_mode);
+  info.size = info.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
+  info.modifiedTime = ModifiedNanoseconds(st);
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  FileInfo info;
+  return GetFileInfo(path, info) && !info.isFolder;
+}
+
+bool FolderExists(const std::string& path) {
+  FileInfo info;
+  return GetFileInfo(path, info) && info.isFolder;
+}
+
+bool CreateFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  return errno == EEXIST && FolderExists(path);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string GetExecutablePath() {
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < path.size()) {
+      path.resize(static_cast<size_t>(n));
+      return path;
+    }
+    if (path.size() >= 65536) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::atomic<int> gWriteFault{-1};
+std::atomic<unsigned> gTemporaryCounter{0};
+
+// True when this write is the one the test seam makes fail.
+bool TakeWriteFault() {
+  int remaining = gWriteFault.load(std::memory_order_relaxed);
+  while (remaining >= 0) {
+    const int next = remaining == 0 ? -1 : remaining - 1;
+    if (gWriteFault.compare_exchange_weak(remaining, next, std::memory_order_relaxed)) {
+      return remaining == 0;
+    }
+  }
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The rename is only durable once the folder's entry is on disk too.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void SetFileWriteFault(int writesBeforeFailure) {
+  gWriteFault.store(writesBeforeFailure < 0 ? -1 : writesBeforeFailure, std::memory_order_relaxed);
+}
+
+FileStream::~FileStream() { Close(); }
+
+bool FileStream::Open(const std::string& path, const char* mode) {
+  Close();
+  failed_ = false;
+  if (path.empty() || mode == nullptr) return false;
+  const std::string m = mode;
+
+  if (m == "rb" || m == "r+b") {
+    std::FILE* file = std::fopen(path.c_str(), m == "rb" ? "rbe" : "r+be");
+    if (file == nullptr) return false;
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+      std::fclose(file);
+      return false;
+    }
+    file_ = file;
+    return true;
+  }
+  if (m != "wb") return false;
+
+  // Replace the file the link points at, not the link.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real != nullptr) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return false;
+
+  const std::string folder = FolderOf(target);
+  const std::string stem = folder + "/." + NameOf(target) + ".tmp" + std::to_string(::getpid()) + "-";
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = stem + std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
+
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  file_ = file;
+  target_ = target;
+  temporary_ = temporary;
+  return true;
+}
+
+bool FileStream::Close() {
+  if (file_ == nullptr) return true;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (temporary_.empty()) return std::fclose(file) == 0;
+
+  bool ok = !failed_ && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+  ok = (std::fclose(file) == 0) && ok;
+  if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok) {
+    SyncFolder(FolderOf(target_));
+  } else {
+    ::unlink(temporary_.c_str());
+  }
+  target_.clear();
+  temporary_.clear();
+  return ok;
+}
+
+size_t FileStream::Read(void* buffer, size_t count) {
+  if (file_ == nullptr || count == 0) return 0;
+  return std::fread(buffer, 1, count, file_);
+}
+
+size_t FileStream::Write(const void* buffer, size_t count) {
+  if (file_ == nullptr) return 0;
+  if (TakeWriteFault()) {
+    failed_ = true;
+    return 0;
+  }
+  if (count == 0) return 0;
+  const size_t written = std::fwrite(buffer, 1, count, file_);
+  if (written != count) failed_ = true;
+  return written;
+}
+
+bool FileStream::Seek(int64_t offset, SeekOrigin origin) {
+  if (file_ == nullptr) return false;
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
+  return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+}
+
+int64_t FileStream::Tell() {
+  if (file_ == nullptr) return -1;
+  return static_cast<int64_t>(::ftello(file_));
+}
+
+int64_t FileStream::Size() {
+  if (file_ == nullptr) return -1;
+  const off_t position = ::ftello(file_);
+  if (position < 0 || ::fseeko(file_, 0, SEEK_END) != 0) return -1;
+  const off_t size = ::ftello(file_);
+  if (::fseeko(file_, position, SEEK_SET) != 0) return -1;
+  return static_cast<int64_t>(size);
+}
+
+bool FileStream::Flush() {
+  if (file_ == nullptr) return false;
+  const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  if (!ok && !temporary_.empty()) failed_ = true;
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+// A buffered file stream on disk. Opening with "wb" never truncates the file
+// in place: the bytes go to a temporary file in the same folder, and Close
+// renames it over the target only when every write, the flush and the sync
+// succeeded. Until then the previous file stays whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class FileStream {
+ public:
+  FileStream() = default;
+  ~FileStream();
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  // `mode` is "rb" (read), "r+b" (read and write an existing file) or "wb"
+  // (create or replace). A folder never opens.
+  bool Open(const std::string& path, const char* mode);
+  // For "wb": commits the replacement, or throws the temporary file away when
+  // something failed. False when the new contents did not reach the target.
+  bool Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+  size_t Read(void* buffer, size_t count);
+  // A short write marks the stream failed, so Close keeps the old file.
+  size_t Write(const void* buffer, size_t count);
+  bool Seek(int64_t offset, SeekOrigin origin);
+  int64_t Tell();
+  // -1 when the size cannot be measured.
+  int64_t Size();
+  // Flushes the buffer and syncs the file to the disk.
+  bool Flush();
+  bool HasFailed() const { return failed_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;     // set while a replacement is pending
+  std::string temporary_;
+  bool failed_ = false;
+};
+
+// Test seam: after `writesBeforeFailure` more successful FileStream writes in
+// this process, the next one fails. A negative count disarms it.
+void SetFileWriteFault(int writesBeforeFailure);
+
+}  // namespace platform

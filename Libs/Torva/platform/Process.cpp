@@ -1,0 +1,142 @@
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Closes a descriptor when the call leaves, however it leaves.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Moves a pipe end above the standard descriptors, so the child's dup2 onto
+// 0..2 never lands on itself and keeps its close-on-exec flag.
+bool LiftAboveStandard(Descriptor& fd) {
+  if (fd.Get() > 2) return true;
+  const int lifted = fcntl(fd.Get(), F_DUPFD_CLOEXEC, 3);
+  if (lifted < 0) return false;
+  fd.Reset(lifted);
+  return true;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    actionsReady_ = posix_spawn_file_actions_init(&actions_) == 0;
+    attributesReady_ = posix_spawnattr_init(&attributes_) == 0;
+  }
+  ~SpawnSetup() {
+    if (actionsReady_) posix_spawn_file_actions_destroy(&actions_);
+    if (attributesReady_) posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool Prepare(int writeEnd) {
+    if (!actionsReady_ || !attributesReady_) return false;
+    if (posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+        posix_spawn_file_actions_adddup2(&actions_, writeEnd, 1) != 0 ||
+        posix_spawn_file_actions_adddup2(&actions_, writeEnd, 2) != 0) {
+      return false;
+    }
+    // The caller may be a worker with signals blocked or ignored; the child
+    // starts clean.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    return posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+           posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+           posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  }
+
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attributes_{};
+  bool actionsReady_ = false;
+  bool attributesReady_ = false;
+};
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+bool RunChild(const std::string& program, const std::vector<std::string>& args,
+              std::string& output, int& exitCode) {
+  // Both ends close on exec, so a child started at the same moment by another
+  // thread cannot inherit this pipe and hold it open.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  Descriptor readEnd(ends[0]);
+  Descriptor writeEnd(ends[1]);
+  if (!LiftAboveStandard(readEnd) || !LiftAboveStandard(writeEnd)) return false;
+
+  SpawnSetup setup;
+  if (!setup.Prepare(writeEnd.Get())) return false;
+
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  if (posix_spawn(&child, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
+                  environ) != 0) {
+    return false;
+  }
+  // Only the child writes now; without this the read below never sees EOF.
+  writeEnd.Reset();
+
+  std::string captured;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(readEnd.Get(), buffer, sizeof buffer);
+    if (count > 0) {
+      captured.append(buffer, static_cast<size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  readEnd.Reset();
+
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+
+  output = std::move(captured);
+  // A process that reaps children itself leaves no status to read.
+  exitCode = waited == child ? ExitCodeOf(status) : -1;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+#include "foundation/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "foundation/File.h"
+#include "foundation/FileHandler.h"
+#include "foundation/ZipFileHandler.h"
+#include "platform/Directory.h"
+#include "platform/FileTestFolder.h"
+
+namespace {
+
+// The file system creates its save folder under the per-user data folder
+// when first used; keep that inside the test area for every test here.
+const bool gUserDataRedirected = [] {
+  const char* base = std::getenv("TORVA_TEST_TMP");
+  const std::filesystem::path root = std::filesystem::path(base != nullptr && base[0] != '\0'
+                                                               ? base
+                                                               : std::filesystem::temp_directory_path().c_str()) /
+                                     "user-data";
+  std::error_code ignored;
+  std::filesystem::create_directories(root, ignored);
+  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+  return true;
+}();
+
+// Points the process's file system at a fresh data root for one test.
+class GameDataRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousRoot_ = GetFileSystem().GetDataRoot();
+    root_ = folder_ / "root";
+    std::filesystem::create_directories(root_);
+    GetFileSystem().SetDataRoot(root_ + "/");
+  }
+  void TearDown() override { GetFileSystem().SetDataRoot(previousRoot_); }
+
+  std::string Write(const std::string& name, const std::string& text) { return folder_.Write("root/" + name, text); }
+  static std::string ReadWhole(std::string_view path) {
+    File file;
+    if (!file.OpenRead(path)) return "<not opened>";
+    std::string text(static_cast<size_t>(file.GetSize()), '\0');
+    if (!text.empty() && file.Read(text.data(), static_cast<int32_t>(text.size())) == 0) return "<not read>";
+    return text;
+  }
+
+  FileTestFolder folder_;
+  std::string root_;
+  std::string previousRoot_;
+};
+
+TEST_F(GameDataRoot, MixedCaseAndSeparatorsReachTheSameFile) {
+  const std::string expected = Write("Levels/Bayou/World.TDF", "world");
+  for (const char* path : {"game:\\Levels\\Bayou\\World.TDF", "game:\\levels\\bayou\\world.tdf",
+                           "game:/LEVELS//Bayou/WORLD.tdf", "game://levels\\BAYOU/World.TDF",
+                           "game:\\Levels/./bayou\\\\world.tdf"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(GetFileSystem().ResolvePath(path), expected);
+    EXPECT_EQ(ReadWhole(path), "world");
+  }
+}
+
+TEST_F(GameDataRoot, DotDotNeverLeavesTheRoot) {
+  folder_.Write("secret.tdf", "secret");
+  Write("Config/Options.tdf", "options");
+  for (const std::string& path : std::vector<std::string>{"game:/../secret.tdf", "game:\\Config\\..\\..\\secret.tdf", "game:..\\secret.tdf",
+                                 "game:/Config/../../root/Config/Options.tdf", "game:/..", root_ + "/../secret.tdf",
+                                 root_ + "/Config/../../secret.tdf"}) {
+    SCOPED_TRACE(path);
+    std::string resolved;
+    EXPECT_FALSE(GetFileSystem().ResolvePath(path, resolved));
+    EXPECT_EQ(GetFileSystem().FindInSearchFolders(path), "");
+    File file;
+    EXPECT_FALSE(file.OpenRead(path));
+    EXPECT_FALSE(file.OpenWrite(path));
+  }
+  EXPECT_EQ(folder_.Read("secret.tdf"), "secret");
+  // ".." that stays inside is fine.
+  EXPECT_EQ(ReadWhole("game:/Config/../config/./options.tdf"), "options");
+  EXPECT_EQ(ReadWhole(root_ + "/Config/../Config/Options.tdf"), "options");
+}
+
+TEST(FileSystemPrefixes, ExpandAtTheStartOnly) {
+  FileTestFolder folder;
+  ScopedEnvironment userData("XDG_DATA_HOME", folder.Path().c_str());
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot("data/");
+  const std::string user = folder.Path();
+  struct Case {
+    const char* path;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"game:\\settings.tdf", "data/settings.tdf"},
+      {"game:\\music/Theme.ogg", "data/music/Theme.ogg"},
+      {"game://x", "data/x"},
+      {"GAME:\\x", "GAME:/x"},  // the prefix is case-sensitive
+      {"mygame:\\x", "mygame:/x"},
+      {"T:\\Options.tdf", user + "/Options.tdf"},
+      {"t:/ZumboTaddo\\GameSettings.tdf", user + "/ZumboTaddo/GameSettings.tdf"},
+      {"T:", user},
+      {"T:x", user + "/x"},
+      {"plain\\\\path", "plain/path"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileSystem.ExpandPrefixes(c.path), c.expanded) << c.path;
+}
+
+TEST(FileSystemPrefixes, UserFolderPathsStayInside) {
+  FileTestFolder folder;
+  ScopedEnvironment userData("XDG_DATA_HOME", folder.Path().c_str());
+  folder.Write("ZumboTaddo/GameSettings.tdf", "x");
+  FileSystem fileSystem;
+  EXPECT_EQ(fileSystem.ResolvePath("T:\\zumbotaddo\\gamesettings.TDF"), folder / "ZumboTaddo/GameSettings.tdf");
+  std::string resolved;
+  EXPECT_FALSE(fileSystem.ResolvePath("T:\\..\\x", resolved));
+  EXPECT_FALSE(fileSystem.ResolvePath(folder / "ZumboTaddo/../../x", resolved));
+}
+
+TEST(FileSystemSaveRoot, IsCreatedUnderTheUserFolder) {
+  FileTestFolder folder;
+  const std::string userData = folder / "deep/share";
+  ScopedEnvironment data("XDG_DATA_HOME", userData.c_str());
+  FileSystem fileSystem;
+  EXPECT_EQ(fileSystem.GetSaveRoot(), userData + "/ZumboTaddo");
+  EXPECT_TRUE(platform::FolderExists(fileSystem.GetSaveRoot()));
+
+  // A file in the way: the root is still named, creation stops quietly.
+  FileTestFolder blocked;
+  blocked.Write("deep", "not a folder");
+  const std::string blockedData = blocked / "deep/share";
+  ScopedEnvironment data2("XDG_DATA_HOME", blockedData.c_str());
+  FileSystem second;
+  EXPECT_EQ(second.GetSaveRoot(), blockedData + "/ZumboTaddo");
+  EXPECT_FALSE(platform::FolderExists(second.GetSaveRoot()));
+}
+
+TEST_F(GameDataRoot, SearchFoldersFindFilesNotFolders) {
+  Write("levels/x.tdf", "x");
+  std::filesystem::create_directories(root_ + "/levels/Sub");
+  FileSystem& fileSystem = GetFileSystem();
+  // Separators become '/' before the prefix is resolved; the candidate keeps it.
+  EXPECT_EQ(fileSystem.FindInSearchFolders("game:\\levels\\x.tdf"), "game:/levels/x.tdf");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("game:\\LEVELS\\X.tdf"), "game:/LEVELS/X.tdf");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("game:\\levels\\Sub"), "");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("game:\\levels\\missing.tdf"), "");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("GAME:\\levels\\x.tdf"), "");
+}
+
+TEST_F(GameDataRoot, EarlierSearchFolderWins) {
+  Write("A/Same.tdf", "a");
+  Write("B/same.TDF", "b");
+  Write("B/OnlyB.tdf", "only b");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(root_ + "/");
+  fileSystem.AddSearchFolder("game:/A/");
+  fileSystem.AddSearchFolder("game:/B/");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("same.tdf"), "game:/A/same.tdf");
+  EXPECT_EQ(fileSystem.FindInSearchFolders("onlyb.tdf"), "game:/B/onlyb.tdf");
+
+  const FileListing listing = fileSystem.FindFiles("", "*.TDF");
+  ASSERT_EQ(listing.files.count("same.tdf"), 1u);
+  EXPECT_EQ(listing.files.at("same.tdf").path, "game:/A/Same.tdf");
+  EXPECT_EQ(listing.files.at("same.tdf").size, 1u);
+  ASSERT_EQ(listing.files.count("onlyb.tdf"), 1u);
+  EXPECT_EQ(listing.files.at("onlyb.tdf").path, "game:/B/OnlyB.tdf");
+  EXPECT_EQ(listing.files.at("onlyb.tdf").name, "OnlyB.tdf");
+}
+
+TEST_F(GameDataRoot, FindFilesListsAFolder) {
+  Write("Levels/World.TDF", "12345");
+  Write("Levels/readme", "");
+  Write("Levels/Bayou/Area.tdf", "");
+  FileSystem& fileSystem = GetFileSystem();
+
+  const FileListing all = fileSystem.FindFiles("game:\\levels", "*.*");
+  EXPECT_EQ(all.folder, "game:/levels/");
+  ASSERT_EQ(all.files.size(), 2u);
+  EXPECT_EQ(all.files.at("world.tdf").name, "World.TDF");
+  EXPECT_EQ(all.files.at("world.tdf").path, "game:/levels/World.TDF");
+  EXPECT_EQ(all.files.at("world.tdf").size, 5u);
+  EXPECT_EQ(all.files.at("world.tdf").archive, nullptr);
+  EXPECT_EQ(all.files.at("readme").archiveDate, 0u);
+  EXPECT_EQ(all.folders, (std::map<std::string, std::string>{{"bayou", "Bayou"}}));
+
+  EXPECT_EQ(fileSystem.FindFiles("game:/Levels/", "").files.size(), 2u);
+  const FileListing tdf = fileSystem.FindFiles("game:/LEVELS", "w*.TDF");
+  ASSERT_EQ(tdf.files.size(), 1u);
+  EXPECT_EQ(tdf.files.begin()->first, "world.tdf");
+  EXPECT_TRUE(tdf.folders.empty());
+  EXPECT_TRUE(fileSystem.FindFiles("game:/missing", "*").files.empty());
+  EXPECT_TRUE(fileSystem.FindFiles("game:/..", "*").files.empty());
+}
+
+TEST_F(GameDataRoot, SeesFilesMadeAfterTheFolderWasListed) {
+  Write("Levels/Old.tdf", "old");
+  EXPECT_EQ(ReadWhole("game:/levels/OLD.tdf"), "old");   // the folder listing is now cached
+  EXPECT_EQ(ReadWhole("game:/levels/NEW.tdf"), "<not opened>");
+  Write("Levels/new.TDF", "new");                       // made behind the engine's back
+  EXPECT_EQ(ReadWhole("game:/levels/NEW.tdf"), "new");
+  std::filesystem::remove(root_ + "/Levels/new.TDF");
+  Write("Levels/NeW.tdf", "renamed");
+  EXPECT_EQ(ReadWhole("game:/levels/NEW.tdf"), "renamed");
+}
+
+TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
+  Write("Config/Keep.tdf", "");
+  File file;
+  ASSERT_TRUE(file.OpenWrite("game:\\CONFIG\\Fresh.tdf"));
+  EXPECT_TRUE(file.Printf("fresh"));
+  file.Close();
+  EXPECT_EQ(folder_.Read("root/Config/Fresh.tdf"), "fresh");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/CONFIG"));
+}
+
+// Zip archives written here with minizip's writer.
+struct ZipEntry {
+  std::string name;
+  std::string text;
+  uint32_t dosDate;
+};
+
+bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored = false) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (zip == nullptr) return false;
+  bool ok = true;
+  for (const ZipEntry& entry : entries) {
+    zip_fileinfo info{};
+    info.dosDate = entry.dosDate;
+    ok = ok &&
+         zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                               stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+         zipWriteInFileInZip(zip, entry.text.data(), static_cast<unsigned>(entry.text.size())) == ZIP_OK &&
+         zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+constexpr uint32_t kOlder = 0x58210000;  // DOS dates: 2024-01-01 and 2024-02-01
+constexpr uint32_t kNewer = 0x58410000;
+
+TEST(FileSystemArchives, NewestEntryWinsAndTiesGoToTheFirst) {
+  FileTestFolder folder;
+  ASSERT_TRUE(WriteZip(folder / "a.zip", {{"levels/x.tdf", "a", kNewer}, {"tie.tdf", "a", kOlder}}));
+  ASSERT_TRUE(WriteZip(folder / "b.zip", {{"Levels/X.TDF", "b", kOlder}, {"tie.tdf", "b", kOlder}}));
+  ASSERT_TRUE(WriteZip(folder / "c.zip", {{"levels/x.tdf", "c", kOlder}}));
+  FileSystem fileSystem;
+  ASSERT_TRUE(fileSystem.AddArchive("b", folder / "b.zip"));
+  ASSERT_TRUE(fileSystem.AddArchive("a", folder / "a.zip"));
+  ASSERT_TRUE(fileSystem.AddArchive("c", folder / "c.zip"));
+  EXPECT_FALSE(fileSystem.AddArchive("c", folder / "a.zip"));
+  EXPECT_FALSE(fileSystem.AddArchive("d", folder / "missing.zip"));
+
+  ZipArchive* newest = fileSystem.FindInArchives("LEVELS\\x.tdf");
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->path, folder / "a.zip");
+  ZipArchive* tie = fileSystem.FindInArchives("tie.tdf");
+  ASSERT_NE(tie, nullptr);
+  EXPECT_EQ(tie->path, folder / "a.zip");  // "a" sorts first
+  EXPECT_EQ(fileSystem.FindInArchives("missing.tdf"), nullptr);
+
+  ZipFileHandler handler(*newest, "levels/x.tdf");
+  ASSERT_TRUE(handler.Open("", 0));
+  EXPECT_EQ(handler.GetSize(), 1);
+  EXPECT_STREQ(handler.GetContents(""), "a");
+}
+
+TEST(FileSystemArchives, ListingsPreferDiskThenNewerEntries) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/World.TDF", "disk");
+  ASSERT_TRUE(WriteZip(folder / "one.zip", {{"levels/world.tdf", "zip", kNewer},
+                                            {"levels/Extra.tdf", "one", kOlder},
+                                            {"levels/Sub/deep.tdf", "", kOlder},
+                                            {"levels/notes.txt", "", kOlder},
+                                            {"other/x.tdf", "", kOlder}}));
+  ASSERT_TRUE(WriteZip(folder / "two.zip", {{"levels/extra.tdf", "two!", kNewer}}));
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.AddSearchFolder("game:/");
+  ASSERT_TRUE(fileSystem.AddArchive("one", folder / "one.zip"));
+  ASSERT_TRUE(fileSystem.AddArchive("two", folder / "two.zip"));
+
+  const FileListing listing = fileSystem.FindFiles("levels", "*.tdf");
+  ASSERT_EQ(listing.files.size(), 2u);
+  const FileListingEntry& world = listing.files.at("world.tdf");
+  EXPECT_EQ(world.path, "game:/levels/World.TDF");
+  EXPECT_EQ(world.archive, nullptr);
+  const FileListingEntry& extra = listing.files.at("extra.tdf");
+  EXPECT_EQ(extra.path, "levels/extra.tdf");
+  EXPECT_EQ(extra.size, 4u);
+  ASSERT_NE(extra.archive, nullptr);
+  EXPECT_EQ(extra.archive->path, folder / "two.zip");
+  EXPECT_EQ(extra.archiveDate, kNewer);
+  EXPECT_TRUE(listing.folders.empty());  // "Sub" does not match "*.tdf"
+  EXPECT_EQ(fileSystem.FindFiles("levels", "S*").folders, (std::map<std::string, std::string>{{"sub", "Sub"}}));
+
+  // A folder holding ':' is looked for on disk only.
+  EXPECT_TRUE(fileSystem.FindFiles("game:/levels", "extra.tdf").files.empty());
+}
+
+TEST(FileSystemArchives, FileOpensAnEntryAndRejectsDamage) {
+  FileTestFolder folder;
+  ASSERT_TRUE(WriteZip(folder / "packed.zip", {{"zipped-test/Packed.tdf", "packed text", kOlder}}));
+  ASSERT_TRUE(GetFileSystem().AddArchive(folder / "packed.zip", folder / "packed.zip"));
+  File file;
+  ASSERT_TRUE(file.OpenRead("zipped-test\\packed.TDF"));
+  EXPECT_EQ(file.GetPath(), "");  // an archive entry has no path of its own
+  ASSERT_EQ(file.GetSize(), 11);
+  char text[12] = {};
+  EXPECT_EQ(file.Read(text, 12), 0);  // all or nothing
+  EXPECT_EQ(file.Read(text, 11), 11);
+  EXPECT_STREQ(text, "packed text");
+
+  // A stored entry with one byte changed fails its check.
+  ASSERT_TRUE(WriteZip(folder / "bad.zip", {{"bad.tdf", "checked bytes", kOlder}}, true));
+  std::string image = folder.Read("bad.zip");
+  const size_t at = image.find("checked bytes");
+  ASSERT_NE(at, std::string::npos);
+  image[at] = 'C';
+  folder.Write("bad.zip", image);
+  FileSystem fileSystem;
+  ASSERT_TRUE(fileSystem.AddArchive("bad", folder / "bad.zip"));
+  ZipArchive* archive = fileSystem.FindInArchives("bad.tdf");
+  ASSERT_NE(archive, nullptr);
+  ZipFileHandler handler(*archive, "bad.tdf");
+  EXPECT_FALSE(handler.Open("", 0));
+  ZipFileHandler missing(*archive, "other.tdf");
+  EXPECT_FALSE(missing.Open("", 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSystemThreaded, CaseLookupsFromManyThreads) {
+  FileTestFolder folder;
+  for (int i = 0; i < 8; ++i) folder.Write("root/Levels/File" + std::to_string(i) + ".TDF", "x");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const int n = (i + t) % 8;
+        const std::string path = fileSystem.ResolvePath("game:\\LEVELS\\file" + std::to_string(n) + ".tdf");
+        if (path != folder / ("root/Levels/File" + std::to_string(n) + ".TDF")) ++wrong;
+        // New names keep the cached listings changing underneath.
+        if (t == 0 && i % 20 == 0) folder.Write("root/Levels/Extra" + std::to_string(i) + ".tdf", "");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/File.h"
+#include "foundation/TextData.h"
+
+namespace {
+
+class TextDataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TORVA_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+              ("textdata_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(TextDataFileTest, MissingFileGivesAnEmptyUnloadedSection) {
+  TextData data;
+  ASSERT_TRUE(data.ParseBlock("old = 1;", "old"));
+  EXPECT_FALSE(data.LoadFile(PathOf("missing.tdf")));
+  EXPECT_FALSE(data.IsLoaded());
+  EXPECT_TRUE(data.GetValues().empty());
+  EXPECT_FALSE(TextData::CreateFromFile(PathOf("missing.tdf"))->IsLoaded());
+}
+
+TEST_F(TextDataFileTest, FileLoadStripsCommentsAndNamesTheRoot) {
+  const std::string path = PathOf("level.tdf");
+  WriteBytes(path, "// header\r\n[Zone] /* old: [Gone]{} */\r\n{\r\n\tcount = 3; // three\r\n}\r\n");
+  auto data = TextData::CreateFromFile(path);
+  ASSERT_TRUE(data->IsLoaded());
+  EXPECT_EQ(data->GetName(), path);
+  EXPECT_EQ(data->GetChildren().size(), 1u);
+  EXPECT_EQ(data->GetInt("zone/count", 0), 3);
+
+  WriteBytes(path, "  // nothing but a comment\n");
+  EXPECT_TRUE(data->LoadFile(path));
+  EXPECT_TRUE(data->GetChildren().empty());
+
+  WriteBytes(path, "// /* never closed\nx = 1;");
+  EXPECT_FALSE(data->LoadFile(path));
+  EXPECT_TRUE(data->GetValues().empty());
+}
+
+TEST_F(TextDataFileTest, StreamFromMemory) {
+  std::string text = "a = 1; /* b = 2; */ c = 3;";
+  File file;
+  ASSERT_TRUE(file.OpenMemory(text.data(), int32_t(text.size())));
+  auto data = TextData::CreateFromStream(file, "memory");
+  ASSERT_TRUE(data->IsLoaded());
+  EXPECT_EQ(data->GetName(), "memory");
+  EXPECT_EQ(data->GetValues().size(), 2u);
+  EXPECT_EQ(data->GetInt("c", 0), 3);
+}
+
+TEST_F(TextDataFileTest, SaveFileRoundTrip) {
+  auto root = TextData::CreateEmpty();
+  root->AddValue("rootOnly", "skipped");
+  TextData* shaders = root->AddSection("Shaders");
+  shaders->AddValue("name", "Water_Deep");
+  shaders->AddValue("name", "sky dome");
+  TextData* nested = shaders->AddSection("Nested");
+  nested->AddValue("v", "1 2 3");
+  root->AddSection("Second")->AddValue("k", "line one\nline two");
+
+  const std::string path = PathOf("out.tdf");
+  ASSERT_TRUE(root->SaveFile(path));
+  const std::string written = ReadBytes(path);
+  ASSERT_EQ(written.rfind("//", 0), 0u);
+  EXPECT_NE(written.find("\nVersion = 1;\n[Shaders]\n{\n\tname=Water_Deep;\n"), std::string::npos);
+
+  auto reread = TextData::CreateFromFile(path);
+  ASSERT_TRUE(reread->IsLoaded());
+  EXPECT_EQ(reread->GetInt("Version", 0), 1);
+  ASSERT_EQ(reread->GetChildren().size(), 2u);
+  const TextData& section = *reread->GetChildren()[0];
+  EXPECT_EQ(section.GetName(), "Shaders");
+  ASSERT_EQ(section.GetValues().size(), 2u);
+  EXPECT_EQ(section.GetValues()[1]->GetText(), "sky dome");
+  EXPECT_EQ(reread->GetString("shaders/nested/v", ""), "1 2 3");
+  EXPECT_EQ(reread->GetString("second/k", ""), "line one\nline two");
+  EXPECT_EQ(reread->FindValue("rootOnly", true), nullptr);
+}
+
+TEST_F(TextDataFileTest, RefusedTreeLeavesTheOldFileAlone) {
+  const std::string path = PathOf("keep.tdf");
+  WriteBytes(path, "old = 1;");
+  auto root = TextData::CreateEmpty();
+  root->AddSection("s")->AddValue("url", "http://example");
+  EXPECT_FALSE(root->SaveFile(path));
+  EXPECT_EQ(ReadBytes(path), "old = 1;");
+
+  auto good = TextData::CreateEmpty();
+  good->AddSection("s")->AddValue("k", "1");
+  EXPECT_FALSE(good->SaveFile(PathOf("no/such/folder/x.tdf")));
+}
+
+}  // namespace

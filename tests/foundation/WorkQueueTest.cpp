@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/BaseMetric.h"
+#include "foundation/CWorkQueue.h"
+#include "foundation/MetricsCounter.h"
+#include "foundation/MetricsTable.h"
+#include "foundation/NamedThread.h"
+#include "foundation/WorkItemBase.h"
+#include "platform/Thread.h"
+
+namespace {
+
+class CountingJob : public WorkItemBase {
+public:
+  void Run() override {
+    runs.fetch_add(1, std::memory_order_relaxed);
+    ranOn = platform::Thread::CurrentId();
+  }
+  std::atomic<int> runs{0};
+  platform::ThreadId ranOn = 0;  // read only after done
+};
+
+// Holds its worker until `count` such jobs are running at once, so a batch of `count`
+// jobs on `count` idle workers gives each worker exactly one.
+class GatheringJob : public WorkItemBase {
+public:
+  GatheringJob(std::atomic<int>* arrived, int count) : arrived_(arrived), count_(count) {}
+  void Run() override {
+    ranOn = platform::Thread::CurrentId();
+    arrived_->fetch_add(1);
+    while (arrived_->load() < count_) platform::Thread::Sleep(0);
+  }
+  platform::ThreadId ranOn = 0;
+
+private:
+  std::atomic<int>* arrived_;
+  int count_;
+};
+
+template <typename Job>
+void WaitForAll(const std::vector<std::unique_ptr<Job>>& jobs) {
+  for (const auto& job : jobs) {
+    while (!job->IsDone()) platform::Thread::Sleep(1);
+  }
+}
+
+cpu_set_t AffinityOf(platform::ThreadId thread) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(static_cast<pid_t>(thread), sizeof(set), &set);
+  return set;
+}
+
+class WorkQueueThreaded : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mainThread = platform::Thread::CurrentId();
+    processAffinity = AffinityOf(mainThread);
+    mainName = platform::GetThreadName(mainThread);
+  }
+  void TearDown() override {
+    ShutdownWorkQueue();
+    MetricsTable::Delete();
+    sched_setaffinity(static_cast<pid_t>(mainThread), sizeof(processAffinity), &processAffinity);
+    platform::SetThreadName(mainThread, mainName.c_str());
+  }
+
+  // What a thread pinned to processor `cpu` ends up with on this machine.
+  bool PinnedAsAsked(platform::ThreadId thread, int cpu) const {
+    const cpu_set_t actual = AffinityOf(thread);
+    if (!CPU_ISSET(cpu, &processAffinity)) return CPU_EQUAL(&actual, &processAffinity);
+    return CPU_COUNT(&actual) == 1 && CPU_ISSET(cpu, &actual);
+  }
+
+  platform::ThreadId mainThread = 0;
+  cpu_set_t processAffinity{};
+  std::string mainName;
+};
+
+TEST_F(WorkQueueThreaded, StartsNamedPinnedAndTimedWorkersAndNamesTheCallerMain) {
+  StartWorkQueue(4);
+  CWorkQueue* queue = GetWorkQueue();
+  ASSERT_NE(queue, nullptr);
+  ASSERT_EQ(queue->GetWorkerCount(), 4u);
+
+  EXPECT_EQ(platform::GetThreadName(mainThread), "Main");
+  EXPECT_TRUE(PinnedAsAsked(mainThread, 0));
+
+  MetricsTable* table = MetricsTable::Get();
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(MetricsTable::MetricsOn());
+  for (int i = 0; i < 4; ++i) {
+    const NamedThread& worker = queue->GetWorker(i);
+    const std::string name = "WorkItem" + std::to_string(i);
+    EXPECT_EQ(worker.name, name);
+    EXPECT_EQ(worker.priorityLevel, 2);
+    EXPECT_EQ(worker.affinity, 1u << (i + 1));
+    EXPECT_EQ(platform::GetThreadName(worker.handle.GetId()), name);
+    EXPECT_TRUE(PinnedAsAsked(worker.handle.GetId(), i + 1)) << name;
+
+    const DebugMetrics::BaseMetric* timer = table->GetMetric(24 + i);
+    ASSERT_NE(timer, nullptr) << name;
+    EXPECT_EQ(timer->name, name);
+    EXPECT_TRUE(timer->IsTimer());
+    EXPECT_TRUE(timer->enabled);
+  }
+}
+
+TEST_F(WorkQueueThreaded, TenThousandJobsEachRunExactlyOnceOnTheWorkers) {
+  StartWorkQueue(4);
+  CWorkQueue* queue = GetWorkQueue();
+  std::set<platform::ThreadId> workers;
+  for (std::size_t i = 0; i < queue->GetWorkerCount(); ++i) workers.insert(queue->GetWorker(i).handle.GetId());
+
+  std::vector<std::unique_ptr<CountingJob>> jobs;
+  for (int i = 0; i < 10000; ++i) jobs.push_back(std::make_unique<CountingJob>());
+  for (auto& job : jobs) {
+    job->done.store(true);  // Submit must clear it
+    queue->Submit(job.get());
+    if (&job == &jobs[5000]) queue->Submit(nullptr);  // skipped, and the workers go on
+  }
+  WaitForAll(jobs);
+  for (const auto& job : jobs) {
+    EXPECT_EQ(job->runs.load(), 1);
+    EXPECT_EQ(workers.count(job->ranOn), 1u);
+  }
+
+  // A finished job can be submitted again.
+  queue->Submit(jobs[0].get());
+  while (!jobs[0]->IsDone()) platform::Thread::Sleep(1);
+  EXPECT_EQ(jobs[0]->runs.load(), 2);
+}
+
+TEST_F(WorkQueueThreaded, ConcurrentSubmittersLoseNoJob) {
+  CWorkQueue queue;
+  ASSERT_TRUE(queue.CreateWorkers(4));
+  constexpr int kSubmitters = 4;
+  constexpr int kJobsEach = 2500;
+  std::vector<std::unique_ptr<CountingJob>> jobs;
+  for (int i = 0; i < kSubmitters * kJobsEach; ++i) jobs.push_back(std::make_unique<CountingJob>());
+
+  struct Submitter {
+    CWorkQueue* queue;
+    CountingJob** jobs;
+  };
+  std::vector<CountingJob*> raw;
+  for (auto& job : jobs) raw.push_back(job.get());
+  std::vector<Submitter> submitters;
+  for (int s = 0; s < kSubmitters; ++s) submitters.push_back({&queue, raw.data() + s * kJobsEach});
+  std::vector<platform::Thread> threads;
+  for (Submitter& submitter : submitters) {
+    threads.push_back(platform::Thread::Start(
+        [](void* parameter) {
+          auto* s = static_cast<Submitter*>(parameter);
+          for (int i = 0; i < kJobsEach; ++i) s->queue->Submit(s->jobs[i]);
+        },
+        &submitter, "Submitter", 0, 0));
+  }
+  for (platform::Thread& thread : threads) thread.Join();
+  WaitForAll(jobs);
+  for (const auto& job : jobs) EXPECT_EQ(job->runs.load(), 1);
+}
+
+TEST_F(WorkQueueThreaded, ASecondStartRenamesTheCallerButKeepsTheQueue) {
+  StartWorkQueue(4);
+  CWorkQueue* first = GetWorkQueue();
+  platform::SetThreadName(mainThread, "Renamed");
+  StartWorkQueue(6);
+  EXPECT_EQ(GetWorkQueue(), first);
+  EXPECT_EQ(first->GetWorkerCount(), 4u);
+  EXPECT_EQ(platform::GetThreadName(mainThread), "Main");
+}
+
+TEST_F(WorkQueueThreaded, WorkersPastTheLastMetricSlotRunUntimed) {
+  // Counters in the worker slots: a timed worker's Stop counts an event on its slot.
+  CreateMetricsTable();
+  MetricsTable* table = MetricsTable::Get();
+  DebugMetrics::MetricsCounter* counters[4];
+  for (int i = 0; i < 4; ++i) {
+    counters[i] = new DebugMetrics::MetricsCounter("Slot" + std::to_string(24 + i));
+    ASSERT_TRUE(table->RegisterMetric(24 + i, counters[i]));
+  }
+
+  StartWorkQueue(6);
+  CWorkQueue* queue = GetWorkQueue();
+  ASSERT_EQ(queue->GetWorkerCount(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(platform::GetThreadName(queue->GetWorker(i).handle.GetId()), "WorkItem" + std::to_string(i));
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(table->GetMetric(24 + i), counters[i]);  // occupied slots are kept
+    EXPECT_TRUE(counters[i]->enabled);
+  }
+
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<GatheringJob>> jobs;
+  for (int i = 0; i < 6; ++i) jobs.push_back(std::make_unique<GatheringJob>(&arrived, 6));
+  for (auto& job : jobs) queue->Submit(job.get());
+  WaitForAll(jobs);
+
+  std::set<platform::ThreadId> ranOn;
+  for (const auto& job : jobs) ranOn.insert(job->ranOn);
+  EXPECT_EQ(ranOn.size(), 6u);  // every worker, the untimed two included, ran one job
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(counters[i]->eventCount.load(), 1u) << i;
+
+  queue->ResetWorkerMetrics();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(counters[i]->eventCount.load(), 0u) << i;
+}
+
+TEST_F(WorkQueueThreaded, ShutdownEndsEveryWorker) {
+  StartWorkQueue(4);
+  CWorkQueue* queue = GetWorkQueue();
+  std::vector<platform::ThreadId> workers;
+  for (std::size_t i = 0; i < queue->GetWorkerCount(); ++i) workers.push_back(queue->GetWorker(i).handle.GetId());
+
+  CountingJob job;
+  queue->Submit(&job);
+  while (!job.IsDone()) platform::Thread::Sleep(1);
+
+  ShutdownWorkQueue();
+  EXPECT_EQ(GetWorkQueue(), nullptr);
+  for (platform::ThreadId worker : workers) EXPECT_EQ(platform::GetThreadName(worker), "");
+
+  StartWorkQueue(2);  // a new queue after a shutdown
+  ASSERT_NE(GetWorkQueue(), nullptr);
+  EXPECT_EQ(GetWorkQueue()->GetWorkerCount(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/File.h"
+#include "foundation/TextData.h"
+#include "foundation/Xdf.h"
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class XdfFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TORVA_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+              ("xdf_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  std::filesystem::path folder_;
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) {
+    out += static_cast<char>(v);
+  }
+  return out;
+}
+
+TEST(XdfEnvelope, AbcLayout) {
+  const std::string expected = Bytes({'X', 'D', 'F', ' ', 0, 0, 0, 1, 1, 0, 0, 0, 0x26, 0x01, 0, 0}) +
+                               std::string(16, '\0') + Bytes({0x61, 0x63, 0x61});
+  EXPECT_EQ(MakeXdfEnvelope("abc"), expected);  // checksum 294 = 0x126
+}
+
+TEST(XdfEnvelope, MaskWrapsEvery256Bytes) {
+  const std::string text(300, 'q');
+  const std::string envelope = MakeXdfEnvelope(text);
+  ASSERT_EQ(envelope.size(), kXdfHeaderSize + 300);
+  EXPECT_EQ(envelope[kXdfHeaderSize + 0], 'q');
+  EXPECT_EQ(envelope[kXdfHeaderSize + 255], static_cast<char>('q' ^ 255));
+  EXPECT_EQ(envelope[kXdfHeaderSize + 256], 'q');
+  EXPECT_EQ(envelope[kXdfHeaderSize + 257], static_cast<char>('q' ^ 1));
+
+  std::string plain;
+  ASSERT_TRUE(UnmaskXdf(envelope, plain));
+  EXPECT_EQ(plain, text);
+}
+
+TEST(XdfEnvelope, HighBytesRoundTrip) {
+  std::string text;
+  for (int i = 0; i < 512; ++i) {
+    text += static_cast<char>(0x80 + (i % 128));
+  }
+  std::string plain;
+  ASSERT_TRUE(UnmaskXdf(MakeXdfEnvelope(text), plain));
+  EXPECT_EQ(plain, text);
+}
+
+TEST(XdfEnvelope, RecognitionNeedsMagicAndAFullHeader) {
+  EXPECT_TRUE(IsXdfEnvelope(MakeXdfEnvelope("")));
+  EXPECT_FALSE(IsXdfEnvelope(MakeXdfEnvelope("").substr(0, 31)));
+  EXPECT_FALSE(IsXdfEnvelope("XDF!" + std::string(40, 'a')));
+  std::string plain = "left over";
+  EXPECT_TRUE(UnmaskXdf(MakeXdfEnvelope(""), plain));
+  EXPECT_EQ(plain, "");
+}
+
+TEST_F(XdfFileTest, WrittenFileLoadsAsTextData) {
+  const std::string path = PathOf("progress.tdf");
+  ASSERT_TRUE(WriteXdfFile(path, "// saved\n[Level]{ chapter = 3; }"));
+  EXPECT_EQ(ReadBytes(path), MakeXdfEnvelope("// saved\n[Level]{ chapter = 3; }"));
+  auto data = TextData::CreateFromFile(path);
+  ASSERT_TRUE(data->IsLoaded());
+  EXPECT_EQ(data->GetInt("level/chapter", 0), 3);
+}
+
+TEST_F(XdfFileTest, EmptyTextRoundTrips) {
+  const std::string path = PathOf("empty.tdf");
+  ASSERT_TRUE(WriteXdfFile(path, ""));
+  EXPECT_EQ(ReadBytes(path).size(), kXdfHeaderSize);
+  auto data = TextData::CreateFromFile(path);
+  EXPECT_TRUE(data->IsLoaded());
+  EXPECT_TRUE(data->GetValues().empty());
+}
+
+TEST_F(XdfFileTest, ChangedByteFailsOnlyWhileTheChecksumIsValid) {
+  const std::string path = PathOf("progress.tdf");
+  ASSERT_TRUE(WriteXdfFile(path, "a = 1;"));
+  std::string bytes = ReadBytes(path);
+  bytes[kXdfHeaderSize + 4] ^= 0x02;  // '1' becomes '3'
+  WriteBytes(path, bytes);
+
+  TextData data;
+  EXPECT_FALSE(data.LoadFile(path));
+  EXPECT_FALSE(data.IsLoaded());
+  EXPECT_TRUE(data.GetValues().empty());
+
+  bytes[8] = 0;  // flag bit 0 cleared
+  WriteBytes(path, bytes);
+  ASSERT_TRUE(data.LoadFile(path));
+  EXPECT_EQ(data.GetInt("a", 0), 3);
+}
+
+TEST_F(XdfFileTest, LoadingTwiceFromOneOpenFileGivesTheSameTree) {
+  const std::string path = PathOf("twice.tdf");
+  ASSERT_TRUE(WriteXdfFile(path, "x = 5;"));
+  File file;
+  ASSERT_TRUE(file.OpenRead(path));
+  TextData first;
+  TextData second;
+  EXPECT_TRUE(first.LoadFromStream(file, "one"));
+  EXPECT_TRUE(second.LoadFromStream(file, "two"));
+  EXPECT_EQ(first.GetInt("x", 0), 5);
+  EXPECT_EQ(second.GetInt("x", 0), 5);
+}
+
+TEST_F(XdfFileTest, TextAfterAZeroByteIsIgnored) {
+  const std::string path = PathOf("nul.tdf");
+  ASSERT_TRUE(WriteXdfFile(path, std::string("x = 5;\0 garbage", 15)));
+  auto data = TextData::CreateFromFile(path);
+  EXPECT_TRUE(data->IsLoaded());
+  EXPECT_EQ(data->GetInt("x", 0), 5);
+}
+
+TEST_F(XdfFileTest, UnopenablePathWritesNothing) {
+  EXPECT_FALSE(WriteXdfFile(PathOf("missing/folder/x.tdf"), "a = 1;"));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "platform/Directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/FileTestFolder.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+TEST(Directory, MatchesListingWildcards) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"World.TDF", "*.tdf", true},    {"world.tdf", "*.TDF", true},  {"world.tdfx", "*.tdf", false},
+      {"README", "*.*", true},         {"README", "*", true},         {"", "*", true},
+      {"banana.txt", "*a.txt", true},  {"abc", "a?c", true},          {"ac", "a?c", false},
+      {"abc", "a*b*c", true},          {"abc", "abc*", true},         {"abcd", "abc", false},
+      {"Taddo_Idle.ANIM", "taddo_*.anim", true}, {"x.tdf", "y*", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::MatchFileNamePattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  }
+}
+
+TEST(Directory, ListsNamesKindsAndSizes) {
+  FileTestFolder folder;
+  folder.Write("One.tdf", "12345");
+  folder.Write("two.TDF", "");
+  folder.Write("notes.txt", "x");
+  std::filesystem::create_directories(folder / "Sub.tdf");
+
+  std::vector<platform::DirectoryEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(folder.Path(), "*.tdf", entries));
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "One.tdf");
+  EXPECT_FALSE(entries[0].isFolder);
+  EXPECT_EQ(entries[0].size, 5u);
+  EXPECT_GT(entries[0].modifiedTime, 0);
+  EXPECT_EQ(entries[1].name, "Sub.tdf");
+  EXPECT_TRUE(entries[1].isFolder);
+  EXPECT_EQ(entries[2].name, "two.TDF");
+
+  entries.clear();
+  ASSERT_TRUE(platform::ListDirectory(folder.Path(), "*", entries));
+  EXPECT_EQ(entries.size(), 4u);  // never "." or ".."
+  EXPECT_FALSE(platform::ListDirectory(folder / "missing", "*", entries));
+}
+
+TEST(Directory, CreatesFoldersAndReportsStatus) {
+  FileTestFolder folder;
+  EXPECT_TRUE(platform::CreateFolder(folder / "new"));
+  EXPECT_TRUE(platform::CreateFolder(folder / "new"));  // already there
+  EXPECT_TRUE(platform::FolderExists(folder / "new"));
+  EXPECT_FALSE(platform::CreateFolder(folder / "a/b"));  // one level only
+  folder.Write("file", "abc");
+  EXPECT_FALSE(platform::CreateFolder(folder / "file"));
+  EXPECT_TRUE(platform::FileExists(folder / "file"));
+  EXPECT_FALSE(platform::FileExists(folder / "new"));
+
+  platform::FileInfo info;
+  ASSERT_TRUE(platform::GetFileInfo(folder / "file", info));
+  EXPECT_EQ(info.size, 3u);
+  EXPECT_FALSE(info.isFolder);
+  EXPECT_FALSE(platform::GetFileInfo(folder / "missing", info));
+
+  folder.Write("target", "old");
+  EXPECT_TRUE(platform::RenameFile(folder / "file", folder / "target"));
+  EXPECT_EQ(folder.Read("target"), "abc");
+  EXPECT_TRUE(platform::RemoveFile(folder / "target"));
+  EXPECT_FALSE(platform::RemoveFile(folder / "target"));
+}
+
+TEST(Directory, FindsTheRunningProgram) {
+  const std::string program = platform::GetExecutablePath();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program[0], '/');
+  EXPECT_TRUE(platform::FileExists(program));
+}
+
+TEST(UserFolders, FollowTheDataHomeThenTheHomeFolder) {
+  {
+    ScopedEnvironment data("XDG_DATA_HOME", "/srv/data//");
+    EXPECT_EQ(platform::GetLocalAppDataFolder(), "/srv/data");
+    EXPECT_EQ(platform::GetUserDataFolder("ZumboTaddo"), "/srv/data/ZumboTaddo");
+  }
+  ScopedEnvironment home("HOME", "/home/player");
+  for (const char* ignored : {"relative/data", "", static_cast<const char*>(nullptr)}) {
+    ScopedEnvironment data("XDG_DATA_HOME", ignored);
+    EXPECT_EQ(platform::GetLocalAppDataFolder(), "/home/player/.local/share");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/CriticalSection.h"
+#include "platform/Event.h"
+#include "platform/Semaphore.h"
+#include "platform/Thread.h"
+
+namespace {
+
+// Runs body(index) on count threads and joins them.
+template <typename Body>
+void RunOnThreads(int count, Body body) {
+  struct Slot {
+    Body* body;
+    int index;
+  };
+  std::vector<Slot> slots(count);
+  std::vector<platform::Thread> threads;
+  for (int i = 0; i < count; ++i) {
+    slots[i] = {&body, i};
+    threads.push_back(platform::Thread::Start(
+        [](void* parameter) {
+          auto* slot = static_cast<Slot*>(parameter);
+          (*slot->body)(slot->index);
+        },
+        &slots[i], "SyncTest", 0, 0));
+  }
+  for (platform::Thread& thread : threads) thread.Join();
+}
+
+TEST(CriticalSection, TheHolderMayEnterAgain) {
+  platform::CriticalSection section;
+  section.Enter();
+  section.Enter();
+  section.Leave();
+  section.Leave();
+  section.Enter();  // fully released: entering again does not block
+  section.Leave();
+}
+
+TEST(CriticalSectionThreaded, ExcludesOtherThreadsUntilTheLastLeave) {
+  platform::CriticalSection section;
+  long long total = 0;  // plain on purpose: the lock alone must order every access
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  RunOnThreads(kThreads, [&](int) {
+    for (int i = 0; i < kRounds; ++i) {
+      section.Enter();
+      section.Enter();
+      ++total;
+      section.Leave();
+      ++total;  // still held once
+      section.Leave();
+    }
+  });
+  EXPECT_EQ(total, 2LL * kThreads * kRounds);
+}
+
+TEST(Event, ManualResetStaysSetUntilResetAndAutoResetReleasesOneWait) {
+  platform::Semaphore spare(1, 1);  // the fall-back signal for WaitForEither
+
+  platform::Event manual(true, false);
+  manual.Set();
+  manual.Wait();
+  manual.Wait();
+  EXPECT_EQ(platform::WaitForEither(manual, spare), 0);
+  manual.Reset();
+  EXPECT_EQ(platform::WaitForEither(manual, spare), 1);  // takes the spare count
+
+  platform::Event automatic(false, true);
+  spare.Release(1);
+  EXPECT_EQ(platform::WaitForEither(automatic, spare), 0);
+  EXPECT_EQ(platform::WaitForEither(automatic, spare), 1);  // the first wait cleared it
+}
+
+TEST(Semaphore, CountsUpToItsMaximum) {
+  platform::Semaphore semaphore(2, 3);
+  platform::Event never(true, false);
+  EXPECT_EQ(platform::WaitForEither(never, semaphore), 1);
+  EXPECT_EQ(platform::WaitForEither(never, semaphore), 1);
+
+  EXPECT_TRUE(semaphore.Release(3));
+  EXPECT_FALSE(semaphore.Release(1));  // would pass the maximum
+  EXPECT_FALSE(semaphore.Release(0));
+  EXPECT_FALSE(semaphore.Release(-1));
+  for (int i = 0; i < 3; ++i) semaphore.Wait();
+
+  platform::Semaphore clamped(10, 2);  // an initial count above the maximum is cut to it
+  EXPECT_FALSE(clamped.Release(1));
+}
+
+TEST(WaitForEither, TheFirstObjectWinsWhenBothAreSignalled) {
+  platform::Event quit(true, true);
+  platform::Semaphore jobs(5, 10);
+  EXPECT_EQ(platform::WaitForEither(quit, jobs), 0);
+  EXPECT_EQ(platform::WaitForEither(quit, jobs), 0);  // manual reset: still set
+  quit.Reset();
+  EXPECT_EQ(platform::WaitForEither(quit, jobs), 1);
+}
+
+// Consumers block in WaitForEither(quit, jobs) as the work queue's workers do; every
+// released count must be taken exactly once, and the quit event must wake them all.
+TEST(WaitForEitherThreaded, EveryReleaseWakesExactlyOneConsumerAndQuitWakesAll) {
+  platform::Event quit(true, false);
+  platform::Semaphore jobs(0, 0x7FFFFFFF);
+  constexpr int kConsumers = 4;
+  constexpr int kProducers = 2;
+  constexpr int kReleasesPerProducer = 20000;
+  std::atomic<int> taken{0};
+  std::atomic<int> quitSeen{0};
+  std::atomic<int> producersDone{0};
+
+  RunOnThreads(kConsumers + kProducers, [&](int index) {
+    if (index < kProducers) {
+      for (int i = 0; i < kReleasesPerProducer; ++i) {
+        ASSERT_TRUE(jobs.Release(1));
+        if (i % 64 == 0) platform::Thread::Sleep(0);  // let consumers fall asleep now and then
+      }
+      if (producersDone.fetch_add(1) + 1 == kProducers) {
+        while (taken.load() < kProducers * kReleasesPerProducer) platform::Thread::Sleep(0);
+        quit.Set();
+      }
+      return;
+    }
+    while (platform::WaitForEither(quit, jobs) == 1) taken.fetch_add(1);
+    quitSeen.fetch_add(1);
+  });
+
+  EXPECT_EQ(taken.load(), kProducers * kReleasesPerProducer);
+  EXPECT_EQ(quitSeen.load(), kConsumers);
+  EXPECT_EQ(platform::WaitForEither(quit, jobs), 0);  // nothing left over
+}
+
+TEST(EventThreaded, AutoResetSetReleasesOneWaiterPerSet) {
+  platform::Event ready(false, false);
+  constexpr int kWaiters = 3;
+  std::atomic<int> released{0};
+  std::atomic<int> waiting{0};
+  RunOnThreads(kWaiters + 1, [&](int index) {
+    if (index == 0) {
+      for (int i = 0; i < kWaiters; ++i) {
+        // Set only once the previous set was taken, so no set can fold into another.
+        while (released.load() != i) platform::Thread::Sleep(0);
+        ready.Set();
+      }
+      return;
+    }
+    waiting.fetch_add(1);
+    ready.Wait();
+    released.fetch_add(1);
+  });
+  EXPECT_EQ(released.load(), kWaiters);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "CollisionTestHelpers.h"
+#include "world/collision/CollisionBsp.h"
+#include "world/collision/CollisionHitPool.h"
+
+namespace {
+
+using namespace collision_test;
+
+constexpr float kTolerance = 1e-5f;
+
+struct SegmentCase {
+  const char* name;
+  Vector3 a, b;
+  uint32_t flags;  // 0: no hit expected
+  float fraction;
+  Vector4 plane;
+};
+
+TEST(CollisionBsp, SegmentHitsFrontFacesOnly) {
+  BspBuilder builder;
+  AddCube(builder);
+  const CollisionBsp cube = LoadTree(builder);
+  ASSERT_TRUE(cube.IsLoaded());
+
+  const SegmentCase cases[] = {
+      {"enters -x", {-3, 0.2f, 0.1f}, {3, 0.2f, 0.1f}, 1u << 0, 2.0f / 6.0f, {-1, 0, 0, -1}},
+      {"enters +x", {3, -0.3f, 0.5f}, {-3, -0.3f, 0.5f}, 1u << 1, 2.0f / 6.0f, {1, 0, 0, -1}},
+      {"enters +y", {0.2f, 5, 0.3f}, {0.2f, -5, 0.3f}, 1u << 3, 0.4f, {0, 1, 0, -1}},
+      {"enters -z", {0.5f, 0.3f, -2}, {0.5f, 0.3f, 0}, 1u << 4, 0.5f, {0, 0, -1, -1}},
+      {"stops short", {-3, 0.2f, 0.1f}, {-1.5f, 0.2f, 0.1f}, 0, 1, {}},
+      {"leaves through +x", {0, 0.2f, 0.1f}, {3, 0.2f, 0.1f}, 0, 1, {}},
+      {"leaves through -y", {0.1f, 0.2f, 0.3f}, {0.1f, -4, 0.3f}, 0, 1, {}},
+      {"passes beside", {-3, 1.5f, 0}, {3, 1.5f, 0}, 0, 1, {}},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefHandle<CollisionHit> hit = cube.TraceSegment(c.a, c.b, 0);
+    ASSERT_TRUE(hit.IsSet());
+    EXPECT_EQ(hit->flags, c.flags);
+    EXPECT_NEAR(hit->fraction, c.fraction, kTolerance);
+    EXPECT_EQ(hit->node, nullptr);
+    if (c.flags != 0) {
+      EXPECT_NEAR(hit->plane.x, c.plane.x, kTolerance);
+      EXPECT_NEAR(hit->plane.y, c.plane.y, kTolerance);
+      EXPECT_NEAR(hit->plane.z, c.plane.z, kTolerance);
+      EXPECT_NEAR(hit->plane.w, c.plane.w, kTolerance);
+    }
+  }
+}
+
+TEST(CollisionBsp, SphereHitsFrontFacesAndEdges) {
+  BspBuilder builder;
+  AddFloor(builder, 1);
+  const CollisionBsp floor = LoadTree(builder);
+  const float r = 0.5f;
+  struct Case {
+    const char* name;
+    Vector3 a, b;
+    bool hit;
+    float fraction;
+  };
+  const Case cases[] = {
+      // The centre stops r above the floor.
+      {"falls on the face", {0.5f, 2, -1}, {0.5f, -2, -1}, true, 1.5f / 4.0f},
+      {"slides down at an angle", {-1, 2, 0}, {1, 0, 0}, true, 0.75f},
+      {"rises from below", {0, -2, 0}, {0, 2, 0}, false, 1},
+      // 0.3 outside the edge x = 5: it touches the edge when the centre is 0.4 high.
+      {"brushes the edge", {5.3f, 2, 0}, {5.3f, -2, 0}, true, 1.6f / 4.0f},
+      {"misses the edge", {5.6f, 2, 0}, {5.6f, -2, 0}, false, 1},
+      // Coming in over the edge: a face contact while the centre is still 0.0625 outside.
+      {"cuts in over the edge", {6, 2, 0}, {3.5f, -2, 0}, true, 0.375f},
+      // Level with the floor, it would reach the edge just after the end of its path.
+      {"stops just short of the edge", {6.5f, 0.2f, 0}, {5.48f, 0.19f, 0}, false, 1},
+      {"touching at the start", {0, 0.5f, 0}, {0, -2, 0}, true, 0},
+      {"sunk in at the start", {1, 0.2f, 1}, {1, -0.1f, 1}, true, 0},
+      {"stays above", {0, 2, 0}, {0, 0.6f, 0}, false, 1},
+      // Touching the edge x = 5 at the start: moving away from it is free, towards it is not.
+      {"leaves an edge it starts on", {5.3f, 0.2f, 0}, {7, -0.5f, 0}, false, 1},
+      {"pushes into an edge it starts on", {5.3f, 0.2f, 0}, {4, -0.5f, 0}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefHandle<CollisionHit> hit = floor.TraceSphere(c.a, c.b, r, 0);
+    EXPECT_EQ(hit->IsHit(), c.hit);
+    EXPECT_NEAR(hit->fraction, c.fraction, kTolerance);
+    if (c.hit) {
+      EXPECT_EQ(hit->flags, 1u);
+      EXPECT_NEAR(hit->plane.y, 1.0f, kTolerance);
+    }
+  }
+}
+
+TEST(CollisionBsp, SkippedAndUnflaggedTrianglesNeverHit) {
+  struct Case {
+    uint32_t flags;
+    uint32_t mask;
+    bool hit;
+  };
+  const Case cases[] = {
+      {0x2001, 0, true}, {0x2001, 0x4000, true}, {0x2001, 0x2000, false},
+      {0x6000, 0x4000, false}, {0, 0, false}, {0x1, 0x1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "flags " << c.flags << " mask " << c.mask);
+    BspBuilder builder;
+    AddFloor(builder, c.flags);
+    // A flag-0 or skipped floor must not hide what lies under it either.
+    AddQuad(builder, {-5, -1, -5}, {-5, -1, 5}, {5, -1, 5}, {5, -1, -5}, 0x8);
+    const CollisionBsp tree = LoadTree(builder);
+    const Vector3 a{0.5f, 3, -1.5f};
+    const Vector3 b{0.5f, -3, -1.5f};
+    RefHandle<CollisionHit> segment = tree.TraceSegment(a, b, c.mask);
+    RefHandle<CollisionHit> sphere = tree.TraceSphere(a, b, 0.5f, c.mask);
+    if (c.hit) {
+      EXPECT_EQ(segment->flags, c.flags);
+      EXPECT_NEAR(segment->fraction, 0.5f, kTolerance);
+      EXPECT_EQ(sphere->flags, c.flags);
+      EXPECT_NEAR(sphere->fraction, 2.5f / 6.0f, kTolerance);
+    } else {
+      EXPECT_EQ(segment->flags, 0x8u);
+      EXPECT_NEAR(segment->fraction, 4.0f / 6.0f, kTolerance);
+      EXPECT_EQ(sphere->flags, 0x8u);
+      EXPECT_NEAR(sphere->fraction, 3.5f / 6.0f, kTolerance);
+    }
+  }
+}
+
+TEST(CollisionBsp, FirstTriangleOfANodeDecides) {
+  // One node holding two overlapping triangles in the plane y = 0, in this order.
+  struct Case {
+    const char* name;
+    uint32_t firstFlags, secondFlags;
+    uint32_t segmentFlags, sphereFlags;
+  };
+  const Case cases[] = {
+      // A flag-0 triangle is not solid, and it does not hide the one behind it in the list.
+      {"unflagged first", 0, 4, 4, 4},
+      {"skipped first", 0x2000, 4, 4, 4},
+      // Otherwise the first one containing the crossing, or touched first, is the hit.
+      {"both solid", 8, 4, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BspImage image;
+    AddRawTriangle(image, {-4, 0, -4}, {-4, 0, 4}, {4, 0, 0}, c.firstFlags);
+    AddRawTriangle(image, {-3, 0, -4}, {-3, 0, 4}, {5, 0, 0}, c.secondFlags);
+    image.indexWords = {0, 1};
+    image.nodes = {{2, 0, 0, 0}};
+    const CollisionBsp tree = LoadTree(image);
+    EXPECT_EQ(tree.TraceSegment({0, 1, 0}, {0, -1, 0}, 0x2000)->flags, c.segmentFlags);
+    // Starting sunk into both: the first one found stops the search at 0.
+    RefHandle<CollisionHit> sphere = tree.TraceSphere({0, 0.25f, 0}, {0, -1, 0}, 0.5f, 0x2000);
+    EXPECT_EQ(sphere->flags, c.sphereFlags);
+    EXPECT_EQ(sphere->fraction, 0.0f);
+  }
+}
+
+// Root: a triangle in the plane y = 0 far off to the side. Its only child holds a wall
+// at x = 1 facing -x that spans y = -2..4, placed on the front or the back side.
+CollisionBsp WallBehindPlane(bool wallInFront) {
+  BspImage image;
+  const uint32_t root = AddRawTriangle(image, {100, 0, 100}, {100, 0, 101}, {101, 0, 100}, 1);
+  const uint32_t wall = AddRawTriangle(image, {1, -2, -2}, {1, -2, 4}, {1, 4, -2}, 2);
+  image.nodes = {LeafNode(root, wallInFront, wallInFront ? 0 : 1), LeafNode(wall)};
+  return LoadTree(image);
+}
+
+TEST(CollisionBsp, SegmentInANodePlaneIsTracedOnTheFrontSideOnly) {
+  struct Case {
+    bool wallInFront;
+    float y;
+    bool hit;
+  };
+  const Case cases[] = {
+      {true, 0.0f, true},  {false, 0.0f, false},   // in the plane: front side only
+      {true, 0.005f, true}, {false, 0.005f, false},  // parallel, just in front
+      {true, -0.005f, false}, {false, -0.005f, true},  // parallel, just behind
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "front " << c.wallInFront << " y " << c.y);
+    const CollisionBsp tree = WallBehindPlane(c.wallInFront);
+    RefHandle<CollisionHit> hit = tree.TraceSegment({0, c.y, 0}, {2, c.y, 0}, 0);
+    EXPECT_EQ(hit->IsHit(), c.hit);
+    if (c.hit) {
+      EXPECT_EQ(hit->flags, 2u);
+      EXPECT_NEAR(hit->fraction, 0.5f, kTolerance);
+    }
+  }
+}
+
+TEST(CollisionBsp, NestedFractionsMapBackToTheWholePath) {
+  // Root splits at z = 0 (its own triangle lies far away); the back child holds a floor at
+  // z = -0.5 facing +z. A path from z = 1 to z = -1 is split at t = 0.5 and meets the floor
+  // half way along its second half.
+  BspImage image;
+  const uint32_t root = AddRawTriangle(image, {100, 100, 0}, {101, 100, 0}, {100, 101, 0}, 1);
+  const uint32_t floor = AddRawTriangle(image, {-4, -4, -0.5f}, {4, -4, -0.5f}, {0, 4, -0.5f}, 2);
+  image.nodes = {LeafNode(root, false, 1), LeafNode(floor)};
+  const CollisionBsp tree = LoadTree(image);
+
+  RefHandle<CollisionHit> segment = tree.TraceSegment({0, 0, 1}, {0, 0, -1}, 0);
+  EXPECT_EQ(segment->flags, 2u);
+  EXPECT_NEAR(segment->fraction, 0.75f, kTolerance);
+  EXPECT_NEAR(segment->plane.w, 0.5f, kTolerance);
+
+  // The sphere's child search starts where the sphere leaves the root's front slab
+  // (t = 0.45); the centre stops 0.1 above the floor at 0.7 of the whole path.
+  RefHandle<CollisionHit> sphere = tree.TraceSphere({0, 0, 1}, {0, 0, -1}, 0.1f, 0);
+  EXPECT_EQ(sphere->flags, 2u);
+  EXPECT_NEAR(sphere->fraction, 0.7f, kTolerance);
+}
+
+TEST(CollisionBsp, SphereEdgeContactCountsNearACornerOnly) {
+  // One triangle in y = 0 with its corner at the origin; the sphere falls beside that corner,
+  // off the two edges that meet there. It first meets both edge lines when the centre is
+  // sqrt(r^2 - a^2) high, a = its distance from each edge; there it is sqrt(r^2 + a^2) from
+  // the corner, which must be within sqrt(1.05) r.
+  BspBuilder builder;
+  builder.AddTriangle({0, 0, 0}, {0, 0, 4}, {4, 0, 0}, 1);
+  const CollisionBsp tree = LoadTree(builder);
+  const float r = 1.0f;
+  struct Case {
+    float a;
+    bool hit;
+  };
+  for (const Case& c : {Case{0.2f, true}, Case{0.22f, true}, Case{0.23f, false}, Case{0.5f, false}}) {
+    SCOPED_TRACE(c.a);
+    RefHandle<CollisionHit> hit = tree.TraceSphere({-c.a, 2, -c.a}, {-c.a, -2, -c.a}, r, 0);
+    EXPECT_EQ(hit->IsHit(), c.hit);
+    if (c.hit) {
+      EXPECT_NEAR(hit->fraction, (2.0f - std::sqrt(r * r - c.a * c.a)) / 4.0f, kTolerance);
+    }
+  }
+}
+
+TEST(CollisionBsp, EmptyOrUnloadedTreeReportsNothing) {
+  BspBuilder builder;
+  const std::vector<uint8_t> headerOnly = builder.Build().Serialize();
+  EXPECT_EQ(headerOnly.size(), 32u);
+  const CollisionBsp trees[] = {CollisionBsp(), CollisionBsp(headerOnly.data(), headerOnly.size())};
+  for (const CollisionBsp& tree : trees) {
+    EXPECT_FALSE(tree.IsLoaded());
+    RefHandle<CollisionHit> segment = tree.TraceSegment({0, 1, 0}, {0, -1, 0}, 0);
+    RefHandle<CollisionHit> sphere = tree.TraceSphere({0, 1, 0}, {0, -1, 0}, 0.5f, 0);
+    EXPECT_FALSE(segment->IsHit());
+    EXPECT_EQ(segment->fraction, 1.0f);
+    EXPECT_FALSE(sphere->IsHit());
+    EXPECT_EQ(sphere->fraction, 1.0f);
+  }
+}
+
+TEST(CollisionBsp, TracesHoldOnlyTheirResult) {
+  BspBuilder builder;
+  AddCube(builder);
+  const CollisionBsp cube = LoadTree(builder);
+  CollisionHitPool& pool = CollisionHitPool::Global();
+  // Warm up, then many traces must not grow the pool: each one takes a single record and
+  // gives it back when its handle goes.
+  for (int i = 0; i < 4; ++i) {
+    cube.TraceSphere({-3, 0, 0}, {3, 0, 0}, 0.5f, 0);
+  }
+  const size_t size = pool.Size();
+  for (int i = 0; i < 1000; ++i) {
+    RefHandle<CollisionHit> hit = cube.TraceSphere({-3, 0, 0.001f * i}, {3, 0, 0}, 0.5f, 0);
+    EXPECT_TRUE(hit->IsHit());
+    cube.TraceSegment({-3, 0, 0}, {3, 0, 0.001f * i}, 0);
+  }
+  EXPECT_EQ(pool.Size(), size);
+}
+
+}  // namespace
