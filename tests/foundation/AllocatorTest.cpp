@@ -154,7 +154,8 @@ TEST_F(AllocatorCountTest, EveryFormOfNewAndDeleteCountsOnce) {
       {"new[]", [] { g_sink = new int[9]; }, {1, 0}},
       {"delete[]", [] { delete[] static_cast<int*>(g_sink); }, {0, 1}},
       {"nothrow new", [] { g_sink = new (std::nothrow) double(1.0); }, {1, 0}},
-      {"sized delete", [] { ::operator delete(g_sink, sizeof(double)); }, {0, 1}},
+      // g++ calls the sized form for a complete type.
+      {"sized delete", [] { delete static_cast<double*>(g_sink); }, {0, 1}},
       {"aligned new", [] { g_sink = ::operator new(40, std::align_val_t{128}); }, {1, 0}},
       {"aligned delete", [] { ::operator delete(g_sink, std::align_val_t{128}); }, {0, 1}},
       {"delete null", [] { delete static_cast<int*>(nullptr); }, {0, 0}},
@@ -215,7 +216,7 @@ TEST(AllocatorThreaded, DeletingNullTakesNoLock) {
     FreeMemory(nullptr);
 #if TORVA_ENGINE_NEW
     ::operator delete(nullptr);
-    ::operator delete[](nullptr, std::size_t{4});
+    ::operator delete[](nullptr, std::align_val_t{64});
 #endif
     deleted.store(!release.load());
   });

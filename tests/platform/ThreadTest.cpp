@@ -104,7 +104,7 @@ TEST(ThreadThreaded, AffinityPinsToPresentProcessorsAndIgnoresTheRest) {
 }
 
 // A thread started with no mask runs on the process's processors even when its
-// starter is pinned, as threads do on the system this engine came from.
+// starter is pinned.
 void StartUnpinnedFromPinned(void* parameter) {
   auto* probe = static_cast<Probe*>(parameter);
   platform::Thread inner = platform::Thread::Start(RecordSelf, probe, "Inner", 0, 0);

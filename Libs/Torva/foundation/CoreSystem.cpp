@@ -4,6 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/FileSystem.h"
+#include "foundation/TextData.h"
+#include "foundation/TextDataValue.h"
 #include "platform/ClockSource.h"
 #include "platform/Thread.h"
 
@@ -12,9 +15,7 @@ std::uint64_t Pack(RandomState state) { return static_cast<std::uint64_t>(state.
 RandomState Unpack(std::uint64_t packed) {
   return {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)};
 }
-}  // namespace
 
-namespace {
 // Reads whichever clock source is installed at the moment of each read, so the core
 // never holds on to a test's source after it is gone.
 class InstalledClock final : public platform::ClockSource {
@@ -38,19 +39,11 @@ CoreSystem& CoreSystem::Instance() {
 }
 
 CoreSystem::CoreSystem(platform::ClockSource& clock) : clock_(clock) {
-  hasTimeStampCounter_ = clock_.HasTimeStampCounter();
-
+  hasTimeStampCounter_ = ProbeTimeStampCounter();
   std::vector<ClockSample> samples;
   if (hasTimeStampCounter_) {
     startCount_ = clock_.ReadTimeStampCounter();
-    samples.reserve(kClockSampleCount);
-    for (int i = 0; i < kClockSampleCount; ++i) {
-      platform::Thread::Sleep(0);
-      ClockSample sample;
-      sample.performanceCounter = clock_.ReadPerformanceCounter();
-      sample.timeStampCounter = static_cast<std::int64_t>(clock_.ReadTimeStampCounter());
-      samples.push_back(sample);
-    }
+    samples = SampleClock();
   }
 
   const std::int64_t now = clock_.GetCalendarTime();
@@ -58,10 +51,34 @@ CoreSystem::CoreSystem(platform::ClockSource& clock) : clock_(clock) {
   random_.store(Pack(SeedRandomState(DeriveSeed(now, counter, hasTimeStampCounter_))),
                 std::memory_order_relaxed);
 
-  if (!samples.empty()) Calibrate(samples);
+  fileSystem_ = std::make_unique<FileSystem>();
+  notFoundSection_ = TextData::CreateFromText("", "NOT FOUND");
+  emptyValue_ = std::make_unique<const TextDataValue>();
+
+  // Re-read only now, so each rate spans the whole start-up.
+  if (!samples.empty()) CalibrateClock(samples);
 }
 
-void CoreSystem::Calibrate(std::vector<ClockSample>& samples) {
+CoreSystem::~CoreSystem() = default;
+
+void CoreSystem::Startup() { Instance(); }
+
+bool CoreSystem::ProbeTimeStampCounter() { return clock_.HasTimeStampCounter(); }
+
+std::vector<ClockSample> CoreSystem::SampleClock() {
+  std::vector<ClockSample> samples;
+  samples.reserve(kClockSampleCount);
+  for (int i = 0; i < kClockSampleCount; ++i) {
+    platform::Thread::Sleep(0);
+    ClockSample sample;
+    sample.performanceCounter = clock_.ReadPerformanceCounter();
+    sample.timeStampCounter = static_cast<std::int64_t>(clock_.ReadTimeStampCounter());
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+void CoreSystem::CalibrateClock(std::vector<ClockSample>& samples) {
   const double frequency = static_cast<double>(clock_.GetPerformanceFrequency());
   std::vector<double> rates;
   rates.reserve(samples.size());
@@ -69,13 +86,14 @@ void CoreSystem::Calibrate(std::vector<ClockSample>& samples) {
     platform::Thread::Sleep(0);
     const std::int64_t performanceNow = clock_.ReadPerformanceCounter();
     const std::uint64_t counterNow = clock_.ReadTimeStampCounter();
-    const std::int64_t elapsed = performanceNow - sample.performanceCounter;
+    const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(performanceNow) -
+                                                   static_cast<std::uint64_t>(sample.performanceCounter));
     // A counter that did not move (or went back) gives no rate; skip it rather than
     // sort an infinity or a NaN.
     if (elapsed <= 0) continue;
     const double ticks = static_cast<double>(counterNow - static_cast<std::uint64_t>(sample.timeStampCounter));
     const double rate = ticks * frequency / static_cast<double>(elapsed);
-    if (std::isfinite(rate) && rate > 0.0) rates.push_back(rate);
+    if (std::isfinite(rate)) rates.push_back(rate);
   }
   samples.clear();
 

@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 class ClockSource;
 }
+class FileSystem;
+class TextData;
+class TextDataValue;
 class TorvaParticleManager;
 struct ParticleMemoryCounter;
 
@@ -25,7 +29,8 @@ struct ClockSample {
 };
 
 // The process-wide core services: the calibrated engine clock, the random generator,
-// the core name text and the particle system's two pointer slots. Built on first use
+// the file system, the shared fall-backs of text-data look-ups, the core name text and
+// the particle system's two pointer slots. Built on first use
 // and never torn down, so any static object, during start-up or exit, may use it.
 class CoreSystem {
 public:
@@ -33,11 +38,14 @@ public:
   static constexpr int kClockSampleCount = 64;
 
   static CoreSystem& Instance();
+  // Builds the process-wide core now rather than at its first use.
+  static void Startup();
 
   // Runs the start-up sequence against a clock: probe, sample, seed, calibrate.
   // Instance() reads the installed clock source (platform::SetClockSource); tests that
   // drive a clock of their own build their own core on it.
   explicit CoreSystem(platform::ClockSource& clock);
+  ~CoreSystem();
   CoreSystem(const CoreSystem&) = delete;
   CoreSystem& operator=(const CoreSystem&) = delete;
 
@@ -54,6 +62,10 @@ public:
   float RandomFloatInRange(float min, float max);
   std::uint64_t ReadTimeStampCounter() const;
   std::string& GetCoreNameString() { return coreName_; }
+  FileSystem& GetFileSystem() { return *fileSystem_; }
+  // What text-data look-ups return for a missing section or value; never modified.
+  const TextData& GetNotFoundSection() const { return *notFoundSection_; }
+  const TextDataValue& GetEmptyValue() const { return *emptyValue_; }
 
   bool HasTimeStampCounter() const { return hasTimeStampCounter_; }
   std::uint64_t GetStartCount() const { return startCount_; }
@@ -68,7 +80,9 @@ public:
   void ResetParticleMemoryCounter() { particleMemoryCounter_ = nullptr; }
 
 private:
-  void Calibrate(std::vector<ClockSample>& samples);
+  bool ProbeTimeStampCounter();
+  std::vector<ClockSample> SampleClock();
+  void CalibrateClock(std::vector<ClockSample>& samples);
 
   platform::ClockSource& clock_;
   bool hasTimeStampCounter_ = false;
@@ -78,6 +92,9 @@ private:
   // x in the low word, c in the high word, so a step is one compare-and-swap and any
   // thread may draw.
   std::atomic<std::uint64_t> random_{0};
+  std::unique_ptr<FileSystem> fileSystem_;
+  std::unique_ptr<const TextData> notFoundSection_;
+  std::unique_ptr<const TextDataValue> emptyValue_;
   std::string coreName_;
   TorvaParticleManager* particleManager_ = nullptr;
   ParticleMemoryCounter* particleMemoryCounter_ = nullptr;

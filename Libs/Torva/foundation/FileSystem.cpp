@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/ZipFileHandler.h"
 #include "platform/Directory.h"
@@ -430,7 +431,4 @@ void FileSystem::AddSearchFolder(std::string_view folder) {
   searchFolders_.emplace_back(folder);
 }
 
-FileSystem& GetFileSystem() {
-  static FileSystem fileSystem;
-  return fileSystem;
-}
+FileSystem& GetFileSystem() { return CoreSystem::Instance().GetFileSystem(); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/CoreSystem.h"
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
 #include "foundation/Xdf.h"
@@ -201,10 +202,7 @@ std::unique_ptr<TextData> TextData::CreateFromText(std::string_view text, std::s
 
 std::unique_ptr<TextData> TextData::CreateEmpty() { return std::make_unique<TextData>(); }
 
-const TextData& TextData::GetNotFound() {
-  static const std::unique_ptr<TextData> notFound = CreateFromText("", "NOT FOUND");
-  return *notFound;
-}
+const TextData& TextData::GetNotFound() { return CoreSystem::Instance().GetNotFoundSection(); }
 
 void TextData::Clear() {
   valueSlots_.clear();

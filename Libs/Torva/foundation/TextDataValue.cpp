@@ -5,6 +5,8 @@
 #include <cstring>
 #include <locale.h>
 
+#include "foundation/CoreSystem.h"
+
 namespace {
 
 locale_t CLocale() {
@@ -89,7 +91,4 @@ TextDataValue::TextDataValue(std::string_view name, std::string_view text) : nam
   }
 }
 
-const TextDataValue& TextDataValue::GetEmpty() {
-  static const TextDataValue empty;
-  return empty;
-}
+const TextDataValue& TextDataValue::GetEmpty() { return CoreSystem::Instance().GetEmptyValue(); }

@@ -25,8 +25,9 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 15;  // the kernel keeps 16 bytes with the terminator
 
-// The processors the process may run on, taken before anything is pinned. Windows
-// starts every thread there; Linux would make it inherit its starter's pinning.
+// The processors the process may run on, taken before anything is pinned. New threads
+// start there: the engine pins its main thread to one processor and expects threads it
+// starts later not to inherit that, which Linux would otherwise do.
 const cpu_set_t& ProcessAffinity() {
   static const cpu_set_t affinity = [] {
     cpu_set_t set;
