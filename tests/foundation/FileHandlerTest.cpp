@@ -33,7 +33,7 @@ class StringHandler : public FileHandler {
  public:
   explicit StringHandler(std::string text) : text_(std::move(text)) {}
   bool Open(std::string_view, uint32_t) override { return true; }
-  void Close() override {}
+  bool Close() override { return true; }
   int32_t Read(void* buffer, int32_t count) override {
     ++reads;
     const int32_t available = static_cast<int32_t>(text_.size()) - position_;

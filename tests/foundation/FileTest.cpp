@@ -122,7 +122,7 @@ TEST_F(FileTest, PrintfWritesTextOfAnyLength) {
   const std::string value(5000, 'v');
   EXPECT_TRUE(file.Printf("%s=%d;\n", value.c_str(), 42));
   EXPECT_FALSE(file.Printf("%s", ""));  // nothing written
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_EQ(folder_.Read("long.txt"), value + "=42;\n");
 }
 
@@ -134,7 +134,7 @@ TEST_F(FileTest, ReplacementIsAllOrNothing) {
   platform::SetFileWriteFault(0);
   EXPECT_FALSE(file.Printf("part two;"));
   EXPECT_TRUE(file.Printf("part three;"));
-  file.Close();
+  EXPECT_FALSE(file.Close());
   EXPECT_EQ(folder_.Read("Saves/slot.sav"), "previous save");
   EXPECT_EQ(folder_.Names("Saves"), (std::set<std::string>{"slot.sav"}));
 

@@ -33,11 +33,12 @@ bool AsyncFileHandler::Open(std::string_view path, uint32_t flags) {
   return true;
 }
 
-void AsyncFileHandler::Close() {
+bool AsyncFileHandler::Close() {
   file_.Close();
   position_ = 0;
   size_ = 0;
   badTransfer_ = false;
+  return true;  // transfers report their own outcome through PollAsync
 }
 
 void AsyncFileHandler::ReadAt(uint32_t offset, void* buffer, int32_t count) {

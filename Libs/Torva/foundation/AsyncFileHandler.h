@@ -16,7 +16,7 @@ class AsyncFileHandler : public FileHandler {
   void SetPresetSize(int32_t size) { presetSize_ = size; }
 
   bool Open(std::string_view path, uint32_t flags) override;
-  void Close() override;
+  bool Close() override;
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
   int32_t PollAsync() override;

@@ -15,10 +15,12 @@
 
 File::~File() { Close(); }
 
-void File::Close() {
+bool File::Close() {
+  const bool written = handler_ == nullptr || handler_->Close();
   delete handler_;
   handler_ = nullptr;
   path_.clear();
+  return written;
 }
 
 bool File::OpenRead(std::string_view path) {

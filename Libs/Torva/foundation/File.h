@@ -29,7 +29,8 @@ class File {
   // A new owned block of size + 1 bytes whose last byte is zero, for the
   // caller to fill; null for a negative size.
   char* OpenMemoryBuffer(int32_t size);
-  void Close();
+  // False when a write did not reach the file; a replaced file then keeps its old contents.
+  bool Close();
 
   // Bytes delivered; 0 when closed. A read that delivers nothing calls the
   // file-read error callback with the path.

@@ -20,7 +20,8 @@ class FileHandler {
   FileHandler& operator=(const FileHandler&) = delete;
 
   virtual bool Open(std::string_view path, uint32_t flags) = 0;
-  virtual void Close() = 0;
+  // False when a write did not reach the file (a replaced file then keeps its old contents).
+  virtual bool Close() = 0;
   // Bytes delivered.
   virtual int32_t Read(void* buffer, int32_t count) = 0;
   // Bytes written.

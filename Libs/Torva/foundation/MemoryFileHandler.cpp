@@ -13,7 +13,7 @@ MemoryFileHandler::~MemoryFileHandler() {
 
 bool MemoryFileHandler::Open(std::string_view, uint32_t) { return false; }
 
-void MemoryFileHandler::Close() {}
+bool MemoryFileHandler::Close() { return true; }
 
 int32_t MemoryFileHandler::Read(void* buffer, int32_t count) {
   if (count < 0) return 0;

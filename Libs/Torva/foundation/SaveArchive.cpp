@@ -152,8 +152,7 @@ bool SaveArchive::Save(std::string_view path) const {
   // A failed write makes Close keep the previous file.
   const int32_t size = int32_t(image.size());
   const bool written = file.Write(image.data(), size) == size;
-  file.Close();
-  return written;
+  return file.Close() && written;
 }
 
 bool SaveArchive::LoadFromMemory(const uint8_t* data, size_t size) {

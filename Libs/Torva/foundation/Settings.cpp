@@ -161,8 +161,7 @@ bool Settings::SaveFile() const {
     return false;
   }
   const bool written = WriteWholeText(file, text);
-  file.Close();
-  return written;
+  return file.Close() && written;
 }
 
 void Settings::Format(std::string& out) const {

@@ -31,12 +31,14 @@ bool StandardFileHandler::Open(std::string_view path, uint32_t flags) {
   return true;
 }
 
-void StandardFileHandler::Close() {
+bool StandardFileHandler::Close() {
+  bool written = true;
   if (stream_.IsOpen()) {
-    stream_.Close();
+    written = stream_.Close();
     if (!readOnly_) GetFileSystem().ForgetFolderListing(folder_);
   }
   sizeValid_ = false;
+  return written;
 }
 
 int32_t StandardFileHandler::Read(void* buffer, int32_t count) {

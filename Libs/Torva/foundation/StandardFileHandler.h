@@ -12,7 +12,7 @@ class StandardFileHandler : public FileHandler {
   ~StandardFileHandler() override;
 
   bool Open(std::string_view path, uint32_t flags) override;
-  void Close() override;
+  bool Close() override;
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
   int32_t GetSize() override;

@@ -544,6 +544,5 @@ bool TextData::SaveFile(std::string_view path) const {
     return false;
   }
   const bool written = WriteWholeText(file, text);
-  file.Close();
-  return written;
+  return file.Close() && written;
 }

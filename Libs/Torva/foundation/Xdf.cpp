@@ -49,8 +49,7 @@ bool WriteXdfFile(std::string_view path, std::string_view text) {
     return false;
   }
   const bool written = WriteWholeText(file, envelope);
-  file.Close();
-  return written;
+  return file.Close() && written;
 }
 
 bool IsXdfEnvelope(std::string_view content) {

@@ -53,10 +53,11 @@ bool ZipFileHandler::Open(std::string_view, uint32_t) {
   return true;
 }
 
-void ZipFileHandler::Close() {
+bool ZipFileHandler::Close() {
   FreeContents();
   size_ = 0;
   position_ = 0;
+  return true;
 }
 
 int32_t ZipFileHandler::Read(void* buffer, int32_t count) {

@@ -23,7 +23,7 @@ class ZipFileHandler : public FileHandler {
   // The path and flags are not used: the handler reads its entry. Fails for
   // a missing, damaged or truncated entry and for one of 2 GiB or more.
   bool Open(std::string_view path, uint32_t flags) override;
-  void Close() override;
+  bool Close() override;
   // All or nothing: a read that would pass the end delivers 0.
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
