@@ -34,6 +34,8 @@ float Ground(float x, float z) { return 6.0f * std::sin(x * 0.03f) * std::cos(z 
 struct World {
   std::vector<Triangle> triangles;
   CollisionBsp tree;
+  size_t treeTriangles = 0;  // after splitting
+  size_t treeNodes = 0;
   std::vector<Vector3> starts, ends;
 };
 
@@ -75,7 +77,10 @@ const World& TheWorld() {
     }
     BspBuilder builder;
     for (const Triangle& t : w.triangles) builder.AddTriangle(t.p[0], t.p[1], t.p[2], t.flags);
-    const std::vector<uint8_t> image = builder.Build().Serialize();
+    const BspImage parts = builder.Build();
+    w.treeTriangles = parts.triangles.size();
+    w.treeNodes = parts.nodes.size();
+    const std::vector<uint8_t> image = parts.Serialize();
     w.tree = CollisionBsp(image.data(), image.size());
     // Paths of 5-50 units from 1-20 units above the ground, in any direction.
     for (int i = 0; i < 4096; ++i) {
@@ -117,6 +122,8 @@ void BM_SegmentTraceTree(benchmark::State& state) {
     i = (i + 1) % world.starts.size();
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["tree_triangles"] = double(world.treeTriangles);
+  state.counters["tree_nodes"] = double(world.treeNodes);
 }
 BENCHMARK(BM_SegmentTraceTree);
 

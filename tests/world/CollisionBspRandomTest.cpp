@@ -1,12 +1,13 @@
 // Traces over a compiled tree against loops over every triangle, on random queries.
 //
 // Segments: an exact front-face crossing test in double precision over the original
-// triangles (no tree, no pieces). Spheres: the sweep of each triangle the tree holds, run
-// on its own over the part of the path the tree hands to that triangle's node. The sweep
-// decides some contacts from where its path starts (its "moving away" rule, contacts
-// clamped to the start, the "centre in front" gate), so a sweep over the whole path is
-// not the same test; that part is the path clipped, plane by plane from the root, to
-// where the sphere reaches the node's side (the slab of +-r).
+// triangles, before any splitting. Spheres: the sweep of each triangle the tree holds
+// (pieces included), run on its own over the part of the path the tree hands to that
+// triangle's node: the path clipped, plane by plane from the root, to where the sphere's
+// slab of +-r reaches the node's side. The sweep decides some contacts from where its
+// path starts (the "moving away" rule, contacts clamped to the start, the "centre in
+// front" gate) and accepts near misses within r outside an edge, so the same sweep over
+// the whole path is a different test, not a reference.
 //
 // Agreement: the same hit or miss, the same triangle flags (every triangle has its own),
 // and fractions within kFractionTolerance. Queries whose answer the two sides may
@@ -71,7 +72,7 @@ class Random {
 struct D3 {
   double x, y, z;
   D3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
-  D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}  // NOLINT: deliberate widening
+  D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}  // implicit: widening only
   D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
   D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
   D3 operator*(double s) const { return {x * s, y * s, z * s}; }
@@ -84,15 +85,6 @@ struct Triangle {
   Vector3 p[3];
   uint32_t flags;
 };
-
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
-double SegmentPointDistance(const D3& a, const D3& b, const D3& p) {
-  const D3 ab = b - a;
-  const double l2 = ab.Dot(ab);
-  const double t = l2 > 0 ? Clamp01((p - a).Dot(ab) / l2) : 0.0;
-  return (p - (a + ab * t)).Length();
-}
 
 // Random triangles, none thin (every angle above 15 degrees) and none tiny. Every tenth has
 // flags 0; every seventh also carries the skip bit.
@@ -123,7 +115,6 @@ struct Answer {
   bool hit = false;
   double fraction = 1.0;
   uint32_t flags = 0;
-  size_t index = 0;  // which triangle (or piece)
 };
 
 bool Agrees(const Answer& want, const CollisionHit& got) {
@@ -171,7 +162,7 @@ bool SegmentReference(const std::vector<Triangle>& soup, const Vector3& a, const
     if (margin < 0) continue;
     if (t01 < answer.fraction || !answer.hit) {
       second = answer.hit ? answer.fraction : second;
-      answer = {true, t01, t.flags, i};
+      answer = {true, t01, t.flags};
     } else {
       second = std::min(second, t01);
     }
@@ -179,134 +170,111 @@ bool SegmentReference(const std::vector<Triangle>& soup, const Vector3& a, const
   return !(answer.hit && second - answer.fraction < kFractionTolerance);
 }
 
-// One single-node tree per triangle of the compiled tree (pieces included), so the loop
-// runs the very same sphere sweep on each triangle.
-struct PieceTree {
-  CollisionBsp tree;
-  D3 centre{0, 0, 0};
-  double radius = 0;
-  uint32_t node = 0;             // the compiled tree's node that holds it
-  std::vector<uint32_t> chain;  // that node and its ancestors up to the root
+// The compiled tree's nodes as the sphere loop needs them, with one single-node tree per
+// triangle (pieces included) so that the loop runs the very same sweep on each triangle.
+struct Cells {
+  struct Node {
+    Vector4 plane;
+    bool hasFront = false;
+    uint32_t back = 0;
+    std::vector<CollisionBsp> triangles;  // each alone, tested against the node's plane
+  };
+  std::vector<Node> nodes;
 };
 
-// Each node's parent and which side of it the node lies on.
-struct Ancestry {
-  std::vector<int64_t> parent;
-  std::vector<bool> onFront;
-  std::vector<Vector4> plane;
-};
-
-Ancestry MakeAncestry(const BspImage& image) {
-  Ancestry ancestry;
-  const size_t count = image.nodes.size();
-  ancestry.parent.assign(count, -1);
-  ancestry.onFront.assign(count, false);
-  for (size_t i = 0; i < count; ++i) {
-    const BspImage::Node& node = image.nodes[i];
+Cells MakeCells(const BspImage& image) {
+  Cells cells;
+  for (const BspImage::Node& node : image.nodes) {
+    Cells::Node cell;
     const uint32_t first = node.count == 1 ? node.first : image.indexWords[node.first];
-    ancestry.plane.push_back(image.planes[image.triangles[first].plane]);
-    if (node.front) {
-      ancestry.parent[i + 1] = int64_t(i);
-      ancestry.onFront[i + 1] = true;
-    }
-    if (node.back) ancestry.parent[node.back] = int64_t(i);
-  }
-  return ancestry;
-}
-
-std::vector<PieceTree> MakePieceTrees(const BspImage& image, const Ancestry& ancestry) {
-  std::vector<PieceTree> pieces(image.triangles.size());
-  for (size_t n = 0; n < image.nodes.size(); ++n) {
-    const BspImage::Node& node = image.nodes[n];
+    cell.plane = image.planes[image.triangles[first].plane];
+    cell.hasFront = node.front != 0;
+    cell.back = node.back;
     for (uint32_t k = 0; k < node.count; ++k) {
-      pieces[node.count == 1 ? node.first : image.indexWords[node.first + k]].node = uint32_t(n);
+      const BspImage::Triangle& t = image.triangles[node.count == 1 ? node.first : image.indexWords[node.first + k]];
+      BspImage single;
+      single.planes = {cell.plane};
+      for (uint32_t point : t.points) single.points.push_back(image.points[point]);
+      single.triangles = {{{0, 1, 2}, 0, t.flags}};
+      single.nodes = {LeafNode(0)};
+      cell.triangles.push_back(LoadTree(single));
     }
+    cells.nodes.push_back(std::move(cell));
   }
-  for (size_t i = 0; i < image.triangles.size(); ++i) {
-    const BspImage::Triangle& t = image.triangles[i];
-    BspImage single;
-    single.planes = {image.planes[t.plane]};
-    for (uint32_t point : t.points) single.points.push_back(image.points[point]);
-    single.triangles = {{{0, 1, 2}, 0, t.flags}};
-    single.nodes = {LeafNode(0)};
-    PieceTree& piece = pieces[i];
-    piece.tree = LoadTree(single);
-    const D3 p[3] = {D3(single.points[0]), D3(single.points[1]), D3(single.points[2])};
-    piece.centre = (p[0] + p[1] + p[2]) * (1.0 / 3.0);
-    for (const D3& q : p) piece.radius = std::max(piece.radius, (q - piece.centre).Length());
-    for (int64_t n = piece.node; n >= 0; n = ancestry.parent[size_t(n)]) piece.chain.push_back(uint32_t(n));
-  }
-  return pieces;
+  return cells;
 }
 
-double PlaneDistance(const Vector4& plane, const D3& p) {
-  return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
+double PlaneDistance(const Vector4& plane, const Vector3& p) {
+  return double(plane.x) * p.x + double(plane.y) * p.y + double(plane.z) * p.z + plane.w;
 }
 
-// The part [s0, s1] of the path a->b (as fractions of it) on which the tree sweeps the
-// sphere against the node's triangles; false when the sphere never reaches the node's cell.
-bool CellPath(const Ancestry& ancestry, const std::vector<uint32_t>& chain, const D3& a, const D3& b, double r,
-              double& s0, double& s1) {
-  s0 = 0;
-  s1 = 1;
-  for (size_t i = chain.size() - 1; i > 0; --i) {
-    const Vector4& plane = ancestry.plane[chain[i]];
-    const bool front = ancestry.onFront[chain[i - 1]];
-    const D3 from = a + (b - a) * s0, to = a + (b - a) * s1;
-    const double da = PlaneDistance(plane, from), db = PlaneDistance(plane, to);
-    const double span = s1 - s0;
-    // Off the child's side all the way: never reached. On it all the way: the whole part.
-    if (front ? (da < -r && db < -r) : (da > r && db > r)) return false;
-    if (front ? (da > r && db > r) : (da < -r && db < -r)) continue;
-    const double t = (front ? da + r : da - r) / (da - db);
-    if (front ? (da > db && db < -r) : (da <= db && db > r)) {
-      s1 = s0 + span * t;
-    } else if (front ? (da <= db && da < -r) : (da > db && da > r)) {
-      s0 = s0 + span * t;
-    }
+struct Part {
+  bool reached = false;
+  double s0 = 0, s1 = 1;  // fractions of the whole path
+};
+
+// The part of `parent` on which the sphere reaches one side of a plane: the whole of it,
+// the piece before or after the point where the sphere's slab leaves or enters that side,
+// or nothing.
+Part ChildPart(const Part& parent, bool front, double atA, double atB, double r) {
+  Part part = parent;
+  const double da = atA + (atB - atA) * parent.s0, db = atA + (atB - atA) * parent.s1;
+  const double beyond = front ? -r : r;  // past this the sphere is wholly on the other side
+  if (front ? (da < beyond && db < beyond) : (da > beyond && db > beyond)) {
+    part.reached = false;
+    return part;
   }
-  return true;
-}
-
-// The pieces a sphere of radius up to r on the path might touch: the sweep never reaches
-// beyond r*sqrt(2) from a triangle.
-std::vector<size_t> NearPieces(const std::vector<PieceTree>& pieces, const Vector3& a, const Vector3& b, float r) {
-  std::vector<size_t> near;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (SegmentPointDistance(D3(a), D3(b), pieces[i].centre) <= pieces[i].radius + 2.0 * r + 0.1) near.push_back(i);
+  if (front ? (da > r && db > r) : (da < -r && db < -r)) return part;
+  const double t = (da - beyond) / (da - db);
+  const double at = parent.s0 + (parent.s1 - parent.s0) * t;
+  if (front ? (da > db && db < -r) : (da <= db && db > r)) {
+    part.s1 = at;
+  } else if (front ? (da <= db && da < -r) : (da > db && da > r)) {
+    part.s0 = at;
   }
-  return near;
+  return part;
 }
 
-Answer SphereLoop(const std::vector<PieceTree>& pieces, const std::vector<size_t>& near, const Ancestry& ancestry,
-                  const Vector3& a, const Vector3& b, float r, uint32_t mask, double& secondDifferent) {
+Answer SphereLoop(const Cells& cells, const Vector3& a, const Vector3& b, float r, uint32_t mask,
+                  double& secondDifferent) {
   Answer answer;
   secondDifferent = 2.0;
-  for (size_t i : near) {
-    const PieceTree& piece = pieces[i];
-    double s0 = 0, s1 = 1;
-    if (!CellPath(ancestry, piece.chain, D3(a), D3(b), r, s0, s1)) continue;
-    const Vector3 from = a + (b - a) * float(s0);
-    const Vector3 to = a + (b - a) * float(s1);
-    RefHandle<CollisionHit> hit = piece.tree.TraceSphere(from, to, r, mask);
-    if (hit->flags == 0) continue;
-    const double fraction = s0 + (s1 - s0) * hit->fraction;
-    if (!answer.hit || fraction < answer.fraction) {
-      if (answer.hit && answer.flags != hit->flags) secondDifferent = answer.fraction;
-      answer = {true, fraction, hit->flags, i};
-    } else if (hit->flags != answer.flags) {
-      secondDifferent = std::min(secondDifferent, fraction);
+  // Parents come before their children in the node list.
+  std::vector<Part> parts(cells.nodes.size());
+  parts[0].reached = true;
+  for (size_t n = 0; n < cells.nodes.size(); ++n) {
+    const Cells::Node& node = cells.nodes[n];
+    const Part& part = parts[n];
+    if (!part.reached) continue;
+    const double atA = PlaneDistance(node.plane, a), atB = PlaneDistance(node.plane, b);
+    if (node.hasFront) parts[n + 1] = ChildPart(part, true, atA, atB, r);
+    if (node.back) parts[node.back] = ChildPart(part, false, atA, atB, r);
+    // Cheap checks the sweep makes anyway: it needs the sphere to approach the plane from
+    // its front and to reach it.
+    const double da = atA + (atB - atA) * part.s0, db = atA + (atB - atA) * part.s1;
+    if (!(da > db && da > 0) || (da > r && db > r)) continue;
+    const Vector3 from = a + (b - a) * float(part.s0);
+    const Vector3 to = a + (b - a) * float(part.s1);
+    for (const CollisionBsp& triangle : node.triangles) {
+      RefHandle<CollisionHit> hit = triangle.TraceSphere(from, to, r, mask);
+      if (hit->flags == 0) continue;
+      const double fraction = part.s0 + (part.s1 - part.s0) * hit->fraction;
+      if (!answer.hit || fraction < answer.fraction) {
+        if (answer.hit && answer.flags != hit->flags) secondDifferent = answer.fraction;
+        answer = {true, fraction, hit->flags};
+      } else if (hit->flags != answer.flags) {
+        secondDifferent = std::min(secondDifferent, fraction);
+      }
     }
   }
   return answer;
 }
 
 // False for the undecidable queries described at the top.
-bool SphereReference(const std::vector<PieceTree>& pieces, const Ancestry& ancestry, const Vector3& a,
-                     const Vector3& b, float r, uint32_t mask, Answer& answer) {
-  const std::vector<size_t> near = NearPieces(pieces, a, b, r + 1e-3f);
+bool SphereReference(const Cells& cells, const Vector3& a, const Vector3& b, float r, uint32_t mask,
+                     Answer& answer) {
   double second = 2.0;
-  answer = SphereLoop(pieces, near, ancestry, a, b, r, mask, second);
+  answer = SphereLoop(cells, a, b, r, mask, second);
   if (answer.hit && second - answer.fraction < 1e-3) return false;
   const Vector3 shift(1e-4f, -1e-4f, 1e-4f);
   struct Variant {
@@ -315,7 +283,7 @@ bool SphereReference(const std::vector<PieceTree>& pieces, const Ancestry& ances
   };
   for (const Variant& v : {Variant{a, b, r + 1e-4f}, Variant{a, b, r - 1e-4f}, Variant{a + shift, b - shift, r}}) {
     double ignored = 0;
-    const Answer other = SphereLoop(pieces, near, ancestry, v.a, v.b, v.r, mask, ignored);
+    const Answer other = SphereLoop(cells, v.a, v.b, v.r, mask, ignored);
     if (other.hit != answer.hit || other.flags != answer.flags ||
         std::fabs(other.fraction - answer.fraction) > 1e-3) {
       return false;
@@ -378,8 +346,7 @@ TEST(CollisionBspRandom, SegmentTracesMatchALoopOverAllTriangles) {
 TEST(CollisionBspRandom, SphereTracesMatchALoopOverAllTriangles) {
   const World world = MakeWorld(20240612);
   ASSERT_TRUE(world.tree.IsLoaded());
-  const Ancestry ancestry = MakeAncestry(world.image);
-  const std::vector<PieceTree> pieces = MakePieceTrees(world.image, ancestry);
+  const Cells cells = MakeCells(world.image);
   Random random(11);
   int compared = 0, hits = 0, mismatches = 0, undecided = 0;
   for (int attempt = 0; attempt < kMaxAttempts && compared < kQueries; ++attempt) {
@@ -388,7 +355,7 @@ TEST(CollisionBspRandom, SphereTracesMatchALoopOverAllTriangles) {
     const float r = float(random.Uniform(0.05, 1.0));
     const uint32_t mask = attempt % 2 ? kSkipBit : 0;
     Answer want;
-    if (!SphereReference(pieces, ancestry, a, b, r, mask, want)) {
+    if (!SphereReference(cells, a, b, r, mask, want)) {
       ++undecided;
       continue;
     }

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <cstdio>
-bool gTraceDebug = false;
 
 #include "foundation/math/MathFunctions.h"
 #include "foundation/math/Plane.h"
@@ -360,7 +358,7 @@ RefHandle<CollisionHit> CollisionBsp::TraceSegment(const Vector3& a, const Vecto
         break;
     }
   }
-  ret.fraction = std::clamp(ret.fraction, 0.0f, 1.0f);  // rounding only
+  ret.fraction = std::max(0.0f, std::min(ret.fraction, 1.0f));  // rounding, and -0 to 0
   return MakeHit(ret);
 }
 
@@ -512,7 +510,6 @@ RefHandle<CollisionHit> CollisionBsp::TraceSphere(const Vector3& a, const Vector
       case kEnter: {
         f.da = PlaneDistance(node.plane, f.a);
         f.db = PlaneDistance(node.plane, f.b);
-        if (gTraceDebug) std::fprintf(stderr, "S node %u da %.7g db %.7g a(%.7g %.7g %.7g) b(%.7g %.7g %.7g) k %u\n", f.node, f.da, f.db, f.a.x, f.a.y, f.a.z, f.b.x, f.b.y, f.b.z, node.count);
         uint32_t only = kNoChild;
         bool oneSide = true;
         if (f.da > r && f.db > r) {
@@ -538,7 +535,6 @@ RefHandle<CollisionHit> CollisionBsp::TraceSphere(const Vector3& a, const Vector
             own.fraction <= f.best.fraction) {
           f.best = {own.flags, own.fraction, f.node};
         }
-        if (gTraceDebug) std::fprintf(stderr, "  own best %u %.7g\n", f.best.flags, f.best.fraction);
         f.stage = kFront;
         break;
       }

@@ -37,6 +37,6 @@ class CollisionHitPool {
   std::deque<CollisionHit> records_;
   size_t cursor_ = 0;
   // Debug checks only; kept in every build so the layout never depends on NDEBUG.
-  std::thread::id owner_;
-  size_t warnedSize_ = 0;
+  [[maybe_unused]] std::thread::id owner_;
+  [[maybe_unused]] size_t warnedSize_ = 0;
 };
