@@ -1,0 +1,242 @@
+#include "scene/RegionManager.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "foundation/Strings.h"
+#include "foundation/TextData.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/RegionTrigger.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+// Whether a region's node name reads back the same from "\t[%s]\n": no
+// bracket or brace, no comment opener, nothing the reader would trim.
+bool CanSaveSectionName(const std::string& name) {
+  if (name.find_first_of(std::string_view("]{}\0", 4)) != std::string::npos || name.find("//") != std::string::npos ||
+      name.find("/*") != std::string::npos) {
+    return false;
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  return name.empty() || (!blank(name.front()) && !blank(name.back()));
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i];
+    char b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The node offers no way to hand a live script to another node, so the top
+// entry comes off its stack here; the script itself is untouched.
+void TakeTopScript(TorvaSceneNode* node, TorvaScript* script) {
+  auto& stack = const_cast<std::deque<TorvaScript*>&>(node->GetScriptStack());
+  if (!stack.empty() && stack.back() == script) stack.pop_back();
+}
+
+// The new region takes over the old one's top script. It moves: a script on
+// two stacks would be killed, and deleted, twice.
+void TakeOverScript(RegionTrigger* region, RegionTrigger* old) {
+  TorvaScript* script = old->GetScript();
+  if (script == nullptr || !script->IsAlive()) return;
+  TorvaScript* top = region->GetScript();
+  if (top != nullptr && !top->AcceptScript(script->GetClassName())) {
+    script->Kill();
+    return;
+  }
+  TakeTopScript(old, script);
+  // Its old link points into the other node's stack, which it has left.
+  script->SetScriptBelow(top);
+  script->SetNode(region);
+  region->AttachScript(script);
+}
+
+}  // namespace
+
+RegionManager::~RegionManager() {
+  for (auto& entry : regions_) {
+    if (entry.second != nullptr) entry.second->manager_ = nullptr;
+  }
+}
+
+template <class Visit>
+void RegionManager::ForEachLiveRegion(Visit&& visit) {
+  // Entries are never erased while a walk runs (Forget and Clear leave holes),
+  // so the iterator stays valid whatever the handlers do.
+  ++walkDepth_;
+  for (auto it = regions_.begin(); it != regions_.end(); ++it) {
+    RegionTrigger* region = it->second;
+    if (region != nullptr && region->IsAlive()) visit(it->first, *region);
+  }
+  if (--walkDepth_ == 0 && hasHoles_) RemoveHoles();
+}
+
+void RegionManager::RemoveHoles() {
+  std::erase_if(regions_, [](const auto& entry) { return entry.second == nullptr; });
+  hasHoles_ = false;
+}
+
+void RegionManager::Forget(RegionTrigger* region) {
+  region->manager_ = nullptr;
+  for (auto it = regions_.begin(); it != regions_.end(); ++it) {
+    if (it->second != region) continue;
+    if (walkDepth_ > 0) {
+      it->second = nullptr;
+      hasHoles_ = true;
+    } else {
+      regions_.erase(it);
+    }
+    return;
+  }
+}
+
+void RegionManager::Load(const TextData& levelData) {
+  const TextData* regions = levelData.FindSection("Regions", true);
+  if (regions == nullptr) return;
+  for (const auto& block : regions->GetChildren()) {
+    CreateRegion(block->GetName(), block->GetString("instanceName", ""), block.get());
+  }
+}
+
+RegionTrigger* RegionManager::CreateRegion(std::string_view name, std::string_view instanceName,
+                                           const TextData* section) {
+  const std::string nodeName(name);
+  const std::string instance(instanceName);
+
+  RegionTrigger* region = nullptr;
+  NodeTypeRegistry& types = NodeTypeRegistry::Instance();
+  for (const std::string& typeName : {instance + "region", nodeName + "region"}) {
+    if (!types.IsRegistered(typeName)) continue;
+    TorvaSceneNode* made = types.Create(typeName);
+    region = dynamic_cast<RegionTrigger*>(made);
+    // A type of that name that is no region cannot stand in for one.
+    if (region == nullptr) delete made;
+    break;
+  }
+  if (region == nullptr) region = new RegionTrigger();
+
+  region->SetName(nodeName);
+  if (section != nullptr) {
+    region->Load(*section);
+  } else {
+    region->SetInstanceName(instance);
+    SceneManager* scene = SceneServices::GetSceneManager();
+    if (scene != nullptr && scene->GetRoot() != nullptr) scene->GetRoot()->AddChild(region);
+    region->SetEnabled(false);
+  }
+
+  const int32_t zone = region->GetZoneId();
+  const auto range = regions_.equal_range(instance);
+  for (auto it = range.first; it != range.second; ++it) {
+    RegionTrigger* old = it->second;
+    if (old == nullptr || !old->IsAlive()) continue;
+    if (old->GetName() == nodeName && old->GetZoneId() == zone) {
+      TakeOverScript(region, old);
+      break;
+    }
+  }
+
+  if (region->GetScript() == nullptr) {
+    ScriptManager& scripts = ScriptManager::Instance();
+    std::string className = instance + "regionmain";
+    if (!scripts.IsClassRegistered(className)) className = nodeName + "regionmain";
+    region->AttachScriptByName(className);
+    TorvaScript* script = region->GetScript();
+    if (script != nullptr && section != nullptr) script->LoadVariables(*section);
+  }
+  if (TorvaScript* script = region->GetScript()) script->SetNode(region);
+
+  regions_.emplace(instance, region);
+  region->manager_ = this;
+  return region;
+}
+
+void RegionManager::Save(std::string& out) const {
+  out += "[Regions]\n{\n";
+  for (const auto& entry : regions_) {
+    RegionTrigger* region = entry.second;
+    if (region == nullptr || !region->IsAlive() || !CanSaveSectionName(region->GetName())) continue;
+    std::string lines;
+    if (!region->Save(lines)) continue;
+    if (TorvaScript* script = region->GetScript()) lines += script->SaveVariables();
+    out += "\t[";
+    out += region->GetName();
+    out += "]\n\t{\n";
+    out += lines;
+    out += "\t}\n";
+  }
+  out += "}\n";
+}
+
+void RegionManager::TestObject(TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
+                               bool forceOutside) {
+  ForEachLiveRegion([&](const std::string&, RegionTrigger& region) {
+    region.UpdateContents(node, previous, current, forceOutside);
+  });
+}
+
+void RegionManager::Clear() {
+  for (auto& entry : regions_) {
+    if (entry.second == nullptr) continue;
+    entry.second->manager_ = nullptr;
+    entry.second = nullptr;
+  }
+  if (walkDepth_ > 0) {
+    hasHoles_ = !regions_.empty();
+  } else {
+    regions_.clear();
+    hasHoles_ = false;
+  }
+}
+
+void RegionManager::BroadcastMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
+  ForEachLiveRegion([&](const std::string&, RegionTrigger& region) {
+    TorvaScript* script = region.GetScript();
+    if (script != nullptr && script->IsAlive()) script->HandleMessage(sender, number, argument);
+  });
+}
+
+void RegionManager::BroadcastMessageByPrefix(std::string_view prefix, TorvaScript* sender, int32_t number,
+                                             MessageArgument argument) {
+  ForEachLiveRegion([&](const std::string& instanceName, RegionTrigger& region) {
+    if (!StartsWithFolded(instanceName, prefix)) return;
+    TorvaScript* script = region.GetScript();
+    if (script != nullptr && script->IsAlive()) script->HandleMessage(sender, number, argument);
+  });
+}
+
+RegionTrigger* RegionManager::FindRegion(std::string_view instanceName) const {
+  const auto range = regions_.equal_range(instanceName);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second != nullptr && it->second->IsAlive()) return it->second;
+  }
+  return nullptr;
+}
+
+size_t RegionManager::GetRegionCount() const {
+  size_t count = 0;
+  for (const auto& entry : regions_) {
+    if (entry.second != nullptr) ++count;
+  }
+  return count;
+}
+
+bool StringEqualsCStr(const char* text, const std::string& string) {
+  if (text == nullptr) return false;
+  const size_t length = std::strlen(text);
+  return length == string.size() && std::memcmp(text, string.data(), length) == 0;
+}
+
+void RegisterRegionTriggerType() { NodeTypeRegistry::Instance().Register("RegionTrigger", &RegionTrigger::Create); }

@@ -1,0 +1,73 @@
+#pragma once
+
+// The level's trigger regions by instance name (byte-wise, case-sensitive; one
+// name may hold several regions). The map does not own the regions: the scene
+// graph does, and a region leaves the map when it is deleted. Walks over the
+// map survive handlers that create, destroy or delete regions, or clear it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "scene/MessageArgument.h"
+
+class RegionTrigger;
+class TextData;
+class TorvaSceneNode;
+class TorvaScript;
+struct Vector3;
+
+class RegionManager {
+ public:
+  RegionManager() = default;
+  ~RegionManager();
+  RegionManager(const RegionManager&) = delete;
+  RegionManager& operator=(const RegionManager&) = delete;
+
+  // Creates a region for each block of the "Regions" section of a level's data.
+  void Load(const TextData& levelData);
+  // A region node of the type "<instanceName>region", else "<name>region", else
+  // a plain RegionTrigger, with its "...regionmain" script. Without a section it
+  // sits under the scene root, disabled.
+  RegionTrigger* CreateRegion(std::string_view name, std::string_view instanceName, const TextData* section);
+  // Appends the "[Regions]" section. A region whose name or instance name would
+  // not read back the same is left out.
+  void Save(std::string& out) const;
+  // Tests the step against every live region, in map order.
+  void TestObject(TorvaSceneNode* node, const Vector3& previous, const Vector3& current, bool forceOutside);
+  // Forgets every region; the nodes stay in the scene.
+  void Clear();
+  // HandleMessage on the top script of every live region.
+  void BroadcastMessage(TorvaScript* sender, int32_t number, MessageArgument argument);
+  // The same for the regions whose instance name begins with `prefix`, in any
+  // letter case.
+  void BroadcastMessageByPrefix(std::string_view prefix, TorvaScript* sender, int32_t number,
+                                MessageArgument argument);
+
+  // The first live region filed under the instance name, or null.
+  RegionTrigger* FindRegion(std::string_view instanceName) const;
+  size_t GetRegionCount() const;
+
+ private:
+  friend class RegionTrigger;
+
+  using RegionMap = std::multimap<std::string, RegionTrigger*, std::less<>>;
+
+  // A region being deleted leaves the map (a hole while a walk runs).
+  void Forget(RegionTrigger* region);
+  template <class Visit>
+  void ForEachLiveRegion(Visit&& visit);
+  void RemoveHoles();
+
+  RegionMap regions_;
+  int walkDepth_ = 0;
+  bool hasHoles_ = false;
+};
+
+// Equal length and equal bytes; a null text equals nothing.
+bool StringEqualsCStr(const char* text, const std::string& string);
+
+// Registers the node type "RegionTrigger"; a static registrar also runs it
+// before main.
+void RegisterRegionTriggerType();

@@ -1,0 +1,288 @@
+#include "scene/RegionTrigger.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "foundation/Strings.h"
+#include "foundation/TextData.h"
+#include "foundation/math/MathFunctions.h"
+#include "foundation/math/Vector4.h"
+#include "scene/RegionManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/StaticRegistration.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+const NodeTypeRegistrar regionTriggerRegistrar("RegionTrigger", &RegionTrigger::Create);
+
+RegionDebugGeometry*& DebugGeometrySlot() {
+  static RegionDebugGeometry* geometry = nullptr;
+  return geometry;
+}
+
+// "%f": six decimals and a '.' whatever the process locale.
+void AppendFixed(std::string& out, float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value), std::chars_format::fixed, 6);
+  if (result.ec == std::errc()) {
+    out.append(buffer, result.ptr);
+  } else {
+    out += "0.000000";
+  }
+}
+
+void AppendLine(std::string& out, const char* key, const float* values, int count) {
+  out += "\t\t";
+  out += key;
+  out += " = ";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) out += ' ';
+    AppendFixed(out, values[i]);
+  }
+  out += ";\n";
+}
+
+// The reader trims these from both ends of a value.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool StartsWithFolded(const std::string& text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ToLower(std::string_view(text).substr(0, prefix.size())) == prefix;
+}
+
+const char* ShapeTypeName(RegionTrigger::Shape shape) {
+  switch (shape) {
+    case RegionTrigger::kShapeBox:
+    case RegionTrigger::kShapeOrientedBox:
+      return "Cube";
+    case RegionTrigger::kShapePlane:
+      return "Plane";
+    case RegionTrigger::kShapeSphere:
+      return "Sphere";
+    case RegionTrigger::kShapeCylinder:
+      return "Cylinder";
+    default:
+      return "Other";
+  }
+}
+
+// Identity within float noise: such a cube is filed as an axis-aligned box.
+bool IsIdentity(const Quaternion& q) {
+  constexpr double kAxis = 1e-7;
+  constexpr double kWLow = 1.0 - 0x1p-23;
+  constexpr double kWHigh = 1.0 + 0x1p-23;
+  return q.x > -kAxis && q.x < kAxis && q.y > -kAxis && q.y < kAxis && q.z > -kAxis && q.z < kAxis &&
+         q.w > kWLow && q.w < kWHigh;
+}
+
+}  // namespace
+
+RegionTrigger::RegionTrigger() : TorvaSceneNode(kKindRegion) {}
+
+RegionTrigger::~RegionTrigger() {
+  if (manager_ != nullptr) manager_->Forget(this);
+}
+
+TorvaSceneNode* RegionTrigger::Create() { return MakeNode<RegionTrigger>(); }
+
+void RegionTrigger::SetDebugGeometry(RegionDebugGeometry* geometry) { DebugGeometrySlot() = geometry; }
+
+RegionDebugGeometry* RegionTrigger::GetDebugGeometry() { return DebugGeometrySlot(); }
+
+void RegionTrigger::SetAxisAlignedBox(const Vector3& centre, const Vector3& size) {
+  shape_ = kShapeBox;
+  size_ = size;
+  const Vector3 half = size * 0.5f;
+  bounds_ = BoundingBox(centre - half, centre + half);
+  SetPosition(centre);
+}
+
+void RegionTrigger::SetOrientedShape(const Vector3& position, const Quaternion& rotation, const Vector3& scale,
+                                     bool box) {
+  SetPosition(position);
+  *GetRotation() = rotation;
+  InvalidateWorldTransform();
+  size_ = scale;
+  // The conjugate over the length; the floor keeps a zero quaternion finite.
+  const float r = ReciprocalSqrtFast(rotation.Dot(rotation));
+  inverseRotation_ = Quaternion(-rotation.x * r, -rotation.y * r, -rotation.z * r, rotation.w * r);
+  if (box) {
+    shape_ = kShapeOrientedBox;
+    const Vector3 half = scale * 0.5f;
+    bounds_ = BoundingBox(-half, half);
+  } else {
+    shape_ = kShapePlane;
+  }
+}
+
+void RegionTrigger::SetSphere(const Vector3& centre, float radius) {
+  shape_ = kShapeSphere;
+  SetPosition(centre);
+  size_ = Vector3(radius, radius, radius);
+}
+
+void RegionTrigger::SetCylinder(const Vector3& centre, float radius, float height) {
+  shape_ = kShapeCylinder;
+  SetPosition(centre);
+  size_ = Vector3(radius, height * 0.5f, radius);
+}
+
+void RegionTrigger::Load(const TextData& section) {
+  const std::string type = ToLower(section.GetString("type", ""));
+  location_ = section.GetVector3("Location", location_);
+  loadedScale_ = section.GetVector3("Scale", loadedScale_);
+  const Vector4 rotation = section.GetVector4(
+      "Rotation", Vector4(loadedRotation_.x, loadedRotation_.y, loadedRotation_.z, loadedRotation_.w));
+  loadedRotation_ = Quaternion(rotation.x, rotation.y, rotation.z, rotation.w);
+
+  if (type == "cube") {
+    if (IsIdentity(loadedRotation_)) {
+      SetAxisAlignedBox(location_, loadedScale_);
+    } else {
+      SetOrientedShape(location_, loadedRotation_, loadedScale_, true);
+    }
+  } else if (type == "plane") {
+    SetOrientedShape(location_, loadedRotation_, loadedScale_, false);
+  } else if (type == "cylinder") {
+    SetCylinder(location_, loadedScale_.x, loadedScale_.y);
+  } else if (type == "sphere") {
+    SetSphere(location_, (loadedScale_.x + loadedScale_.y + loadedScale_.z) / 3.0f);
+  }
+
+  SceneManager* scene = SceneServices::GetSceneManager();
+  TorvaSceneNode* root = nullptr;
+  if (scene != nullptr) root = scene->GetRoot();
+  TorvaSceneNode* parent = root;
+  if (root != nullptr && section.FindValue("Zone", true) != nullptr) {
+    const int32_t zone = section.GetInt("Zone", 0);
+    for (TorvaSceneNode* child : root->GetChildren()) {
+      if (child->GetKind() == kKindZone && child->GetZoneNumber() == zone) {
+        parent = child;
+        break;
+      }
+    }
+  }
+  if (parent != nullptr) parent->AddChild(this);
+
+  instanceName_ = section.GetString("instanceName", "");
+  enabled_ = section.GetBool("enabled", true);
+}
+
+bool RegionTrigger::Save(std::string& out) {
+  // The name stands between " = " and ";": it must read back as written.
+  if (!instanceName_.empty() && (!TorvaScript::CanSaveString(instanceName_) || IsBlank(instanceName_.front()) ||
+                                 IsBlank(instanceName_.back()))) {
+    return false;
+  }
+  out += "\t\tZone = ";
+  out += std::to_string(GetZoneId());
+  out += ";\n\t\tType = ";
+  out += ShapeTypeName(shape_);
+  out += ";\n";
+  const float location[3] = {location_.x, location_.y, location_.z};
+  AppendLine(out, "Location", location, 3);
+  const float rotation[4] = {loadedRotation_.x, loadedRotation_.y, loadedRotation_.z, loadedRotation_.w};
+  AppendLine(out, "Rotation", rotation, 4);
+  const float scale[3] = {loadedScale_.x, loadedScale_.y, loadedScale_.z};
+  AppendLine(out, "Scale", scale, 3);
+  if (!instanceName_.empty()) {
+    out += "\t\tinstancename = ";
+    out += instanceName_;
+    out += ";\n";
+  }
+  out += "\t\tenabled = ";
+  out += enabled_ ? '1' : '0';
+  out += ";\n";
+  return true;
+}
+
+void RegionTrigger::DrawDebug() {
+  RegionDebugGeometry* geometry = GetDebugGeometry();
+  if (geometry == nullptr) return;
+  Vector3 colour(0.0f, 1.0f, 0.0f);
+  if (StartsWithFolded(GetName(), "areaload")) {
+    colour = Vector3(1.0f, 0.0f, 0.0f);
+  } else if (StartsWithFolded(GetName(), "healthwaypoint")) {
+    colour = Vector3(0.0f, 0.0f, 1.0f);
+  }
+  // The outline of a fixed volume stays until the level's shapes are cleared.
+  constexpr float kLifetime = -1.0f;
+  const Vector3& position = *GetPosition();
+  switch (shape_) {
+    case kShapeBox:
+      geometry->AddBox(position, size_, colour, kLifetime);
+      break;
+    case kShapeOrientedBox:
+      geometry->AddOrientedBox(position, *GetRotation(), size_, colour, kLifetime);
+      break;
+    case kShapeSphere:
+      geometry->AddSphere(position, size_.x, colour, kLifetime);
+      break;
+    case kShapeCylinder:
+      geometry->AddCylinder(position, size_.y * 2.0f, size_.x, colour, kLifetime);
+      break;
+    case kShapePlane:
+      geometry->AddRectangle(position, *GetRotation(), size_, colour, kLifetime);
+      break;
+    default:
+      break;
+  }
+}
+
+bool RegionTrigger::Contains(const Vector3& point) const {
+  const Vector3& centre = *GetPosition();
+  switch (shape_) {
+    case kShapeBox:
+      return bounds_.min.x <= point.x && point.x <= bounds_.max.x && bounds_.min.y <= point.y &&
+             point.y <= bounds_.max.y && bounds_.min.z <= point.z && point.z <= bounds_.max.z;
+    case kShapeSphere:
+      return (point - centre).LengthSquared() < size_.x * size_.x;
+    case kShapeOrientedBox: {
+      const Vector3 q = inverseRotation_.Rotate(point - centre);
+      return bounds_.min.x <= q.x && q.x <= bounds_.max.x && bounds_.min.y <= q.y && q.y <= bounds_.max.y &&
+             bounds_.min.z <= q.z && q.z <= bounds_.max.z;
+    }
+    case kShapeCylinder: {
+      const Vector3 d = point - centre;
+      return -size_.y <= d.y && d.y < size_.y && d.x * d.x + d.z * d.z < size_.x * size_.x;
+    }
+    default:
+      return false;
+  }
+}
+
+void RegionTrigger::UpdateContents(TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
+                                   bool forceOutside) {
+  if (!enabled_ || shape_ == kShapeNone) return;
+  TorvaScript* script = GetScript();
+  // A killed script hears nothing more.
+  if (script == nullptr || !script->IsAlive()) return;
+
+  if (shape_ == kShapePlane) {
+    const Vector3 a = inverseRotation_.Rotate(previous - *GetPosition());
+    const Vector3 m = inverseRotation_.Rotate(current - previous);
+    const float endY = a.y + m.y;
+    const bool fromBelow = a.y < 0.0f && endY >= 0.0f;
+    const bool fromAbove = a.y >= 0.0f && endY < 0.0f;
+    if (!fromBelow && !fromAbove) return;
+    // m.y is non-zero here: the step changed the side.
+    const Vector3 crossing = a - m * (a.y / m.y);
+    if (std::fabs(crossing.x) >= size_.x * 0.5f || std::fabs(crossing.z) >= size_.z * 0.5f) return;
+    if (fromBelow) {
+      script->OnEnter(node);
+    } else {
+      script->OnExit(node);
+    }
+    return;
+  }
+
+  const bool insideBefore = !forceOutside && Contains(previous);
+  const bool insideNow = Contains(current);
+  if (insideBefore && !insideNow) {
+    script->OnExit(node);
+  } else if (!insideBefore && insideNow) {
+    script->OnEnter(node);
+  }
+}

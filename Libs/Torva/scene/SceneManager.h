@@ -1,0 +1,74 @@
+#pragma once
+
+// Owns the scene's root, runs the per-frame scene update (two node passes, each top
+// script's messages and update, the timed messages and the late pass), hands out the
+// traversal stacks that tree walks borrow, and resets the scene between levels.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/CriticalSection.h"
+
+class RootNode;
+class TorvaCamera;
+class TorvaSceneNode;
+
+// The stack of one tree walk (SceneNodeIterator).
+struct TraversalStack {
+  std::vector<TorvaSceneNode*> nodes;
+  bool inUse = false;
+};
+
+// A scene drawn after the main one.
+struct OverlayScene {
+  TorvaSceneNode* root = nullptr;
+  TorvaCamera* camera = nullptr;
+};
+
+class SceneManager {
+ public:
+  // Makes the first root.
+  SceneManager();
+  // Deletes the root object only (its descendants are unlinked, not deleted), the
+  // pooled stacks and the renderer's occlusion queries.
+  ~SceneManager();
+  SceneManager(const SceneManager&) = delete;
+  SceneManager& operator=(const SceneManager&) = delete;
+
+  RootNode* GetRoot() const { return root_; }
+  // Installs another tree; the caller owns the returned previous root.
+  RootNode* SetRoot(RootNode* root);
+  // Under the root's zone child with that zone id, else under the root (zone 0 = root).
+  void AddNode(TorvaSceneNode* node, int32_t zoneId);
+  // Destroys the whole tree, deletes the killed scripts and the dead nodes (the old
+  // root among them) and makes a new root.
+  void Reset();
+  // One frame of the scene update; returns the seconds it took.
+  float Update();
+  // True while some scene manager runs Update.
+  static bool IsUpdating() { return updateDepth_ > 0; }
+
+  // Removes the first overlay with the same root and camera, keeping the others' order.
+  void RemoveOverlay(const OverlayScene& overlay);
+  const std::vector<OverlayScene>& GetOverlays() const { return overlays_; }
+
+  // The first stack not in use, emptied and marked in use; the pool grows only when
+  // every stack is borrowed.
+  TraversalStack* AcquireTraversalStack();
+  void ReleaseTraversalStack(TraversalStack* stack);
+  size_t GetTraversalStackCount() const;
+
+ private:
+  // Breadth-first, dead nodes included.
+  void BuildUpdateList();
+  bool PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFrame) const;
+
+  RootNode* root_ = nullptr;
+  std::vector<OverlayScene> overlays_;
+  mutable platform::CriticalSection lock_;
+  std::vector<std::unique_ptr<TraversalStack>> stackPool_;
+  std::vector<TorvaSceneNode*> updateList_;
+
+  static inline int updateDepth_ = 0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// Services of the engine core, the input manager and the renderer that the scene
+// layer reaches before those exist. Each seam has a harmless default until its owner
+// installs the real one (tests install their own to drive the scene exactly).
+
+#include <cstdint>
+
+class SceneManager;
+struct OcclusionQuery;
+
+// The input manager's clock and pause flag.
+class GameClockSource {
+ public:
+  virtual ~GameClockSource() = default;
+  // Game time in seconds (gameTimeF); it stands still while the game is paused.
+  virtual float GetGameTime() const = 0;
+  // The input manager's `paused` flag.
+  virtual bool IsPaused() const = 0;
+};
+
+// What the scene asks of the renderer.
+class SceneRenderSource {
+ public:
+  virtual ~SceneRenderSource() = default;
+  // The game window is minimised: the scene update is suspended.
+  virtual bool IsMinimised() const = 0;
+  // A node gives back an occlusion-query record; pool 0 or 1, one per handle kind.
+  virtual void ReturnOcclusionQuery(int pool, OcclusionQuery* query) = 0;
+  // Releases the query objects of every pooled record (the scene manager's shutdown).
+  virtual void ReleaseOcclusionQueries() = 0;
+};
+
+namespace SceneServices {
+
+// The engine's scene manager; null until the engine core installs one. The node-type
+// registry's flush and scripts created without a node use it.
+SceneManager* GetSceneManager();
+void SetSceneManager(SceneManager* manager);
+
+// Installing null restores the default: game time 0, never paused.
+const GameClockSource& GetGameClock();
+void SetGameClock(const GameClockSource* clock);
+
+// Installing null restores the default: never minimised, queries dropped.
+SceneRenderSource& GetRenderSource();
+void SetRenderSource(SceneRenderSource* source);
+
+}  // namespace SceneServices

@@ -1,0 +1,63 @@
+#pragma once
+
+// Registration of script classes and node types from static initialisers, so
+// that levels create objects by class name without a central list. The
+// registries are built on first use, so the order in which files run their
+// initialisers does not matter; the libraries holding registrars are linked
+// whole so that no registration is dropped.
+//
+// A factory's new object starts zero-filled because every member of every
+// registered class has a default initialiser; memory is never cleared under
+// a constructed object.
+//
+// In a .cpp at namespace scope:
+//   TORVA_REGISTER_SCRIPT(FanBoatMain);
+//   TORVA_REGISTER_NODE_TYPE(FanBoat);
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/NodeTypeRegistry.h"
+#include "scene/ScriptManager.h"
+
+class TorvaScript;
+class TorvaSceneNode;
+
+// Null when the allocation fails.
+template <class T>
+TorvaScript* MakeScript(TorvaSceneNode* node) {
+  try {
+    return new (std::nothrow) T(node);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+template <class T>
+TorvaSceneNode* MakeNode() {
+  try {
+    return new (std::nothrow) T();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+class ScriptClassRegistrar {
+ public:
+  ScriptClassRegistrar(std::string_view className, ScriptFactory factory);
+  // One factory under several names.
+  ScriptClassRegistrar(const std::vector<std::string>& classNames, ScriptFactory factory);
+};
+
+class NodeTypeRegistrar {
+ public:
+  NodeTypeRegistrar(std::string_view typeName, NodeTypeRegistry::Factory factory);
+};
+
+#define TORVA_REGISTER_SCRIPT(ClassName) \
+  static const ScriptClassRegistrar torvaScriptRegistrar_##ClassName(#ClassName, &MakeScript<ClassName>)
+
+#define TORVA_REGISTER_NODE_TYPE(ClassName) \
+  static const NodeTypeRegistrar torvaNodeTypeRegistrar_##ClassName(#ClassName, &MakeNode<ClassName>)

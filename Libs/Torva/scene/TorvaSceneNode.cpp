@@ -1,0 +1,408 @@
+#include "scene/TorvaSceneNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundation/Strings.h"
+#include "foundation/math/MathFunctions.h"
+#include "foundation/math/Matrix4.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+// Float to integer without undefined behaviour: NaN gives 0, values beyond the
+// 64-bit range clamp to its ends.
+int64_t TruncateToInt64(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 0x1p63f) return std::numeric_limits<int64_t>::max();
+  if (value < -0x1p63f) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+// A reusable walk stack. Taken by swap, so a nested walk simply gets a fresh one.
+thread_local std::vector<TorvaSceneNode*> t_walkScratch;
+
+class WalkStack {
+ public:
+  WalkStack() { nodes.swap(t_walkScratch); }
+  ~WalkStack() {
+    nodes.clear();
+    if (nodes.capacity() > t_walkScratch.capacity()) nodes.swap(t_walkScratch);
+  }
+  WalkStack(const WalkStack&) = delete;
+  WalkStack& operator=(const WalkStack&) = delete;
+  std::vector<TorvaSceneNode*> nodes;
+};
+
+// Visits every descendant of node (not node itself), depth-first.
+template <class Visit>
+void ForEachDescendant(TorvaSceneNode* node, Visit&& visit) {
+  WalkStack walk;
+  auto& pending = walk.nodes;
+  pending.assign(node->GetChildren().begin(), node->GetChildren().end());
+  while (!pending.empty()) {
+    TorvaSceneNode* current = pending.back();
+    pending.pop_back();
+    visit(current);
+    const auto& children = current->GetChildren();
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+}
+
+}  // namespace
+
+TorvaSceneNode::TorvaSceneNode(int32_t kind) : kind_(kind) {}
+
+TorvaSceneNode::~TorvaSceneNode() {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (occlusionQueries_[slot] != nullptr) {
+      SceneServices::GetRenderSource().ReturnOcclusionQuery(slot, occlusionQueries_[slot]);
+    }
+  }
+  if (pendingDelete_) NodeTypeRegistry::Instance().Forget(this);
+  // Nothing may keep pointing at a freed node: leave the parent's list and orphan
+  // the children.
+  RemoveFromParentList();
+  UnlinkChildren();
+}
+
+BoundingBox TorvaSceneNode::GetBounds() const { return bounds_; }
+
+Vector3 TorvaSceneNode::GetWorldPosition() {
+  if (!worldPositionCached_) {
+    Vector3 world = position_;
+    if (parent_ != nullptr && parent_->kind_ != kKindRoot) {
+      world = parent_->GetWorldRotation().Rotate(world) + parent_->GetWorldPosition();
+    }
+    worldPosition_ = world;
+    worldPositionCached_ = true;
+  }
+  return worldPosition_;
+}
+
+Quaternion TorvaSceneNode::GetWorldRotation() const {
+  Quaternion world = rotation_;
+  for (const TorvaSceneNode* a = parent_; a != nullptr && a->kind_ != kKindRoot; a = a->parent_) {
+    Quaternion left = a->rotation_;
+    left.Multiply(world);
+    world = left;
+  }
+  return world;
+}
+
+void TorvaSceneNode::SetWorldPosition(const Vector3& worldPosition) {
+  Vector3 local = worldPosition;
+  if (parent_ != nullptr && parent_->kind_ != kKindRoot) {
+    const Vector3 offset = worldPosition - parent_->GetWorldPosition();
+    const Quaternion q = parent_->GetWorldRotation();
+    // Conjugate over the length: Rotate uses the conjugate, so this undoes q even when
+    // q is not quite unit.
+    const float r = ReciprocalSqrtFast(q.Dot(q));
+    const Quaternion inverse(-q.x * r, -q.y * r, -q.z * r, q.w * r);
+    local = inverse.Rotate(offset);
+  }
+  InvalidateWorldTransform();
+  position_ = local;
+}
+
+void TorvaSceneNode::Destroy() {
+  if (!IsAlive()) return;
+  flags_ |= kFlagDead;
+
+  // A child's Destroy or our parent's OnChildDestroyed may reshape the list; walk a
+  // copy and skip nodes that have left us meanwhile.
+  const std::vector<TorvaSceneNode*> children = children_;
+  for (TorvaSceneNode* child : children) {
+    if (child->parent_ == this) child->Destroy();
+  }
+  if (parent_ != nullptr) parent_->OnChildDestroyed(this);
+
+  while (!scripts_.empty()) {
+    TorvaScript* top = scripts_.back();
+    if (top->IsAlive()) {
+      top->Kill();  // pops itself
+      if (!scripts_.empty() && scripts_.back() == top) {
+        scripts_.pop_back();
+        RetireDeadScript(top);
+      }
+    } else {
+      scripts_.pop_back();
+      RetireDeadScript(top);
+    }
+  }
+
+  if (!IsInScene()) QueueForDelete();
+}
+
+void TorvaSceneNode::OnChildDestroyed(TorvaSceneNode*) {}
+void TorvaSceneNode::Render(const RenderRecord&) {}
+void TorvaSceneNode::Update(int) {}
+void TorvaSceneNode::LateUpdate() {}
+int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }
+
+void TorvaSceneNode::SetPosition(const Vector3& position) {
+  InvalidateWorldTransform();
+  position_ = position;
+}
+
+void TorvaSceneNode::InvalidateWorldTransform() {
+  worldPositionCached_ = false;
+  if (children_.empty()) return;
+  ForEachDescendant(this, [](TorvaSceneNode* n) { n->worldPositionCached_ = false; });
+}
+
+void TorvaSceneNode::GetLocalMatrix(Matrix4& out) const {
+  out = Matrix4::FromQuaternion(rotation_);
+  out.ScaleAndTranslate(scale_, position_);
+}
+
+void TorvaSceneNode::GetWorldMatrix(Matrix4& out) const {
+  GetLocalMatrix(out);
+  if (parent_ != nullptr && parent_->kind_ != kKindRoot) {
+    Matrix4 parentWorld;
+    parent_->GetWorldMatrix(parentWorld);
+    Matrix4::Multiply(out, parentWorld, out);
+  }
+}
+
+void TorvaSceneNode::GetWorldForward(Vector3& out) const {
+  out = GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+}
+
+void TorvaSceneNode::AddChild(TorvaSceneNode* child) {
+  if (child == nullptr) return;
+  // A node may not become its own ancestor.
+  for (const TorvaSceneNode* a = this; a != nullptr; a = a->parent_) {
+    if (a == child) return;
+  }
+  if (child->parent_ != nullptr) child->Detach();
+  children_.push_back(child);
+  child->parent_ = this;
+  child->InvalidateWorldTransform();
+}
+
+void TorvaSceneNode::Detach() {
+  RemoveFromParentList();
+  InvalidateWorldTransform();
+  // A dead node taken out of the scene would escape the dead-node walk.
+  if (!IsAlive()) QueueForDelete();
+}
+
+void TorvaSceneNode::DetachKeepChildren() {
+  if (parent_ != nullptr) {
+    TorvaSceneNode* parent = parent_;
+    for (TorvaSceneNode* child : children_) {
+      parent->children_.push_back(child);
+      child->parent_ = parent;
+      child->InvalidateWorldTransform();
+    }
+    children_.clear();
+    RemoveFromParentList();
+    if (!IsAlive()) QueueForDelete();
+  }
+  InvalidateWorldTransform();
+}
+
+int32_t TorvaSceneNode::GetZoneId() const {
+  for (const TorvaSceneNode* n = this; n != nullptr; n = n->parent_) {
+    if (n->kind_ == kKindZone) return n->GetZoneNumber();
+  }
+  return 0;
+}
+
+void TorvaSceneNode::DestroyChildren() {
+  const std::vector<TorvaSceneNode*> children = children_;
+  for (TorvaSceneNode* child : children) {
+    if (child->parent_ == this) child->Destroy();
+  }
+}
+
+void TorvaSceneNode::DeleteNow() {
+  scripts_.clear();
+  DeleteNowNoScripts();
+}
+
+void TorvaSceneNode::DeleteNowNoScripts() {
+  RemoveFromParentList();
+  UnlinkChildren();
+  if (SceneManager::IsUpdating()) {
+    // The frame's node list may still hold this node: let the next flush free it.
+    flags_ |= kFlagDead;
+    QueueForDelete();
+    return;
+  }
+  delete this;
+}
+
+void TorvaSceneNode::SetFlags(uint32_t bits, bool set, bool wholeSubtree) {
+  auto apply = [bits, set](TorvaSceneNode* n) {
+    n->flags_ = set ? (n->flags_ | bits) : (n->flags_ & ~bits);
+  };
+  apply(this);
+  if (wholeSubtree) ForEachDescendant(this, apply);
+}
+
+void TorvaSceneNode::SetParam(int index, float value, bool wholeSubtree) {
+  if (index < 0 || index > 1) return;
+  params_[index] = value;
+  if (wholeSubtree) {
+    const float whole = static_cast<float>(TruncateToInt64(value));
+    ForEachDescendant(this, [index, whole](TorvaSceneNode* n) { n->params_[index] = whole; });
+  }
+}
+
+void TorvaSceneNode::SetParamInt(int index, int32_t value, bool wholeSubtree) {
+  if (index < 0 || index > 1) return;
+  const float v = static_cast<float>(value);
+  params_[index] = v;
+  if (wholeSubtree) {
+    ForEachDescendant(this, [index, v](TorvaSceneNode* n) { n->params_[index] = v; });
+  }
+}
+
+float TorvaSceneNode::GetParam(int index) const {
+  return (index < 0 || index > 1) ? 0.0f : params_[index];
+}
+
+uint32_t TorvaSceneNode::GetParamInt(int index) const {
+  if (index < 0 || index > 1) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(params_[index])));
+}
+
+OcclusionQuery* TorvaSceneNode::GetOcclusionQuery(int slot) const {
+  return (slot < 0 || slot > 1) ? nullptr : occlusionQueries_[slot];
+}
+
+void TorvaSceneNode::SetOcclusionQuery(int slot, OcclusionQuery* query) {
+  if (slot < 0 || slot > 1) return;
+  occlusionQueries_[slot] = query;
+}
+
+TorvaScript* TorvaSceneNode::GetScript() const { return scripts_.empty() ? nullptr : scripts_.back(); }
+
+bool TorvaSceneNode::ReleaseTopScript(TorvaScript* script) {
+  if (script == nullptr || GetScript() != script) return false;
+  scripts_.pop_back();
+  return true;
+}
+
+TorvaScript* TorvaSceneNode::GetBaseScript() const {
+  TorvaScript* script = GetScript();
+  if (script == nullptr) return nullptr;
+  // Bounded by the stack depth so a broken link cannot loop forever.
+  for (size_t steps = 0; script->GetScriptBelow() != nullptr && steps < scripts_.size(); ++steps) {
+    script = script->GetScriptBelow();
+  }
+  return script;
+}
+
+void TorvaSceneNode::AttachScript(TorvaScript* script) {
+  if (script == nullptr) return;
+  if (TorvaScript* top = GetScript()) {
+    if (!top->AcceptScript(script->GetClassName())) {
+      script->Kill();
+      RetireDeadScript(script);
+      return;
+    }
+    script->SetScriptBelow(top);
+  }
+  scripts_.push_back(script);
+}
+
+void TorvaSceneNode::AttachScriptByName(std::string_view className) {
+  if (TorvaScript* top = GetScript()) {
+    if (!top->AcceptScript(ToLower(className))) return;
+  }
+  TorvaScript* script = ScriptManager::Instance().CreateScript(className, this);
+  if (script == nullptr) return;
+  if (TorvaScript* top = GetScript()) {
+    if (top == script) return;
+    if (!top->AcceptScript(script->GetClassName())) {
+      script->Kill();
+      RetireDeadScript(script);
+      return;
+    }
+    script->SetScriptBelow(top);
+  }
+  scripts_.push_back(script);
+}
+
+bool TorvaSceneNode::PopScript() {
+  if (scripts_.empty()) return false;
+  TorvaScript* top = scripts_.back();
+  if (top->IsAlive()) {
+    top->Kill();
+    return true;
+  }
+  scripts_.pop_back();
+  RetireDeadScript(top);
+  if (scripts_.empty()) Destroy();
+  return true;
+}
+
+void TorvaSceneNode::PopScriptsToBase() {
+  while (scripts_.size() > 1) {
+    TorvaScript* top = scripts_.back();
+    top->Kill();
+    if (scripts_.size() > 1 && scripts_.back() == top) {
+      // A Kill that did not pop must not stall the loop.
+      scripts_.pop_back();
+      RetireDeadScript(top);
+    }
+  }
+}
+
+void TorvaSceneNode::QueueIfDead() {
+  NodeTypeRegistry& registry = NodeTypeRegistry::Instance();
+  // Pre-order with children in list order, so a flush (last first) frees children
+  // before their parents.
+  WalkStack walk;
+  auto& pending = walk.nodes;
+  pending.push_back(this);
+  while (!pending.empty()) {
+    TorvaSceneNode* n = pending.back();
+    pending.pop_back();
+    if (!n->IsAlive()) registry.QueueDelete(n);
+    pending.insert(pending.end(), n->children_.rbegin(), n->children_.rend());
+  }
+}
+
+bool TorvaSceneNode::IsInScene() const {
+  for (const TorvaSceneNode* n = this; n != nullptr; n = n->parent_) {
+    if (n->kind_ == kKindRoot) return true;
+  }
+  return false;
+}
+
+void TorvaSceneNode::QueueForDelete() { NodeTypeRegistry::Instance().QueueDelete(this); }
+
+void TorvaSceneNode::RemoveFromParentList() {
+  if (parent_ == nullptr) return;
+  auto& siblings = parent_->children_;
+  // From the back: flushes free the last children first, which makes this O(1).
+  auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+  if (it != siblings.rend()) {
+    *it = siblings.back();
+    siblings.pop_back();
+  }
+  parent_ = nullptr;
+}
+
+void TorvaSceneNode::UnlinkChildren() {
+  for (TorvaSceneNode* child : children_) {
+    if (child->parent_ == this) {
+      child->parent_ = nullptr;
+      child->InvalidateWorldTransform();
+    }
+  }
+  children_.clear();
+}
+
+void TorvaSceneNode::RetireDeadScript(TorvaScript* script) {
+  ScriptManager::Instance().QueueDelete(script);
+}

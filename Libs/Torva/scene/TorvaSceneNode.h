@@ -1,0 +1,188 @@
+#pragma once
+
+// The base of every object in the scene graph. A node has a kind, a name, a parent and
+// an ordered child list (neither owned), a local transform with a cached world position,
+// bounds, a flag word, two float parameters and a stack of scripts (not owned) whose top
+// script drives it. Nodes die through Destroy and are deleted later by the node-type
+// registry's flush, so a pointer held during a frame stays valid until the next pump.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/math/BoundingBox.h"
+#include "foundation/math/Quaternion.h"
+#include "foundation/math/Vector3.h"
+
+struct Matrix4;
+struct OcclusionQuery;
+struct RenderRecord;
+class TorvaScript;
+
+class TorvaSceneNode {
+ public:
+  // Kind codes; no class uses 12, 16, 17 or 18.
+  static constexpr int32_t kKindPlain = 0;
+  static constexpr int32_t kKindZone = 1;
+  static constexpr int32_t kKindModel = 2;
+  static constexpr int32_t kKindInterface = 3;
+  static constexpr int32_t kKindSky = 4;
+  static constexpr int32_t kKindParticle = 5;
+  static constexpr int32_t kKindEffect = 6;
+  static constexpr int32_t kKindWater = 7;
+  static constexpr int32_t kKindRoot = 8;
+  static constexpr int32_t kKindLight = 9;
+  static constexpr int32_t kKindCamera = 10;
+  static constexpr int32_t kKindDebugGeometry = 11;
+  static constexpr int32_t kKindRegion = 13;
+  static constexpr int32_t kKindSound = 14;
+  static constexpr int32_t kKindFogZone = 15;
+
+  // Flag bits the scene graph reads; other bits belong to the classes that set them.
+  static constexpr uint32_t kFlagDead = 0x1;
+  static constexpr uint32_t kFlagHidden = 0x2;           // not drawn; children still are
+  static constexpr uint32_t kFlagNeverCulled = 0x4;
+  static constexpr uint32_t kFlagTranslucent = 0x8;      // blended at parameter 0's opacity
+  static constexpr uint32_t kFlagDistanceSorted = 0x10;
+  static constexpr uint32_t kFlagFixedKey = 0x20;
+  static constexpr uint32_t kFlagFirstOpaque = 0x40;
+  static constexpr uint32_t kFlagWireframe = 0x80;
+  static constexpr uint32_t kFlagDrawBounds = 0x100;
+  static constexpr uint32_t kFlagUpdateWhenDrawn = 0x400;
+  static constexpr uint32_t kFlagRealTimeClock = 0x1000;
+  static constexpr uint32_t kFlagSortByCentre = 0x2000;
+  static constexpr uint32_t kFlagDrawnLast = 0x4000;
+
+  explicit TorvaSceneNode(int32_t kind);
+  // Returns the occlusion queries to their pools and unlinks the node from its parent
+  // and children; deletes neither the children nor the scripts.
+  virtual ~TorvaSceneNode();
+  TorvaSceneNode(const TorvaSceneNode&) = delete;
+  TorvaSceneNode& operator=(const TorvaSceneNode&) = delete;
+
+  virtual BoundingBox GetBounds() const;
+  // Cached; the parent's rotation applies but not its scale.
+  virtual Vector3 GetWorldPosition();
+  // Product of the local rotations up to, not including, the first root node.
+  virtual Quaternion GetWorldRotation() const;
+  virtual void SetWorldPosition(const Vector3& worldPosition);
+  // Marks the subtree dead and stops its scripts. A node outside any scene is queued
+  // for deletion at once; one inside is found by the dead-node walk.
+  virtual void Destroy();
+  virtual void OnChildDestroyed(TorvaSceneNode* child);
+  // The record's first member is the node's world matrix.
+  virtual void Render(const RenderRecord& record);
+  virtual void Update(int pass);
+  virtual void LateUpdate();
+  // The zone number of a zone node (kind 1); 0 for every other node.
+  virtual int32_t GetZoneNumber() const;
+
+  // Transform. Rotation and scale are written in place by their users, who then call
+  // InvalidateWorldTransform.
+  void SetPosition(const Vector3& position);
+  Vector3* GetPosition() { return &position_; }
+  const Vector3* GetPosition() const { return &position_; }
+  Quaternion* GetRotation() { return &rotation_; }
+  const Quaternion* GetRotation() const { return &rotation_; }
+  Vector3* GetScale() { return &scale_; }
+  const Vector3* GetScale() const { return &scale_; }
+  void InvalidateWorldTransform();
+  // Scale, then rotate, then translate (row vectors).
+  void GetLocalMatrix(Matrix4& out) const;
+  // Local x parent's world, stopping below a root node.
+  void GetWorldMatrix(Matrix4& out) const;
+  // Local +Z turned by the world rotation.
+  void GetWorldForward(Vector3& out) const;
+
+  // Tree. AddChild takes the child out of a previous parent's list first.
+  void AddChild(TorvaSceneNode* child);
+  // The parent's last child takes this node's place in the parent's list. A dead node
+  // leaving the scene this way is queued for deletion.
+  void Detach();
+  // The children move, in order, to the end of the parent's list; then Detach.
+  void DetachKeepChildren();
+  TorvaSceneNode* GetParent() const { return parent_; }
+  const std::vector<TorvaSceneNode*>& GetChildren() const { return children_; }
+  int32_t GetKind() const { return kind_; }
+  void SetName(std::string_view name) { name_ = name; }
+  const std::string& GetName() const { return name_; }
+  // The zone number of the nearest zone node at or above this one; 0 outside any zone.
+  int32_t GetZoneId() const;
+  void DestroyChildren();
+  // Deletes the node at once without touching its children or scripts. During a scene
+  // update the node is only unlinked, marked dead and queued, so the frame's node list
+  // never holds a freed node.
+  void DeleteNow();
+  void DeleteNowNoScripts();
+
+  // Flags and parameters (parameter 0 is the 0..255 opacity of flag 0x8).
+  void SetFlags(uint32_t bits, bool set, bool wholeSubtree);
+  bool TestFlags(uint32_t bits) const { return (flags_ & bits) != 0; }
+  uint32_t GetFlags() const { return flags_; }
+  bool IsAlive() const { return (flags_ & kFlagDead) == 0; }
+  // Descendants receive the value truncated toward zero.
+  void SetParam(int index, float value, bool wholeSubtree);
+  void SetParamInt(int index, int32_t value, bool wholeSubtree);
+  float GetParam(int index) const;
+  // Truncated toward zero through a 64-bit integer (clamped), low 32 bits kept.
+  uint32_t GetParamInt(int index) const;
+
+  // Drawing state set by the scene render.
+  uint32_t GetLastDrawnFrame() const { return lastDrawnFrame_; }
+  void SetLastDrawnFrame(uint32_t frame) { lastDrawnFrame_ = frame; }
+  OcclusionQuery* GetOcclusionQuery(int slot) const;
+  void SetOcclusionQuery(int slot, OcclusionQuery* query);
+  void SetBounds(const BoundingBox& bounds) { bounds_ = bounds; }
+
+  // Scripts. The stack's back is the top, the active script.
+  TorvaScript* GetScript() const;
+  // Follows the script-below links from the top script to the first script pushed.
+  TorvaScript* GetBaseScript() const;
+  // The top script may refuse the new one, which is then killed and not pushed.
+  void AttachScript(TorvaScript* script);
+  void AttachScriptByName(std::string_view className);
+  // Kills a live top script; removes a dead one (and destroys the node when the stack
+  // empties). False when the stack is empty.
+  bool PopScript();
+  void PopScriptsToBase();
+  // Takes the top script off the stack without ending it, so another node can take it
+  // over (a reloaded region keeps its script). False when it is not the top script.
+  bool ReleaseTopScript(TorvaScript* script);
+  const std::deque<TorvaScript*>& GetScriptStack() const { return scripts_; }
+
+  // Queues this node when dead, then each descendant that is dead.
+  void QueueIfDead();
+  bool IsPendingDelete() const { return pendingDelete_; }
+
+ protected:
+  BoundingBox bounds_;
+
+ private:
+  friend class NodeTypeRegistry;
+
+  // True when this node or an ancestor is a root node.
+  bool IsInScene() const;
+  void QueueForDelete();
+  void RemoveFromParentList();
+  void UnlinkChildren();
+  // A dead script leaves the stack: it is deleted at the next flush and fires nothing.
+  static void RetireDeadScript(TorvaScript* script);
+
+  int32_t kind_;
+  std::string name_;
+  TorvaSceneNode* parent_ = nullptr;
+  std::vector<TorvaSceneNode*> children_;
+  Vector3 position_;
+  Quaternion rotation_;
+  Vector3 scale_{1.0f, 1.0f, 1.0f};
+  Vector3 worldPosition_;
+  bool worldPositionCached_ = false;
+  bool pendingDelete_ = false;  // in the node-type registry's pending list
+  uint32_t lastDrawnFrame_ = 0;
+  OcclusionQuery* occlusionQueries_[2] = {nullptr, nullptr};
+  uint32_t flags_ = 0;
+  float params_[2] = {0.0f, 0.0f};
+  std::deque<TorvaScript*> scripts_;
+};

@@ -1,0 +1,314 @@
+#include "scene/TorvaScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "foundation/TextData.h"
+#include "foundation/TextDataValue.h"
+#include "foundation/math/Vector3.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaSceneNode.h"
+
+namespace {
+
+// "%f": six decimals, and a '.' whatever locale the process runs in.
+void AppendFixed(std::string& out, float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value), std::chars_format::fixed, 6);
+  if (result.ec == std::errc()) {
+    out.append(buffer, result.ptr);
+  } else {
+    out += "0.000000";  // beyond any game value
+  }
+}
+
+}  // namespace
+
+TorvaScript::TorvaScript(TorvaSceneNode* node) : node_(node) {}
+
+TorvaScript::~TorvaScript() {
+  // Deletion belongs to FlushDeletes; these keep a stray delete from leaving
+  // the manager with a dangling pointer.
+  if (timerCount_ > 0 || queuedForDelete_) {
+    GetManager().ForgetScript(this);
+  }
+}
+
+bool TorvaScript::IsActivatable() { return false; }
+void TorvaScript::Activate() {}
+void TorvaScript::Deactivate() {}
+void TorvaScript::Update() {}
+void TorvaScript::OnTimer(int32_t) {}
+void TorvaScript::OnAnimationFinished() {}
+void TorvaScript::OnSecondaryAnimationFinished() {}
+void TorvaScript::OnAnimationReplaced() {}
+void TorvaScript::OnSecondaryAnimationReplaced() {}
+void TorvaScript::OnAnimationEvent(const std::string&, float, float, int32_t) {}
+void TorvaScript::OnAnimationSound(const std::string&, float, SoundNode*) {}
+bool TorvaScript::AcceptScript(const std::string&) { return true; }
+void TorvaScript::OnScriptAboveRemoved(TorvaScript*) {}
+void TorvaScript::HandleMessage(TorvaScript*, int32_t, MessageArgument) {}
+void TorvaScript::OnEnter(TorvaSceneNode*) {}
+void TorvaScript::OnExit(TorvaSceneNode*) {}
+void TorvaScript::OnSoundFinished(const std::string&) {}
+void TorvaScript::OnStreamFinished(const std::string&) {}
+void TorvaScript::OnCollision(int32_t, TorvaSceneNode*, CollisionHit*) {}
+void TorvaScript::OnCollidedBy(int32_t, TorvaSceneNode*, CollisionHit*) {}
+void TorvaScript::SetNode(TorvaSceneNode* node) { node_ = node; }
+
+ScriptManager& TorvaScript::GetManager() { return ScriptManager::Instance(); }
+
+bool TorvaScript::IsTopScript() const { return node_ != nullptr && node_->GetScript() == this; }
+
+bool TorvaScript::IsOnStack() const {
+  if (node_ == nullptr) {
+    return false;
+  }
+  const auto& stack = node_->GetScriptStack();
+  return std::find(stack.begin(), stack.end(), this) != stack.end();
+}
+
+void TorvaScript::Kill() {
+  alive_ = false;
+  if (node_ != nullptr && !IsTopScript()) {
+    // A covered script stays on the stack, dead, and is queued when it leaves
+    // it. Its timers go now: it can never fire them. One that never made it
+    // onto the stack (a refused attach) has nothing left to wait for.
+    DisableUpdate();
+    CancelAllTimedMessages();
+    if (!IsOnStack()) {
+      GetManager().QueueDelete(this);
+    }
+    return;
+  }
+  if (node_ != nullptr) {
+    TorvaSceneNode* node = node_;
+    // Removes this dead top script; destroys the node when the stack empties.
+    node->PopScript();
+    if (TorvaScript* top = node->GetScript()) {
+      top->OnScriptAboveRemoved(this);
+    }
+  }
+  GetManager().QueueDelete(this);
+  DisableUpdate();
+  CancelAllTimedMessages();
+}
+
+void TorvaScript::EnableUpdate() {
+  if (alive_) {
+    ++updateCount_;
+  }
+}
+
+void TorvaScript::DisableUpdate() { updateCount_ = 0; }
+
+void TorvaScript::PostMessage(int32_t kind) {
+  ScriptMessage message;
+  message.kind = kind;
+  messages_.push_back(std::move(message));
+}
+
+void TorvaScript::PostAnimationEvent(const std::string& name, float a, float b, int32_t c) {
+  ScriptMessage message;
+  message.kind = ScriptMessage::kAnimationEvent;
+  message.intValue = c;
+  message.floatA = a;
+  message.floatB = b;
+  message.name = name;
+  messages_.push_back(std::move(message));
+}
+
+void TorvaScript::PostSoundFinished(const std::string& soundName) {
+  ScriptMessage message;
+  message.kind = ScriptMessage::kSoundFinished;
+  message.name = soundName;
+  messages_.push_back(std::move(message));
+}
+
+void TorvaScript::PostStreamFinished(const std::string& streamName) {
+  ScriptMessage message;
+  message.kind = ScriptMessage::kStreamFinished;
+  message.name = streamName;
+  messages_.push_back(std::move(message));
+}
+
+void TorvaScript::RemoveMessagesOfKind(int32_t kind) {
+  std::erase_if(messages_, [kind](const ScriptMessage& message) { return message.kind == kind; });
+}
+
+void TorvaScript::ClearMessages() { messages_.clear(); }
+
+void TorvaScript::PumpMessages() {
+  if (!alive_ || !IsTopScript()) {
+    messages_.clear();
+    return;
+  }
+  // Handlers may post, remove or clear messages, or kill the script (which
+  // only queues it), so each message leaves the queue before its handler runs.
+  while (!messages_.empty()) {
+    const ScriptMessage message = std::move(messages_.front());
+    messages_.pop_front();
+    switch (message.kind) {
+      case ScriptMessage::kAnimationFinished:
+        OnAnimationFinished();
+        break;
+      case ScriptMessage::kSecondaryAnimationFinished:
+        OnSecondaryAnimationFinished();
+        break;
+      case ScriptMessage::kAnimationReplaced:
+        OnAnimationReplaced();
+        break;
+      case ScriptMessage::kSecondaryAnimationReplaced:
+        OnSecondaryAnimationReplaced();
+        break;
+      case ScriptMessage::kAnimationEvent:
+        OnAnimationEvent(message.name, message.floatA, message.floatB, message.intValue);
+        break;
+      case ScriptMessage::kSoundFinished:
+        OnSoundFinished(message.name);
+        break;
+      case ScriptMessage::kStreamFinished:
+        OnStreamFinished(message.name);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TorvaScript::PostTimedMessage(int32_t id, float delay, bool repeat) {
+  if (alive_) {
+    GetManager().PostTimedMessage(this, id, delay, repeat);
+  }
+}
+
+void TorvaScript::CancelTimedMessage(int32_t id) { GetManager().CancelTimedMessage(this, id); }
+
+void TorvaScript::CancelAllTimedMessages() { GetManager().CancelScriptTimers(this); }
+
+void TorvaScript::RegisterIntVariable(const std::string& name, int32_t* member, int32_t defaultValue) {
+  *member = defaultValue;
+  variables_.push_back({name, ScriptVariable::kInt, member});
+}
+
+void TorvaScript::RegisterFloatVariable(const std::string& name, float* member, float defaultValue) {
+  *member = defaultValue;
+  variables_.push_back({name, ScriptVariable::kFloat, member});
+}
+
+void TorvaScript::RegisterBoolVariable(const std::string& name, bool* member, bool defaultValue) {
+  *member = defaultValue;
+  variables_.push_back({name, ScriptVariable::kBool, member});
+}
+
+void TorvaScript::RegisterStringVariable(const std::string& name, std::string* member,
+                                         const std::string& defaultValue) {
+  *member = defaultValue;
+  variables_.push_back({name, ScriptVariable::kString, member});
+}
+
+void TorvaScript::RegisterVectorVariable(const std::string& name, Vector3* member, float x, float y, float z) {
+  *member = Vector3(x, y, z);
+  variables_.push_back({name, ScriptVariable::kVector, member});
+}
+
+bool TorvaScript::CanSaveString(const std::string& text) {
+  // The value ends at ';', braces open and close sections, a line break ends
+  // the entry, and a comment opener swallows the rest of the line when the
+  // saved text is read as a file.
+  return text.find_first_of(std::string_view(";{}\n\r\0", 6)) == std::string::npos &&
+         text.find("//") == std::string::npos && text.find("/*") == std::string::npos;
+}
+
+std::string TorvaScript::SaveVariables() {
+  std::string out;
+  for (const ScriptVariable& variable : variables_) {
+    if (variable.type == ScriptVariable::kString && !CanSaveString(*static_cast<const std::string*>(variable.member))) {
+      // Left out rather than written: it would cut this line short and turn
+      // the rest of the state into garbage. Loading keeps the current value.
+      continue;
+    }
+    out += "\t\t";
+    out += variable.name;
+    out += " = ";
+    switch (variable.type) {
+      case ScriptVariable::kInt:
+        out += std::to_string(*static_cast<const int32_t*>(variable.member));
+        break;
+      case ScriptVariable::kFloat:
+        AppendFixed(out, *static_cast<const float*>(variable.member));
+        break;
+      case ScriptVariable::kString:
+        out += *static_cast<const std::string*>(variable.member);
+        break;
+      case ScriptVariable::kVector: {
+        const Vector3& v = *static_cast<const Vector3*>(variable.member);
+        AppendFixed(out, v.x);
+        out += ' ';
+        AppendFixed(out, v.y);
+        out += ' ';
+        AppendFixed(out, v.z);
+        break;
+      }
+      case ScriptVariable::kBool:
+        out += *static_cast<const bool*>(variable.member) ? '1' : '0';
+        break;
+      default:
+        break;
+    }
+    out += ";\n";
+  }
+  return out;
+}
+
+void TorvaScript::LoadVariables(const TextData& section) {
+  for (const ScriptVariable& variable : variables_) {
+    switch (variable.type) {
+      case ScriptVariable::kInt: {
+        auto* member = static_cast<int32_t*>(variable.member);
+        *member = section.GetInt(variable.name, *member);
+        break;
+      }
+      case ScriptVariable::kFloat: {
+        auto* member = static_cast<float*>(variable.member);
+        *member = static_cast<float>(section.GetFloat(variable.name, *member));
+        break;
+      }
+      case ScriptVariable::kString: {
+        auto* member = static_cast<std::string*>(variable.member);
+        *member = section.GetString(variable.name, *member);
+        break;
+      }
+      case ScriptVariable::kVector: {
+        const std::string text = section.GetString(variable.name, "");
+        if (!text.empty()) {
+          auto* member = static_cast<Vector3*>(variable.member);
+          float values[3] = {member->x, member->y, member->z};
+          TextDataParse::ScanFloats(text, ' ', values, 3);
+          *member = Vector3(values[0], values[1], values[2]);
+        }
+        break;
+      }
+      case ScriptVariable::kBool: {
+        auto* member = static_cast<bool*>(variable.member);
+        *member = section.GetBool(variable.name, *member);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+bool TorvaScript::IsFacingPoint(const Vector3& point, const Vector3& direction, float maxDistance) const {
+  if (node_ == nullptr) {
+    return false;
+  }
+  Vector3 forward;
+  node_->GetWorldForward(forward);
+  const Vector3 offset = point - node_->GetWorldPosition();
+  return forward.Dot(offset) > 0.0f && forward.Dot(direction) <= -0.75f &&
+         std::sqrt(offset.LengthSquared()) <= maxDistance;
+}
