@@ -73,7 +73,10 @@ Motion MakeMotion(int i) {
   return m;
 }
 
+// Argument 1: every node carries a ticking script; 0: the nodes alone, which isolates
+// the cost of the passes from the scripts' messages and timers.
 void BM_SceneUpdate(benchmark::State& state) {
+  const bool withScripts = state.range(0) != 0;
   BenchClock clock;
   SceneServices::SetGameClock(&clock);
   auto scene = std::make_unique<SceneManager>();
@@ -88,6 +91,7 @@ void BM_SceneUpdate(benchmark::State& state) {
       auto* node = new MovingNode();
       node->motion = MakeMotion(g * kPerGroup + i);
       group->AddChild(node);
+      if (!withScripts) continue;
       auto* script = new TickScript(node);
       node->AttachScript(script);
       script->PostMessage(ScriptMessage::kAnimationFinished);
@@ -104,7 +108,7 @@ void BM_SceneUpdate(benchmark::State& state) {
   state.counters["ns/node"] = benchmark::Counter(
       double(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   // Every script got its message and its timer every frame.
-  const int frames = scripts.front()->timers;
+  const int frames = scripts.empty() ? 0 : scripts.front()->timers;
   for (TickScript* s : scripts) {
     if (s->timers != frames || s->messages < frames) state.SkipWithError("a script missed a frame");
   }
@@ -116,7 +120,7 @@ void BM_SceneUpdate(benchmark::State& state) {
   SceneServices::SetSceneManager(nullptr);
   SceneServices::SetGameClock(nullptr);
 }
-BENCHMARK(BM_SceneUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUpdate)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same transform work per node: the group's local matrix and the node's, multiplied,
 // with the node's turn and move, over plain arrays.

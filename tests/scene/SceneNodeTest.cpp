@@ -309,6 +309,28 @@ TEST_F(SceneNodeScriptTest, AttachByNameIsAskedBeforeTheScriptIsMade) {
   EXPECT_EQ(node->GetScript()->GetNode(), node);
 }
 
+TEST_F(SceneNodeScriptTest, AReleasedTopScriptLivesOnForAnotherNode) {
+  RecordingNode* from = Add("from");
+  RecordingNode* to = Add("to");
+  RecordingScript* base = Push(from, "base");
+  RecordingScript* moving = Push(from, "moving");
+
+  EXPECT_FALSE(from->ReleaseTopScript(base));  // not the top
+  EXPECT_TRUE(from->ReleaseTopScript(moving));
+  EXPECT_EQ(from->GetScript(), base);
+  EXPECT_TRUE(moving->IsAlive());
+  EXPECT_TRUE(from->IsAlive());
+
+  moving->SetNode(to);
+  moving->SetScriptBelow(nullptr);
+  to->AttachScript(moving);
+  EXPECT_EQ(to->GetScript(), moving);
+  to->Destroy();
+  from->Destroy();
+  Flush();
+  EXPECT_EQ(Only("deleted"), (std::vector<std::string>{"moving:deleted", "base:deleted", "to:deleted", "from:deleted"}));
+}
+
 TEST_F(SceneNodeScriptTest, PoppingTheLastScriptDestroysTheNode) {
   RecordingNode* node = Add("node");
   RecordingScript* script = Push(node, "only");

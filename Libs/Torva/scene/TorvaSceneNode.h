@@ -96,7 +96,8 @@ class TorvaSceneNode {
   // Local +Z turned by the world rotation.
   void GetWorldForward(Vector3& out) const;
 
-  // Tree. AddChild takes the child out of a previous parent's list first.
+  // Tree. AddChild takes the child out of a previous parent's list first, and refuses
+  // a child that is this node or one of its ancestors.
   void AddChild(TorvaSceneNode* child);
   // The parent's last child takes this node's place in the parent's list. A dead node
   // leaving the scene this way is queued for deletion.
@@ -111,9 +112,9 @@ class TorvaSceneNode {
   // The zone number of the nearest zone node at or above this one; 0 outside any zone.
   int32_t GetZoneId() const;
   void DestroyChildren();
-  // Deletes the node at once without touching its children or scripts. During a scene
-  // update the node is only unlinked, marked dead and queued, so the frame's node list
-  // never holds a freed node.
+  // Deletes the node at once; its children are orphaned, and neither they nor the
+  // scripts are deleted. During a scene update the node is only unlinked, marked dead
+  // and queued, so the frame's node list never holds a freed node.
   void DeleteNow();
   void DeleteNowNoScripts();
 
@@ -156,9 +157,6 @@ class TorvaSceneNode {
   void QueueIfDead();
   bool IsPendingDelete() const { return pendingDelete_; }
 
- protected:
-  BoundingBox bounds_;
-
  private:
   friend class NodeTypeRegistry;
 
@@ -170,19 +168,23 @@ class TorvaSceneNode {
   // A dead script leaves the stack: it is deleted at the next flush and fires nothing.
   static void RetireDeadScript(TorvaScript* script);
 
+  // What every pass of the scene update reads comes first, to share cache lines.
   int32_t kind_;
-  std::string name_;
+  uint32_t flags_ = 0;
+  uint32_t lastDrawnFrame_ = 0;
+  bool worldPositionCached_ = false;
+  bool pendingDelete_ = false;  // in the node-type registry's pending list
   TorvaSceneNode* parent_ = nullptr;
   std::vector<TorvaSceneNode*> children_;
+  std::deque<TorvaScript*> scripts_;
   Vector3 position_;
   Quaternion rotation_;
   Vector3 scale_{1.0f, 1.0f, 1.0f};
   Vector3 worldPosition_;
-  bool worldPositionCached_ = false;
-  bool pendingDelete_ = false;  // in the node-type registry's pending list
-  uint32_t lastDrawnFrame_ = 0;
-  OcclusionQuery* occlusionQueries_[2] = {nullptr, nullptr};
-  uint32_t flags_ = 0;
   float params_[2] = {0.0f, 0.0f};
-  std::deque<TorvaScript*> scripts_;
+  OcclusionQuery* occlusionQueries_[2] = {nullptr, nullptr};
+  std::string name_;
+
+ protected:
+  BoundingBox bounds_;
 };
