@@ -15,6 +15,7 @@
 #include "foundation/TextData.h"
 #include "platform/FileStream.h"
 #include "platform/FileTestFolder.h"
+#include "ReadErrorCount.h"
 
 namespace {
 
@@ -330,19 +331,6 @@ TEST(SaveArchive, InflatedTextWithoutItsZeroIsTerminated) {
   ASSERT_TRUE(archive.LoadFromMemory(image.data(), image.size()));
   EXPECT_EQ(ReadValue(archive, "bare", "a"), "1");
 }
-
-int readErrors = 0;
-
-// Counts file-read errors for one test.
-class ReadErrorCount {
- public:
-  ReadErrorCount() {
-    readErrors = 0;
-    SetFileReadErrorCallback([](const char*) { ++readErrors; });
-  }
-  ~ReadErrorCount() { SetFileReadErrorCallback(nullptr); }
-  int Get() const { return readErrors; }
-};
 
 TEST(SaveArchive, SaveLoadReadThroughAFile) {
   FileTestFolder folder;

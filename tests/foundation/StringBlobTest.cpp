@@ -11,6 +11,7 @@
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
 #include "platform/FileTestFolder.h"
+#include "ReadErrorCount.h"
 
 namespace {
 
@@ -261,19 +262,6 @@ TEST(StringBlob, ReadSizedChunkKeepsHeaderAndBody) {
   EXPECT_EQ(chunk->bytes, std::vector<uint8_t>(image.begin() + layout.extras[0], image.end()));
   EXPECT_EQ(ReadSizedChunk(image.data(), image.size(), uint32_t(image.size() - 4)), nullptr);
 }
-
-int readErrors = 0;
-
-// Counts file-read errors for one test.
-class ReadErrorCount {
- public:
-  ReadErrorCount() {
-    readErrors = 0;
-    SetFileReadErrorCallback([](const char*) { ++readErrors; });
-  }
-  ~ReadErrorCount() { SetFileReadErrorCallback(nullptr); }
-  int Get() const { return readErrors; }
-};
 
 TEST(StringBlob, LoadsFromAFile) {
   FileTestFolder folder;

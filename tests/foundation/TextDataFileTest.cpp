@@ -1,40 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/File.h"
 #include "foundation/TextData.h"
+#include "platform/FileTestFolder.h"
 
 namespace {
 
 class TextDataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TORVA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-              ("textdata_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string PathOf(const std::string& name) const { return folder_ / name; }
 
-  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
-
-  std::filesystem::path folder_;
+  FileTestFolder folder_;
 };
 
 TEST_F(TextDataFileTest, MissingFileGivesAnEmptyUnloadedSection) {
@@ -48,18 +26,18 @@ TEST_F(TextDataFileTest, MissingFileGivesAnEmptyUnloadedSection) {
 
 TEST_F(TextDataFileTest, FileLoadStripsCommentsAndNamesTheRoot) {
   const std::string path = PathOf("level.tdf");
-  WriteBytes(path, "// header\r\n[Zone] /* old: [Gone]{} */\r\n{\r\n\tcount = 3; // three\r\n}\r\n");
+  WriteFileBytes(path, "// header\r\n[Zone] /* old: [Gone]{} */\r\n{\r\n\tcount = 3; // three\r\n}\r\n");
   auto data = TextData::CreateFromFile(path);
   ASSERT_TRUE(data->IsLoaded());
   EXPECT_EQ(data->GetName(), path);
   EXPECT_EQ(data->GetChildren().size(), 1u);
   EXPECT_EQ(data->GetInt("zone/count", 0), 3);
 
-  WriteBytes(path, "  // nothing but a comment\n");
+  WriteFileBytes(path, "  // nothing but a comment\n");
   EXPECT_TRUE(data->LoadFile(path));
   EXPECT_TRUE(data->GetChildren().empty());
 
-  WriteBytes(path, "// /* never closed\nx = 1;");
+  WriteFileBytes(path, "// /* never closed\nx = 1;");
   EXPECT_FALSE(data->LoadFile(path));
   EXPECT_TRUE(data->GetValues().empty());
 }
@@ -87,7 +65,7 @@ TEST_F(TextDataFileTest, SaveFileRoundTrip) {
 
   const std::string path = PathOf("out.tdf");
   ASSERT_TRUE(root->SaveFile(path));
-  const std::string written = ReadBytes(path);
+  const std::string written = ReadFileBytes(path);
   ASSERT_EQ(written.rfind("//", 0), 0u);
   EXPECT_NE(written.find("\nVersion = 1;\n[Shaders]\n{\n\tname=Water_Deep;\n"), std::string::npos);
 
@@ -106,11 +84,11 @@ TEST_F(TextDataFileTest, SaveFileRoundTrip) {
 
 TEST_F(TextDataFileTest, RefusedTreeLeavesTheOldFileAlone) {
   const std::string path = PathOf("keep.tdf");
-  WriteBytes(path, "old = 1;");
+  WriteFileBytes(path, "old = 1;");
   auto root = TextData::CreateEmpty();
   root->AddSection("s")->AddValue("url", "http://example");
   EXPECT_FALSE(root->SaveFile(path));
-  EXPECT_EQ(ReadBytes(path), "old = 1;");
+  EXPECT_EQ(ReadFileBytes(path), "old = 1;");
 
   auto good = TextData::CreateEmpty();
   good->AddSection("s")->AddValue("k", "1");

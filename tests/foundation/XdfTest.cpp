@@ -1,42 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/File.h"
 #include "foundation/TextData.h"
 #include "foundation/Xdf.h"
+#include "platform/FileTestFolder.h"
 
 namespace {
 
 // A fresh folder per test, removed afterwards.
 class XdfFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TORVA_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-              ("xdf_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string PathOf(const std::string& name) const { return folder_ / name; }
 
-  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
-
-  std::filesystem::path folder_;
+  FileTestFolder folder_;
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -89,7 +67,7 @@ TEST(XdfEnvelope, RecognitionNeedsMagicAndAFullHeader) {
 TEST_F(XdfFileTest, WrittenFileLoadsAsTextData) {
   const std::string path = PathOf("progress.tdf");
   ASSERT_TRUE(WriteXdfFile(path, "// saved\n[Level]{ chapter = 3; }"));
-  EXPECT_EQ(ReadBytes(path), MakeXdfEnvelope("// saved\n[Level]{ chapter = 3; }"));
+  EXPECT_EQ(ReadFileBytes(path), MakeXdfEnvelope("// saved\n[Level]{ chapter = 3; }"));
   auto data = TextData::CreateFromFile(path);
   ASSERT_TRUE(data->IsLoaded());
   EXPECT_EQ(data->GetInt("level/chapter", 0), 3);
@@ -98,7 +76,7 @@ TEST_F(XdfFileTest, WrittenFileLoadsAsTextData) {
 TEST_F(XdfFileTest, EmptyTextRoundTrips) {
   const std::string path = PathOf("empty.tdf");
   ASSERT_TRUE(WriteXdfFile(path, ""));
-  EXPECT_EQ(ReadBytes(path).size(), kXdfHeaderSize);
+  EXPECT_EQ(ReadFileBytes(path).size(), kXdfHeaderSize);
   auto data = TextData::CreateFromFile(path);
   EXPECT_TRUE(data->IsLoaded());
   EXPECT_TRUE(data->GetValues().empty());
@@ -107,9 +85,9 @@ TEST_F(XdfFileTest, EmptyTextRoundTrips) {
 TEST_F(XdfFileTest, ChangedByteFailsOnlyWhileTheChecksumIsValid) {
   const std::string path = PathOf("progress.tdf");
   ASSERT_TRUE(WriteXdfFile(path, "a = 1;"));
-  std::string bytes = ReadBytes(path);
+  std::string bytes = ReadFileBytes(path);
   bytes[kXdfHeaderSize + 4] ^= 0x02;  // '1' becomes '3'
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
 
   TextData data;
   EXPECT_FALSE(data.LoadFile(path));
@@ -117,7 +95,7 @@ TEST_F(XdfFileTest, ChangedByteFailsOnlyWhileTheChecksumIsValid) {
   EXPECT_TRUE(data.GetValues().empty());
 
   bytes[8] = 0;  // flag bit 0 cleared
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   ASSERT_TRUE(data.LoadFile(path));
   EXPECT_EQ(data.GetInt("a", 0), 3);
 }

@@ -56,6 +56,15 @@ class FileTestFolder {
   std::string path_;
 };
 
+// Whole-file helpers for tests that work with full paths.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // Sets an environment variable for one scope.
 class ScopedEnvironment {
  public:
