@@ -123,7 +123,8 @@ void BM_SceneUpdate(benchmark::State& state) {
 BENCHMARK(BM_SceneUpdate)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same transform work per node: the group's local matrix and the node's, multiplied,
-// with the node's turn and move, over plain arrays.
+// with the node's turn and move and the clearing of its cached world position, over
+// plain arrays.
 void BM_SceneUpdatePlainLoop(benchmark::State& state) {
   struct Group {
     Vector3 position;
@@ -132,6 +133,7 @@ void BM_SceneUpdatePlainLoop(benchmark::State& state) {
   struct Item {
     Vector3 position;
     Quaternion rotation;
+    bool worldPositionCached = false;
     Motion motion;
   };
   std::vector<Group> groups(kGroups);
@@ -151,6 +153,7 @@ void BM_SceneUpdatePlainLoop(benchmark::State& state) {
         item.motion.yaw += item.motion.spin * kFrame;
         item.rotation = Quaternion::FromAxisAngle(kUp, item.motion.yaw);
         item.position += item.motion.velocity * kFrame;
+        item.worldPositionCached = false;  // what moving a node does to its cache
         Matrix4 local = Matrix4::FromQuaternion(item.rotation);
         local.ScaleAndTranslate(one, item.position);
         Matrix4 parent = Matrix4::FromQuaternion(group.rotation);

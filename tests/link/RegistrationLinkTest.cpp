@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Strings.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/ScriptManager.h"
 #include "scene/TorvaScript.h"
@@ -40,9 +41,12 @@ TEST(ProductionLink, EveryRegisteredNodeTypeIsCreatable) {
 
 TEST(ProductionLink, EveryRegisteredScriptClassIsCreatable) {
   for (const std::string& name : RegisteredInSources().scriptClasses) {
+    // An unknown name still yields a plain script, so ask the registry first.
+    EXPECT_TRUE(ScriptManager::Instance().IsClassRegistered(name)) << name << " is not registered in the game's link";
     TorvaSceneNode host(0);
     TorvaScript* script = ScriptManager::Instance().CreateScript(name, &host);
-    EXPECT_NE(script, nullptr) << name << " is not registered in the game's link";
+    ASSERT_NE(script, nullptr) << name;
+    EXPECT_EQ(script->GetClassName(), ToLower(name));
     delete script;
   }
 }

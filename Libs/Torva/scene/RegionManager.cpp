@@ -1,7 +1,6 @@
 #include "scene/RegionManager.h"
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "foundation/Strings.h"
@@ -39,13 +38,6 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The node offers no way to hand a live script to another node, so the top
-// entry comes off its stack here; the script itself is untouched.
-void TakeTopScript(TorvaSceneNode* node, TorvaScript* script) {
-  auto& stack = const_cast<std::deque<TorvaScript*>&>(node->GetScriptStack());
-  if (!stack.empty() && stack.back() == script) stack.pop_back();
-}
-
 // The new region takes over the old one's top script. It moves: a script on
 // two stacks would be killed, and deleted, twice.
 void TakeOverScript(RegionTrigger* region, RegionTrigger* old) {
@@ -56,7 +48,7 @@ void TakeOverScript(RegionTrigger* region, RegionTrigger* old) {
     script->Kill();
     return;
   }
-  TakeTopScript(old, script);
+  old->ReleaseTopScript(script);
   // Its old link points into the other node's stack, which it has left.
   script->SetScriptBelow(top);
   script->SetNode(region);

@@ -11,6 +11,17 @@
 
 namespace {
 
+// How many list entries ahead the passes fetch nodes.
+constexpr size_t kPrefetchAhead = 8;
+
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+
+// A script's own fields follow the base's, often on the next cache line.
+inline void PrefetchScript(const TorvaScript* script) {
+  if (script == nullptr) return;
+  __builtin_prefetch(script);
+}
+
 // Marks the span of an update, so deletions inside it are deferred.
 class UpdateScope {
  public:
@@ -72,14 +83,20 @@ bool SceneManager::PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFram
   return drawn == 0 || drawn == rootFrame;
 }
 
-void SceneManager::BuildUpdateList() {
+bool SceneManager::BuildUpdateList() {
   updateList_.clear();
-  if (root_ == nullptr) return;
+  listedRoot_ = root_;
+  listedVersion_ = TorvaSceneNode::GetStructureVersion();
+  if (root_ == nullptr) return false;
   updateList_.push_back(root_);
+  uint32_t flags = 0;
   for (size_t i = 0; i < updateList_.size(); ++i) {
-    const auto& children = updateList_[i]->GetChildren();
+    const TorvaSceneNode* node = updateList_[i];
+    flags |= node->GetFlags();
+    const auto& children = node->GetChildren();
     updateList_.insert(updateList_.end(), children.begin(), children.end());
   }
+  return (flags & TorvaSceneNode::kFlagDead) != 0;
 }
 
 float SceneManager::Update() {
@@ -90,18 +107,28 @@ float SceneManager::Update() {
   const bool suspended =
       SceneServices::GetGameClock().IsPaused() || SceneServices::GetRenderSource().IsMinimised();
 
-  if (root_ != nullptr) root_->QueueIfDead();
-  BuildUpdateList();
+  // The list is the same walk over the same nodes, so listing first and then queuing
+  // the dead (only when there are any) saves a walk of the whole tree.
+  if (BuildUpdateList()) root_->QueueIfDead();
 
-  for (TorvaSceneNode* node : updateList_) {
+  // The lists index nodes scattered over the heap: fetch a few ahead.
+  const size_t count = updateList_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kPrefetchAhead < count) Prefetch(updateList_[i + kPrefetchAhead]);
+    TorvaSceneNode* node = updateList_[i];
     if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->Update(0);
   }
 
-  for (TorvaSceneNode* node : updateList_) {
+  // Nodes first, then (once a node has arrived) its top script.
+  for (size_t i = 0; i < updateList_.size(); ++i) {
+    if (i + 2 * kPrefetchAhead < updateList_.size()) Prefetch(updateList_[i + 2 * kPrefetchAhead]);
+    if (i + kPrefetchAhead < updateList_.size()) PrefetchScript(updateList_[i + kPrefetchAhead]->GetScript());
+    TorvaSceneNode* node = updateList_[i];
     if (!node->IsAlive()) continue;
     TorvaScript* script = node->GetScript();
     if (script == nullptr || !script->IsAlive()) continue;
-    if (!script->IsPaused()) script->PumpMessages();
+    // An empty queue has nothing to deliver and nothing to drop.
+    if (!script->IsPaused() && script->HasMessages()) script->PumpMessages();
     if (!suspended && script->GetUpdateCount() > 0 && !script->IsPaused() && script->IsAlive()) {
       script->Update();
     }
@@ -109,12 +136,18 @@ float SceneManager::Update() {
 
   ScriptManager::Instance().DispatchTimedMessages();
 
-  // Again, so nodes the scripts added or moved take part in the rest of the frame.
-  BuildUpdateList();
-  for (TorvaSceneNode* node : updateList_) {
+  // Again, so nodes the scripts added or moved take part in the rest of the frame;
+  // when no child list and not the root changed, it would list the same nodes.
+  if (root_ != listedRoot_ || TorvaSceneNode::GetStructureVersion() != listedVersion_) BuildUpdateList();
+  const size_t listed = updateList_.size();
+  for (size_t i = 0; i < listed; ++i) {
+    if (i + kPrefetchAhead < listed) Prefetch(updateList_[i + kPrefetchAhead]);
+    TorvaSceneNode* node = updateList_[i];
     if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->Update(1);
   }
-  for (TorvaSceneNode* node : updateList_) {
+  for (size_t i = 0; i < listed; ++i) {
+    if (i + kPrefetchAhead < listed) Prefetch(updateList_[i + kPrefetchAhead]);
+    TorvaSceneNode* node = updateList_[i];
     if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->LateUpdate();
   }
 

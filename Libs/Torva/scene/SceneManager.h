@@ -60,8 +60,8 @@ class SceneManager {
   size_t GetTraversalStackCount() const;
 
  private:
-  // Breadth-first, dead nodes included.
-  void BuildUpdateList();
+  // Breadth-first, dead nodes included; true when a listed node is dead.
+  bool BuildUpdateList();
   bool PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFrame) const;
 
   RootNode* root_ = nullptr;
@@ -69,6 +69,9 @@ class SceneManager {
   mutable platform::CriticalSection lock_;
   std::vector<std::unique_ptr<TraversalStack>> stackPool_;
   std::vector<TorvaSceneNode*> updateList_;
+  // The tree the list was built from.
+  TorvaSceneNode* listedRoot_ = nullptr;
+  uint64_t listedVersion_ = 0;
 
   static inline int updateDepth_ = 0;
 };

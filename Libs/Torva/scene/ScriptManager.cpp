@@ -13,10 +13,16 @@
 
 namespace {
 
-// As a heap order it puts the entry that falls due first (of equal ones the
+constexpr uint32_t kNoEntry = UINT32_MAX;
+
+// How many schedule entries ahead a dispatch fetches the scripts it will need.
+constexpr size_t kFetchAhead = 8;
+
+// As a heap order it puts the key that falls due first (of equal ones the
 // first inserted) at the front.
 struct FallsDueLater {
-  bool operator()(const TimedMessage& a, const TimedMessage& b) const {
+  template <class Key>
+  bool operator()(const Key& a, const Key& b) const {
     if (a.due != b.due) {
       return a.due > b.due;
     }
@@ -25,14 +31,18 @@ struct FallsDueLater {
 };
 
 struct FallsDueFirst {
-  bool operator()(const TimedMessage& a, const TimedMessage& b) const { return FallsDueLater()(b, a); }
+  template <class Key>
+  bool operator()(const Key& a, const Key& b) const {
+    return FallsDueLater()(b, a);
+  }
 };
 constexpr FallsDueFirst FallsDueEarlier;
 
 // Timers posted in one frame with one delay arrive already in order.
-void SortByDue(std::vector<TimedMessage>& timers) {
-  if (!std::is_sorted(timers.begin(), timers.end(), FallsDueEarlier)) {
-    std::sort(timers.begin(), timers.end(), FallsDueEarlier);
+template <class Key>
+void SortByDue(std::vector<Key>& keys) {
+  if (!std::is_sorted(keys.begin(), keys.end(), FallsDueEarlier)) {
+    std::sort(keys.begin(), keys.end(), FallsDueEarlier);
   }
 }
 
@@ -114,6 +124,10 @@ void ScriptManager::FlushDeletes() {
 
 void ScriptManager::ForgetScript(TorvaScript* script) {
   CancelScriptTimers(script);
+  if (script->watchIndex_ >= 0) {
+    watched_[size_t(script->watchIndex_)] = nullptr;
+    script->watchIndex_ = -1;
+  }
   if (script->queuedForDelete_) {
     std::replace(pendingDeletes_.begin(), pendingDeletes_.end(), script, static_cast<TorvaScript*>(nullptr));
     script->queuedForDelete_ = false;
@@ -122,22 +136,73 @@ void ScriptManager::ForgetScript(TorvaScript* script) {
 
 float ScriptManager::GetGameTime() { return SceneServices::GetGameClock().GetGameTime(); }
 
+uint32_t ScriptManager::AllocateTimer() {
+  if (freeTimer_ != kNoEntry) {
+    const uint32_t entry = freeTimer_;
+    freeTimer_ = timers_[entry].next;
+    return entry;
+  }
+  timers_.emplace_back();
+  return uint32_t(timers_.size() - 1);
+}
+
+void ScriptManager::ReleaseTimer(uint32_t entry) {
+  TimedMessage& timer = timers_[entry];
+  timer.script = nullptr;
+  timer.next = freeTimer_;
+  freeTimer_ = entry;
+}
+
+void ScriptManager::UnlinkTimer(uint32_t entry) {
+  TimedMessage& timer = timers_[entry];
+  TorvaScript* script = timer.script;
+  if (timer.previous != kNoEntry) {
+    timers_[timer.previous].next = timer.next;
+  } else {
+    script->firstTimer_ = timer.next;
+  }
+  if (timer.next != kNoEntry) {
+    timers_[timer.next].previous = timer.previous;
+  }
+  --script->timerCount_;
+  timer.script = nullptr;
+}
+
 void ScriptManager::PostTimedMessage(TorvaScript* script, int32_t id, float delay, bool repeat) {
   if (script == nullptr) {
     return;
   }
-  TimedMessage timer;
+  const float due = GetGameTime() + delay;
+  if (std::isnan(due)) {
+    return;  // never falls due, and would break the due order
+  }
+  const uint32_t entry = AllocateTimer();
+  TimedMessage& timer = timers_[entry];
   timer.script = script;
   timer.id = id;
   timer.repeat = repeat;
+  timer.frozen = false;
+  timer.freezing = false;
   timer.delay = delay;
-  timer.due = GetGameTime() + delay;
-  if (std::isnan(timer.due)) {
-    return;  // never falls due, and would break the due order
+  timer.postedIn = dispatchCount_;
+  timer.previous = kNoEntry;
+  timer.next = script->firstTimer_;
+  if (timer.next != kNoEntry) {
+    timers_[timer.next].previous = entry;
   }
-  timer.sequence = nextSequence_++;
-  posted_.push_back(timer);
+  script->firstTimer_ = entry;
   ++script->timerCount_;
+  posted_.push_back({due, entry, nextSequence_++});
+  if (script->TimersFrozen()) {
+    WatchFreeze(script);
+  }
+}
+
+void ScriptManager::WatchFreeze(TorvaScript* script) {
+  if (script->watchIndex_ < 0) {
+    script->watchIndex_ = int32_t(watched_.size());
+    watched_.push_back(script);
+  }
 }
 
 void ScriptManager::CancelTimedMessage(TorvaScript* script, int32_t id) { CancelWhere(script, false, id); }
@@ -145,43 +210,143 @@ void ScriptManager::CancelTimedMessage(TorvaScript* script, int32_t id) { Cancel
 void ScriptManager::CancelScriptTimers(TorvaScript* script) { CancelWhere(script, true, 0); }
 
 void ScriptManager::CancelWhere(TorvaScript* script, bool anyId, int32_t id) {
-  if (script == nullptr || script->timerCount_ == 0) {
+  if (script == nullptr) {
     return;
   }
-  const auto matches = [&](const TimedMessage& timer) {
-    return timer.script == script && (anyId || timer.id == id);
-  };
-  if (firing_ != nullptr && matches(*firing_)) {
-    firing_->script = nullptr;
-    --script->timerCount_;
+  // An entry only loses its script here; whichever schedule holds it drops
+  // it, firing nothing, when it next looks at it.
+  for (uint32_t entry = script->firstTimer_; entry != kNoEntry;) {
+    const uint32_t next = timers_[entry].next;
+    if (anyId || timers_[entry].id == id) {
+      UnlinkTimer(entry);
+    }
+    entry = next;
   }
-  script->timerCount_ -= int32_t(std::erase_if(frozen_, matches));
-  // Entries in the schedules only lose their script: they are dropped, firing
-  // nothing, when they fall due. Once all of a script's entries are found
-  // the search can stop.
-  for (std::vector<TimedMessage>* timers : {&posted_, &rescheduled_, &refiring_, &active_}) {
-    for (TimedMessage& timer : *timers) {
-      if (matches(timer)) {
-        timer.script = nullptr;
-        if (--script->timerCount_ == 0) {
-          return;
-        }
+}
+
+size_t ScriptManager::CountLive(const std::vector<ScheduleKey>& keys) const {
+  return size_t(std::count_if(keys.begin(), keys.end(),
+                              [this](const ScheduleKey& key) { return timers_[key.entry].script != nullptr; }));
+}
+
+size_t ScriptManager::GetActiveTimerCount() const { return CountLive(active_); }
+
+size_t ScriptManager::GetPostedTimerCount() const { return CountLive(posted_); }
+
+size_t ScriptManager::GetFrozenTimerCount() const {
+  return size_t(std::count_if(frozen_.begin(), frozen_.end(),
+                              [this](uint32_t entry) { return timers_[entry].script != nullptr; }));
+}
+
+void ScriptManager::Reschedule(uint32_t entry, float due) { rescheduled_.push_back({due, entry, nextSequence_++}); }
+
+void ScriptManager::FreezeDue(float now) {
+  // Freeze the active timers of paused and covered scripts, in due order,
+  // keeping the seconds they have left. A script can only start to wait by
+  // being paused or covered, or by posting while it waits, and each of those
+  // puts it on the watch; so the scripts watched since the last dispatch are
+  // the only ones to look at, and a frame in which none was leaves the
+  // schedule alone.
+  if (watched_.empty()) {
+    return;
+  }
+  watching_.swap(watched_);
+  bool found = false;
+  for (TorvaScript* script : watching_) {
+    if (script == nullptr) {
+      continue;
+    }
+    script->watchIndex_ = -1;
+    if (script->timerCount_ == 0 || !script->TimersFrozen()) {
+      continue;
+    }
+    bool posted = false;
+    for (uint32_t entry = script->firstTimer_; entry != kNoEntry; entry = timers_[entry].next) {
+      TimedMessage& timer = timers_[entry];
+      if (timer.frozen) {
+        continue;
+      }
+      if (timer.postedIn == dispatchCount_) {
+        posted = true;  // not active before this dispatch ends
+      } else {
+        timer.freezing = true;
+        found = true;
       }
     }
+    if (posted) {
+      WatchFreeze(script);
+    }
   }
+  watching_.clear();
+  if (!found) {
+    return;
+  }
+  size_t kept = 0;
+  for (const ScheduleKey& key : active_) {
+    TimedMessage& timer = timers_[key.entry];
+    if (timer.freezing) {
+      timer.freezing = false;
+      timer.frozen = true;
+      timer.due = key.due - now;
+      frozen_.push_back(key.entry);
+    } else if (timer.script == nullptr) {
+      ReleaseTimer(key.entry);  // cancelled: it would fire nothing
+    } else {
+      active_[kept++] = key;
+    }
+  }
+  active_.resize(kept);
 }
 
-bool ScriptManager::IsFrozen(const TorvaScript* script) {
-  if (script->IsPaused()) {
-    return true;
+void ScriptManager::FireDue(float now, size_t& fired) {
+  // Fire what is due, in due order. A repeat comes back one delay later and
+  // may fire again in this dispatch; one that would not move forward (a delay
+  // of zero or less, or too small to change the time) fires at most once per
+  // dispatch and waits for the next. OnTimer may post and cancel timers, which
+  // only adds entries to the pool and takes scripts off entries: nothing moves
+  // in the schedules while it runs.
+  for (;;) {
+    const bool fromActive = fired < active_.size() && active_[fired].due <= now;
+    if (!fromActive && refiring_.empty()) {
+      break;
+    }
+    if (fired + kFetchAhead < active_.size()) {
+      if (TorvaScript* ahead = timers_[active_[fired + kFetchAhead].entry].script) {
+        __builtin_prefetch(ahead);
+      }
+    }
+    ScheduleKey key;
+    if (fromActive && (refiring_.empty() || FallsDueEarlier(active_[fired], refiring_.front()))) {
+      key = active_[fired++];
+    } else {
+      std::pop_heap(refiring_.begin(), refiring_.end(), FallsDueLater());
+      key = refiring_.back();
+      refiring_.pop_back();
+    }
+    TorvaScript* script = timers_[key.entry].script;
+    if (script == nullptr) {
+      ReleaseTimer(key.entry);
+      continue;
+    }
+    script->OnTimer(timers_[key.entry].id);
+    TimedMessage& timer = timers_[key.entry];
+    if (timer.script == nullptr) {
+      ReleaseTimer(key.entry);  // cancelled during the call
+      continue;
+    }
+    if (!timer.repeat) {
+      UnlinkTimer(key.entry);
+      ReleaseTimer(key.entry);
+      continue;
+    }
+    const float next = key.due + timer.delay;
+    if (next > key.due && next <= now) {
+      refiring_.push_back({next, key.entry, nextSequence_++});
+      std::push_heap(refiring_.begin(), refiring_.end(), FallsDueLater());
+    } else {
+      Reschedule(key.entry, next > key.due ? next : now);
+    }
   }
-  const TorvaSceneNode* node = script->GetNode();
-  return node != nullptr && node->GetScript() != script;
-}
-
-void ScriptManager::Reschedule(TimedMessage timer) {
-  timer.sequence = nextSequence_++;
-  rescheduled_.push_back(timer);
 }
 
 void ScriptManager::DispatchTimedMessages() {
@@ -194,91 +359,42 @@ void ScriptManager::DispatchTimedMessages() {
   }
   dispatching_ = true;
 
-  // Freeze the timers of paused and covered scripts, in due order, keeping
-  // the seconds they have left. Cancelled entries go too: they fire nothing.
-  size_t kept = 0;
-  for (TimedMessage& timer : active_) {
-    if (timer.script == nullptr) {
-      continue;
-    }
-    if (IsFrozen(timer.script)) {
-      timer.due -= now;
-      frozen_.push_back(timer);
-    } else {
-      active_[kept++] = timer;
-    }
-  }
-  active_.resize(kept);
-
-  // Fire what is due, in due order. A repeat comes back one delay later and
-  // may fire again in this dispatch; one that would not move forward (a delay
-  // of zero or less, or too small to change the time) fires at most once per
-  // dispatch and waits for the next. OnTimer may cancel entries anywhere, but
-  // nothing moves in the schedules while it runs.
+  FreezeDue(now);
   size_t fired = 0;
-  for (;;) {
-    const bool fromActive = fired < active_.size() && active_[fired].due <= now;
-    if (!fromActive && refiring_.empty()) {
-      break;
-    }
-    TimedMessage timer;
-    if (fromActive && (refiring_.empty() || FallsDueEarlier(active_[fired], refiring_.front()))) {
-      // The spent slot stays until the dispatch ends; it must not look live.
-      timer = std::exchange(active_[fired++], TimedMessage());
-    } else {
-      std::pop_heap(refiring_.begin(), refiring_.end(), FallsDueLater());
-      timer = refiring_.back();
-      refiring_.pop_back();
-    }
-    if (timer.script == nullptr) {
-      continue;
-    }
-    firing_ = &timer;
-    timer.script->OnTimer(timer.id);
-    firing_ = nullptr;
-    if (timer.script == nullptr) {
-      continue;  // cancelled during the call
-    }
-    if (!timer.repeat) {
-      --timer.script->timerCount_;
-      continue;
-    }
-    const float next = timer.due + timer.delay;
-    if (next > timer.due && next <= now) {
-      timer.due = next;
-      timer.sequence = nextSequence_++;
-      refiring_.push_back(timer);
-      std::push_heap(refiring_.begin(), refiring_.end(), FallsDueLater());
-    } else {
-      timer.due = next > timer.due ? next : now;
-      Reschedule(timer);
-    }
-  }
+  FireDue(now, fired);
 
   // Thaw the timers of scripts that are active again.
-  kept = 0;
-  for (TimedMessage& timer : frozen_) {
-    if (!IsFrozen(timer.script) && timer.script->IsAlive()) {
-      timer.due = now + timer.due;
-      Reschedule(timer);
+  size_t kept = 0;
+  for (const uint32_t entry : frozen_) {
+    TimedMessage& timer = timers_[entry];
+    if (timer.script == nullptr) {
+      ReleaseTimer(entry);
+    } else if (!timer.script->TimersFrozen() && timer.script->IsAlive()) {
+      timer.frozen = false;
+      Reschedule(entry, now + timer.due);
     } else {
-      frozen_[kept++] = timer;
+      frozen_[kept++] = entry;
     }
   }
   frozen_.resize(kept);
 
-  // Merge the timers posted since the last dispatch, in due order.
+  // Merge the timers posted since the last dispatch, in due order. They keep
+  // their entries; only their places are numbered anew.
   SortByDue(posted_);
-  for (const TimedMessage& timer : posted_) {
-    if (timer.script != nullptr) {
-      Reschedule(timer);
-    }
+  for (const ScheduleKey& key : posted_) {
+    Reschedule(key.entry, key.due);
   }
   posted_.clear();
 
   // Every rescheduled entry was numbered after every active one, so sorting
   // them and merging keeps equal due times in insertion order.
-  if (!rescheduled_.empty()) {
+  if (rescheduled_.empty()) {
+    active_.erase(active_.begin(), active_.begin() + std::ptrdiff_t(fired));
+  } else if (fired == active_.size()) {
+    SortByDue(rescheduled_);
+    active_.swap(rescheduled_);
+    rescheduled_.clear();
+  } else {
     SortByDue(rescheduled_);
     merged_.clear();
     merged_.reserve(active_.size() - fired + rescheduled_.size());
@@ -286,8 +402,17 @@ void ScriptManager::DispatchTimedMessages() {
                std::back_inserter(merged_), FallsDueEarlier);
     active_.swap(merged_);
     rescheduled_.clear();
-  } else {
-    active_.erase(active_.begin(), active_.begin() + std::ptrdiff_t(fired));
   }
+  ++dispatchCount_;
   dispatching_ = false;
+}
+
+uint32_t ScriptManager::AllocateMessage() {
+  if (freeMessage_ != kNoEntry) {
+    const uint32_t index = freeMessage_;
+    freeMessage_ = messages_[index].next;
+    return index;
+  }
+  messages_.emplace_back();
+  return uint32_t(messages_.size() - 1);
 }

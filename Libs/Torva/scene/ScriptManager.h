@@ -10,19 +10,27 @@
 #include <string_view>
 #include <vector>
 
-class TorvaScript;
+#include "scene/TorvaScript.h"
+
 class TorvaSceneNode;
 
 // Makes a script of one class for the node; null when it cannot.
 using ScriptFactory = TorvaScript* (*)(TorvaSceneNode* node);
 
+// One timed message. The entries live in the manager's pool; the schedules hold
+// their places by index, so an entry never moves while it waits.
 struct TimedMessage {
   TorvaScript* script = nullptr;  // null once cancelled
   int32_t id = 0;
   bool repeat = false;
+  bool frozen = false;
+  bool freezing = false;  // chosen to freeze in this dispatch
   float delay = 0.0f;
-  float due = 0.0f;       // game-clock seconds; the seconds left while frozen
-  uint64_t sequence = 0;  // insertion order among equal due times
+  float due = 0.0f;  // the seconds left while frozen
+  // The script's other entries; `next` also links the free entries.
+  uint32_t previous = UINT32_MAX;
+  uint32_t next = UINT32_MAX;
+  uint64_t postedIn = 0;  // the dispatch whose end makes it active
 };
 
 class ScriptManager {
@@ -56,17 +64,44 @@ class ScriptManager {
   static float GetGameTime();
 
   void PostTimedMessage(TorvaScript* script, int32_t id, float delay, bool repeat);
+  // Both reach only the script's own entries.
   void CancelTimedMessage(TorvaScript* script, int32_t id);
   void CancelScriptTimers(TorvaScript* script);
   // Once per frame, after the script pass: freeze, fire, thaw, merge.
   void DispatchTimedMessages();
+  // A cache hint: the scene update fetches the message a pump will read first.
+  void PrefetchMessages(const TorvaScript* script) const {
+    if (script != nullptr && script->messageHead_ < messages_.size()) __builtin_prefetch(&messages_[script->messageHead_]);
+  }
+  // The script's timers may have to freeze: it was paused or covered while
+  // it had some, or posted one while it was. Only such scripts are looked at
+  // by the next dispatch's freeze step.
+  void WatchFreeze(TorvaScript* script);
 
-  size_t GetActiveTimerCount() const { return active_.size(); }
-  size_t GetPostedTimerCount() const { return posted_.size(); }
-  size_t GetFrozenTimerCount() const { return frozen_.size(); }
+  // Timers that are not cancelled, by where they wait (for inspection: each
+  // counts its schedule).
+  size_t GetActiveTimerCount() const;
+  size_t GetPostedTimerCount() const;
+  size_t GetFrozenTimerCount() const;
 
  private:
   friend class TorvaScript;
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // A place in a schedule: entries fall due by (due, sequence), the sequence
+  // giving equal due times their insertion order.
+  struct ScheduleKey {
+    float due;
+    uint32_t entry;
+    uint64_t sequence;
+  };
+
+  // A queued script message and the next one of the same script.
+  struct PooledMessage {
+    ScriptMessage message;
+    uint32_t next = kNone;
+  };
+
   ScriptManager() = default;
   ~ScriptManager() = default;
 
@@ -74,24 +109,50 @@ class ScriptManager {
   void ForgetScript(TorvaScript* script);
 
   void CancelWhere(TorvaScript* script, bool anyId, int32_t id);
-  static bool IsFrozen(const TorvaScript* script);
-  // Gives the timer the next insertion number and queues it for the merge.
-  void Reschedule(TimedMessage timer);
+  uint32_t AllocateTimer();
+  // The entry left its last schedule.
+  void ReleaseTimer(uint32_t entry);
+  // Takes the entry off its script's list; it stays in its schedule, cancelled.
+  void UnlinkTimer(uint32_t entry);
+  // Gives the entry the next insertion number and queues it for the merge.
+  void Reschedule(uint32_t entry, float due);
+  void FreezeDue(float now);
+  void FireDue(float now, size_t& fired);
+  size_t CountLive(const std::vector<ScheduleKey>& keys) const;
+
+  uint32_t AllocateMessage();
+  void ReleaseMessage(uint32_t index) {
+    messages_[index].next = freeMessage_;
+    freeMessage_ = index;
+  }
 
   std::map<std::string, ScriptFactory, std::less<>> classes_;
   std::deque<TorvaScript*> pendingDeletes_;
-  // Sorted by (due, sequence): entries with equal due times keep the order
-  // in which they went in.
-  std::vector<TimedMessage> active_;
-  std::vector<TimedMessage> posted_;
-  std::vector<TimedMessage> frozen_;
+
+  // Entries are reached by index: the pool grows while OnTimer runs.
+  std::vector<TimedMessage> timers_;
+  uint32_t freeTimer_ = kNone;
+  // Sorted by (due, sequence).
+  std::vector<ScheduleKey> active_;
+  // In the order posted; sorted when merged. Cancelled entries ride along
+  // until the active timers drop them.
+  std::vector<ScheduleKey> posted_;
+  // In the order frozen.
+  std::vector<uint32_t> frozen_;
   // During a dispatch: repeats due again before it ends (a min-heap), and
   // entries that join the active timers when it ends.
-  std::vector<TimedMessage> refiring_;
-  std::vector<TimedMessage> rescheduled_;
-  std::vector<TimedMessage> merged_;
-  // The entry whose OnTimer is running: a cancel during the call reaches it.
-  TimedMessage* firing_ = nullptr;
+  std::vector<ScheduleKey> refiring_;
+  std::vector<ScheduleKey> rescheduled_;
+  std::vector<ScheduleKey> merged_;
   bool dispatching_ = false;
   uint64_t nextSequence_ = 0;
+  uint64_t dispatchCount_ = 0;
+  // Scripts to look at in the next freeze step, and the ones being looked at.
+  std::vector<TorvaScript*> watched_;
+  std::vector<TorvaScript*> watching_;
+
+  // Every script's queued messages; freed entries are reused, so a steady
+  // stream of messages allocates nothing.
+  std::vector<PooledMessage> messages_;
+  uint32_t freeMessage_ = kNone;
 };

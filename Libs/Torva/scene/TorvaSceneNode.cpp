@@ -122,16 +122,15 @@ void TorvaSceneNode::Destroy() {
   }
   if (parent_ != nullptr) parent_->OnChildDestroyed(this);
 
-  while (!scripts_.empty()) {
-    TorvaScript* top = scripts_.back();
+  while (TorvaScript* top = topScript_) {
     if (top->IsAlive()) {
       top->Kill();  // pops itself
-      if (!scripts_.empty() && scripts_.back() == top) {
-        scripts_.pop_back();
+      if (topScript_ == top) {
+        PopTopScript();
         RetireDeadScript(top);
       }
     } else {
-      scripts_.pop_back();
+      PopTopScript();
       RetireDeadScript(top);
     }
   }
@@ -182,6 +181,7 @@ void TorvaSceneNode::AddChild(TorvaSceneNode* child) {
   }
   if (child->parent_ != nullptr) child->Detach();
   children_.push_back(child);
+  StructureChanged();
   child->parent_ = this;
   child->InvalidateWorldTransform();
 }
@@ -202,6 +202,7 @@ void TorvaSceneNode::DetachKeepChildren() {
       child->InvalidateWorldTransform();
     }
     children_.clear();
+    StructureChanged();
     RemoveFromParentList();
     if (!IsAlive()) QueueForDelete();
   }
@@ -223,7 +224,10 @@ void TorvaSceneNode::DestroyChildren() {
 }
 
 void TorvaSceneNode::DeleteNow() {
+  TorvaScript* top = topScript_;
   scripts_.clear();
+  topScript_ = nullptr;
+  if (top != nullptr) top->OnStackChanged(this);
   DeleteNowNoScripts();
 }
 
@@ -283,11 +287,25 @@ void TorvaSceneNode::SetOcclusionQuery(int slot, OcclusionQuery* query) {
   occlusionQueries_[slot] = query;
 }
 
-TorvaScript* TorvaSceneNode::GetScript() const { return scripts_.empty() ? nullptr : scripts_.back(); }
+void TorvaSceneNode::PushScript(TorvaScript* script) {
+  TorvaScript* covered = topScript_;
+  scripts_.push_back(script);
+  topScript_ = script;
+  if (covered != nullptr) covered->OnStackChanged(this);
+  script->OnStackChanged(this);
+}
+
+void TorvaSceneNode::PopTopScript() {
+  TorvaScript* popped = topScript_;
+  scripts_.pop_back();
+  topScript_ = scripts_.empty() ? nullptr : scripts_.back();
+  popped->OnStackChanged(this);
+  if (topScript_ != nullptr) topScript_->OnStackChanged(this);
+}
 
 bool TorvaSceneNode::ReleaseTopScript(TorvaScript* script) {
-  if (script == nullptr || GetScript() != script) return false;
-  scripts_.pop_back();
+  if (script == nullptr || topScript_ != script) return false;
+  PopTopScript();
   return true;
 }
 
@@ -311,7 +329,7 @@ void TorvaSceneNode::AttachScript(TorvaScript* script) {
     }
     script->SetScriptBelow(top);
   }
-  scripts_.push_back(script);
+  PushScript(script);
 }
 
 void TorvaSceneNode::AttachScriptByName(std::string_view className) {
@@ -329,17 +347,17 @@ void TorvaSceneNode::AttachScriptByName(std::string_view className) {
     }
     script->SetScriptBelow(top);
   }
-  scripts_.push_back(script);
+  PushScript(script);
 }
 
 bool TorvaSceneNode::PopScript() {
-  if (scripts_.empty()) return false;
-  TorvaScript* top = scripts_.back();
+  TorvaScript* top = topScript_;
+  if (top == nullptr) return false;
   if (top->IsAlive()) {
     top->Kill();
     return true;
   }
-  scripts_.pop_back();
+  PopTopScript();
   RetireDeadScript(top);
   if (scripts_.empty()) Destroy();
   return true;
@@ -347,11 +365,11 @@ bool TorvaSceneNode::PopScript() {
 
 void TorvaSceneNode::PopScriptsToBase() {
   while (scripts_.size() > 1) {
-    TorvaScript* top = scripts_.back();
+    TorvaScript* top = topScript_;
     top->Kill();
-    if (scripts_.size() > 1 && scripts_.back() == top) {
+    if (scripts_.size() > 1 && topScript_ == top) {
       // A Kill that did not pop must not stall the loop.
-      scripts_.pop_back();
+      PopTopScript();
       RetireDeadScript(top);
     }
   }
@@ -391,6 +409,7 @@ void TorvaSceneNode::RemoveFromParentList() {
     siblings.pop_back();
   }
   parent_ = nullptr;
+  StructureChanged();
 }
 
 void TorvaSceneNode::UnlinkChildren() {
@@ -400,6 +419,7 @@ void TorvaSceneNode::UnlinkChildren() {
       child->InvalidateWorldTransform();
     }
   }
+  if (!children_.empty()) StructureChanged();
   children_.clear();
 }
 

@@ -6,8 +6,8 @@
 // script drives it. Nodes die through Destroy and are deleted later by the node-type
 // registry's flush, so a pointer held during a frame stays valid until the next pump.
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +21,8 @@ struct OcclusionQuery;
 struct RenderRecord;
 class TorvaScript;
 
-class TorvaSceneNode {
+// Aligned to a cache line, so the fields every update pass reads (at the front) share one.
+class alignas(64) TorvaSceneNode {
  public:
   // Kind codes; no class uses 12, 16, 17 or 18.
   static constexpr int32_t kKindPlain = 0;
@@ -138,7 +139,7 @@ class TorvaSceneNode {
   void SetBounds(const BoundingBox& bounds) { bounds_ = bounds; }
 
   // Scripts. The stack's back is the top, the active script.
-  TorvaScript* GetScript() const;
+  TorvaScript* GetScript() const { return topScript_; }
   // Follows the script-below links from the top script to the first script pushed.
   TorvaScript* GetBaseScript() const;
   // The top script may refuse the new one, which is then killed and not pushed.
@@ -151,11 +152,16 @@ class TorvaSceneNode {
   // Takes the top script off the stack without ending it, so another node can take it
   // over (a reloaded region keeps its script). False when it is not the top script.
   bool ReleaseTopScript(TorvaScript* script);
-  const std::deque<TorvaScript*>& GetScriptStack() const { return scripts_; }
+  // Front is the first script pushed, back the top.
+  const std::vector<TorvaScript*>& GetScriptStack() const { return scripts_; }
 
   // Queues this node when dead, then each descendant that is dead.
   void QueueIfDead();
   bool IsPendingDelete() const { return pendingDelete_; }
+
+  // Changes whenever any node's child list changes, so a walk can tell that the tree
+  // it listed earlier still has the same shape.
+  static uint64_t GetStructureVersion() { return structureVersion_.load(std::memory_order_relaxed); }
 
  private:
   friend class NodeTypeRegistry;
@@ -167,6 +173,10 @@ class TorvaSceneNode {
   void UnlinkChildren();
   // A dead script leaves the stack: it is deleted at the next flush and fires nothing.
   static void RetireDeadScript(TorvaScript* script);
+  // Every change of the stack goes through these two, which keep the top cached.
+  void PushScript(TorvaScript* script);
+  void PopTopScript();
+  static void StructureChanged() { structureVersion_.fetch_add(1, std::memory_order_relaxed); }
 
   // What every pass of the scene update reads comes first, to share cache lines.
   int32_t kind_;
@@ -176,7 +186,8 @@ class TorvaSceneNode {
   bool pendingDelete_ = false;  // in the node-type registry's pending list
   TorvaSceneNode* parent_ = nullptr;
   std::vector<TorvaSceneNode*> children_;
-  std::deque<TorvaScript*> scripts_;
+  TorvaScript* topScript_ = nullptr;  // scripts_.back(), read by every frame's script pass
+  std::vector<TorvaScript*> scripts_;
   Vector3 position_;
   Quaternion rotation_;
   Vector3 scale_{1.0f, 1.0f, 1.0f};
@@ -187,4 +198,7 @@ class TorvaSceneNode {
 
  protected:
   BoundingBox bounds_;
+
+ private:
+  static inline std::atomic<uint64_t> structureVersion_{0};
 };

@@ -29,9 +29,10 @@ void AppendFixed(std::string& out, float value) {
 TorvaScript::TorvaScript(TorvaSceneNode* node) : node_(node) {}
 
 TorvaScript::~TorvaScript() {
+  ClearMessages();
   // Deletion belongs to FlushDeletes; these keep a stray delete from leaving
   // the manager with a dangling pointer.
-  if (timerCount_ > 0 || queuedForDelete_) {
+  if (timerCount_ > 0 || queuedForDelete_ || watchIndex_ >= 0) {
     GetManager().ForgetScript(this);
   }
 }
@@ -56,7 +57,33 @@ void TorvaScript::OnSoundFinished(const std::string&) {}
 void TorvaScript::OnStreamFinished(const std::string&) {}
 void TorvaScript::OnCollision(int32_t, TorvaSceneNode*, CollisionHit*) {}
 void TorvaScript::OnCollidedBy(int32_t, TorvaSceneNode*, CollisionHit*) {}
-void TorvaScript::SetNode(TorvaSceneNode* node) { node_ = node; }
+void TorvaScript::SetNode(TorvaSceneNode* node) {
+  const bool wasFrozen = TimersFrozen();
+  node_ = node;
+  topOfNode_ = node != nullptr && node->GetScript() == this;
+  if (!wasFrozen && TimersFrozen() && timerCount_ > 0) {
+    GetManager().WatchFreeze(this);
+  }
+}
+
+void TorvaScript::SetPaused(bool paused) {
+  if (paused && !paused_ && !TimersFrozen() && timerCount_ > 0) {
+    GetManager().WatchFreeze(this);
+  }
+  paused_ = paused;
+}
+
+void TorvaScript::OnStackChanged(const TorvaSceneNode* node) {
+  // Only the stack of the script's own node decides whether it is on top.
+  if (node != node_) {
+    return;
+  }
+  const bool top = node->GetScript() == this;
+  if (topOfNode_ && !top && !paused_ && timerCount_ > 0) {
+    GetManager().WatchFreeze(this);
+  }
+  topOfNode_ = top;
+}
 
 ScriptManager& TorvaScript::GetManager() { return ScriptManager::Instance(); }
 
@@ -104,65 +131,130 @@ void TorvaScript::EnableUpdate() {
 
 void TorvaScript::DisableUpdate() { updateCount_ = 0; }
 
-void TorvaScript::PostMessage(int32_t kind) {
-  ScriptMessage message;
-  message.kind = kind;
-  messages_.push_back(std::move(message));
+void TorvaScript::AppendMessage(int32_t kind, int32_t intValue, float a, float b, const std::string* name) {
+  ScriptManager& manager = GetManager();
+  const uint32_t index = manager.AllocateMessage();
+  ScriptManager::PooledMessage& pooled = manager.messages_[index];
+  pooled.message.kind = kind;
+  pooled.message.intValue = intValue;
+  pooled.message.floatA = a;
+  pooled.message.floatB = b;
+  if (name != nullptr) {
+    pooled.message.name = *name;
+  } else {
+    pooled.message.name.clear();
+  }
+  pooled.next = kNoMessage;
+  if (messageTail_ == kNoMessage) {
+    messageHead_ = index;
+  } else {
+    manager.messages_[messageTail_].next = index;
+  }
+  messageTail_ = index;
 }
 
+void TorvaScript::PostMessage(int32_t kind) { AppendMessage(kind, 0, 0.0f, 0.0f, nullptr); }
+
 void TorvaScript::PostAnimationEvent(const std::string& name, float a, float b, int32_t c) {
-  ScriptMessage message;
-  message.kind = ScriptMessage::kAnimationEvent;
-  message.intValue = c;
-  message.floatA = a;
-  message.floatB = b;
-  message.name = name;
-  messages_.push_back(std::move(message));
+  AppendMessage(ScriptMessage::kAnimationEvent, c, a, b, &name);
 }
 
 void TorvaScript::PostSoundFinished(const std::string& soundName) {
-  ScriptMessage message;
-  message.kind = ScriptMessage::kSoundFinished;
-  message.name = soundName;
-  messages_.push_back(std::move(message));
+  AppendMessage(ScriptMessage::kSoundFinished, 0, 0.0f, 0.0f, &soundName);
 }
 
 void TorvaScript::PostStreamFinished(const std::string& streamName) {
-  ScriptMessage message;
-  message.kind = ScriptMessage::kStreamFinished;
-  message.name = streamName;
-  messages_.push_back(std::move(message));
+  AppendMessage(ScriptMessage::kStreamFinished, 0, 0.0f, 0.0f, &streamName);
 }
 
 void TorvaScript::RemoveMessagesOfKind(int32_t kind) {
-  std::erase_if(messages_, [kind](const ScriptMessage& message) { return message.kind == kind; });
+  if (messageHead_ == kNoMessage) {
+    return;
+  }
+  ScriptManager& manager = GetManager();
+  uint32_t previous = kNoMessage;
+  for (uint32_t index = messageHead_; index != kNoMessage;) {
+    const uint32_t next = manager.messages_[index].next;
+    if (manager.messages_[index].message.kind == kind) {
+      if (previous == kNoMessage) {
+        messageHead_ = next;
+      } else {
+        manager.messages_[previous].next = next;
+      }
+      if (messageTail_ == index) {
+        messageTail_ = previous;
+      }
+      manager.ReleaseMessage(index);
+    } else {
+      previous = index;
+    }
+    index = next;
+  }
 }
 
-void TorvaScript::ClearMessages() { messages_.clear(); }
+void TorvaScript::ClearMessages() {
+  if (messageHead_ == kNoMessage) {
+    return;
+  }
+  ScriptManager& manager = GetManager();
+  for (uint32_t index = messageHead_; index != kNoMessage;) {
+    const uint32_t next = manager.messages_[index].next;
+    manager.ReleaseMessage(index);
+    index = next;
+  }
+  messageHead_ = kNoMessage;
+  messageTail_ = kNoMessage;
+}
+
+std::vector<ScriptMessage> TorvaScript::GetMessages() const {
+  std::vector<ScriptMessage> out;
+  const ScriptManager& manager = GetManager();
+  for (uint32_t index = messageHead_; index != kNoMessage; index = manager.messages_[index].next) {
+    out.push_back(manager.messages_[index].message);
+  }
+  return out;
+}
 
 void TorvaScript::PumpMessages() {
   if (!alive_ || !IsTopScript()) {
-    messages_.clear();
+    ClearMessages();
     return;
   }
   // Handlers may post, remove or clear messages, or kill the script (which
   // only queues it), so each message leaves the queue before its handler runs.
-  while (!messages_.empty()) {
-    const ScriptMessage message = std::move(messages_.front());
-    messages_.pop_front();
+  ScriptManager& manager = GetManager();
+  while (messageHead_ != kNoMessage) {
+    const uint32_t index = messageHead_;
+    ScriptManager::PooledMessage& pooled = manager.messages_[index];
+    messageHead_ = pooled.next;
+    if (messageHead_ == kNoMessage) {
+      messageTail_ = kNoMessage;
+    }
+    const int32_t kind = pooled.message.kind;
+    if (kind < ScriptMessage::kAnimationEvent) {
+      // No data: the entry can go before the handler posts more.
+      manager.ReleaseMessage(index);
+      switch (kind) {
+        case ScriptMessage::kAnimationFinished:
+          OnAnimationFinished();
+          break;
+        case ScriptMessage::kSecondaryAnimationFinished:
+          OnSecondaryAnimationFinished();
+          break;
+        case ScriptMessage::kAnimationReplaced:
+          OnAnimationReplaced();
+          break;
+        case ScriptMessage::kSecondaryAnimationReplaced:
+          OnSecondaryAnimationReplaced();
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    const ScriptMessage message = std::move(pooled.message);
+    manager.ReleaseMessage(index);
     switch (message.kind) {
-      case ScriptMessage::kAnimationFinished:
-        OnAnimationFinished();
-        break;
-      case ScriptMessage::kSecondaryAnimationFinished:
-        OnSecondaryAnimationFinished();
-        break;
-      case ScriptMessage::kAnimationReplaced:
-        OnAnimationReplaced();
-        break;
-      case ScriptMessage::kSecondaryAnimationReplaced:
-        OnSecondaryAnimationReplaced();
-        break;
       case ScriptMessage::kAnimationEvent:
         OnAnimationEvent(message.name, message.floatA, message.floatB, message.intValue);
         break;

@@ -7,7 +7,6 @@
 // directly, so a handler may kill its own script safely.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +49,8 @@ struct ScriptVariable {
   void* member = nullptr;  // int32_t, float, std::string, Vector3 or bool
 };
 
-class TorvaScript {
+// Aligned to a cache line, so the fields the scene update reads (at the front) share one.
+class alignas(64) TorvaScript {
  public:
   explicit TorvaScript(TorvaSceneNode* node);
   virtual ~TorvaScript();
@@ -94,7 +94,7 @@ class TorvaScript {
   TorvaSceneNode* GetNode() const { return node_; }
   bool IsAlive() const { return alive_; }
   bool IsPaused() const { return paused_; }
-  void SetPaused(bool paused) { paused_ = paused; }
+  void SetPaused(bool paused);
   static ScriptManager& GetManager();
 
   // Lower-cased registered name; empty for a plain script.
@@ -114,7 +114,9 @@ class TorvaScript {
   void PostStreamFinished(const std::string& streamName);
   void RemoveMessagesOfKind(int32_t kind);
   void ClearMessages();
-  const std::deque<ScriptMessage>& GetMessages() const { return messages_; }
+  bool HasMessages() const { return messageHead_ != kNoMessage; }
+  // A copy of the queue, oldest first.
+  std::vector<ScriptMessage> GetMessages() const;
   void PumpMessages();
 
   // Timed messages on the game clock; a dead script's request is ignored.
@@ -141,19 +143,35 @@ class TorvaScript {
 
  private:
   friend class ScriptManager;
+  friend class TorvaSceneNode;
+  static constexpr uint32_t kNoMessage = UINT32_MAX;
+
   bool IsTopScript() const;
   bool IsOnStack() const;
+  // The stack of `node` changed with this script on or near its top.
+  void OnStackChanged(const TorvaSceneNode* node);
+  // Whether its timers wait: paused, or covered on its node.
+  bool TimersFrozen() const { return paused_ || (node_ != nullptr && !topOfNode_); }
+  void AppendMessage(int32_t kind, int32_t intValue, float a, float b, const std::string* name);
 
-  std::string className_;
+  // What the scene update reads every frame comes first, to share cache lines.
   TorvaSceneNode* node_ = nullptr;
-  TorvaScript* scriptBelow_ = nullptr;
   int32_t updateCount_ = 0;
   bool alive_ = true;
   bool paused_ = false;
-  std::deque<ScriptMessage> messages_;
-  std::vector<ScriptVariable> variables_;
-
+  // node_->GetScript() == this, kept by the stack changes, so that the timers'
+  // freeze test needs only the script.
+  bool topOfNode_ = false;
   // Bookkeeping of the script manager.
   bool queuedForDelete_ = false;
-  int32_t timerCount_ = 0;  // timer entries that still point at this script
+  int32_t watchIndex_ = -1;  // in the manager's freeze watch
+  // The queue lives in the script manager's message pool, linked oldest first.
+  uint32_t messageHead_ = kNoMessage;
+  uint32_t messageTail_ = kNoMessage;
+  // This script's timer entries, linked through the manager's timer pool.
+  uint32_t firstTimer_ = UINT32_MAX;
+  int32_t timerCount_ = 0;
+  TorvaScript* scriptBelow_ = nullptr;
+  std::string className_;
+  std::vector<ScriptVariable> variables_;
 };
