@@ -9,6 +9,7 @@
 #include "scene/NodeTypeRegistry.h"
 #include "scene/RegionManager.h"
 #include "scene/RootNode.h"
+#include "scene/RumbleCache.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
 #include "scene/ScriptManager.h"
@@ -24,15 +25,16 @@ TEST_F(EngineLifecycle, StartupCreatesTheMembersInOrder) {
                      "create renderer [I]",
                      "create debug geometry [I]",
                      "create immediate renderer [I]",
-                     "create read scheduler [I]",
-                     "create texture cache [I]",
-                     "create material cache [I]",
-                     "create model cache [I]",
-                     "create animation cache [I]",
-                     "create sound manager [I]",
-                     "create particle cache [IR]",
-                     "create rumble cache [IR]",
+                     "create texture cache [ID]",
+                     "create material cache [ID]",
+                     "create model cache [ID]",
+                     "create animation cache [ID]",
+                     "create sound manager [ID]",
+                     "create particle cache [IDR]",
                  }));
+  // The rumble cache follows the particle cache.
+  ASSERT_NE(engine->GetRumbleCache(), nullptr);
+  EXPECT_EQ(engine->GetRumbleCache()->GetExtension(), ".rbl");
   // The scene manager comes last and is the one the scene reaches.
   ASSERT_NE(engine->GetSceneManager(), nullptr);
   EXPECT_EQ(SceneServices::GetSceneManager(), engine->GetSceneManager());
@@ -56,7 +58,7 @@ TEST_F(EngineLifecycle, SkippedStartupBuildsNothingUntilAskedFor) {
   EXPECT_EQ(engine->GetSceneManager(), nullptr);
   EXPECT_EQ(engine->GetKeyboardEvent().GetCount(), 0u);
   EXPECT_EQ(TorvaEngine::Create("", false), engine);
-  EXPECT_EQ(log.size(), 11u);
+  EXPECT_EQ(log.size(), 9u);
 }
 
 TEST_F(EngineLifecycle, ShutdownDestroysTheMembersInOrder) {
@@ -73,19 +75,18 @@ TEST_F(EngineLifecycle, ShutdownDestroysTheMembersInOrder) {
   EXPECT_EQ(TorvaEngine::Instance(), nullptr);
   EXPECT_EQ(log, (EngineLog{
                      "particle pointer cleared",
-                     "destroy particle cache [IRS]",
-                     "destroy rumble cache [IRS]",
-                     "free music streamers [IS]",
-                     "destroy sound manager [IS]",
-                     "destroy model cache [I]",
-                     "destroy material cache [I]",
-                     "unload fonts [I]",
-                     "destroy texture cache [I]",
-                     "destroy animation cache [I]",
-                     "destroy collision tree [I]",
-                     "destroy debug geometry [I]",
-                     "destroy immediate renderer [I]",
-                     "destroy read scheduler [I]",
+                     "destroy particle cache [IDRUS]",
+                     // the rumble cache and the region manager go here
+                     "free music streamers [IDS]",
+                     "destroy sound manager [IDS]",
+                     "destroy model cache [ID]",
+                     "destroy material cache [ID]",
+                     "unload fonts [ID]",
+                     "destroy texture cache [ID]",
+                     "destroy animation cache [ID]",
+                     "destroy collision tree [ID]",
+                     "destroy debug geometry [ID]",
+                     "destroy immediate renderer [ID]",
                      "destroy renderer [I]",
                  }));
   EXPECT_EQ(SceneServices::GetSceneManager(), nullptr);
@@ -184,9 +185,12 @@ TEST_F(EngineLifecycle, FrameRunsItsStepsInOrder) {
   engine.GetSceneManager()->AddNode(node, 0);
   script->Kill();
   node->Destroy();
+  ReadSchedulerProbe probe(engine, data.Path(), &log);
+  EXPECT_EQ(probe.GetStatus(), 1);
   engine.PumpMessages();
   EXPECT_EQ(TorvaEngine::GetFramePhase(), 0);
   EXPECT_EQ(log, (EngineLog{"script:deleted", "node:deleted", "sound update", "read scheduler update"}));
+  EXPECT_EQ(probe.GetStatus(), 0);
 
   const double firstStart = engine.GetFrameStartTime();
   engine.BeginFrame();

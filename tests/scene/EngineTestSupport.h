@@ -5,26 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/CommandLine.h"
+#include "foundation/File.h"
+#include "foundation/FileHandler.h"
 #include "foundation/FileSystem.h"
+#include "foundation/ReadScheduler.h"
 #include "platform/FileTestFolder.h"
 #include "scene/EngineServices.h"
 #include "scene/TorvaEngine.h"
 
 using EngineLog = std::vector<std::string>;
 
-// Which of the members the engine builds itself exist now: input, region and scene
-// managers, so the log places them between the recorded services.
+// Which of the members the engine builds itself exist now: input manager, read
+// scheduler (D), region manager, rumble cache (U) and scene manager, so the log places
+// them between the recorded services.
 inline std::string EngineMembers() {
   const TorvaEngine* engine = TorvaEngine::Instance();
   std::string members;
   if (engine != nullptr && engine->GetInputManager() != nullptr) members += 'I';
+  if (engine != nullptr && engine->GetReadScheduler() != nullptr) members += 'D';
   if (engine != nullptr && engine->GetRegionManager() != nullptr) members += 'R';
+  if (engine != nullptr && engine->GetRumbleCache() != nullptr) members += 'U';
   if (engine != nullptr && engine->GetSceneManager() != nullptr) members += 'S';
   return " [" + members + "]";
 }
@@ -62,12 +69,6 @@ class RecordingDebugGeometry : public RecordingService<DebugGeometryService> {
   void ExpireShapes() override { Record("expire shapes"); }
 };
 
-class RecordingReadScheduler : public RecordingService<ReadSchedulerService> {
- public:
-  using RecordingService::RecordingService;
-  void Update() override { Record("read scheduler update"); }
-};
-
 class RecordingSound : public RecordingService<SoundService> {
  public:
   using RecordingService::RecordingService;
@@ -97,9 +98,6 @@ class RecordingServices : public EngineServices {
   std::unique_ptr<EngineService> CreateImmediateRenderer() override {
     return Make<RecordingService<EngineService>>("immediate renderer");
   }
-  std::unique_ptr<ReadSchedulerService> CreateReadScheduler() override {
-    return Make<RecordingReadScheduler>("read scheduler");
-  }
   std::unique_ptr<EngineService> CreateTextureCache() override {
     return Make<RecordingService<EngineService>>("texture cache");
   }
@@ -116,9 +114,6 @@ class RecordingServices : public EngineServices {
   std::unique_ptr<EngineService> CreateParticleEffectCache() override {
     return Make<RecordingParticleCache>("particle cache");
   }
-  std::unique_ptr<EngineService> CreateRumbleCache() override {
-    return Make<RecordingService<EngineService>>("rumble cache");
-  }
   void FreeMusicStreamers() override { log_->push_back("free music streamers" + EngineMembers()); }
   void UnloadAllFonts() override { log_->push_back("unload fonts" + EngineMembers()); }
 
@@ -132,6 +127,37 @@ class RecordingServices : public EngineServices {
   }
 
   EngineLog* log_;
+};
+
+// Makes the engine's read scheduler show its frame in the log: a transfer whose file is
+// closed under it fails at the scheduler's next update, which reports the read error.
+class ReadSchedulerProbe {
+ public:
+  ReadSchedulerProbe(TorvaEngine& engine, const std::string& folder, EngineLog* log) {
+    Log() = log;
+    std::ofstream(folder + "/probe.bin") << "probe";
+    if (file_.OpenAsync(folder + "/probe.bin")) {
+      engine.GetReadScheduler()->GetDvdDrive().Enqueue(&file_, 0, buffer_, sizeof(buffer_), &status_,
+                                                       ReadScheduler::kBundlePriority);
+    }
+    file_.Close();
+    SetFileReadErrorCallback([](const char*) { Log()->push_back("read scheduler update"); });
+  }
+  ~ReadSchedulerProbe() { SetFileReadErrorCallback(nullptr); }
+  ReadSchedulerProbe(const ReadSchedulerProbe&) = delete;
+  ReadSchedulerProbe& operator=(const ReadSchedulerProbe&) = delete;
+
+  int32_t GetStatus() const { return status_; }
+
+ private:
+  static EngineLog*& Log() {
+    static EngineLog* log = nullptr;
+    return log;
+  }
+
+  File file_;
+  char buffer_[2048] = {};
+  int32_t status_ = 23;
 };
 
 class EngineFixture : public ::testing::Test {

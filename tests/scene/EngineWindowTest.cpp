@@ -179,6 +179,7 @@ TEST_F(EngineWindow, MoveAndSizeReachTheRendererAndMouseMessagesTheInputManager)
   window.PushMouseWheel(-2);
   window.PushMouseLeave();
   log.clear();
+  ReadSchedulerProbe probe(*engine, data.Path(), &log);
   Pump();
   EXPECT_EQ(log, (EngineLog{"sound update", "read scheduler update", "renderer message 3", "renderer message 5"}));
   const InputManager& input = *engine->GetInputManager();

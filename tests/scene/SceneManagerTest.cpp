@@ -177,6 +177,59 @@ TEST_F(SceneManagerUpdateTest, AFlushDuringTheUpdateOnlyQueues) {
   EXPECT_EQ(Only("deleted"), (std::vector<std::string>{"B:deleted"}));
 }
 
+// The update may keep its node list from one frame to the next; whatever happens to the
+// tree between or during frames must show in the next frame all the same.
+TEST_F(SceneManagerUpdateTest, EveryChangeOfTheTreeShowsInTheNextFrame) {
+  RecordingNode* a = Add("A");
+  RecordingNode* b = Add("B");
+  RecordingNode* c = Add("C", b);
+  RecordingNode* gone = Add("gone", a);
+  auto frame = [&] {
+    log.clear();
+    scene->Update();
+    return Only("pass 0");
+  };
+  auto passes = [](std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* name : names) out.push_back(std::string(name) + ":pass 0");
+    return out;
+  };
+  EXPECT_EQ(frame(), passes({"A", "B", "gone", "C"}));
+  EXPECT_EQ(frame(), passes({"A", "B", "gone", "C"}));
+
+  gone->Destroy();  // dies in place: no child list changes
+  EXPECT_EQ(frame(), passes({"A", "B", "C"}));
+  EXPECT_TRUE(gone->IsPendingDelete()) << "the dead-node walk still ran";
+  Flush();
+  EXPECT_EQ(frame(), passes({"A", "B", "C"}));
+
+  b->Detach();
+  EXPECT_EQ(frame(), passes({"A"}));
+  a->AddChild(b);
+  EXPECT_EQ(frame(), passes({"A", "B", "C"}));
+  RecordingNode* d = Add("D");
+  EXPECT_EQ(frame(), passes({"A", "D", "B", "C"}));
+
+  auto* other = new RootNode();
+  Add("X", other);
+  RootNode* mine = scene->SetRoot(other);
+  EXPECT_EQ(frame(), passes({"X"}));
+  scene->SetRoot(mine);
+  EXPECT_EQ(frame(), passes({"A", "D", "B", "C"}));
+  other->Destroy();
+  other->QueueIfDead();
+  Flush();
+
+  // Killed late in one frame: skipped and queued in the next.
+  d->onUpdate = [c](RecordingNode&, int pass) {
+    if (pass == 1) c->Destroy();
+  };
+  EXPECT_EQ(frame(), passes({"A", "D", "B", "C"}));
+  d->onUpdate = nullptr;
+  EXPECT_EQ(frame(), passes({"A", "D", "B"}));
+  EXPECT_TRUE(c->IsPendingDelete());
+}
+
 TEST_F(SceneManagerUpdateTest, UpdateReportsTheTimeItTook) {
   Add("A");
   const float seconds = scene->Update();

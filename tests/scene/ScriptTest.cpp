@@ -117,6 +117,32 @@ TEST_F(ScriptMessages, RemoveMessagesOfKindAndClearMessages) {
   EXPECT_THAT(Only("sound"), IsEmpty());
 }
 
+// The queues of all scripts share one store of entries, reused as messages come and go.
+TEST_F(ScriptMessages, QueuesPostedInTurnKeepTheirOwnMessagesInOrder) {
+  RecordingScript* a = Push(MakeNode(), "a");
+  RecordingScript* b = Push(MakeNode(), "b");
+  RecordingScript* gone = Push(MakeNode(), "gone");
+  gone->PostSoundFinished("g1");
+  a->PostSoundFinished("a1");
+  b->PostSoundFinished("b1");
+  gone->PostSoundFinished("g2");
+  a->PostMessage(ScriptMessage::kAnimationFinished);
+  b->PostStreamFinished("b2");
+  a->PostSoundFinished("a2");
+  gone->Kill();
+  Flush();  // its entries go back to the store
+
+  a->RemoveMessagesOfKind(ScriptMessage::kSoundFinished);  // its first and last
+  a->PostSoundFinished("a3");
+  b->RemoveMessagesOfKind(ScriptMessage::kStreamFinished);  // its last
+  b->PostSoundFinished("b3");
+  b->PostSoundFinished("b4");
+  log.clear();
+  a->PumpMessages();
+  b->PumpMessages();
+  EXPECT_THAT(log, ElementsAre("a:finished", "a:sound a3", "b:sound b1", "b:sound b3", "b:sound b4"));
+}
+
 class ScriptKill : public ScriptFixture {};
 
 TEST_F(ScriptKill, ACoveredKillOnlyMarksTheScriptUntilItLeavesTheStack) {

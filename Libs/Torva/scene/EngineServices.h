@@ -1,10 +1,11 @@
 #pragma once
 
 // The engine core's members that later subsystems build (renderer, immediate-mode
-// renderer, debug geometry, read scheduler, asset caches, sound, particle effects,
-// rumble), reached through one factory. Each seam carries only what the engine core
-// itself calls. Until a subsystem fills its seam the default factory makes nothing: the
-// member stays empty, exactly as after a failed allocation, and the engine skips it.
+// renderer, debug geometry, asset caches, sound, particle effects), reached through
+// one factory. Each seam carries only what the engine core itself calls; a cache member
+// is also an AssetCache, which the area load reaches by a cross-cast. Until a subsystem
+// fills its seam the default factory makes nothing: the member stays empty, exactly as
+// after a failed allocation, and the engine skips it.
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +33,6 @@ class DebugGeometryService : public EngineService {
   virtual void ExpireShapes() = 0;
 };
 
-class ReadSchedulerService : public EngineService {
- public:
-  // Polls both devices' transfers.
-  virtual void Update() = 0;
-};
-
 class SoundService : public EngineService {
  public:
   // The per-frame work of the sound manager.
@@ -53,7 +48,6 @@ class EngineServices {
   virtual std::unique_ptr<RendererService> CreateRenderer() { return nullptr; }  // none yet
   virtual std::unique_ptr<DebugGeometryService> CreateDebugGeometry() { return nullptr; }  // none yet
   virtual std::unique_ptr<EngineService> CreateImmediateRenderer() { return nullptr; }  // none yet
-  virtual std::unique_ptr<ReadSchedulerService> CreateReadScheduler() { return nullptr; }  // none yet
   virtual std::unique_ptr<EngineService> CreateTextureCache() { return nullptr; }  // none yet
   virtual std::unique_ptr<EngineService> CreateMaterialCache() { return nullptr; }  // none yet
   virtual std::unique_ptr<EngineService> CreateModelCache() { return nullptr; }  // none yet
@@ -61,8 +55,6 @@ class EngineServices {
   virtual std::unique_ptr<EngineService> CreateAnimationCache() { return nullptr; }  // none yet
   virtual std::unique_ptr<SoundService> CreateSoundManager() { return nullptr; }  // none yet
   virtual std::unique_ptr<EngineService> CreateParticleEffectCache() { return nullptr; }  // none yet
-  // An asset cache of ".rbl" rumble patterns.
-  virtual std::unique_ptr<EngineService> CreateRumbleCache() { return nullptr; }  // none yet
 
   // The music manager's pair of streamers, freed before the sound manager goes.
   virtual void FreeMusicStreamers() {}  // no music manager yet: nothing to free

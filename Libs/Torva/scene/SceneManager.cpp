@@ -16,10 +16,11 @@ constexpr size_t kPrefetchAhead = 8;
 
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 
-// A script's own fields follow the base's, often on the next cache line.
-inline void PrefetchScript(const TorvaScript* script) {
-  if (script == nullptr) return;
-  __builtin_prefetch(script);
+// Flag 0x400 nodes are updated only when never drawn or drawn in the latest render.
+bool PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFrame) {
+  if (!node->TestFlags(TorvaSceneNode::kFlagUpdateWhenDrawn)) return true;
+  const uint32_t drawn = node->GetLastDrawnFrame();
+  return drawn == 0 || drawn == rootFrame;
 }
 
 // Marks the span of an update, so deletions inside it are deferred.
@@ -77,17 +78,16 @@ void SceneManager::Reset() {
   NodeTypeRegistry::Instance().FlushPendingDeletes();
 }
 
-bool SceneManager::PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFrame) const {
-  if (!node->TestFlags(TorvaSceneNode::kFlagUpdateWhenDrawn)) return true;
-  const uint32_t drawn = node->GetLastDrawnFrame();
-  return drawn == 0 || drawn == rootFrame;
+bool SceneManager::UpdateListIsCurrent() const {
+  return listedRoot_ == root_ && listedVersion_ == TorvaSceneNode::GetStructureVersion();
 }
 
-bool SceneManager::BuildUpdateList() {
+void SceneManager::BuildUpdateList() {
   updateList_.clear();
   listedRoot_ = root_;
   listedVersion_ = TorvaSceneNode::GetStructureVersion();
-  if (root_ == nullptr) return false;
+  listedDead_ = false;
+  if (root_ == nullptr) return;
   updateList_.push_back(root_);
   uint32_t flags = 0;
   for (size_t i = 0; i < updateList_.size(); ++i) {
@@ -96,7 +96,20 @@ bool SceneManager::BuildUpdateList() {
     const auto& children = node->GetChildren();
     updateList_.insert(updateList_.end(), children.begin(), children.end());
   }
-  return (flags & TorvaSceneNode::kFlagDead) != 0;
+  listedDead_ = (flags & TorvaSceneNode::kFlagDead) != 0;
+}
+
+template <class Visit>
+void SceneManager::ForEachListed(Visit&& visit) {
+  // The list indexes nodes scattered over the heap: fetch a few ahead.
+  TorvaSceneNode* const* list = updateList_.data();
+  const size_t count = updateList_.size();
+  size_t i = 0;
+  for (; i + kPrefetchAhead < count; ++i) {
+    Prefetch(list[i + kPrefetchAhead]);
+    visit(list[i]);
+  }
+  for (; i < count; ++i) visit(list[i]);
 }
 
 float SceneManager::Update() {
@@ -107,51 +120,53 @@ float SceneManager::Update() {
   const bool suspended =
       SceneServices::GetGameClock().IsPaused() || SceneServices::GetRenderSource().IsMinimised();
 
-  // The list is the same walk over the same nodes, so listing first and then queuing
-  // the dead (only when there are any) saves a walk of the whole tree.
-  if (BuildUpdateList()) root_->QueueIfDead();
-
-  // The lists index nodes scattered over the heap: fetch a few ahead.
-  const size_t count = updateList_.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchAhead < count) Prefetch(updateList_[i + kPrefetchAhead]);
-    TorvaSceneNode* node = updateList_[i];
-    if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->Update(0);
+  // Queuing the dead needs a walk of the whole tree, and so does the list; one walk
+  // finds whether there are any dead, and none is needed while the tree keeps its
+  // shape and nothing in it dies.
+  const uint64_t deaths = TorvaSceneNode::GetDeathCount();
+  if (listedDead_ || deaths != checkedDeaths_ || !UpdateListIsCurrent()) {
+    BuildUpdateList();
+    if (listedDead_) root_->QueueIfDead();
   }
+  checkedDeaths_ = deaths;
 
-  // Nodes first, then (once a node has arrived) its top script.
-  for (size_t i = 0; i < updateList_.size(); ++i) {
-    if (i + 2 * kPrefetchAhead < updateList_.size()) Prefetch(updateList_[i + 2 * kPrefetchAhead]);
-    if (i + kPrefetchAhead < updateList_.size()) PrefetchScript(updateList_[i + kPrefetchAhead]->GetScript());
-    TorvaSceneNode* node = updateList_[i];
-    if (!node->IsAlive()) continue;
-    TorvaScript* script = node->GetScript();
-    if (script == nullptr || !script->IsAlive()) continue;
-    // An empty queue has nothing to deliver and nothing to drop.
-    if (!script->IsPaused() && script->HasMessages()) script->PumpMessages();
-    if (!suspended && script->GetUpdateCount() > 0 && !script->IsPaused() && script->IsAlive()) {
-      script->Update();
+  ForEachListed([rootFrame](TorvaSceneNode* node) {
+    if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->Update(0);
+  });
+
+  // Nodes first, then (once a node has arrived) its top script, then (once that has
+  // arrived) its first queued message.
+  {
+    const ScriptManager& scripts = ScriptManager::Instance();
+    TorvaSceneNode* const* list = updateList_.data();
+    const size_t count = updateList_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 3 * kPrefetchAhead < count) Prefetch(list[i + 3 * kPrefetchAhead]);
+      if (i + 2 * kPrefetchAhead < count) Prefetch(list[i + 2 * kPrefetchAhead]->GetScript());
+      if (i + kPrefetchAhead < count) scripts.PrefetchMessages(list[i + kPrefetchAhead]->GetScript());
+      TorvaSceneNode* node = list[i];
+      if (!node->IsAlive()) continue;
+      TorvaScript* script = node->GetScript();
+      if (script == nullptr || !script->IsAlive()) continue;
+      // An empty queue has nothing to deliver and nothing to drop.
+      if (!script->IsPaused() && script->HasMessages()) script->PumpMessages();
+      if (!suspended && script->GetUpdateCount() > 0 && !script->IsPaused() && script->IsAlive()) {
+        script->Update();
+      }
     }
   }
 
   ScriptManager::Instance().DispatchTimedMessages();
 
-  // Again, so nodes the scripts added or moved take part in the rest of the frame;
-  // when no child list and not the root changed, it would list the same nodes.
-  if (root_ != listedRoot_ || TorvaSceneNode::GetStructureVersion() != listedVersion_) BuildUpdateList();
-  const size_t listed = updateList_.size();
-  for (size_t i = 0; i < listed; ++i) {
-    if (i + kPrefetchAhead < listed) Prefetch(updateList_[i + kPrefetchAhead]);
-    TorvaSceneNode* node = updateList_[i];
+  // Again, so nodes the scripts added or moved take part in the rest of the frame.
+  if (!UpdateListIsCurrent()) BuildUpdateList();
+  ForEachListed([rootFrame](TorvaSceneNode* node) {
     if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->Update(1);
-  }
-  for (size_t i = 0; i < listed; ++i) {
-    if (i + kPrefetchAhead < listed) Prefetch(updateList_[i + kPrefetchAhead]);
-    TorvaSceneNode* node = updateList_[i];
+  });
+  ForEachListed([rootFrame](TorvaSceneNode* node) {
     if (node->IsAlive() && PassesDrawnTest(node, rootFrame)) node->LateUpdate();
-  }
+  });
 
-  updateList_.clear();
   return static_cast<float>(GetSeconds() - start);
 }
 

@@ -60,18 +60,25 @@ class SceneManager {
   size_t GetTraversalStackCount() const;
 
  private:
-  // Breadth-first, dead nodes included; true when a listed node is dead.
-  bool BuildUpdateList();
-  bool PassesDrawnTest(const TorvaSceneNode* node, uint32_t rootFrame) const;
+  // Breadth-first, dead nodes included.
+  void BuildUpdateList();
+  // The list still holds exactly what a new walk of the tree would list.
+  bool UpdateListIsCurrent() const;
+  // Calls `visit` on each listed node, in order.
+  template <class Visit>
+  void ForEachListed(Visit&& visit);
 
   RootNode* root_ = nullptr;
   std::vector<OverlayScene> overlays_;
   mutable platform::CriticalSection lock_;
   std::vector<std::unique_ptr<TraversalStack>> stackPool_;
+  // Kept from frame to frame: while no child list changes and no node dies, the
+  // next frame would list the same nodes and find none of them dead.
   std::vector<TorvaSceneNode*> updateList_;
-  // The tree the list was built from.
-  TorvaSceneNode* listedRoot_ = nullptr;
+  const RootNode* listedRoot_ = nullptr;
   uint64_t listedVersion_ = 0;
+  uint64_t checkedDeaths_ = 0;
+  bool listedDead_ = true;  // the list holds a dead node, or was never built
 
   static inline int updateDepth_ = 0;
 };

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kNoEntry = UINT32_MAX;
-
 // How many schedule entries ahead a dispatch fetches the scripts it will need.
 constexpr size_t kFetchAhead = 8;
 
@@ -38,22 +36,26 @@ struct FallsDueFirst {
 };
 constexpr FallsDueFirst FallsDueEarlier;
 
+// Keys are appended with rising sequence numbers, so they are in due order
+// unless one fell due earlier than the one before it.
+template <class Key>
+void Append(std::vector<Key>& keys, bool& inOrder, const Key& key) {
+  if (!keys.empty() && key.due < keys.back().due) {
+    inOrder = false;
+  }
+  keys.push_back(key);
+}
+
 // Timers posted in one frame with one delay arrive already in order.
 template <class Key>
-void SortByDue(std::vector<Key>& keys) {
-  if (!std::is_sorted(keys.begin(), keys.end(), FallsDueEarlier)) {
+void SortByDue(std::vector<Key>& keys, bool& inOrder) {
+  if (!inOrder) {
     std::sort(keys.begin(), keys.end(), FallsDueEarlier);
+    inOrder = true;
   }
 }
 
 }  // namespace
-
-ScriptManager& ScriptManager::Instance() {
-  // Never torn down: scripts deleted by other objects' exit code may still
-  // reach it, and the scripts it holds stay reachable.
-  static ScriptManager* const instance = new ScriptManager();
-  return *instance;
-}
 
 void ScriptManager::RegisterClass(std::string_view className, ScriptFactory factory) {
   classes_[ToLower(className)] = factory;
@@ -136,12 +138,7 @@ void ScriptManager::ForgetScript(TorvaScript* script) {
 
 float ScriptManager::GetGameTime() { return SceneServices::GetGameClock().GetGameTime(); }
 
-uint32_t ScriptManager::AllocateTimer() {
-  if (freeTimer_ != kNoEntry) {
-    const uint32_t entry = freeTimer_;
-    freeTimer_ = timers_[entry].next;
-    return entry;
-  }
+uint32_t ScriptManager::AddTimer() {
   timers_.emplace_back();
   return uint32_t(timers_.size() - 1);
 }
@@ -156,12 +153,12 @@ void ScriptManager::ReleaseTimer(uint32_t entry) {
 void ScriptManager::UnlinkTimer(uint32_t entry) {
   TimedMessage& timer = timers_[entry];
   TorvaScript* script = timer.script;
-  if (timer.previous != kNoEntry) {
+  if (timer.previous != kNone) {
     timers_[timer.previous].next = timer.next;
   } else {
     script->firstTimer_ = timer.next;
   }
-  if (timer.next != kNoEntry) {
+  if (timer.next != kNone) {
     timers_[timer.next].previous = timer.previous;
   }
   --script->timerCount_;
@@ -185,14 +182,14 @@ void ScriptManager::PostTimedMessage(TorvaScript* script, int32_t id, float dela
   timer.freezing = false;
   timer.delay = delay;
   timer.postedIn = dispatchCount_;
-  timer.previous = kNoEntry;
+  timer.previous = kNone;
   timer.next = script->firstTimer_;
-  if (timer.next != kNoEntry) {
+  if (timer.next != kNone) {
     timers_[timer.next].previous = entry;
   }
   script->firstTimer_ = entry;
   ++script->timerCount_;
-  posted_.push_back({due, entry, nextSequence_++});
+  Append(posted_, postedInOrder_, {due, entry, nextSequence_++});
   if (script->TimersFrozen()) {
     WatchFreeze(script);
   }
@@ -215,9 +212,12 @@ void ScriptManager::CancelWhere(TorvaScript* script, bool anyId, int32_t id) {
   }
   // An entry only loses its script here; whichever schedule holds it drops
   // it, firing nothing, when it next looks at it.
-  for (uint32_t entry = script->firstTimer_; entry != kNoEntry;) {
+  for (uint32_t entry = script->firstTimer_; entry != kNone;) {
     const uint32_t next = timers_[entry].next;
     if (anyId || timers_[entry].id == id) {
+      if (!timers_[entry].frozen) {
+        ++cancelledWaiting_;
+      }
       UnlinkTimer(entry);
     }
     entry = next;
@@ -238,7 +238,9 @@ size_t ScriptManager::GetFrozenTimerCount() const {
                               [this](uint32_t entry) { return timers_[entry].script != nullptr; }));
 }
 
-void ScriptManager::Reschedule(uint32_t entry, float due) { rescheduled_.push_back({due, entry, nextSequence_++}); }
+void ScriptManager::Reschedule(uint32_t entry, float due) {
+  Append(rescheduled_, rescheduledInOrder_, {due, entry, nextSequence_++});
+}
 
 void ScriptManager::FreezeDue(float now) {
   // Freeze the active timers of paused and covered scripts, in due order,
@@ -246,12 +248,12 @@ void ScriptManager::FreezeDue(float now) {
   // being paused or covered, or by posting while it waits, and each of those
   // puts it on the watch; so the scripts watched since the last dispatch are
   // the only ones to look at, and a frame in which none was leaves the
-  // schedule alone.
-  if (watched_.empty()) {
+  // schedule alone (unless cancelled entries crowd it).
+  bool found = cancelledWaiting_ > 16 && cancelledWaiting_ * 2 > active_.size();
+  if (watched_.empty() && !found) {
     return;
   }
   watching_.swap(watched_);
-  bool found = false;
   for (TorvaScript* script : watching_) {
     if (script == nullptr) {
       continue;
@@ -261,7 +263,7 @@ void ScriptManager::FreezeDue(float now) {
       continue;
     }
     bool posted = false;
-    for (uint32_t entry = script->firstTimer_; entry != kNoEntry; entry = timers_[entry].next) {
+    for (uint32_t entry = script->firstTimer_; entry != kNone; entry = timers_[entry].next) {
       TimedMessage& timer = timers_[entry];
       if (timer.frozen) {
         continue;
@@ -290,7 +292,7 @@ void ScriptManager::FreezeDue(float now) {
       timer.due = key.due - now;
       frozen_.push_back(key.entry);
     } else if (timer.script == nullptr) {
-      ReleaseTimer(key.entry);  // cancelled: it would fire nothing
+      DropCancelled(key.entry);  // it would fire nothing
     } else {
       active_[kept++] = key;
     }
@@ -325,13 +327,13 @@ void ScriptManager::FireDue(float now, size_t& fired) {
     }
     TorvaScript* script = timers_[key.entry].script;
     if (script == nullptr) {
-      ReleaseTimer(key.entry);
+      DropCancelled(key.entry);
       continue;
     }
     script->OnTimer(timers_[key.entry].id);
     TimedMessage& timer = timers_[key.entry];
     if (timer.script == nullptr) {
-      ReleaseTimer(key.entry);  // cancelled during the call
+      DropCancelled(key.entry);  // cancelled during the call
       continue;
     }
     if (!timer.repeat) {
@@ -378,41 +380,40 @@ void ScriptManager::DispatchTimedMessages() {
   }
   frozen_.resize(kept);
 
-  // Merge the timers posted since the last dispatch, in due order. They keep
-  // their entries; only their places are numbered anew.
-  SortByDue(posted_);
-  for (const ScheduleKey& key : posted_) {
-    Reschedule(key.entry, key.due);
+  // Merge the timers posted since the last dispatch, in due order. They were
+  // numbered after every active timer when posted; entries rescheduled in
+  // this dispatch were numbered later still, so then the posted ones go in
+  // after those, numbered anew.
+  SortByDue(posted_, postedInOrder_);
+  std::vector<ScheduleKey>* incoming = &posted_;
+  if (!rescheduled_.empty()) {
+    for (const ScheduleKey& key : posted_) {
+      Reschedule(key.entry, key.due);
+    }
+    SortByDue(rescheduled_, rescheduledInOrder_);
+    incoming = &rescheduled_;
   }
-  posted_.clear();
 
-  // Every rescheduled entry was numbered after every active one, so sorting
-  // them and merging keeps equal due times in insertion order.
-  if (rescheduled_.empty()) {
+  // Every incoming entry was numbered after every active one, so merging
+  // keeps equal due times in insertion order.
+  if (incoming->empty()) {
     active_.erase(active_.begin(), active_.begin() + std::ptrdiff_t(fired));
   } else if (fired == active_.size()) {
-    SortByDue(rescheduled_);
-    active_.swap(rescheduled_);
-    rescheduled_.clear();
+    active_.swap(*incoming);
   } else {
-    SortByDue(rescheduled_);
     merged_.clear();
-    merged_.reserve(active_.size() - fired + rescheduled_.size());
-    std::merge(active_.begin() + std::ptrdiff_t(fired), active_.end(), rescheduled_.begin(), rescheduled_.end(),
+    merged_.reserve(active_.size() - fired + incoming->size());
+    std::merge(active_.begin() + std::ptrdiff_t(fired), active_.end(), incoming->begin(), incoming->end(),
                std::back_inserter(merged_), FallsDueEarlier);
     active_.swap(merged_);
-    rescheduled_.clear();
   }
+  posted_.clear();
+  rescheduled_.clear();
   ++dispatchCount_;
   dispatching_ = false;
 }
 
-uint32_t ScriptManager::AllocateMessage() {
-  if (freeMessage_ != kNoEntry) {
-    const uint32_t index = freeMessage_;
-    freeMessage_ = messages_[index].next;
-    return index;
-  }
+uint32_t ScriptManager::AddMessage() {
   messages_.emplace_back();
   return uint32_t(messages_.size() - 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The registry of script classes, the queue of killed scripts awaiting
-// deletion, and the scheduler of timed messages on the game clock.
+// deletion, the scheduler of timed messages on the game clock, and the store
+// that holds every script's queued messages.
 
 #include <cstdint>
 #include <deque>
@@ -26,7 +27,7 @@ struct TimedMessage {
   bool frozen = false;
   bool freezing = false;  // chosen to freeze in this dispatch
   float delay = 0.0f;
-  float due = 0.0f;  // the seconds left while frozen
+  float due = 0.0f;  // the seconds left, while frozen (a schedule holds it otherwise)
   // The script's other entries; `next` also links the free entries.
   uint32_t previous = UINT32_MAX;
   uint32_t next = UINT32_MAX;
@@ -35,8 +36,13 @@ struct TimedMessage {
 
 class ScriptManager {
  public:
-  // Built on the first call, so registrars in any file may reach it.
-  static ScriptManager& Instance();
+  // Built on the first call, so registrars in any file may reach it. Never
+  // torn down: scripts deleted by other objects' exit code may still reach
+  // it, and the scripts it holds stay reachable.
+  static ScriptManager& Instance() {
+    static ScriptManager* const instance = new ScriptManager();
+    return *instance;
+  }
 
   ScriptManager(const ScriptManager&) = delete;
   ScriptManager& operator=(const ScriptManager&) = delete;
@@ -109,9 +115,20 @@ class ScriptManager {
   void ForgetScript(TorvaScript* script);
 
   void CancelWhere(TorvaScript* script, bool anyId, int32_t id);
-  uint32_t AllocateTimer();
+  uint32_t AllocateTimer() {
+    if (freeTimer_ == kNone) return AddTimer();
+    const uint32_t entry = freeTimer_;
+    freeTimer_ = timers_[entry].next;
+    return entry;
+  }
+  uint32_t AddTimer();
   // The entry left its last schedule.
   void ReleaseTimer(uint32_t entry);
+  // A schedule reached a cancelled entry and drops it.
+  void DropCancelled(uint32_t entry) {
+    --cancelledWaiting_;
+    ReleaseTimer(entry);
+  }
   // Takes the entry off its script's list; it stays in its schedule, cancelled.
   void UnlinkTimer(uint32_t entry);
   // Gives the entry the next insertion number and queues it for the merge.
@@ -120,7 +137,13 @@ class ScriptManager {
   void FireDue(float now, size_t& fired);
   size_t CountLive(const std::vector<ScheduleKey>& keys) const;
 
-  uint32_t AllocateMessage();
+  uint32_t AllocateMessage() {
+    if (freeMessage_ == kNone) return AddMessage();
+    const uint32_t index = freeMessage_;
+    freeMessage_ = messages_[index].next;
+    return index;
+  }
+  uint32_t AddMessage();
   void ReleaseMessage(uint32_t index) {
     messages_[index].next = freeMessage_;
     freeMessage_ = index;
@@ -137,12 +160,17 @@ class ScriptManager {
   // In the order posted; sorted when merged. Cancelled entries ride along
   // until the active timers drop them.
   std::vector<ScheduleKey> posted_;
-  // In the order frozen.
+  bool postedInOrder_ = true;
+  // Cancelled entries that the posted and active timers still hold. Once they
+  // are half the active timers, the next dispatch sweeps them out.
+  size_t cancelledWaiting_ = 0;
+  // In the order frozen; cancelled entries leave at the next thaw.
   std::vector<uint32_t> frozen_;
   // During a dispatch: repeats due again before it ends (a min-heap), and
   // entries that join the active timers when it ends.
   std::vector<ScheduleKey> refiring_;
   std::vector<ScheduleKey> rescheduled_;
+  bool rescheduledInOrder_ = true;
   std::vector<ScheduleKey> merged_;
   bool dispatching_ = false;
   uint64_t nextSequence_ = 0;

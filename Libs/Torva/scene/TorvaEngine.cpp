@@ -6,12 +6,14 @@
 #include "foundation/CommandLine.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/ReadScheduler.h"
 #include "foundation/TextData.h"
 #include "platform/Window.h"
 #include "platform/WindowEvent.h"
 #include "scene/InputManager.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/RegionManager.h"
+#include "scene/RumbleCache.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
 #include "scene/ScriptManager.h"
@@ -98,7 +100,7 @@ void TorvaEngine::Startup() {
   renderer_ = TryCreate([&] { return services.CreateRenderer(); });
   debugGeometry_ = TryCreate([&] { return services.CreateDebugGeometry(); });
   immediateRenderer_ = TryCreate([&] { return services.CreateImmediateRenderer(); });
-  readScheduler_ = TryCreate([&] { return services.CreateReadScheduler(); });
+  readScheduler_ = TryCreate([] { return std::make_unique<ReadScheduler>(); });
   textureCache_ = TryCreate([&] { return services.CreateTextureCache(); });
   materialCache_ = TryCreate([&] { return services.CreateMaterialCache(); });
   modelCache_ = TryCreate([&] { return services.CreateModelCache(); });
@@ -106,7 +108,7 @@ void TorvaEngine::Startup() {
   soundManager_ = TryCreate([&] { return services.CreateSoundManager(); });
   regionManager_ = TryCreate([] { return std::make_unique<RegionManager>(); });
   particleEffectCache_ = TryCreate([&] { return services.CreateParticleEffectCache(); });
-  rumbleCache_ = TryCreate([&] { return services.CreateRumbleCache(); });
+  rumbleCache_ = TryCreate([] { return std::make_unique<RumbleCache>(); });
   sceneManager_ = TryCreate([] { return std::make_unique<SceneManager>(); });
   if (sceneManager_ != nullptr) SceneServices::SetSceneManager(sceneManager_.get());
 

@@ -26,7 +26,9 @@ class CommandLine;
 class DebugConsole;
 class GameClockSource;
 class InputManager;
+class ReadScheduler;
 class RegionManager;
+class RumbleCache;
 class SceneManager;
 class TorvaCamera;
 
@@ -92,10 +94,10 @@ class TorvaEngine {
   EngineService* GetImmediateRenderer() const { return immediateRenderer_.get(); }
   SceneManager* GetSceneManager() const { return sceneManager_.get(); }
   DebugGeometryService* GetDebugGeometry() const { return debugGeometry_.get(); }
-  ReadSchedulerService* GetReadScheduler() const { return readScheduler_.get(); }
+  ReadScheduler* GetReadScheduler() const { return readScheduler_.get(); }
   EngineService* GetAnimationCache() const { return animationCache_.get(); }
   EngineService* GetParticleEffectCache() const { return particleEffectCache_.get(); }
-  EngineService* GetRumbleCache() const { return rumbleCache_.get(); }
+  RumbleCache* GetRumbleCache() const { return rumbleCache_.get(); }
   EngineService* GetMaterialCache() const { return materialCache_.get(); }
   EngineService* GetModelCache() const { return modelCache_.get(); }
   RegionManager* GetRegionManager() const { return regionManager_.get(); }
@@ -143,10 +145,10 @@ class TorvaEngine {
   std::unique_ptr<EngineService> immediateRenderer_;
   std::unique_ptr<SceneManager> sceneManager_;
   std::unique_ptr<DebugGeometryService> debugGeometry_;
-  std::unique_ptr<ReadSchedulerService> readScheduler_;
+  std::unique_ptr<ReadScheduler> readScheduler_;
   std::unique_ptr<EngineService> animationCache_;
   std::unique_ptr<EngineService> particleEffectCache_;
-  std::unique_ptr<EngineService> rumbleCache_;
+  std::unique_ptr<RumbleCache> rumbleCache_;
   std::unique_ptr<EngineService> materialCache_;
   std::unique_ptr<EngineService> modelCache_;
   std::unique_ptr<RegionManager> regionManager_;

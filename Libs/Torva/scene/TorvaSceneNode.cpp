@@ -113,6 +113,7 @@ void TorvaSceneNode::SetWorldPosition(const Vector3& worldPosition) {
 void TorvaSceneNode::Destroy() {
   if (!IsAlive()) return;
   flags_ |= kFlagDead;
+  Died();
 
   // A child's Destroy or our parent's OnChildDestroyed may reshape the list; walk a
   // copy and skip nodes that have left us meanwhile.
@@ -144,14 +145,7 @@ void TorvaSceneNode::Update(int) {}
 void TorvaSceneNode::LateUpdate() {}
 int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }
 
-void TorvaSceneNode::SetPosition(const Vector3& position) {
-  InvalidateWorldTransform();
-  position_ = position;
-}
-
-void TorvaSceneNode::InvalidateWorldTransform() {
-  worldPositionCached_ = false;
-  if (children_.empty()) return;
+void TorvaSceneNode::InvalidateDescendants() {
   ForEachDescendant(this, [](TorvaSceneNode* n) { n->worldPositionCached_ = false; });
 }
 
@@ -161,12 +155,15 @@ void TorvaSceneNode::GetLocalMatrix(Matrix4& out) const {
 }
 
 void TorvaSceneNode::GetWorldMatrix(Matrix4& out) const {
-  GetLocalMatrix(out);
-  if (parent_ != nullptr && parent_->kind_ != kKindRoot) {
-    Matrix4 parentWorld;
-    parent_->GetWorldMatrix(parentWorld);
-    Matrix4::Multiply(out, parentWorld, out);
+  if (parent_ == nullptr || parent_->kind_ == kKindRoot) {
+    GetLocalMatrix(out);
+    return;
   }
+  Matrix4 local = Matrix4::FromQuaternion(rotation_);
+  local.ScaleAndTranslate(scale_, position_);
+  Matrix4 parentWorld;
+  parent_->GetWorldMatrix(parentWorld);
+  Matrix4::Multiply(local, parentWorld, out);
 }
 
 void TorvaSceneNode::GetWorldForward(Vector3& out) const {
@@ -236,7 +233,10 @@ void TorvaSceneNode::DeleteNowNoScripts() {
   UnlinkChildren();
   if (SceneManager::IsUpdating()) {
     // The frame's node list may still hold this node: let the next flush free it.
-    flags_ |= kFlagDead;
+    if (IsAlive()) {
+      flags_ |= kFlagDead;
+      Died();
+    }
     QueueForDelete();
     return;
   }
@@ -244,6 +244,7 @@ void TorvaSceneNode::DeleteNowNoScripts() {
 }
 
 void TorvaSceneNode::SetFlags(uint32_t bits, bool set, bool wholeSubtree) {
+  if (set && (bits & kFlagDead) != 0) Died();
   auto apply = [bits, set](TorvaSceneNode* n) {
     n->flags_ = set ? (n->flags_ | bits) : (n->flags_ & ~bits);
   };

@@ -21,8 +21,7 @@ struct OcclusionQuery;
 struct RenderRecord;
 class TorvaScript;
 
-// Aligned to a cache line, so the fields every update pass reads (at the front) share one.
-class alignas(64) TorvaSceneNode {
+class TorvaSceneNode {
  public:
   // Kind codes; no class uses 12, 16, 17 or 18.
   static constexpr int32_t kKindPlain = 0;
@@ -82,14 +81,20 @@ class alignas(64) TorvaSceneNode {
 
   // Transform. Rotation and scale are written in place by their users, who then call
   // InvalidateWorldTransform.
-  void SetPosition(const Vector3& position);
+  void SetPosition(const Vector3& position) {
+    InvalidateWorldTransform();
+    position_ = position;
+  }
   Vector3* GetPosition() { return &position_; }
   const Vector3* GetPosition() const { return &position_; }
   Quaternion* GetRotation() { return &rotation_; }
   const Quaternion* GetRotation() const { return &rotation_; }
   Vector3* GetScale() { return &scale_; }
   const Vector3* GetScale() const { return &scale_; }
-  void InvalidateWorldTransform();
+  void InvalidateWorldTransform() {
+    worldPositionCached_ = false;
+    if (!children_.empty()) InvalidateDescendants();
+  }
   // Scale, then rotate, then translate (row vectors).
   void GetLocalMatrix(Matrix4& out) const;
   // Local x parent's world, stopping below a root node.
@@ -162,10 +167,13 @@ class alignas(64) TorvaSceneNode {
   // Changes whenever any node's child list changes, so a walk can tell that the tree
   // it listed earlier still has the same shape.
   static uint64_t GetStructureVersion() { return structureVersion_.load(std::memory_order_relaxed); }
+  // Changes whenever a node is marked dead, so a walk can tell that none died since.
+  static uint64_t GetDeathCount() { return deathCount_.load(std::memory_order_relaxed); }
 
  private:
   friend class NodeTypeRegistry;
 
+  void InvalidateDescendants();
   // True when this node or an ancestor is a root node.
   bool IsInScene() const;
   void QueueForDelete();
@@ -177,6 +185,7 @@ class alignas(64) TorvaSceneNode {
   void PushScript(TorvaScript* script);
   void PopTopScript();
   static void StructureChanged() { structureVersion_.fetch_add(1, std::memory_order_relaxed); }
+  static void Died() { deathCount_.fetch_add(1, std::memory_order_relaxed); }
 
   // What every pass of the scene update reads comes first, to share cache lines.
   int32_t kind_;
@@ -201,4 +210,5 @@ class alignas(64) TorvaSceneNode {
 
  private:
   static inline std::atomic<uint64_t> structureVersion_{0};
+  static inline std::atomic<uint64_t> deathCount_{0};
 };

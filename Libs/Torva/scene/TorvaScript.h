@@ -49,8 +49,7 @@ struct ScriptVariable {
   void* member = nullptr;  // int32_t, float, std::string, Vector3 or bool
 };
 
-// Aligned to a cache line, so the fields the scene update reads (at the front) share one.
-class alignas(64) TorvaScript {
+class TorvaScript {
  public:
   explicit TorvaScript(TorvaSceneNode* node);
   virtual ~TorvaScript();
@@ -145,6 +144,7 @@ class alignas(64) TorvaScript {
   friend class ScriptManager;
   friend class TorvaSceneNode;
   static constexpr uint32_t kNoMessage = UINT32_MAX;
+  static constexpr uint32_t kNoTimer = UINT32_MAX;
 
   bool IsTopScript() const;
   bool IsOnStack() const;
@@ -169,7 +169,7 @@ class alignas(64) TorvaScript {
   uint32_t messageHead_ = kNoMessage;
   uint32_t messageTail_ = kNoMessage;
   // This script's timer entries, linked through the manager's timer pool.
-  uint32_t firstTimer_ = UINT32_MAX;
+  uint32_t firstTimer_ = kNoTimer;
   int32_t timerCount_ = 0;
   TorvaScript* scriptBelow_ = nullptr;
   std::string className_;

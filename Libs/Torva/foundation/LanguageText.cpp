@@ -1,4 +1,4 @@
-#include "render/LanguageText.h"
+#include "foundation/LanguageText.h"
 
 #include "foundation/Strings.h"
 #include "platform/UserLocale.h"

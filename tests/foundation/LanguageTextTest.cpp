@@ -1,4 +1,4 @@
-#include "render/LanguageText.h"
+#include "foundation/LanguageText.h"
 
 #include <gtest/gtest.h>
 

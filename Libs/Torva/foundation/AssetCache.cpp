@@ -1,0 +1,165 @@
+#include "foundation/AssetCache.h"
+
+#include <algorithm>
+
+#include "foundation/File.h"
+#include "foundation/Strings.h"
+#include "foundation/bundles/BundleDirectory.h"
+
+AssetCache::~AssetCache() { Clear(); }
+
+void AssetCache::SetFolder(std::string_view path) {
+  folder_ = std::string(path);
+  if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
+}
+
+std::string AssetCache::NormaliseName(std::string_view name) const {
+  std::string key = name.find(':') == std::string_view::npos ? folder_ + std::string(name) : std::string(name);
+  if (!extension_.empty()) key = AddExtensionIfMissing(key, extension_);
+  key = ToLower(key);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+CachedAsset* AssetCache::Find(std::string_view normalisedName) const {
+  // lower_bound, not find: equal keys must give the first inserted.
+  auto it = assets_.lower_bound(normalisedName);
+  if (it == assets_.end() || it->first != normalisedName) return nullptr;
+  return it->second.get();
+}
+
+CachedAsset* AssetCache::Insert(std::unique_ptr<CachedAsset> asset) {
+  if (asset == nullptr) return nullptr;
+  CachedAsset* inserted = asset.get();
+  // A multimap inserts after the entries of an equal key.
+  assets_.emplace(inserted->name, std::move(asset));
+  return inserted;
+}
+
+CachedAsset* AssetCache::FindOrLoad(std::string_view name) {
+  const std::string key = NormaliseName(name);
+  if (CachedAsset* found = Find(key)) return found;
+  std::unique_ptr<CachedAsset> loaded = LoadAsset(key);
+  if (loaded == nullptr) return nullptr;
+  // The loader may have been handed the key by reference; the asset carries it.
+  loaded->name = key;
+  return Insert(std::move(loaded));
+}
+
+void AssetCache::PurgeUnused() {
+  for (auto it = assets_.begin(); it != assets_.end();) {
+    if (it->second != nullptr && it->second->refCount.load(std::memory_order_acquire) != 0) {
+      ++it;
+      continue;
+    }
+    // Out of the map before it goes, so nothing its destruction does finds it.
+    std::unique_ptr<CachedAsset> asset = std::move(it->second);
+    it = assets_.erase(it);
+    asset.reset();
+  }
+}
+
+void AssetCache::DestroyAll() {
+  // Assets may hold handles on others of this cache (an animated texture its frames).
+  // Purging until nothing changes lets those holders go before what they hold; what
+  // is left is held from outside and goes anyway.
+  for (size_t before = assets_.size() + 1; assets_.size() < before;) {
+    before = assets_.size();
+    PurgeUnused();
+  }
+  while (!assets_.empty()) {
+    std::unique_ptr<CachedAsset> asset = std::move(assets_.begin()->second);
+    assets_.erase(assets_.begin());
+    asset.reset();
+  }
+}
+
+void AssetCache::Clear() {
+  DestroyAll();
+  ReleaseBundles(true);
+  bundles_.shrink_to_fit();
+  folder_.clear();
+  extension_.clear();
+}
+
+void AssetCache::AddBundle(const SmartRef<BundleWrapper>& bundle, bool keep) {
+  bundles_.push_back(LentBundle{bundle, keep});
+}
+
+void AssetCache::ReleaseBundles(bool all) {
+  if (all) {
+    bundles_.clear();
+    return;
+  }
+  // Stable: the kept bundles stay in the order they were lent.
+  std::erase_if(bundles_, [](const LentBundle& lent) { return !lent.keep; });
+}
+
+namespace {
+
+// The first lent bundle holding the file: its directory and entry.
+template <class Visit>
+bool VisitFirstHolder(const std::vector<LentBundle>& bundles, std::string_view fileName, Visit visit) {
+  for (const LentBundle& lent : bundles) {
+    if (lent.bundle == nullptr) continue;
+    const BundleDirectory directory(*lent.bundle);
+    if (std::optional<BundleEntry> entry = directory.Find(fileName)) {
+      visit(lent, directory, *entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+BundleLookup MakeLookup(const BundleDirectory& directory, const BundleEntry& entry) {
+  BundleLookup lookup;
+  // Both ranges are checked against the image: an entry whose bytes lie outside its
+  // bundle is no entry.
+  const uint8_t* data = directory.GetStoredData(entry);
+  if (data == nullptr) return lookup;
+  const uint8_t* primary = data;
+  if (entry.HasAlternateData()) {
+    uint32_t size = 0;
+    primary = directory.GetEntryData(entry, size);
+    if (primary == nullptr) return lookup;
+  }
+  lookup.primary = primary;
+  lookup.data = data;
+  lookup.size = entry.size;
+  lookup.compressed = entry.IsCompressed();
+  return lookup;
+}
+
+}  // namespace
+
+BundleLookup AssetCache::FindInBundles(std::string_view fileName) const {
+  BundleLookup lookup;
+  VisitFirstHolder(bundles_, fileName, [&](const LentBundle&, const BundleDirectory& directory,
+                                           const BundleEntry& entry) { lookup = MakeLookup(directory, entry); });
+  return lookup;
+}
+
+BundleLookup AssetCache::FindInBundles(std::string_view fileName, SmartRef<BundleWrapper>& holder) const {
+  BundleLookup lookup;
+  VisitFirstHolder(bundles_, fileName,
+                   [&](const LentBundle& lent, const BundleDirectory& directory, const BundleEntry& entry) {
+                     lookup = MakeLookup(directory, entry);
+                     if (lookup.data != nullptr) holder.Assign(lent.bundle.Get());
+                   });
+  return lookup;
+}
+
+std::unique_ptr<File> AssetCache::OpenInBundles(std::string_view fileName) const {
+  std::unique_ptr<File> file;
+  VisitFirstHolder(bundles_, fileName, [&](const LentBundle&, const BundleDirectory& directory,
+                                           const BundleEntry& entry) { file = directory.OpenEntry(entry); });
+  return file;
+}
+
+std::unique_ptr<File> AssetCache::OpenFromDisk(std::string_view normalisedName) {
+  // The file system matches each name of the path ignoring case when it does not
+  // exist as written, so the lower-cased key reaches mixed-case content.
+  auto file = std::make_unique<File>();
+  if (!file->OpenRead(normalisedName)) return nullptr;
+  return file;
+}

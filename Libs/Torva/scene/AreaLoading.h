@@ -1,0 +1,22 @@
+#pragma once
+
+// The level manager's two calls around an area load: FlushAssetCaches before it and
+// LoadAreaWithLoadScreen, which reads the area's bundles into the engine's caches
+// while the load screen keeps drawing, then builds the world.
+
+#include <memory>
+#include <string_view>
+
+class LoadScreen;
+class TextData;
+
+// Empties the scene, purges what nobody holds and takes the lent bundles back from the
+// caches; all also releases the bundles kept from a level's common folder (pass true
+// when the level folder changes).
+void FlushAssetCaches(bool all);
+
+// Loads the area's bundles (and the level's common ones with loadCommon), then the
+// world. Returns the world's text data, or null when no world was built. Always
+// returns: missing, unreadable and malformed bundles are skipped.
+std::unique_ptr<TextData> LoadAreaWithLoadScreen(std::string_view path, std::string_view areaName,
+                                                 LoadScreen* screen, bool loadCommon);
