@@ -11,6 +11,7 @@
 #include "foundation/EngineAllocator.h"
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
+#include "foundation/LittleEndian.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 
@@ -20,18 +21,6 @@ const uint8_t kMagic[4] = {'D', 'E', 'A', 'R'};
 
 // Deflate cannot expand a stream by more than this factor.
 constexpr uint64_t kMaxInflateRatio = 1032;
-
-uint32_t ReadU32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
-}
-
-void WriteU32(uint8_t* bytes, uint32_t value) {
-  bytes[0] = uint8_t(value);
-  bytes[1] = uint8_t(value >> 8);
-  bytes[2] = uint8_t(value >> 16);
-  bytes[3] = uint8_t(value >> 24);
-}
 
 uint8_t* AllocateBlock(size_t size) { return static_cast<uint8_t*>(AllocateMemory(size)); }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
+#include "foundation/LittleEndian.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ constexpr size_t kRecordSize = 8;
 constexpr uint32_t kMinHeaderWords = 4;
 // What a missing id gives: empty, yet still a terminated text.
 constexpr std::u16string_view kNoText = u"";
-
-uint16_t ReadU16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-
-uint32_t ReadU32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
-}
 
 // Why a parse failed: the file ended too soon (what a short read reports), or
 // its contents are wrong.

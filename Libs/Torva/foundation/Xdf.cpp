@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/File.h"
+#include "foundation/LittleEndian.h"
 #include "foundation/TextData.h"
 
 namespace {
@@ -11,18 +12,10 @@ constexpr char kMagic[4] = {'X', 'D', 'F', ' '};
 constexpr uint32_t kFormatWord = 0x01000000;
 constexpr uint32_t kChecksumValid = 1;
 
-void PutU32(char* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-}
+void PutU32(char* out, uint32_t value) { WriteU32(reinterpret_cast<uint8_t*>(out), value); }
 
 uint32_t GetU32(std::string_view content, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    value |= uint32_t(static_cast<unsigned char>(content[offset + i])) << (8 * i);
-  }
-  return value;
+  return ReadU32(reinterpret_cast<const uint8_t*>(content.data() + offset));
 }
 
 }  // namespace

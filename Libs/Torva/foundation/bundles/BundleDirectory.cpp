@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/File.h"
+#include "foundation/LittleEndian.h"
 #include "foundation/Strings.h"
 #include "foundation/bundles/BundleWrapper.h"
 
@@ -20,10 +21,6 @@ constexpr uint32_t kCountOffset = 24;
 // Deflate never gives more than 1032 bytes of output per byte of input; a
 // larger entry size cannot be met and is not worth allocating.
 constexpr uint64_t kMaxInflateRatio = 1032;
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // Names compare up to their terminating zero.
 std::string_view UpToZero(std::string_view key) { return key.substr(0, key.find('\0')); }

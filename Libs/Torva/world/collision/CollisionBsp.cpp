@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/LittleEndian.h"
 #include "foundation/math/MathFunctions.h"
 #include "foundation/math/Plane.h"
 
@@ -27,15 +28,6 @@ constexpr float kSegmentEpsilon = 0.01f;
 // A swept sphere's edge contact also counts near a corner within sqrt(1.05) radii.
 constexpr float kCornerSlack = 1.05f;
 constexpr float kThird = 0.33333334f;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-float ReadF32(const uint8_t* p) { return std::bit_cast<float>(ReadU32(p)); }
 
 Vector3 ReadVector3(const uint8_t* p) { return {ReadF32(p), ReadF32(p + 4), ReadF32(p + 8)}; }
 
