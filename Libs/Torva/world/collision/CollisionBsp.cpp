@@ -1,7 +1,6 @@
 #include "world/collision/CollisionBsp.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
