@@ -16,6 +16,7 @@
 #include "foundation/bundles/BundleWrapper.h"
 #include "platform/FileTestFolder.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "foundation/BundleTestSupport.h"
 
 namespace {
 
@@ -233,23 +234,6 @@ TEST(AssetHandleThreaded, CopiesAndDropsOnManyThreadsKeepTheCount) {
 // Bundles in a small arena, filled from images the fixture writer builds.
 class AssetCacheBundles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(16 * BundleArena::kBlockSize);
-  }
-  void TearDown() override {
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
-  }
-
-  static SmartRef<BundleWrapper> MakeBundle(const HotBuilder& builder) {
-    const std::vector<uint8_t> image = builder.Build();
-    SmartRef<BundleWrapper> bundle(new BundleWrapper(static_cast<uint32_t>(image.size()), 0));
-    EXPECT_NE(bundle->GetData(), nullptr);
-    if (bundle->GetData() != nullptr) std::memcpy(bundle->GetData(), image.data(), image.size());
-    return bundle;
-  }
   static HotBuilder Labelled(const std::string& label) {
     HotBuilder builder;
     builder.AddStored("label.txt", Bytes(label));
@@ -273,7 +257,7 @@ class AssetCacheBundles : public ::testing::Test {
     return order;
   }
 
-  uint64_t previousArenaSize_ = 0;
+  ScopedBundleArena arena{16};
 };
 
 TEST_F(AssetCacheBundles, LookupsGiveTheEntryOfTheFirstBundleHoldingIt) {

@@ -15,6 +15,7 @@
 #include "scene/InputTestSupport.h"
 #include "scene/RumbleCache.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "foundation/BundleTestSupport.h"
 
 namespace {
 
@@ -218,28 +219,13 @@ TEST(RumbleSampling, ALongPatternStopsAtTheSampleLimit) {
 // A rumble cache lent a "rumbles.hot" in a small arena.
 class RumbleCacheTest : public InputTest {
  protected:
-  void SetUp() override {
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8 * BundleArena::kBlockSize);
-  }
-  void TearDown() override {
-    cache.Clear();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
-  }
+  void TearDown() override { cache.Clear(); }
 
-  void Lend(const HotBuilder& builder) {
-    const std::vector<uint8_t> image = builder.Build();
-    SmartRef<BundleWrapper> bundle(new BundleWrapper(static_cast<uint32_t>(image.size()), 0));
-    ASSERT_NE(bundle->GetData(), nullptr);
-    std::memcpy(bundle->GetData(), image.data(), image.size());
-    cache.AddBundle(bundle, false);
-  }
+  void Lend(const HotBuilder& builder) { cache.AddBundle(MakeBundle(builder), false); }
   static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+  ScopedBundleArena arena{8};
   RumbleCache cache;
-  uint64_t previousArenaSize_ = 0;
 };
 
 TEST_F(RumbleCacheTest, PatternsComeFromTheLentBundlesOnly) {

@@ -13,6 +13,7 @@
 #include "foundation/bundles/BundleWrapper.h"
 #include "scene/SoundCache.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "foundation/BundleTestSupport.h"
 
 namespace {
 
@@ -297,24 +298,9 @@ TEST(WaveFold, EightBitSamplesAreUnsignedAndPartialFramesAreDropped) {
 
 class WaveBundleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8 * BundleArena::kBlockSize);
-  }
-  void TearDown() override {
-    cache.Clear();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
-  }
+  void TearDown() override { cache.Clear(); }
 
-  void Lend(const HotBuilder& builder) {
-    const std::vector<uint8_t> image = builder.Build();
-    SmartRef<BundleWrapper> bundle(new BundleWrapper(static_cast<uint32_t>(image.size()), 0));
-    ASSERT_NE(bundle->GetData(), nullptr);
-    std::memcpy(bundle->GetData(), image.data(), image.size());
-    cache.AddBundle(bundle, false);
-  }
+  void Lend(const HotBuilder& builder) { cache.AddBundle(MakeBundle(builder), false); }
 
   // The header as alternate data and the samples as the entry's data, both of the
   // whole wave's size.
@@ -329,8 +315,8 @@ class WaveBundleTest : public ::testing::Test {
     }
   }
 
+  ScopedBundleArena arena{8};
   SoundCache cache;
-  uint64_t previousArenaSize_ = 0;
 };
 
 TEST_F(WaveBundleTest, SamplesAtSeventyTwoAreUsedInPlaceAndOthersRejected) {
