@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/File.h"
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 
 namespace {
@@ -69,13 +70,6 @@ void ApplyFloatDefault(const SettingDefinition& row, float& variable) {
     return;
   }
   TextDataParse::ScanFloats(text, ',', &variable, 1);
-}
-
-void AppendFloat(std::string& out, float value) {
-  // "%f" without the process locale: to_chars always writes a '.'.
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::fixed, 6);
-  out.append(buffer, result.ptr);
 }
 
 void AppendInt(std::string& out, int32_t value) {
@@ -183,7 +177,7 @@ void Settings::Format(std::string& out) const {
         if (c > 0) {
           out += ',';
         }
-        AppendFloat(out, components[c]);
+        AppendFixedFloat(out, components[c]);
       }
     }
     out += ";\n";

@@ -1,5 +1,7 @@
 #include "foundation/Strings.h"
 
+#include <charconv>
+
 #include <cstdio>
 
 namespace {
@@ -266,3 +268,9 @@ std::u16string FormatWideNarrowed(const char* format, ...) {
 }
 
 }  // namespace StringsDetail
+
+void AppendFixedFloat(std::string& out, double value) {
+  char buffer[400];  // the largest double in fixed notation fits
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+  out.append(buffer, result.ptr);
+}

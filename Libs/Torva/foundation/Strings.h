@@ -26,6 +26,10 @@ std::string StripTrailingDigits(std::string_view text);
 // c and never retries a later one, so "*a.txt" does not match "banana.txt".
 bool MatchWildcard(std::string_view name, std::string_view pattern);
 
+// Appends the value as "%f" does (six decimals) but always with a '.', whatever the
+// process locale, so saved text reads back the same everywhere.
+void AppendFixedFloat(std::string& out, double value);
+
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatStringV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 

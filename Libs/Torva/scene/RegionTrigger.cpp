@@ -1,6 +1,5 @@
 #include "scene/RegionTrigger.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "foundation/Strings.h"
@@ -23,24 +22,13 @@ RegionDebugGeometry*& DebugGeometrySlot() {
   return geometry;
 }
 
-// "%f": six decimals and a '.' whatever the process locale.
-void AppendFixed(std::string& out, float value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value), std::chars_format::fixed, 6);
-  if (result.ec == std::errc()) {
-    out.append(buffer, result.ptr);
-  } else {
-    out += "0.000000";
-  }
-}
-
 void AppendLine(std::string& out, const char* key, const float* values, int count) {
   out += "\t\t";
   out += key;
   out += " = ";
   for (int i = 0; i < count; ++i) {
     if (i > 0) out += ' ';
-    AppendFixed(out, values[i]);
+    AppendFixedFloat(out, values[i]);
   }
   out += ";\n";
 }

@@ -338,17 +338,8 @@ void TorvaSceneNode::AttachScriptByName(std::string_view className) {
     if (!top->AcceptScript(ToLower(className))) return;
   }
   TorvaScript* script = ScriptManager::Instance().CreateScript(className, this);
-  if (script == nullptr) return;
-  if (TorvaScript* top = GetScript()) {
-    if (top == script) return;
-    if (!top->AcceptScript(script->GetClassName())) {
-      script->Kill();
-      RetireDeadScript(script);
-      return;
-    }
-    script->SetScriptBelow(top);
-  }
-  PushScript(script);
+  if (script == nullptr || script == GetScript()) return;
+  AttachScript(script);
 }
 
 bool TorvaSceneNode::PopScript() {

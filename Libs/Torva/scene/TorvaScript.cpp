@@ -1,10 +1,10 @@
 #include "scene/TorvaScript.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "foundation/TextDataValue.h"
 #include "foundation/math/Vector3.h"
@@ -12,17 +12,6 @@
 #include "scene/TorvaSceneNode.h"
 
 namespace {
-
-// "%f": six decimals, and a '.' whatever locale the process runs in.
-void AppendFixed(std::string& out, float value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), double(value), std::chars_format::fixed, 6);
-  if (result.ec == std::errc()) {
-    out.append(buffer, result.ptr);
-  } else {
-    out += "0.000000";  // beyond any game value
-  }
-}
 
 }  // namespace
 
@@ -330,18 +319,18 @@ std::string TorvaScript::SaveVariables() {
         out += std::to_string(*static_cast<const int32_t*>(variable.member));
         break;
       case ScriptVariable::kFloat:
-        AppendFixed(out, *static_cast<const float*>(variable.member));
+        AppendFixedFloat(out, *static_cast<const float*>(variable.member));
         break;
       case ScriptVariable::kString:
         out += *static_cast<const std::string*>(variable.member);
         break;
       case ScriptVariable::kVector: {
         const Vector3& v = *static_cast<const Vector3*>(variable.member);
-        AppendFixed(out, v.x);
+        AppendFixedFloat(out, v.x);
         out += ' ';
-        AppendFixed(out, v.y);
+        AppendFixedFloat(out, v.y);
         out += ' ';
-        AppendFixed(out, v.z);
+        AppendFixedFloat(out, v.z);
         break;
       }
       case ScriptVariable::kBool:
