@@ -1,17 +1,27 @@
 // Program entry: starts the core services and the engine, then runs frames until the
-// window is closed. Headless (--headless, or no display to open a window on) it runs a
+// window is closed. The renderer opens the window and draws each frame on OpenGL; headless
+// (--headless, or no display to open a window on) it draws on the headless device for a
 // fixed number of frames (-frames=<n>, 60 unless given) and prints a summary.
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "foundation/CWorkQueue.h"
 #include "foundation/CommandLine.h"
 #include "foundation/CoreSystem.h"
+#include "foundation/MetricsTable.h"
+#include "foundation/math/BoundingBox.h"
+#include "foundation/math/Matrix4.h"
+#include "platform/HeadlessGpu.h"
 #include "platform/Window.h"
+#include "render/DisplayModes.h"
+#include "render/RenderContext.h"
+#include "render/RenderEngineServices.h"
+#include "render/ShaderConstants.h"
+#include "render/TorvaRenderer.h"
 #include "scene/InputManager.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaEngine.h"
@@ -19,8 +29,11 @@
 namespace {
 
 constexpr long kDefaultHeadlessFrames = 60;
-// Without a renderer there is no vertical sync to hold the frame rate.
+// Headless there is no vertical sync to hold the frame rate.
 constexpr std::chrono::microseconds kFramePeriod{16667};
+// 16:10, so the letterbox bars show above and below the 16:9 frame.
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 800;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -53,6 +66,47 @@ long FrameLimit(const CommandLine& commandLine) {
   return frames;
 }
 
+// Left-handed perspective for row vectors, depth 0..1; fov is the horizontal angle.
+Matrix4 Perspective(float fov, float aspect, float nearZ, float farZ) {
+  Matrix4 m;
+  const float cot = 1.0f / std::tan(fov * 0.5f);
+  m.m[0][0] = cot;
+  m.m[1][1] = aspect * cot;
+  m.m[2][2] = farZ / (farZ - nearZ);
+  m.m[2][3] = 1.0f;
+  m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+  m.m[3][3] = 0.0f;
+  return m;
+}
+
+// A backdrop over the 2D space, so the scene area stands apart from the bars, and a
+// turning debug box seen by a fixed camera.
+void DrawFrame(TorvaRenderer& renderer, uint32_t frame) {
+  RenderContext* context = renderer.GetContext();
+  if (context == nullptr) return;
+  renderer.DrawRectangle(RenderRect{0.0f, 0.0f, 1920.0f, 1080.0f}, 0xFF1E2A3Au);
+  context->Clear(0, false, true, true);
+
+  context->viewMatrix = Matrix4::LookAt(Vector3{0.0f, 1.2f, -3.0f}, Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f});
+  context->projectionMatrix = Perspective(1.3f, 16.0f / 9.0f, 0.1f, 100.0f);
+  context->projectionZw = context->projectionMatrix.m[2][3];
+  // gMatProj, as the camera sets it: the box shader goes from view space to clip space with it.
+  context->SetShaderConstants(kVSConst, 4, &context->projectionMatrix.m[0][0], 4);
+
+  const Matrix4 world = Matrix4::FromEulerAngles(0.0f, static_cast<float>(frame) * 0.01f, 0.0f);
+  const BoundingBox box(Vector3{-0.5f, -0.5f, -0.5f}, Vector3{0.5f, 0.5f, 0.5f});
+  renderer.DrawBox(world, box, 0xC04090E0u, true);
+  renderer.DrawBox(world, box, 0xFFFFFFFFu, false);
+}
+
+int Fail(const std::string& reason) {
+  std::fprintf(stderr, "taddo: %s\n", reason.c_str());
+  TorvaEngine::Destroy();
+  EngineServices::Install(nullptr);
+  ShutdownWorkQueue();
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,17 +115,29 @@ int main(int argc, char** argv) {
 
   const CommandLine commandLine(argc, argv);
   const bool headlessRequested = FindOption(commandLine, "headless") != nullptr;
+  const bool onScreen = platform::ChooseWindowBackend(headlessRequested) == platform::WindowBackend::Sdl;
+  TorvaRenderer::SetBackend(onScreen ? platform::GpuBackend::OpenGL : platform::GpuBackend::Headless);
+  TorvaRenderer::SetWindowTitle("Taddo");
+  SetDisplayModeRequest(kDisplayModeWindowed, 2, 64, 64, kWindowWidth, kWindowHeight);
 
-  platform::WindowDesc desc;
-  desc.title = "Taddo";
-  desc.width = 1280;
-  desc.height = 720;
-  std::unique_ptr<platform::Window> window = platform::OpenPreferredWindow(desc, headlessRequested);
-  const bool onScreen = window != nullptr && window->GetBackend() == platform::WindowBackend::Sdl;
-
+  // The renderer makes the window and the device; the engine pumps that window.
+  RenderEngineServices services;
+  EngineServices::Install(&services);
   TorvaEngine::SetCommandLine(commandLine);
   TorvaEngine* engine = TorvaEngine::Create("", false);
-  engine->SetWindow(window.get());
+  if (engine == nullptr) return Fail("the engine could not be created");
+  auto* renderer = dynamic_cast<TorvaRenderer*>(engine->GetRenderer());
+  if (renderer == nullptr && !headlessRequested) {
+    return Fail(services.GetRendererError().empty() ? "no renderer" : services.GetRendererError());
+  }
+
+  // The headless device records every call for tests; a long run keeps no such log.
+  if (renderer != nullptr) {
+    if (platform::HeadlessGpuDevice* recorder = platform::AsHeadless(renderer->GetDevice())) {
+      recorder->SetRecordDraws(false);
+      recorder->SetRecordCalls(false);
+    }
+  }
 
   long frameLimit = FrameLimit(commandLine);
   if (frameLimit < 0 && !onScreen) frameLimit = kDefaultHeadlessFrames;
@@ -81,14 +147,29 @@ int main(int argc, char** argv) {
   while (!TorvaEngine::IsQuitRequested() && (frameLimit < 0 || frames < frameLimit)) {
     engine->BeginFrame();
     if (SceneManager* scene = engine->GetSceneManager()) scene->Update();
+    if (renderer != nullptr) {
+      renderer->BeginFrame(true);
+      DrawFrame(*renderer, engine->GetFrameCount());
+      if (!renderer->EndFrame()) {
+        return Fail(renderer->IsDeviceLost() ? "the graphics device was lost" : "presenting the frame failed");
+      }
+      // The metrics read their frame (the GPU timer its queries) and move to the next.
+      EndMetricsFrame();
+    }
     engine->PumpMessages();
     ++frames;
-    nextFrame += kFramePeriod;
-    const auto now = std::chrono::steady_clock::now();
-    if (nextFrame > now) {
-      std::this_thread::sleep_until(nextFrame);
+    // On screen Present waits for the vertical blank; a minimised window presents nothing.
+    const bool paced = onScreen && renderer != nullptr && !renderer->IsMinimised();
+    if (!paced) {
+      nextFrame += kFramePeriod;
+      const auto now = std::chrono::steady_clock::now();
+      if (nextFrame > now) {
+        std::this_thread::sleep_until(nextFrame);
+      } else {
+        nextFrame = now;  // behind: do not rush to catch up
+      }
     } else {
-      nextFrame = now;  // behind: do not rush to catch up
+      nextFrame = std::chrono::steady_clock::now();
     }
   }
 
@@ -97,7 +178,7 @@ int main(int argc, char** argv) {
               onScreen ? "SDL window" : "headless");
 
   TorvaEngine::Destroy();
-  window.reset();
+  EngineServices::Install(nullptr);
   ShutdownWorkQueue();
   return 0;
 }

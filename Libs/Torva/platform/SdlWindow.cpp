@@ -47,6 +47,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowDesc& desc) {
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (desc.style == WindowStyle::FullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   if (desc.style == WindowStyle::Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  if (desc.openGL) {
+    // The graphics device draws into its own framebuffers and blits the frame to the window,
+    // so the window's surface needs no depth or stencil.
+    flags |= SDL_WINDOW_OPENGL;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  }
   window->window_ = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
                                      std::max(desc.height, 1), flags);
   if (!window->window_) {

@@ -23,6 +23,7 @@ struct WindowDesc {
   int width = 1920;  // client area
   int height = 1080;
   WindowStyle style = WindowStyle::Windowed;
+  bool openGL = false;  // the window takes an OpenGL 4.5 core context (the GL graphics device)
 };
 
 enum class WindowBackend {

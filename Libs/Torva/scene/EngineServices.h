@@ -25,6 +25,8 @@ class RendererService : public EngineService {
  public:
   // WM_MOVE, WM_SIZE and WM_SIZING: display changes and the minimised state.
   virtual void OnWindowMessage(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  // The game window when the renderer owns it; the engine pumps its events.
+  virtual platform::Window* GetWindow() const { return nullptr; }
 };
 
 class DebugGeometryService : public EngineService {

@@ -98,6 +98,8 @@ void TorvaEngine::Startup() {
     SceneServices::SetGameClock(gameClock_.get());
   }
   renderer_ = TryCreate([&] { return services.CreateRenderer(); });
+  // The renderer opens the game window; without a window of its own the engine pumps that one.
+  if (window_ == nullptr && renderer_ != nullptr) window_ = renderer_->GetWindow();
   debugGeometry_ = TryCreate([&] { return services.CreateDebugGeometry(); });
   immediateRenderer_ = TryCreate([&] { return services.CreateImmediateRenderer(); });
   readScheduler_ = TryCreate([] { return std::make_unique<ReadScheduler>(); });
@@ -158,6 +160,7 @@ void TorvaEngine::Shutdown() {
   // renderer draws through the device.
   immediateRenderer_.reset();
   readScheduler_.reset();
+  if (renderer_ != nullptr && window_ == renderer_->GetWindow()) window_ = nullptr;  // goes with the renderer
   renderer_.reset();
   if (gameClock_ != nullptr && &SceneServices::GetGameClock() == gameClock_.get()) {
     SceneServices::SetGameClock(nullptr);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "scene/EngineServices.h"
+
+// The engine's services with the renderer filled in: CreateRenderer makes the TorvaRenderer
+// on the backend chosen with TorvaRenderer::SetBackend, and answers null when no device can
+// be made, keeping the reason for the caller to report. The animation cache comes with it.
+class RenderEngineServices : public EngineServices {
+public:
+  std::unique_ptr<RendererService> CreateRenderer() override;
+  std::unique_ptr<EngineService> CreateAnimationCache() override;
+
+  // Why the last CreateRenderer answered null; empty after a success.
+  const std::string& GetRendererError() const { return rendererError_; }
+
+private:
+  std::string rendererError_;
+};
