@@ -3,9 +3,7 @@
 // A GL device on an offscreen SDL window, with helpers to build tiny GLSL shader blobs and
 // read targets back through staging textures. Skips when no GL 4.5 context can be made.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,22 +16,6 @@
 #include "platform/GlGpu.h"
 #include "platform/GpuShaderBlob.h"
 #include "platform/SdlWindow.h"
-
-// Keeps the GL driver mapped once loaded. SDL unloads it when the last window closes; its
-// own allocations would then read as leaks in sanitizer runs, with no module to name.
-inline void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) -> int {
-        const char* name = info->dlpi_name;
-        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
-                     std::strstr(name, "libglapi") || std::strstr(name, "libgallium") ||
-                     std::strstr(name, "libLLVM"))) {
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
 
 class GpuGlTest : public ::testing::Test {
 protected:
@@ -56,7 +38,6 @@ protected:
       GTEST_SKIP() << "no OpenGL 4.5 device: " << error;
     }
     context_ = device_->GetImmediateContext();
-    PinGlDriver();
   }
 
   void TearDown() override {

@@ -160,8 +160,11 @@ TEST(ShaderBuildBlobs, GlslCarriesTheConventionBindings) {
       EXPECT_NE(blob.glsl.find(declaration), std::string::npos) << declaration;
     }
     for (const auto& sampler : blob.samplers) {
-      const std::string declaration =
-          "layout(binding = " + std::to_string(sampler.unit) + ") uniform sampler2D " + sampler.name + ";";
+      const char* type = sampler.dimension == platform::GpuViewDimension::TextureCube ? "samplerCube"
+                         : sampler.dimension == platform::GpuViewDimension::Texture3D ? "sampler3D"
+                                                                                      : "sampler2D";
+      const std::string declaration = "layout(binding = " + std::to_string(sampler.unit) + ") uniform " + type + " " +
+                                      sampler.name + ";";
       EXPECT_NE(blob.glsl.find(declaration), std::string::npos) << declaration;
     }
     std::size_t uniforms = 0;

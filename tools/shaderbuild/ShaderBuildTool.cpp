@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: torva_shaderbuild compile --stage vs|ps|gs --entry <name> --source <file.hlsl> [-I <dir>]...\n"
-    "                                 [-D NAME=VALUE]... [--glslang <path>] [--spirv-cross <path>]\n"
+    "                                 [-D|--define NAME=VALUE]... [--glslang <path>] [--spirv-cross <path>]\n"
     "                                 --output <file.blob>\n"
     "       torva_shaderbuild embed --output <file.cpp> <entry>=<file.blob>...\n";
 
@@ -51,7 +51,7 @@ int Compile(const std::vector<std::string>& args, std::ostream& messages) {
       request.sourcePath = value;
     } else if (option == "-I") {
       request.includeDirs.push_back(value);
-    } else if (option == "-D") {
+    } else if (option == "-D" || option == "--define") {
       request.defines.push_back(value);
     } else if (option == "--glslang") {
       request.glslangPath = value;

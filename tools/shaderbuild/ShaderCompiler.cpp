@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -201,6 +202,44 @@ bool ApplyGlslBindings(const std::string& glsl, const SpirvReflection& reflectio
   return true;
 }
 
+namespace {
+
+// The compiler numbers vertex inputs in declaration order, counting those the entry point
+// does not read; GL offers as few as 16 attribute locations, so the inputs that are read
+// are renumbered 0..n-1 (the reflection keeps each one's semantic).
+bool CompactVertexInputs(platform::GpuShaderBlob& blob, std::string& error) {
+  std::map<std::uint32_t, std::uint32_t> compact;
+  for (const platform::GpuShaderInput& input : blob.inputs) compact.emplace(input.location, 0u);
+  std::uint32_t next = 0;
+  for (auto& [location, renumbered] : compact) renumbered = next++;
+  for (platform::GpuShaderInput& input : blob.inputs) input.location = compact[input.location];
+
+  constexpr std::string_view kPrefix = "layout(location = ";
+  std::istringstream in(blob.glsl);
+  std::string result;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t close = line.find(") in ");
+    if (line.starts_with(kPrefix) && close != std::string::npos) {
+      const std::string number = line.substr(kPrefix.size(), close - kPrefix.size());
+      char* end = nullptr;
+      const unsigned long location = std::strtoul(number.c_str(), &end, 10);
+      const auto found = compact.find(static_cast<std::uint32_t>(location));
+      if (number.empty() || *end != '\0' || found == compact.end()) {
+        error = "vertex input \"" + line + "\" is not in the reflection";
+        return false;
+      }
+      line = std::string(kPrefix) + std::to_string(found->second) + line.substr(close);
+    }
+    result += line;
+    result += '\n';
+  }
+  blob.glsl = std::move(result);
+  return true;
+}
+
+}  // namespace
+
 bool CompileShader(const ShaderCompileRequest& request, platform::GpuShaderBlob& blob, std::string& error) {
   const std::string label = request.entryPoint + " (" + request.sourcePath + ")";
   auto fail = [&](const std::string& message) {
@@ -248,6 +287,7 @@ bool CompileShader(const ShaderCompileRequest& request, platform::GpuShaderBlob&
   result.entryPoint = request.entryPoint;
   if (request.stage == GpuShaderStage::Vertex) result.inputs = reflection.inputs;
   if (!ApplyGlslBindings(glsl, reflection, result, error)) return fail(error);
+  if (request.stage == GpuShaderStage::Vertex && !CompactVertexInputs(result, error)) return fail(error);
   blob = std::move(result);
   error.clear();
   return true;

@@ -25,4 +25,8 @@ GpuResult CreateGlGpuDeviceAndSwapChain(Window* window, const GpuSwapChainDesc& 
 bool ReadGlWindowPixels(GpuSwapChain& swapChain, std::vector<std::uint8_t>& rgba, std::uint32_t& width,
                         std::uint32_t& height);
 
+// For tests: how many shader combinations failed to link on the context (the draws that
+// would use them are skipped). -1 when the context is not a GL one.
+std::int64_t GetGlLinkFailureCount(GpuDeviceContext& context);
+
 }  // namespace platform

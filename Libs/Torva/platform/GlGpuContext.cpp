@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/GlGpu.h"
 #include "platform/GlGpuDevice.h"
 
 namespace platform {
@@ -481,6 +482,7 @@ GlGpuContext::Program* GlGpuContext::CurrentProgram() {
                  ps_ ? ps_->code.blob.entryPoint.c_str() : "", log.c_str());
     glDeleteProgram(program.name);
     program.name = 0;
+    ++linkFailures_;
   }
   for (const GlShaderCode* code : stages) {
     if (!code) continue;
@@ -544,7 +546,7 @@ void GlGpuContext::ApplyVertexInput() {
 }
 
 bool GlGpuContext::PrepareDraw() {
-  if (mode_ == 0 || device_.GetDeviceRemovedReason() != GpuResult::Ok) return false;
+  if (mode_ == kGlNoTopology || device_.GetDeviceRemovedReason() != GpuResult::Ok) return false;
   Program* program = CurrentProgram();
   if (!program || program->name == 0) return false;
   if (framebufferDirty_) {
@@ -935,7 +937,7 @@ void GlGpuContext::ClearState() {
   IASetInputLayout(nullptr);
   for (VertexBuffer& binding : vertexBuffers_) binding = VertexBuffer{};
   indexBuffer_ = nullptr;
-  mode_ = 0;
+  mode_ = kGlNoTopology;
   VSSetShader(nullptr);
   GSSetShader(nullptr);
   PSSetShader(nullptr);
@@ -951,6 +953,11 @@ void GlGpuContext::ClearState() {
   const GpuViewport none{0, 0, 0, 0, 0, 0};
   RSSetViewports(1, &none);
   vertexDirty_ = true;
+}
+
+std::int64_t GetGlLinkFailureCount(GpuDeviceContext& context) {
+  auto* gl = dynamic_cast<GlGpuContext*>(&context);
+  return gl ? static_cast<std::int64_t>(gl->LinkFailures()) : -1;
 }
 
 }  // namespace platform

@@ -70,6 +70,8 @@ public:
   void RegisterLayout(GlInputLayout* layout) { layouts_.insert(layout); }
   // The swap chain's blit changes the scissor test behind the state objects' back.
   void RasterizerChanged() { rasterDirty_ = true; }
+  // Shader combinations that failed to link so far (each is tried once).
+  std::uint32_t LinkFailures() const { return linkFailures_; }
 
 private:
   struct SamplerBinding {
@@ -109,6 +111,7 @@ private:
   void ForgetTextureUnits();
 
   GlGpuDevice& device_;
+  std::uint32_t linkFailures_ = 0;
   GLuint emptyVao_ = 0;
   GLuint defaultSampler_ = 0;
 
@@ -119,7 +122,7 @@ private:
   GLenum indexType_ = GL_UNSIGNED_SHORT;
   std::uint32_t indexSize_ = 2;
   std::uint32_t indexOffset_ = 0;
-  GLenum mode_ = 0;
+  GLenum mode_ = kGlNoTopology;
   GlVertexShader* vs_ = nullptr;
   GlGeometryShader* gs_ = nullptr;
   GlPixelShader* ps_ = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/GlGpuDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -216,6 +218,28 @@ GlQuery::~GlQuery() {
 
 // ---- device ----
 
+namespace {
+
+// SDL unloads the GL driver when its last window closes, and loads it again for the next.
+// Once a context exists the driver stays mapped for the life of the process: a window made
+// again (a display change, or the next test) does not reload it, and the blocks the driver
+// keeps for the process are not left to an unloaded module.
+void KeepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) -> int {
+        const char* name = info->dlpi_name;
+        if (name != nullptr && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
+                                std::strstr(name, "libglapi") || std::strstr(name, "libgallium") ||
+                                std::strstr(name, "libLLVM"))) {
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 std::unique_ptr<GlGpuDevice> GlGpuDevice::Create(SDL_Window* window, std::string* error) {
   if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
     SetError(error, "the window was not opened for OpenGL");
@@ -226,6 +250,7 @@ std::unique_ptr<GlGpuDevice> GlGpuDevice::Create(SDL_Window* window, std::string
     SetError(error, std::string("no OpenGL 4.5 core context: ") + SDL_GetError());
     return nullptr;
   }
+  KeepGlDriverLoaded();
   std::unique_ptr<GlGpuDevice> device(new GlGpuDevice());
   device->window_ = window;
   device->glContext_ = context;

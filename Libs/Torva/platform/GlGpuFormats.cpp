@@ -40,6 +40,7 @@ constexpr GlFormat kRgba16F = Colour(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8);
 constexpr GlFormat kRg32F = Colour(GL_RG32F, GL_RG, GL_FLOAT, 8);
 constexpr GlFormat kRgba8 = Colour(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
 constexpr GlFormat kSrgba8 = Colour(GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+constexpr GlFormat kRgba8Snorm = Colour(GL_RGBA8_SNORM, GL_RGBA, GL_BYTE, 4);
 constexpr GlFormat kRgba8Ui = Colour(GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, 4, true);
 constexpr GlFormat kR32F = Colour(GL_R32F, GL_RED, GL_FLOAT, 4);
 constexpr GlFormat kR32Ui = Colour(GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, 4, true);
@@ -48,6 +49,7 @@ constexpr GlFormat kR8 = Colour(GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1);
 // D3D's 16-bit layouts put blue in the low bits, which GL's packed types express directly.
 constexpr GlFormat kB5G6R5 = Colour(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2);
 constexpr GlFormat kB5G5R5A1 = Colour(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2);
+constexpr GlFormat kB4G4R4A4 = Colour(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2);
 constexpr GlFormat kBgra8 = Colour(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
 constexpr GlFormat kBgrx8 = Colour(GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
 constexpr GlFormat kSbgra8 = Colour(GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
@@ -71,6 +73,7 @@ const GlFormat* FindGlFormat(GpuFormat format, bool depthBuffer) {
     case GpuFormat::R8G8B8A8_Unorm: return &kRgba8;
     case GpuFormat::R8G8B8A8_Unorm_Srgb: return &kSrgba8;
     case GpuFormat::R8G8B8A8_Uint: return &kRgba8Ui;
+    case GpuFormat::R8G8B8A8_Snorm: return &kRgba8Snorm;
     case GpuFormat::R32_Typeless: return depthBuffer ? &kD32F : &kR32F;
     case GpuFormat::D32_Float: return &kD32F;
     case GpuFormat::R32_Float: return depthBuffer ? &kD32F : &kR32F;
@@ -86,6 +89,7 @@ const GlFormat* FindGlFormat(GpuFormat format, bool depthBuffer) {
     case GpuFormat::BC3_Unorm: return &kBc3;
     case GpuFormat::B5G6R5_Unorm: return &kB5G6R5;
     case GpuFormat::B5G5R5A1_Unorm: return &kB5G5R5A1;
+    case GpuFormat::B4G4R4A4_Unorm: return &kB4G4R4A4;
     case GpuFormat::B8G8R8A8_Unorm: return &kBgra8;
     case GpuFormat::B8G8R8X8_Unorm: return &kBgrx8;
     case GpuFormat::B8G8R8A8_Unorm_Srgb: return &kSbgra8;
@@ -195,7 +199,7 @@ GLenum GlTopology(std::uint32_t topology) {
     case GpuTopology::LineStrip: return GL_LINE_STRIP;
     case GpuTopology::TriangleList: return GL_TRIANGLES;
     case GpuTopology::TriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return 0;
+    default: return kGlNoTopology;
   }
 }
 

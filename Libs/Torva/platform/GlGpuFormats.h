@@ -45,6 +45,8 @@ GLenum GlBlendEquation(std::uint32_t op);
 GLenum GlCompareFunc(std::uint32_t comparison);
 GLenum GlStencilOp(std::uint32_t op);
 GLenum GlAddressMode(std::uint32_t address);
+// What GlTopology answers for a topology GL cannot draw (GL_POINTS is 0, so 0 cannot mean none).
+constexpr GLenum kGlNoTopology = 0xFFFFFFFFu;
 GLenum GlTopology(std::uint32_t topology);
 
 }  // namespace platform

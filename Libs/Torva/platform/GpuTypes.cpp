@@ -17,6 +17,7 @@ std::uint32_t GpuFormatByteSize(GpuFormat format) {
     case GpuFormat::R8G8B8A8_Unorm:
     case GpuFormat::R8G8B8A8_Unorm_Srgb:
     case GpuFormat::R8G8B8A8_Uint:
+    case GpuFormat::R8G8B8A8_Snorm:
     case GpuFormat::R32_Typeless:
     case GpuFormat::D32_Float:
     case GpuFormat::R32_Float:
@@ -31,6 +32,7 @@ std::uint32_t GpuFormatByteSize(GpuFormat format) {
     case GpuFormat::R16_Uint:
     case GpuFormat::B5G6R5_Unorm:
     case GpuFormat::B5G5R5A1_Unorm:
+    case GpuFormat::B4G4R4A4_Unorm:
       return 2;
     case GpuFormat::R8_Unorm:
     case GpuFormat::A8_Unorm:

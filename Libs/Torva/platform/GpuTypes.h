@@ -20,6 +20,7 @@ enum class GpuFormat : std::uint32_t {
   R8G8B8A8_Unorm = 28,
   R8G8B8A8_Unorm_Srgb = 29,
   R8G8B8A8_Uint = 30,
+  R8G8B8A8_Snorm = 31,
   R32_Typeless = 39,
   D32_Float = 40,
   R32_Float = 41,
@@ -38,6 +39,7 @@ enum class GpuFormat : std::uint32_t {
   B8G8R8A8_Unorm = 87,
   B8G8R8X8_Unorm = 88,
   B8G8R8A8_Unorm_Srgb = 91,
+  B4G4R4A4_Unorm = 115,
 };
 
 // Bytes of one element (0 for block-compressed and unknown formats).

@@ -25,6 +25,9 @@ class GpuSamplerState;
 class GpuShaderResourceView;
 }  // namespace platform
 class RenderTarget;
+class TextureAsset;
+template <class T>
+class AssetHandle;
 struct VertexTechnique;
 class TorvaRenderer;
 
@@ -162,6 +165,10 @@ public:
   void SetDefaultTextureView(platform::GpuShaderResourceView* view) { defaultTextureView_ = view; }
   platform::GpuShaderResourceView* GetDefaultTextureView() const { return defaultTextureView_; }
   void SetDefaultTexture(int slot);
+  // Textures, by handle: an empty or unusable texture binds the default texture's view.
+  void SetTexture(int slot, const AssetHandle<TextureAsset>& texture);
+  // The texture cache's default texture, taken afresh, into the slot.
+  void BindDefaultTexture(int slot);
   void ClearTextureSlot(int slot);
   void ClearTextureSlots();
   platform::GpuShaderResourceView* GetPendingView(int slot) const {
@@ -257,3 +264,8 @@ private:
   std::uint32_t renderStates_[kRenderStateCount] = {};
   RenderTarget* currentTarget_ = nullptr;
 };
+
+// What a texture binds: a static texture's view, an animated texture's current frame, null
+// for a movie, the default texture's otherwise (also for null).
+platform::GpuShaderResourceView* GetTextureView(const TextureAsset* texture);
+platform::GpuResource* GetTextureResource(const TextureAsset* texture);

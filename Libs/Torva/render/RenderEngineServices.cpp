@@ -1,6 +1,11 @@
 #include "render/RenderEngineServices.h"
 
+#include "render/DebugGeometrySet.h"
+#include "render/MaterialCache.h"
+#include "render/RendererSceneSource.h"
+#include "render/TextureCache.h"
 #include "render/TorvaRenderer.h"
+#include "scene/SceneServices.h"
 #include "world/AnimationCache.h"
 
 std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
@@ -11,9 +16,24 @@ std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
     if (rendererError_.empty()) rendererError_ = "the graphics device could not be created";
     return nullptr;
   }
+  // Reads whichever renderer is current, so one source serves every renderer.
+  static RendererSceneSource sceneSource;
+  SceneServices::SetRenderSource(&sceneSource);
   return renderer;
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateAnimationCache() {
   return std::make_unique<AnimationCache>();
+}
+
+std::unique_ptr<DebugGeometryService> RenderEngineServices::CreateDebugGeometry() {
+  return std::make_unique<DebugGeometrySet>();
+}
+
+std::unique_ptr<EngineService> RenderEngineServices::CreateTextureCache() {
+  return std::make_unique<TextureCache>();
+}
+
+std::unique_ptr<EngineService> RenderEngineServices::CreateMaterialCache() {
+  return std::make_unique<MaterialCache>();
 }

@@ -7,10 +7,15 @@
 
 // The engine's services with the renderer filled in: CreateRenderer makes the TorvaRenderer
 // on the backend chosen with TorvaRenderer::SetBackend, and answers null when no device can
-// be made, keeping the reason for the caller to report. The animation cache comes with it.
+// be made, keeping the reason for the caller to report. The renderer's caches and the debug
+// shapes come with it, and the scene reaches the renderer's sizes through its render seam.
 class RenderEngineServices : public EngineServices {
 public:
   std::unique_ptr<RendererService> CreateRenderer() override;
+  std::unique_ptr<DebugGeometryService> CreateDebugGeometry() override;
+  // Both caches need the renderer's device: the engine makes them after the renderer.
+  std::unique_ptr<EngineService> CreateTextureCache() override;
+  std::unique_ptr<EngineService> CreateMaterialCache() override;
   std::unique_ptr<EngineService> CreateAnimationCache() override;
 
   // Why the last CreateRenderer answered null; empty after a success.

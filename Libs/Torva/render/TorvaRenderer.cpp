@@ -15,6 +15,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTarget.h"
+#include "render/ShaderCache.h"
 
 using namespace platform;
 
@@ -242,6 +243,7 @@ bool TorvaRenderer::CreateDevice() {
 
   stateCache_ = std::make_unique<RenderStateCache>(device_.get());
   context_ = std::make_unique<RenderContext>(this, deviceContext_);
+  context_->SetUberShaderHook(&ServeUberPixelShader);
   gRenderContext = context_.get();
 
   backBuffer_ = swapChain_->GetBuffer(0);

@@ -29,6 +29,19 @@ class SceneRenderSource {
   virtual void ReturnOcclusionQuery(int pool, OcclusionQuery* query) = 0;
   // Releases the query objects of every pooled record (the scene manager's shutdown).
   virtual void ReleaseOcclusionQueries() = 0;
+  // The display's size in pixels, and the size the scene is drawn at (the display size
+  // times the letterbox and render scales, each truncated). 1920 x 1080 without a renderer.
+  virtual void GetDisplaySize(int& width, int& height) const {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  }
+  virtual void GetRenderSize(int& width, int& height) const {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  }
+
+  static constexpr int kDefaultWidth = 1920;
+  static constexpr int kDefaultHeight = 1080;
 };
 
 namespace SceneServices {
@@ -42,7 +55,7 @@ void SetSceneManager(SceneManager* manager);
 const GameClockSource& GetGameClock();
 void SetGameClock(const GameClockSource* clock);
 
-// Installing null restores the default: never minimised, queries dropped.
+// Installing null restores the default: never minimised, queries dropped, 1920 x 1080.
 SceneRenderSource& GetRenderSource();
 void SetRenderSource(SceneRenderSource* source);
 

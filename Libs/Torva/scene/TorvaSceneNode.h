@@ -85,6 +85,12 @@ class TorvaSceneNode {
     InvalidateWorldTransform();
     position_ = position;
   }
+  void SetRotation(const Quaternion& rotation) {
+    InvalidateWorldTransform();
+    rotation_ = rotation;
+  }
+  // The shortest-arc turn of +Z onto the direction.
+  void SetRotationFromDirection(const Vector3& direction) { SetRotation(Quaternion::FromDirection(direction)); }
   Vector3* GetPosition() { return &position_; }
   const Vector3* GetPosition() const { return &position_; }
   Quaternion* GetRotation() { return &rotation_; }

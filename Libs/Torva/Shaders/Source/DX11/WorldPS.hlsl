@@ -1,0 +1,5 @@
+#include "World.hlsl"
+
+float4 WorldPS(WorldPixelInput input) : SV_Target {
+  return WorldShade(input, false);
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "render/RendererSceneSource.h"
+#include "scene/TorvaCamera.h"
+#include "tests/render/TorvaRendererTestFixture.h"
+
+using namespace platform;
+
+namespace {
+
+using RendererSceneSourceTest = HeadlessRendererTest;
+
+TEST_F(RendererSceneSourceTest, SizesComeFromTheCurrentRendererOrTheDefault) {
+  RendererSceneSource source;
+  int w = 0;
+  int h = 0;
+  source.GetDisplaySize(w, h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+
+  // Quality 1 draws the scene at 0.6 of the display.
+  TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 1, 1280, 720);
+  source.GetDisplaySize(w, h);
+  EXPECT_EQ(w, renderer.GetWidth());
+  EXPECT_EQ(h, renderer.GetHeight());
+  source.GetRenderSize(w, h);
+  EXPECT_EQ(w, renderer.GetSceneWidth());
+  EXPECT_EQ(h, renderer.GetSceneHeight());
+  EXPECT_LT(w, renderer.GetWidth());
+  EXPECT_FALSE(source.IsMinimised());
+
+  renderer_.reset();
+  source.GetRenderSize(w, h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+}
+
+TEST_F(RendererSceneSourceTest, ACameraTakesItsLensAndViewportFromTheRenderer) {
+  TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 1, 1280, 720);
+  RendererSceneSource source;
+  SceneServices::SetRenderSource(&source);
+  TorvaCamera camera;
+  SceneServices::SetRenderSource(nullptr);
+  EXPECT_FLOAT_EQ(camera.aspectRatio,
+                  static_cast<float>(renderer.GetWidth()) / static_cast<float>(renderer.GetHeight()));
+  EXPECT_FLOAT_EQ(camera.viewport.scaleX, static_cast<float>(renderer.GetSceneWidth()) / 2.0f);
+  EXPECT_FLOAT_EQ(camera.viewport.offsetY, static_cast<float>(renderer.GetSceneHeight()) / 2.0f);
+}
+
+}  // namespace
