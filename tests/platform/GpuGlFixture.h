@@ -72,6 +72,23 @@ protected:
     return shader;
   }
 
+  // A full-target quad from the vertex index (a strip of four), uv (0, 0) at the top left,
+  // and a pixel shader that shows texture slot 0 over it.
+  static constexpr const char* kQuadVs = R"(#version 450
+layout(location = 0) out vec2 uv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  uv = corner;
+  gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+}
+)";
+  static constexpr const char* kTexturePs = R"(#version 450
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 target;
+layout(binding = 0) uniform sampler2D gTexture;
+void main() { target = texture(gTexture, uv); }
+)";
+
   // Views go before their texture, also when a target is replaced.
   struct Target {
     Target() = default;
@@ -130,6 +147,30 @@ protected:
     std::vector<std::uint8_t> out(bytes, bytes + std::size_t(mapped.rowPitch) * desc.height);
     context_->Unmap(staging.get(), 0);
     return out;
+  }
+
+  // Draws the quad with the pixel shader into a fresh kSize-square target and reads it back.
+  std::vector<std::uint8_t> DrawQuad(platform::GpuPixelShader* ps) {
+    auto vs = VertexShader(Blob(platform::GpuShaderStage::Vertex, kQuadVs));
+    Target target = MakeTarget();
+    BindAndClear(target);
+    auto cullNone =
+        device_->CreateRasterizerState(platform::GpuRasterizerDesc{platform::GpuFill::Solid, platform::GpuCull::None});
+    context_->RSSetState(cullNone.get());
+    context_->IASetInputLayout(nullptr);
+    context_->IASetPrimitiveTopology(platform::GpuTopology::TriangleStrip);
+    context_->VSSetShader(vs.get());
+    context_->PSSetShader(ps);
+    context_->Draw(4, 0);
+    auto bytes = ReadBack(target.texture.get());
+    context_->ClearState();
+    return bytes;
+  }
+
+  std::unique_ptr<platform::GpuSamplerState> PointSampler() {
+    platform::GpuSamplerDesc desc;
+    desc.filter = platform::GpuFilter::MinMagMipPoint;
+    return device_->CreateSamplerState(desc);
   }
 
   // The four bytes of texel (x, y) as memory holds them, first byte lowest.

@@ -7,48 +7,7 @@ using namespace platform;
 
 namespace {
 
-// A full-target quad from the vertex index (a strip of four), uv (0, 0) at the top left.
-const char* kQuadVs = R"(#version 450
-layout(location = 0) out vec2 uv;
-void main() {
-  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-  uv = corner;
-  gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
-}
-)";
-
-const char* kTexturePs = R"(#version 450
-layout(location = 0) in vec2 uv;
-layout(location = 0) out vec4 target;
-layout(binding = 0) uniform sampler2D gTexture;
-void main() { target = texture(gTexture, uv); }
-)";
-
-class GpuGlResource : public GpuGlTest {
-protected:
-  // Draws the quad with the pixel shader into a fresh 64 x 64 target and reads it back.
-  std::vector<std::uint8_t> DrawQuad(GpuPixelShader* ps) {
-    auto vs = VertexShader(Blob(GpuShaderStage::Vertex, kQuadVs));
-    Target target = MakeTarget();
-    BindAndClear(target);
-    auto cullNone = device_->CreateRasterizerState(GpuRasterizerDesc{GpuFill::Solid, GpuCull::None});
-    context_->RSSetState(cullNone.get());
-    context_->IASetInputLayout(nullptr);
-    context_->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
-    context_->VSSetShader(vs.get());
-    context_->PSSetShader(ps);
-    context_->Draw(4, 0);
-    auto bytes = ReadBack(target.texture.get());
-    context_->ClearState();
-    return bytes;
-  }
-
-  std::unique_ptr<GpuSamplerState> PointSampler() {
-    GpuSamplerDesc desc;
-    desc.filter = GpuFilter::MinMagMipPoint;
-    return device_->CreateSamplerState(desc);
-  }
-};
+class GpuGlResource : public GpuGlTest {};
 
 constexpr std::uint32_t kRed = Rgba(255, 0, 0);
 constexpr std::uint32_t kGreen = Rgba(0, 255, 0);

@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "foundation/math/Matrix4.h"
-#include "platform/FileTestFolder.h"
-#include "platform/GpuDevice.h"
 #include "platform/GpuShaderBlob.h"
-#include "platform/ScopedEnv.h"
 #include "render/BuiltInShaderCode.h"
 #include "render/BuiltInShaders.h"
-#include "render/DisplayModes.h"
-#include "render/RenderContext.h"
-#include "render/RenderTarget.h"
 #include "render/ShaderConstants.h"
-#include "render/TorvaRenderer.h"
+#include "tests/render/RenderGlTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -340,43 +334,7 @@ TEST(BuiltInShadersEffects, SimplexNoiseIsZeroAtGridCornersAndBoundedElsewhere) 
 
 namespace {
 
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-// 24-byte records of the basic techniques: position, BGRA colour, texture coordinates.
-class BasicVertices {
-public:
-  void Add(float x, float y, std::uint32_t argb, float u = 0.0f, float v = 0.0f) {
-    for (float f : {x, y, 0.0f}) PutFloat(f);
-    for (int shift : {0, 8, 16, 24}) bytes_.push_back(static_cast<std::uint8_t>(argb >> shift));  // B, G, R, A
-    PutFloat(u);
-    PutFloat(v);
-  }
-  // Two clockwise triangles over the clip rectangle.
-  void AddQuad(float left, float top, float right, float bottom, std::uint32_t argb) {
-    Add(left, top, argb);
-    Add(right, top, argb);
-    Add(left, bottom, argb);
-    Add(right, top, argb);
-    Add(right, bottom, argb);
-    Add(left, bottom, argb);
-  }
-  const std::uint8_t* Data() const { return bytes_.data(); }
-  std::uint32_t Count() const { return static_cast<std::uint32_t>(bytes_.size() / 24); }
-
-private:
-  void PutFloat(float f) {
-    std::uint8_t raw[4];
-    std::memcpy(raw, &f, 4);
-    bytes_.insert(bytes_.end(), raw, raw + 4);
-  }
-  std::vector<std::uint8_t> bytes_;
-};
+using Rgba = GlPixel;
 
 constexpr int kImageSize = 4;
 constexpr std::uint32_t kClearColour = 0xFF102030u;
@@ -424,91 +382,21 @@ Rgba GaussianReference(const std::vector<std::uint8_t>& texels, const GaussianSe
   return sum;
 }
 
-class BuiltInShadersEffectsGl : public ::testing::Test {
+class BuiltInShadersEffectsGl : public RenderGlTest {
 protected:
-  void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-  }
-  void TearDown() override {
-    if (renderer_ != nullptr && renderer_->GetContext() != nullptr) {
-      renderer_->GetContext()->ClearTextureSlots();
-      renderer_->GetContext()->SetRenderTarget(nullptr, true, false);
-    }
-    target_.reset();
-    view_.reset();
-    texture_.reset();
-    renderer_.reset();
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
-  }
-
-  bool Open() {
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 64, 64);
-    renderer_ = std::make_unique<TorvaRenderer>();
-    if (!renderer_->IsCreated()) {
-      skipReason_ = renderer_->GetCreationError();
-      renderer_.reset();
-      return false;
-    }
-    return true;
-  }
-
-  RenderContext& Context() { return *renderer_->GetContext(); }
-
   // The image as texture 0 and a cleared kImageSize-square target bound, blending off.
   void Prepare(const std::vector<std::uint8_t>& texels) {
-    platform::GpuTexture2DDesc desc;
-    desc.width = kImageSize;
-    desc.height = kImageSize;
-    desc.format = GpuFormat::R8G8B8A8_Unorm;
-    desc.usage = platform::GpuUsage::Immutable;
-    desc.bindFlags = platform::GpuBind::ShaderResource;
-    platform::GpuSubresourceData initial{texels.data(), kImageSize * 4, 0};
-    texture_ = renderer_->GetDevice()->CreateTexture2D(desc, &initial);
-    ASSERT_NE(texture_, nullptr);
-    view_ = renderer_->GetDevice()->CreateShaderResourceView(texture_.get(), nullptr);
+    view_ = Texture(kImageSize, kImageSize, texels.data());
     ASSERT_NE(view_, nullptr);
-    target_ = std::make_unique<RenderTarget>(renderer_->GetDevice(), renderer_->GetDeviceContext(), kImageSize,
-                                             kImageSize, GpuFormat::R8G8B8A8_Unorm, RenderTarget::kColor);
-    ASSERT_NE(target_->GetColorTargetView(), nullptr);
 
     renderer_->BeginFrame(true);
     Context().SetRenderTarget(target_.get(), true, false);
     Context().Clear(kClearColour, true, false, false);
     Context().SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-    Context().SetTextureView(0, view_.get());
+    Context().SetTextureView(0, view_);
     const Matrix4 identity;
     Context().SetShaderConstants(kVSConst, 0, &identity.m[0][0], 4);    // gMatViewProj
     Context().SetShaderConstants(kVSConst, 12, &identity.m[0][0], 4);   // gWorldMatrix
-  }
-
-  // The target's pixels, rows top first.
-  std::vector<Rgba> ReadTarget() {
-    std::vector<Rgba> pixels;
-    platform::GpuTexture2DDesc desc = target_->GetColorTexture()->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer_->GetDevice()->CreateTexture2D(desc, nullptr);
-    EXPECT_NE(staging, nullptr);
-    if (staging == nullptr) return pixels;
-    platform::GpuDeviceContext* context = renderer_->GetDeviceContext();
-    context->CopyResource(staging.get(), target_->GetColorTexture());
-    platform::GpuMappedSubresource mapped;
-    EXPECT_EQ(context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped), platform::GpuResult::Ok);
-    if (mapped.data == nullptr) return pixels;
-    for (int y = 0; y < kImageSize; ++y) {
-      for (int x = 0; x < kImageSize; ++x) {
-        const std::uint8_t* p =
-            static_cast<const std::uint8_t*>(mapped.data) + static_cast<std::size_t>(y) * mapped.rowPitch + x * 4;
-        pixels.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
-                          static_cast<float>(p[3])});
-      }
-    }
-    context->Unmap(staging.get(), 0);
-    return pixels;
   }
 
   Rgba Texel(const std::vector<std::uint8_t>& texels, int x, int y) const {
@@ -523,21 +411,13 @@ protected:
     EXPECT_TRUE(near) << "pixel " << x << "," << y << " is " << got << ", expected " << expected;
   }
 
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::unique_ptr<platform::GpuTexture2D> texture_;
-  std::unique_ptr<platform::GpuShaderResourceView> view_;
-  std::unique_ptr<RenderTarget> target_;
-  std::string skipReason_;
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+  platform::GpuShaderResourceView* view_ = nullptr;
 };
 
 // The top half is drawn with vertex alpha 0, the bottom half with alpha 1: two taps each, one
 // in place and one shifted a texel right (horizontal table) or two texels down (vertical).
 TEST_F(BuiltInShadersEffectsGl, GaussianBlurReadsTheTableTheVertexAlphaPicks) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kImageSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   const std::vector<std::uint8_t> texels = DistinctTexels();
   ASSERT_NO_FATAL_FAILURE(Prepare(texels));
 
@@ -588,11 +468,11 @@ TEST_F(BuiltInShadersEffectsGl, GaussianBlurReadsTheTableTheVertexAlphaPicks) {
 // A sprite of size 2 centred in clip space covers the whole target: texel (x, y) of the
 // slot-3 texture lands on pixel (x, y) only when the corners move half the size, y downwards.
 TEST_F(BuiltInShadersEffectsGl, PointSpritesSpanHalfTheirSizeAndReadSlotThree) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kImageSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   const std::vector<std::uint8_t> texels = DistinctTexels();
   ASSERT_NO_FATAL_FAILURE(Prepare(texels));
   Context().SetTextureView(0, nullptr);
-  Context().SetTextureView(3, view_.get());
+  Context().SetTextureView(3, view_);
 
   std::vector<std::uint8_t> bytes;
   auto put = [&bytes](const void* data, std::size_t size) {
@@ -628,7 +508,7 @@ TEST_F(BuiltInShadersEffectsGl, PointSpritesSpanHalfTheirSizeAndReadSlotThree) {
 // texture rectangle the top-left quarter of the image. Texel (0, 0) fails the alpha test.
 // Disabled until the GL device draws point lists: it takes GL_POINTS (0) for "no topology".
 TEST_F(BuiltInShadersEffectsGl, Billboard1PointsBecomeTexturedQuadsThroughTheGeometryShader) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kImageSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   std::vector<std::uint8_t> texels = DistinctTexels();
   texels[3] = 100;  // texel (0, 0): alpha x 255 below the reference
   ASSERT_NO_FATAL_FAILURE(Prepare(texels));
@@ -681,7 +561,7 @@ TEST_F(BuiltInShadersEffectsGl, Billboard1PointsBecomeTexturedQuadsThroughTheGeo
 // colour at the maximum alpha. Top half: a camera vector; bottom left: camera w 0 (the normal
 // itself); bottom right: the end cap.
 TEST_F(BuiltInShadersEffectsGl, SpotlightConesFollowTheFacingAndTheNoise) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kImageSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   ASSERT_NO_FATAL_FAILURE(Prepare(DistinctTexels()));
 
   std::vector<float> vertices;

@@ -10,7 +10,7 @@
 #include "platform/GlGpu.h"
 #include "platform/GpuShaderBlob.h"
 #include "render/BuiltInShaders.h"
-#include "tests/render/ShaderGlTestSupport.h"
+#include "tests/render/RenderGlTestSupport.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ std::string Describe(const DrawCombination& c) {
   return text;
 }
 
-class BuiltInShadersLinkGl : public ShaderGlTest {
+class BuiltInShadersLinkGl : public RenderGlTest {
 protected:
   // Zeroed vertices and instances, wide enough for every layout: the draws make no pixels,
   // but each one needs its program.
@@ -121,6 +121,7 @@ TEST_F(BuiltInShadersLinkGl, EveryShaderCompilesAndEveryDrawnCombinationLinks) {
   BindZeroStreams();
   for (const DrawCombination& c : kCombinations) {
     SCOPED_TRACE(Describe(c));
+    const std::int64_t before = LinkFailures();
     Context().SelectTechnique(c.technique);
     Context().SelectPixelShader(c.pixelShader);
     Context().SelectGeometryShader(c.geometryShader);
@@ -129,8 +130,9 @@ TEST_F(BuiltInShadersLinkGl, EveryShaderCompilesAndEveryDrawnCombinationLinks) {
         c.geometryShader == kNone ? platform::GpuTopology::TriangleList : platform::GpuTopology::PointList;
     Context().FlushState(topology);
     renderer_->GetDeviceContext()->Draw(3, 0);
-    EXPECT_EQ(LinkFailures(), 0);
+    EXPECT_EQ(LinkFailures(), before);
   }
+  EXPECT_EQ(LinkFailures(), 0);
   Context().SelectGeometryShader(kNone);
 }
 

@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "foundation/math/Matrix4.h"
-#include "platform/FileTestFolder.h"
-#include "platform/GpuDevice.h"
 #include "platform/GpuShaderBlob.h"
-#include "platform/ScopedEnv.h"
 #include "render/BuiltInShaderCode.h"
 #include "render/BuiltInShaders.h"
-#include "render/DisplayModes.h"
-#include "render/RenderContext.h"
-#include "render/RenderTarget.h"
 #include "render/ShaderConstants.h"
-#include "render/TorvaRenderer.h"
+#include "tests/render/RenderGlTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -360,60 +354,12 @@ float DiffuseReference(const Light& light, int type, float channel, float x, flo
   return std::min(nDotL * channel * attenuation, 1.0f);
 }
 
-class BuiltInShadersPhongGl : public ::testing::Test {
+class BuiltInShadersPhongGl : public RenderGlTest {
 protected:
-  void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-  }
-  void TearDown() override {
-    if (renderer_ != nullptr && renderer_->GetContext() != nullptr) {
-      renderer_->GetContext()->ClearTextureSlots();
-      renderer_->GetContext()->SetRenderTarget(nullptr, true, false);
-    }
-    target_.reset();
-    views_.clear();
-    textures_.clear();
-    buffers_.clear();
-    renderer_.reset();
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
-  }
-
-  bool Open() {
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 64, 64);
-    renderer_ = std::make_unique<TorvaRenderer>();
-    if (!renderer_->IsCreated()) {
-      skipReason_ = renderer_->GetCreationError();
-      renderer_.reset();
-      return false;
-    }
-    target_ = std::make_unique<RenderTarget>(renderer_->GetDevice(), renderer_->GetDeviceContext(), kSize, kSize,
-                                             GpuFormat::R8G8B8A8_Unorm, RenderTarget::kColor);
-    return target_->GetColorTargetView() != nullptr;
-  }
-
-  RenderContext& Context() { return *renderer_->GetContext(); }
-
-  void SetInts(int buffer, int reg, std::array<int, 4> values) {
-    float raw[4];
-    std::memcpy(raw, values.data(), sizeof(raw));
-    Context().SetShaderConstants(buffer, reg, raw, 1);
-  }
-  void SetFloats(int buffer, int reg, std::array<float, 4> values) {
-    Context().SetShaderConstants(buffer, reg, values.data(), 1);
-  }
-
   // Identity transforms, eye at the origin, white constant and diffuse colours, no lights,
   // no shadows, no ambient, no maps, no specular, fog far away.
   void BeginScene() {
-    renderer_->BeginFrame(true);
-    Context().SetRenderTarget(target_.get(), true, false);
-    Context().SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-    Context().SetCullMode(1);
-    const Matrix4 identity;
-    Context().SetShaderConstants(kVSConst, 0, &identity.m[0][0], 4);   // gMatViewProj
-    Context().SetShaderConstants(kVSConst, 12, &identity.m[0][0], 4);  // gWorldMatrix
+    BeginTargetFrame();
     SetFloats(kVSConst, 22, {0, 0, 0, 0});                              // gEyePosVS
     SetFloats(kVSConst, 36, {1, 1, 1, 1});                              // gConstColor
     SetFloats(kPSConst, 33, {0, 0, 0, 0});                              // gMaterial
@@ -431,92 +377,21 @@ protected:
     Context().featuresDirty = true;
   }
 
-  platform::GpuShaderResourceView* Texture(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    const std::uint8_t texel[] = {r, g, b, a};
-    platform::GpuTexture2DDesc desc;
-    desc.width = 1;
-    desc.height = 1;
-    desc.format = GpuFormat::R8G8B8A8_Unorm;
-    desc.usage = platform::GpuUsage::Immutable;
-    desc.bindFlags = platform::GpuBind::ShaderResource;
-    platform::GpuSubresourceData initial{texel, 4, 0};
-    textures_.push_back(renderer_->GetDevice()->CreateTexture2D(desc, &initial));
-    EXPECT_NE(textures_.back(), nullptr);
-    views_.push_back(renderer_->GetDevice()->CreateShaderResourceView(textures_.back().get(), nullptr));
-    EXPECT_NE(views_.back(), nullptr);
-    return views_.back().get();
-  }
-
   // The whole target as a Phong mesh: 56-byte white vertices facing -z at depth 0.5.
   void DrawPhongQuad() {
-    std::vector<std::uint8_t> bytes;
-    auto put = [&bytes](float f) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-    };
-    const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
-    for (const auto& c : corners) {
-      for (float f : {c[0], c[1], kDepth, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f}) put(f);
-      bytes.insert(bytes.end(), {255, 255, 255, 255});
-      for (float f : {0.0f, 0.0f, 0.0f, 0.0f}) put(f);
-    }
+    const std::vector<std::uint8_t> bytes = PhongQuadBytes(kDepth);
     ASSERT_EQ(bytes.size(), 6u * 56u);
-    platform::GpuBufferDesc desc;
-    desc.byteWidth = static_cast<std::uint32_t>(bytes.size());
-    desc.usage = platform::GpuUsage::Immutable;
-    desc.bindFlags = platform::GpuBind::VertexBuffer;
-    platform::GpuSubresourceData initial{bytes.data(), 0, 0};
-    buffers_.push_back(renderer_->GetDevice()->CreateBuffer(desc, &initial));
-    ASSERT_NE(buffers_.back(), nullptr);
+    platform::GpuBuffer* buffer = VertexBuffer(bytes);
+    ASSERT_NE(buffer, nullptr);
     Context().Clear(0, true, false, false);
     Context().SelectTechnique(kTechniquePhong);
     Context().SelectPixelShader(kPixelShaderPhong);
-    Context().SetVertexBuffer(buffers_.back().get(), 56);
+    Context().SetVertexBuffer(buffer, 56);
     Context().FlushState(platform::GpuTopology::TriangleList);
     renderer_->GetDeviceContext()->Draw(6, 0);
   }
 
-  // The target's pixels, rows top first, 0..255.
-  std::vector<Colour> ReadTarget() {
-    std::vector<Colour> pixels;
-    platform::GpuTexture2DDesc desc = target_->GetColorTexture()->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer_->GetDevice()->CreateTexture2D(desc, nullptr);
-    EXPECT_NE(staging, nullptr);
-    if (staging == nullptr) return pixels;
-    platform::GpuDeviceContext* context = renderer_->GetDeviceContext();
-    context->CopyResource(staging.get(), target_->GetColorTexture());
-    platform::GpuMappedSubresource mapped;
-    EXPECT_EQ(context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped), platform::GpuResult::Ok);
-    if (mapped.data == nullptr) return pixels;
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const std::uint8_t* p =
-            static_cast<const std::uint8_t*>(mapped.data) + static_cast<std::size_t>(y) * mapped.rowPitch + x * 4;
-        pixels.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
-                          static_cast<float>(p[3])});
-      }
-    }
-    context->Unmap(staging.get(), 0);
-    return pixels;
-  }
-
   static float PixelCentre(int i) { return (i + 0.5f) / kSize * 2.0f - 1.0f; }
-
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::unique_ptr<RenderTarget> target_;
-  std::vector<std::unique_ptr<platform::GpuTexture2D>> textures_;
-  std::vector<std::unique_ptr<platform::GpuShaderResourceView>> views_;
-  std::vector<std::unique_ptr<platform::GpuBuffer>> buffers_;
-  std::string skipReason_;
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
 };
 
 }  // namespace
@@ -526,7 +401,7 @@ protected:
 // as 1/d2 (pixels near the centre saturate); others linearly to the squared range (the corner
 // pixels lie beyond it); the spot fades across its penumbra and leaves the corners dark.
 TEST_F(BuiltInShadersPhongGl, PointAndSpotLightsFallOffAsTheReference) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   const struct {
     const char* what;
     int type;
@@ -545,12 +420,12 @@ TEST_F(BuiltInShadersPhongGl, PointAndSpotLightsFallOffAsTheReference) {
     Context().SetShaderConstants(kPSConst, 8, c.light.position, 4);  // gLight[2]
     SetInts(kPSConst, 37, {-1, -1, c.type, -1});
     DrawPhongQuad();
-    const std::vector<Colour> pixels = ReadTarget();
+    const std::vector<GlPixel> pixels = ReadTarget();
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize));
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         const float px = PixelCentre(x), py = -PixelCentre(y);
-        const Colour& got = pixels[static_cast<std::size_t>(y) * kSize + x];
+        const GlPixel& got = pixels[static_cast<std::size_t>(y) * kSize + x];
         const float r = 255.0f * DiffuseReference(c.light, c.type, c.light.colour[0], px, py);
         const float g = 255.0f * DiffuseReference(c.light, c.type, c.light.colour[1], px, py);
         const float b = 255.0f * DiffuseReference(c.light, c.type, c.light.colour[2], px, py);
@@ -566,7 +441,7 @@ TEST_F(BuiltInShadersPhongGl, PointAndSpotLightsFallOffAsTheReference) {
 // Full ambient light and white vertices: the pixel is the detail texel blended over the
 // diffuse texel by gMaterial's blend mode, for every mode.
 TEST_F(BuiltInShadersPhongGl, DetailMapBlendsByTheMaterialMode) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   const Colour base{0.4f, 0.6f, 0.8f, 0.6f};
   const Colour detail{0.6f, 0.2f, 1.0f, 0.4f};
   auto byte = [](float f) { return static_cast<std::uint8_t>(std::lround(f * 255.0f)); };
@@ -587,7 +462,7 @@ TEST_F(BuiltInShadersPhongGl, DetailMapBlendsByTheMaterialMode) {
     Context().SetTextureView(0, baseView);
     Context().SetTextureView(1, detailView);
     DrawPhongQuad();
-    const std::vector<Colour> pixels = ReadTarget();
+    const std::vector<GlPixel> pixels = ReadTarget();
     ASSERT_FALSE(pixels.empty());
     const Colour expected = DetailBlendReference(mode, detail, base);
     auto clamp255 = [](float f) { return 255.0f * std::clamp(f, 0.0f, 1.0f); };

@@ -12,7 +12,7 @@
 #include "foundation/math/Matrix4.h"
 #include "render/BuiltInShaders.h"
 #include "render/ShaderConstants.h"
-#include "tests/render/ShaderGlTestSupport.h"
+#include "tests/render/RenderGlTestSupport.h"
 
 namespace {
 
@@ -60,16 +60,10 @@ float EdgeMargin(const std::array<Point, 3>& t, Point p) {
   return margin;
 }
 
-class BuiltInShadersSkinningGl : public ShaderGlTest {
+class BuiltInShadersSkinningGl : public RenderGlTest {
 protected:
   void DrawSkinned(const std::vector<Bone>& palette, const std::array<SkinnedVertex, 3>& vertices) {
-    renderer_->BeginFrame(true);
-    Context().SetRenderTarget(target_.get(), true, false);
-    Context().SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-    Context().SetCullMode(1);
-    const Matrix4 identity;
-    Context().SetShaderConstants(kVSConst, 0, &identity.m[0][0], 4);   // gMatViewProj
-    Context().SetShaderConstants(kVSConst, 12, &identity.m[0][0], 4);  // gWorldMatrix
+    BeginTargetFrame();
     const float white[4] = {1, 1, 1, 1};
     Context().SetShaderConstants(kVSConst, 36, white, 1);  // gConstColor
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -137,8 +131,8 @@ TEST_F(BuiltInShadersSkinningGl, TriangleLandsWhereTheWeightedBonesPutIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DrawSkinned(palette, c.vertices);
-    const std::vector<std::uint8_t> pixels = ReadTarget();
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    const std::vector<GlPixel> pixels = ReadTarget();
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize));
     std::array<Point, 3> triangle;
     for (int i = 0; i < 3; ++i) triangle[i] = SkinReference(palette, c.vertices[i], kDepth);
     // On failure the picture shows drawn pixels as '#', expected ones as 'o', both as '@'.
@@ -148,7 +142,7 @@ TEST_F(BuiltInShadersSkinningGl, TriangleLandsWhereTheWeightedBonesPutIt) {
       for (int x = 0; x < kSize; ++x) {
         const Point centre{(x + 0.5f) / kSize * 2.0f - 1.0f, 1.0f - (y + 0.5f) / kSize * 2.0f};
         const float distance = EdgeMargin(triangle, centre);
-        const std::uint8_t red = pixels[(static_cast<std::size_t>(y) * kSize + x) * 4];
+        const float red = pixels[static_cast<std::size_t>(y) * kSize + x].r;
         picture += distance > 0 ? (red ? '@' : 'o') : (red ? '#' : '.');
         if (std::abs(distance) < margin) continue;
         const bool covered = distance > 0;

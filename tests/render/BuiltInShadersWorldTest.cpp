@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "foundation/math/Matrix4.h"
-#include "platform/FileTestFolder.h"
-#include "platform/GpuDevice.h"
 #include "platform/GpuShaderBlob.h"
-#include "platform/ScopedEnv.h"
 #include "render/BuiltInShaderCode.h"
 #include "render/BuiltInShaders.h"
-#include "render/DisplayModes.h"
-#include "render/RenderContext.h"
-#include "render/RenderTarget.h"
 #include "render/ShaderConstants.h"
-#include "render/TorvaRenderer.h"
+#include "tests/render/RenderGlTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -238,31 +232,7 @@ TEST(BuiltInShadersWorld, ReferenceFormulasHoldTheirEdges) {
 
 // --- GL read-back -----------------------------------------------------------------------
 
-struct Rgba {
-  int r = 0, g = 0, b = 0, a = 0;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-// Little-endian vertex records built field by field.
-class VertexBytes {
-public:
-  void Float(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    U32(bits);
-  }
-  void Floats(std::initializer_list<float> values) {
-    for (float f : values) Float(f);
-  }
-  void U32(std::uint32_t v) {
-    for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
-  }
-  void Bytes(std::initializer_list<std::uint8_t> values) { bytes.insert(bytes.end(), values); }
-  std::vector<std::uint8_t> bytes;
-};
+using Rgba = GlPixel;
 
 // A rectangle in clip space as two clockwise triangles, corners in draw order.
 struct Corner {
@@ -284,35 +254,8 @@ struct WorldInstance {
   std::array<float, 4> material{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class BuiltInShadersWorldGl : public ::testing::Test {
+class BuiltInShadersWorldGl : public RenderGlTest {
 protected:
-  void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-  }
-  void TearDown() override {
-    if (renderer_ != nullptr && renderer_->GetContext() != nullptr) renderer_->GetContext()->ClearTextureSlots();
-    views_.clear();
-    textures_.clear();
-    buffers_.clear();
-    renderer_.reset();
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
-  }
-
-  bool Open() {
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 640, 480);
-    renderer_ = std::make_unique<TorvaRenderer>();
-    if (!renderer_->IsCreated()) {
-      skipReason_ = renderer_->GetCreationError();
-      renderer_.reset();
-      return false;
-    }
-    return true;
-  }
-
-  RenderContext& Context() { return *renderer_->GetContext(); }
-
   // Identity world, view-projection and eye at the origin; fog far away unless a test sets
   // it; no blending, no alpha reference.
   void BeginScene() {
@@ -339,44 +282,17 @@ protected:
     Context().SetShaderConstants(kPSConst, 45, params, 1);  // gFogParams
   }
 
-  platform::GpuShaderResourceView* Texture(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    const std::uint8_t texel[] = {r, g, b, a};
-    platform::GpuTexture2DDesc desc;
-    desc.width = 1;
-    desc.height = 1;
-    desc.format = GpuFormat::R8G8B8A8_Unorm;
-    desc.usage = platform::GpuUsage::Immutable;
-    desc.bindFlags = platform::GpuBind::ShaderResource;
-    platform::GpuSubresourceData initial{texel, 4, 0};
-    textures_.push_back(renderer_->GetDevice()->CreateTexture2D(desc, &initial));
-    EXPECT_NE(textures_.back(), nullptr);
-    views_.push_back(renderer_->GetDevice()->CreateShaderResourceView(textures_.back().get(), nullptr));
-    EXPECT_NE(views_.back(), nullptr);
-    return views_.back().get();
-  }
-
-  platform::GpuBuffer* VertexBuffer(const std::vector<std::uint8_t>& bytes) {
-    platform::GpuBufferDesc desc;
-    desc.byteWidth = static_cast<std::uint32_t>(bytes.size());
-    desc.usage = platform::GpuUsage::Immutable;
-    desc.bindFlags = platform::GpuBind::VertexBuffer;
-    platform::GpuSubresourceData initial{bytes.data(), 0, 0};
-    buffers_.push_back(renderer_->GetDevice()->CreateBuffer(desc, &initial));
-    EXPECT_NE(buffers_.back(), nullptr);
-    return buffers_.back().get();
-  }
-
   // A bog chunk quad: 64-byte vertices, white, every vertex naming one texture slot.
   void DrawBogQuad(float x0, float y0, float x1, float y1, std::uint32_t textureIndex) {
     VertexBytes v;
     for (const Corner& c : QuadCorners(x0, y0, x1, y1)) {
       v.Floats({c.x, c.y, kDepth, 0.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f});
-      v.U32(textureIndex);
+      v.Uint(textureIndex);
     }
-    ASSERT_EQ(v.bytes.size(), 6u * 64u);
+    ASSERT_EQ(v.Data().size(), 6u * 64u);
     Context().SelectTechnique(kTechniqueBog);
     Context().SelectPixelShader(kPixelShaderBog);
-    Context().SetStreamSource(0, VertexBuffer(v.bytes), 64, 0);
+    Context().SetStreamSource(0, VertexBuffer(v.Data()), 64, 0);
     Context().FlushState(platform::GpuTopology::TriangleList);
     renderer_->GetDeviceContext()->Draw(6, 0);
   }
@@ -392,88 +308,51 @@ protected:
       v.Bytes({vertexGrey, vertexGrey, vertexGrey, 255});  // BGRA
       v.Floats({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
     }
-    ASSERT_EQ(v.bytes.size(), 6u * 76u);
+    ASSERT_EQ(v.Data().size(), 6u * 76u);
     VertexBytes record;
     auto bytes4 = [&](const std::array<std::uint8_t, 4>& b) { record.Bytes({b[0], b[1], b[2], b[3]}); };
     bytes4(instance.lightIndices);
     bytes4(instance.lightTypes);
-    record.U32(instance.features);
+    record.Uint(instance.features);
     bytes4(instance.ambient);
     bytes4(instance.specular);
     for (float f : instance.material) record.Float(f);
-    ASSERT_EQ(record.bytes.size(), 36u);
+    ASSERT_EQ(record.Data().size(), 36u);
     Context().SelectTechnique(kTechniqueWorld);
     Context().SelectPixelShader(pixelShader);
-    Context().SetStreamSource(0, VertexBuffer(v.bytes), 76, 0);
-    Context().SetStreamSource(1, VertexBuffer(record.bytes), 36, 0);
+    Context().SetStreamSource(0, VertexBuffer(v.Data()), 76, 0);
+    Context().SetStreamSource(1, VertexBuffer(record.Data()), 36, 0);
     Context().FlushState(platform::GpuTopology::TriangleList);
     renderer_->GetDeviceContext()->DrawInstanced(6, 1, 0, 0);
   }
 
   // The scene target read back (before the frame ends and is scaled into the back buffer).
-  void ReadScene() {
-    platform::GpuTexture2D* target = renderer_->GetSceneTarget()->GetColorTexture();
-    ASSERT_NE(target, nullptr);
-    platform::GpuTexture2DDesc desc = target->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer_->GetDevice()->CreateTexture2D(desc, nullptr);
-    ASSERT_NE(staging, nullptr);
-    platform::GpuDeviceContext* context = renderer_->GetDeviceContext();
-    context->CopyResource(staging.get(), target);
-    platform::GpuMappedSubresource mapped;
-    ASSERT_EQ(context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped), platform::GpuResult::Ok);
-    width_ = static_cast<int>(desc.width);
-    height_ = static_cast<int>(desc.height);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, Rgba{});
-    const auto* bytes = static_cast<const std::uint8_t*>(mapped.data);
-    const bool bgra = desc.format == GpuFormat::B8G8R8A8_Unorm || desc.format == GpuFormat::B8G8R8X8_Unorm;
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const std::uint8_t* p = bytes + static_cast<std::size_t>(y) * mapped.rowPitch + static_cast<std::size_t>(x) * 4;
-        pixels_[static_cast<std::size_t>(y) * width_ + x] =
-            bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]};
-      }
-    }
-    context->Unmap(staging.get(), 0);
-  }
+  void ReadScene() { image_ = ReadTexture(renderer_->GetSceneTarget()->GetColorTexture()); }
 
   // The pixel under a clip-space point, and that pixel's centre back in clip space.
   std::pair<int, int> PixelAt(float x, float y) const {
-    return {static_cast<int>((x + 1.0f) * 0.5f * width_), static_cast<int>((1.0f - y) * 0.5f * height_)};
+    return {static_cast<int>((x + 1.0f) * 0.5f * image_.width),
+            static_cast<int>((1.0f - y) * 0.5f * image_.height)};
   }
   Rgba At(float x, float y) const {
     const auto [px, py] = PixelAt(x, y);
-    return pixels_[static_cast<std::size_t>(py) * width_ + px];
+    return image_.At(px, py);
   }
   Corner PixelCentre(float x, float y) const {
     const auto [px, py] = PixelAt(x, y);
-    return {(px + 0.5f) / width_ * 2.0f - 1.0f, 1.0f - (py + 0.5f) / height_ * 2.0f};
+    return {(px + 0.5f) / image_.width * 2.0f - 1.0f, 1.0f - (py + 0.5f) / image_.height * 2.0f};
   }
 
   static bool Near(const Rgba& c, int r, int g, int b, int tolerance = 3) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
   }
 
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::vector<std::unique_ptr<platform::GpuTexture2D>> textures_;
-  std::vector<std::unique_ptr<platform::GpuShaderResourceView>> views_;
-  std::vector<std::unique_ptr<platform::GpuBuffer>> buffers_;
-  std::string skipReason_;
-  std::vector<Rgba> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+  GlImage image_;
 };
 
 // Each vertex's index picks its own one of the ten slots; 10 and beyond draw red.
 TEST_F(BuiltInShadersWorldGl, BogIndexSelectsOneOfTenTexturesAndOthersAreRed) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!OpenRenderer(2, 640, 480)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   BeginScene();
   auto slotColour = [](int slot) {
     return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(20 * slot), static_cast<std::uint8_t>(200 - 15 * slot),
@@ -506,7 +385,7 @@ TEST_F(BuiltInShadersWorldGl, BogIndexSelectsOneOfTenTexturesAndOthersAreRed) {
 // Alpha x 255 equal to the reference is kept, one below it is dropped: in the world's
 // alpha-test shader and in the bog's, with the render state feeding the reference.
 TEST_F(BuiltInShadersWorldGl, AlphaTestKeepsTexelsAtTheReferenceAndDropsThoseBelow) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!OpenRenderer(2, 640, 480)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   struct Case {
     std::uint8_t alpha;
     std::uint32_t reference;
@@ -543,7 +422,7 @@ TEST_F(BuiltInShadersWorldGl, AlphaTestKeepsTexelsAtTheReferenceAndDropsThoseBel
 // The instance stream reaches the world shader: integer light indices and types pick a light
 // of the shared table, the feature word switches the light map on, the ambient colour adds.
 TEST_F(BuiltInShadersWorldGl, WorldInstanceRecordDrivesLightsFeaturesAndAmbient) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!OpenRenderer(2, 640, 480)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   BeginScene();
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   Context().SetShaderConstants(kPSConst, 39, white, 1);  // gPhongAmbientColor
@@ -579,7 +458,7 @@ TEST_F(BuiltInShadersWorldGl, WorldInstanceRecordDrivesLightsFeaturesAndAmbient)
 
 // Fog by the distance from the eye, against the CPU reference at each pixel's own position.
 TEST_F(BuiltInShadersWorldGl, FogFadesTowardsTheFogColourBetweenNearAndFar) {
-  if (!Open()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!OpenRenderer(2, 640, 480)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   struct Case {
     float nearDistance, farDistance;
   };

@@ -11,13 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "RenderGlTestSupport.h"
 #include "TorvaRendererTestFixture.h"
 #include "foundation/CWorkQueue.h"
 #include "foundation/FileSystem.h"
 #include "foundation/math/Matrix4.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GpuDevice.h"
-#include "platform/GpuGlFixture.h"
 #include "platform/GpuShaderBlob.h"
 #include "platform/HeadlessGpu.h"
 #include "platform/ScopedEnv.h"
@@ -119,51 +119,29 @@ ShaderCache* gGlCache = nullptr;
 bool GlUberHook(RenderContext& context, int) { return gGlCache->GetPixelShader("UberPS", context); }
 
 // The permutation drawn on the GL device: a Phong quad whose light only the permutation sees.
-class ShaderCacheGl : public ::testing::Test {
+class ShaderCacheGl : public RenderGlTest {
 protected:
   static constexpr int kSize = 4;
 
   void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
+    RenderGlTest::SetUp();
     previousRoot_ = GetFileSystem().GetDataRoot();
     GetFileSystem().SetDataRoot(folder_.Path() + "/");
   }
   void TearDown() override {
     if (renderer_ != nullptr && renderer_->GetContext() != nullptr) {
       renderer_->GetContext()->SetUberShaderHook(nullptr);
-      renderer_->GetContext()->SetRenderTarget(nullptr, true, false);
     }
     cache_.reset();
-    target_.reset();
-    buffer_.reset();
-    renderer_.reset();
     gGlCache = nullptr;
+    RenderGlTest::TearDown();
     GetFileSystem().SetDataRoot(previousRoot_);
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
   }
-
-  void SetFloats(int buffer, int reg, std::array<float, 4> values) {
-    Context().SetShaderConstants(buffer, reg, values.data(), 1);
-  }
-  void SetInts(int buffer, int reg, std::array<int, 4> values) {
-    float raw[4];
-    std::memcpy(raw, values.data(), sizeof(raw));
-    Context().SetShaderConstants(buffer, reg, raw, 1);
-  }
-  RenderContext& Context() { return *renderer_->GetContext(); }
 
   // Identity transforms, ambient blue, a red point light a unit in front of the quad's centre
   // in gLight[0] that the fixed shader ignores (gLightType none).
   void BeginScene() {
-    renderer_->BeginFrame(true);
-    Context().SetRenderTarget(target_.get(), true, false);
-    Context().SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-    Context().SetCullMode(1);
-    const Matrix4 identity;
-    Context().SetShaderConstants(kVSConst, 0, &identity.m[0][0], 4);
-    Context().SetShaderConstants(kVSConst, 12, &identity.m[0][0], 4);
+    BeginTargetFrame();
     SetFloats(kVSConst, FindShaderConstantRegister(kVSConst, "gConstColor"), {1, 1, 1, 1});
     SetFloats(kPSConst, 0, {0, 0, -0.5f, 100});  // gLight[0]: position, squared range
     SetFloats(kPSConst, 1, {1, 0, 0, 1});        // colour, intensity 1: 1/d2
@@ -177,75 +155,36 @@ protected:
 
   // The whole target as 56-byte white Phong vertices facing -z at depth 0.5.
   void DrawQuad() {
-    if (!buffer_) {
-      std::vector<std::uint8_t> bytes;
-      auto put = [&bytes](float f) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-      };
-      const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
-      for (const auto& c : corners) {
-        for (float f : {c[0], c[1], 0.5f, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f}) put(f);
-        bytes.insert(bytes.end(), {255, 255, 255, 255});
-        for (float f : {0.0f, 0.0f, 0.0f, 0.0f}) put(f);
-      }
-      platform::GpuBufferDesc desc;
-      desc.byteWidth = static_cast<std::uint32_t>(bytes.size());
-      desc.usage = platform::GpuUsage::Immutable;
-      desc.bindFlags = platform::GpuBind::VertexBuffer;
-      platform::GpuSubresourceData initial{bytes.data(), 0, 0};
-      buffer_ = renderer_->GetDevice()->CreateBuffer(desc, &initial);
+    if (buffer_ == nullptr) {
+      buffer_ = VertexBuffer(PhongQuadBytes(0.5f));
       ASSERT_NE(buffer_, nullptr);
     }
     Context().Clear(0, true, false, false);
     Context().SelectTechnique(kTechniquePhong);
     Context().SelectPixelShader(kPixelShaderPhong);
-    Context().SetVertexBuffer(buffer_.get(), 56);
+    Context().SetVertexBuffer(buffer_, 56);
     Context().FlushState(platform::GpuTopology::TriangleList);
     renderer_->GetDeviceContext()->Draw(6, 0);
   }
 
   // Red and blue of the pixel at (1, 1), 0..255.
   std::array<int, 2> ReadRedBlue() {
-    platform::GpuTexture2DDesc desc = target_->GetColorTexture()->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer_->GetDevice()->CreateTexture2D(desc, nullptr);
-    if (!staging) return {-1, -1};
-    platform::GpuDeviceContext* context = renderer_->GetDeviceContext();
-    context->CopyResource(staging.get(), target_->GetColorTexture());
-    platform::GpuMappedSubresource mapped;
-    if (context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped) != platform::GpuResult::Ok) return {-1, -1};
-    const std::uint8_t* p = static_cast<const std::uint8_t*>(mapped.data) + mapped.rowPitch + 4;
-    const std::array<int, 2> result{p[0], p[2]};
-    context->Unmap(staging.get(), 0);
-    return result;
+    const std::vector<GlPixel> pixels = ReadTarget();
+    if (pixels.size() != static_cast<std::size_t>(kSize * kSize)) return {-1, -1};
+    const GlPixel& p = pixels[kSize + 1];
+    return {static_cast<int>(p.r), static_cast<int>(p.b)};
   }
 
   FileTestFolder folder_;
-  FileTestFolder mesaCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCacheDir_{"MESA_SHADER_CACHE_DIR", mesaCache_.Path().c_str()};
   std::string previousRoot_;
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::unique_ptr<RenderTarget> target_;
-  std::unique_ptr<platform::GpuBuffer> buffer_;
+  platform::GpuBuffer* buffer_ = nullptr;
   std::unique_ptr<ShaderCache> cache_;
 };
 
 TEST_F(ShaderCacheGl, ACompiledPermutationDrawsWhereTheFixedShaderDrewBefore) {
   const std::filesystem::path compiler = CompilerPath();
   if (compiler.empty() || !std::filesystem::exists(compiler)) GTEST_SKIP() << "no torva_shaderbuild at " << compiler;
-  SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 64, 64);
-  renderer_ = std::make_unique<TorvaRenderer>();
-  if (!renderer_->IsCreated()) GTEST_SKIP() << "no OpenGL 4.5 device: " << renderer_->GetCreationError();
-  target_ = std::make_unique<RenderTarget>(renderer_->GetDevice(), renderer_->GetDeviceContext(), kSize, kSize,
-                                           platform::GpuFormat::R8G8B8A8_Unorm, RenderTarget::kColor);
-  ASSERT_NE(target_->GetColorTargetView(), nullptr);
+  if (!Open(kSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
 
   cache_ = std::make_unique<ShaderCache>();
   cache_->compileEnabled = true;

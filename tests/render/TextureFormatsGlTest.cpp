@@ -10,22 +10,6 @@ using namespace platform;
 
 namespace {
 
-const char* kQuadVs = R"(#version 450
-layout(location = 0) out vec2 uv;
-void main() {
-  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-  uv = corner;
-  gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
-}
-)";
-
-const char* kTexturePs = R"(#version 450
-layout(location = 0) in vec2 uv;
-layout(location = 0) out vec4 target;
-layout(binding = 0) uniform sampler2D gTexture;
-void main() { target = texture(gTexture, uv); }
-)";
-
 class TextureFormatsGl : public GpuGlTest {};
 
 TEST_F(TextureFormatsGl, PackedAndSignedTexelsSampleInDirect3DOrder) {
@@ -41,30 +25,17 @@ TEST_F(TextureFormatsGl, PackedAndSignedTexelsSampleInDirect3DOrder) {
       // 127 is +1, 0x81 is -1 (written to the target as 0).
       {GpuFormat::R8G8B8A8_Snorm, {0x7F, 0x00, 0x81, 0x7F}, Rgba(0xFF, 0x00, 0x00, 0xFF)},
   };
-  auto vs = VertexShader(Blob(GpuShaderStage::Vertex, kQuadVs));
   auto ps = PixelShader(kTexturePs, {{"gTexture", 0, 0, 0, GpuViewDimension::Texture2D}});
-  GpuSamplerDesc pointDesc;
-  pointDesc.filter = GpuFilter::MinMagMipPoint;
-  auto point = device_->CreateSamplerState(pointDesc);
-  auto cullNone = device_->CreateRasterizerState(GpuRasterizerDesc{GpuFill::Solid, GpuCull::None});
+  auto point = PointSampler();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
     TextureHandle texture = cache.CreateCustomTexture(c.texel.data(), 1, 1, c.format);
     ASSERT_TRUE(texture);
-    Target target = MakeTarget();
-    BindAndClear(target);
     GpuSamplerState* sampler = point.get();
     GpuShaderResourceView* view = texture->staticPart->view.get();
     context_->SetSamplers(GpuShaderStage::Pixel, 0, 1, &sampler);
     context_->SetShaderResources(GpuShaderStage::Pixel, 0, 1, &view);
-    context_->RSSetState(cullNone.get());
-    context_->IASetInputLayout(nullptr);
-    context_->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
-    context_->VSSetShader(vs.get());
-    context_->PSSetShader(ps.get());
-    context_->Draw(4, 0);
-    const auto bytes = ReadBack(target.texture.get());
-    context_->ClearState();
+    const auto bytes = DrawQuad(ps.get());
     EXPECT_EQ(Texel(bytes, kSize, 10, 10), c.expected);
   }
 }

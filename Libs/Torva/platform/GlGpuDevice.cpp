@@ -221,18 +221,15 @@ GlQuery::~GlQuery() {
 namespace {
 
 // SDL unloads the GL driver when its last window closes, and loads it again for the next.
-// Once a context exists the driver stays mapped for the life of the process: a window made
-// again (a display change, or the next test) does not reload it, and the blocks the driver
-// keeps for the process are not left to an unloaded module.
+// Once a context exists, every module mapped by then (the driver and what it pulled in)
+// stays mapped for the life of the process: a window made again (a display change, or the
+// next test) does not reload them, and no unloaded module leaves the blocks or the
+// thread-local slots it kept behind.
 void KeepGlDriverLoaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void*) -> int {
         const char* name = info->dlpi_name;
-        if (name != nullptr && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
-                                std::strstr(name, "libglapi") || std::strstr(name, "libgallium") ||
-                                std::strstr(name, "libLLVM"))) {
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
+        if (name != nullptr && name[0] != '\0') dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         return 0;
       },
       nullptr);

@@ -178,6 +178,16 @@ std::unique_ptr<T> Refuse(HeadlessGpuCore& core, const char* why) {
 
 void Count(HeadlessGpuCore& core, HeadlessObjectKind kind) { ++core.stats.created[static_cast<int>(kind)]; }
 
+// What every resource keeps of its description for the later checks.
+template <class Desc>
+void KeepDesc(HeadlessResourceData& data, const std::shared_ptr<HeadlessGpuCore>& core, const Desc& desc) {
+  data.core = core;
+  data.usage = desc.usage;
+  data.bindFlags = desc.bindFlags;
+  data.cpuAccessFlags = desc.cpuAccessFlags;
+  data.miscFlags = desc.miscFlags;
+}
+
 // Lays out and fills a texture's subresources: slices of mips.
 bool FillTexture(HeadlessResourceData& data, GpuFormat format, std::uint32_t width, std::uint32_t height,
                  std::uint32_t depth, std::uint32_t mips, std::uint32_t slices, const GpuSubresourceData* initial,
@@ -295,11 +305,7 @@ std::unique_ptr<GpuBuffer> HeadlessGpuDevice::CreateBuffer(const GpuBufferDesc& 
   if (initial != nullptr && initial->data == nullptr) return Refuse<GpuBuffer>(core, "initial data missing");
 
   auto buffer = std::make_unique<HeadlessBuffer>(desc);
-  buffer->core = core_;
-  buffer->usage = desc.usage;
-  buffer->bindFlags = desc.bindFlags;
-  buffer->cpuAccessFlags = desc.cpuAccessFlags;
-  buffer->miscFlags = desc.miscFlags;
+  KeepDesc(*buffer, core_, desc);
   HeadlessSubresourceLayout layout;
   layout.size = desc.byteWidth;
   layout.rowPitch = desc.byteWidth;
@@ -365,11 +371,7 @@ std::unique_ptr<GpuTexture2D> HeadlessGpuDevice::CreateTexture2D(const GpuTextur
   }
 
   auto texture = std::make_unique<HeadlessTexture2D>(desc);
-  texture->core = core_;
-  texture->usage = desc.usage;
-  texture->bindFlags = desc.bindFlags;
-  texture->cpuAccessFlags = desc.cpuAccessFlags;
-  texture->miscFlags = desc.miscFlags;
+  KeepDesc(*texture, core_, desc);
   texture->format = desc.format;
   texture->mipLevels = desc.mipLevels;
   texture->arraySize = desc.arraySize;
@@ -411,11 +413,7 @@ std::unique_ptr<GpuTexture3D> HeadlessGpuDevice::CreateTexture3D(const GpuTextur
   }
 
   auto texture = std::make_unique<HeadlessTexture3D>(desc);
-  texture->core = core_;
-  texture->usage = desc.usage;
-  texture->bindFlags = desc.bindFlags;
-  texture->cpuAccessFlags = desc.cpuAccessFlags;
-  texture->miscFlags = desc.miscFlags;
+  KeepDesc(*texture, core_, desc);
   texture->format = desc.format;
   texture->mipLevels = desc.mipLevels;
   const char* why = nullptr;

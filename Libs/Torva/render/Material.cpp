@@ -43,6 +43,22 @@ void RegisterEnvironmentMapUser(std::string_view name, Material* material) {
   if (MaterialCache* cache = GetMaterialCache()) cache->AddEnvironmentMapUser(name, material);
 }
 
+// An environment map by file name, or one named for the scene to supply; with either the
+// material reflects unless it already has a blend. True when it has one.
+bool TakeEnvironmentMap(Material& material, std::string_view name) {
+  if (!name.empty()) {
+    if (name.find('.') != std::string_view::npos) {
+      material.envmap = LoadTexture(name);
+    } else {
+      material.namedEnvMap = true;
+      RegisterEnvironmentMapUser(name, &material);
+    }
+  }
+  if (!material.namedEnvMap && !material.envmap) return false;
+  if (material.blendMode == 0) material.blendMode = Material::kBlendReflective;
+  return true;
+}
+
 // The blend filters of the two sources differ on purpose: 13 for descriptions, 14 for
 // model records.
 std::int32_t FilterBlend(std::int32_t blend, std::int32_t highest, std::int32_t dropped) {
@@ -126,19 +142,7 @@ Material::Material(std::string key, std::span<const std::uint8_t> modelImage, st
 
   bumpmap = LoadTexture(nameAt(4));
 
-  const std::string_view envName = nameAt(6);
-  if (!envName.empty()) {
-    if (envName.find('.') != std::string_view::npos) {
-      envmap = LoadTexture(envName);
-    } else {
-      namedEnvMap = true;
-      RegisterEnvironmentMapUser(envName, this);
-    }
-  }
-  if (namedEnvMap || envmap) {
-    if (blendMode == 0) blendMode = kBlendReflective;
-    reflectmap = LoadTexture(nameAt(8));
-  }
+  if (TakeEnvironmentMap(*this, nameAt(6))) reflectmap = LoadTexture(nameAt(8));
 
   lightmap = LoadTexture(nameAt(10));
   if (lightmap) blendMode = kBlendLightmapped;
@@ -171,17 +175,7 @@ void Material::ReadMaterial(const TextData* section) {
   bumpmap = LoadTexture(section->GetString("bumpmap", ""));
   emissivemap = LoadTexture(section->GetString("emissivemap", ""));
 
-  const std::string envName = section->GetString("envmap", "");
-  if (!envName.empty()) {
-    if (envName.find('.') != std::string::npos) {
-      envmap = LoadTexture(envName);
-    } else {
-      namedEnvMap = true;
-      RegisterEnvironmentMapUser(envName, this);
-    }
-  }
-  if (namedEnvMap || envmap) {
-    if (blendMode == 0) blendMode = kBlendReflective;
+  if (TakeEnvironmentMap(*this, section->GetString("envmap", ""))) {
     const std::string reflectName = section->GetString("reflectmap", "");
     if (!reflectName.empty()) {
       reflectmap = LoadTexture(reflectName);

@@ -2,11 +2,13 @@
 
 #include "render/DebugGeometrySet.h"
 #include "render/MaterialCache.h"
+#include "render/ModelCache.h"
 #include "render/RendererSceneSource.h"
 #include "render/TextureCache.h"
 #include "render/TorvaRenderer.h"
 #include "scene/SceneServices.h"
 #include "world/AnimationCache.h"
+#include "world/AnimationInstance.h"
 
 std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
   rendererError_.clear();
@@ -23,6 +25,8 @@ std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateAnimationCache() {
+  // Cameras and other scene code play clips through animation instances.
+  AnimationInstance::InstallSceneFactory();
   return std::make_unique<AnimationCache>();
 }
 
@@ -36,4 +40,8 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateTextureCache() {
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateMaterialCache() {
   return std::make_unique<MaterialCache>();
+}
+
+std::unique_ptr<EngineService> RenderEngineServices::CreateModelCache() {
+  return std::make_unique<ModelCache>();
 }

@@ -16,6 +16,7 @@ public:
   // Both caches need the renderer's device: the engine makes them after the renderer.
   std::unique_ptr<EngineService> CreateTextureCache() override;
   std::unique_ptr<EngineService> CreateMaterialCache() override;
+  std::unique_ptr<EngineService> CreateModelCache() override;
   std::unique_ptr<EngineService> CreateAnimationCache() override;
 
   // Why the last CreateRenderer answered null; empty after a success.

@@ -1,0 +1,81 @@
+#include "world/CollidableLists.h"
+
+#include <cmath>
+
+#include "foundation/math/BoundingBox.h"
+#include "foundation/math/Quaternion.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneNodeIterator.h"
+#include "world/CollidableNode.h"
+
+CollidableLists& CollidableLists::Global() {
+  static CollidableLists lists;
+  return lists;
+}
+
+bool CollidableLists::IsEligible(const TorvaSceneNode& node) {
+  const uint32_t flags = node.GetFlags();
+  if ((flags & CollidableNode::kFlagCollidable) == 0 || (flags & TorvaSceneNode::kFlagHidden) != 0) {
+    return false;
+  }
+  const auto* collidable = dynamic_cast<const CollidableNode*>(&node);
+  return collidable != nullptr && collidable->IsCollisionEnabled();
+}
+
+void CollidableLists::Clear() {
+  lists_[0].clear();
+  lists_[1].clear();
+  built_ = false;
+  builtManager_ = nullptr;
+  builtRoot_ = nullptr;
+}
+
+void CollidableLists::Refresh(SceneManager* manager, uint32_t frame) {
+  if (manager == nullptr) {
+    Clear();
+    return;
+  }
+  TorvaSceneNode* root = manager->GetRoot();
+  const uint64_t version = TorvaSceneNode::GetStructureVersion();
+  if (built_ && builtManager_ == manager && builtRoot_ == root && builtFrame_ == frame &&
+      builtVersion_ == version) {
+    return;
+  }
+  Build(*manager, root);
+  builtManager_ = manager;
+  builtFrame_ = frame;
+  builtVersion_ = version;
+}
+
+void CollidableLists::Build(SceneManager& manager, TorvaSceneNode* root) {
+  lists_[0].clear();
+  lists_[1].clear();
+  builtRoot_ = root;
+  built_ = true;
+  if (root == nullptr) return;
+  SceneNodeIterator it(manager);
+  SceneNodeIterator end(manager);
+  for (it.Begin(root), end.End(); it.NotEqual(end); it.Advance()) {
+    TorvaSceneNode* node = it.Current();
+    if (!IsEligible(*node)) continue;
+    auto* collidable = static_cast<CollidableNode*>(node);
+    Entry entry;
+    entry.node = collidable;
+    lists_[collidable->HasCollisionParts() ? kModelList : kOtherList].push_back(entry);
+  }
+}
+
+void CollidableLists::EnsureModelSphere(Entry& entry) {
+  if (entry.sphereKnown) return;
+  entry.sphereKnown = true;
+  const BoundingBox box = entry.node->GetBounds();
+  if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z) {
+    entry.offset = Vector3(0.0f, 0.0f, 0.0f);
+    entry.radius = FLT_MAX;
+    return;
+  }
+  const Vector3 centre = (box.min + box.max) * 0.5f;
+  entry.offset = entry.node->GetWorldRotation().Rotate(centre);
+  entry.radius = 1.2f * std::sqrt((box.max - centre).LengthSquared());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The base of every scene node that collision queries can hit. A plain collidable node
+// is a sphere of its bounding radius about its world position; subclasses give their own
+// swept test (Intersect), and a model node with per-bone collision trees exposes them
+// through the bone-tree operations below so the queries can sweep them in bone space.
+
+#include <cstdint>
+
+#include "foundation/math/Vector3.h"
+#include "scene/TorvaSceneNode.h"
+#include "world/collision/CollisionHit.h"
+
+class CollisionBsp;
+struct Matrix4;
+struct Quaternion;
+
+class CollidableNode : public TorvaSceneNode {
+ public:
+  // Marks a node the collidable lists take in.
+  static constexpr uint32_t kFlagCollidable = 0x10000000;
+
+  explicit CollidableNode(int32_t kind);
+
+  // The node's own swept test of a sphere of radius from start to end; a nothing-hit
+  // when it is missed.
+  virtual void Intersect(RefHandle<CollisionHit>& hit, const Vector3& start, const Vector3& end,
+                         float radius);
+  // Asked of a candidate node: false makes the query ignore it for this mover.
+  virtual bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion);
+  // Asked of the mover: true makes a contact with candidate stop it; false lets it pass
+  // and only tells both scripts.
+  virtual bool ShouldCollideWith(CollidableNode* candidate, bool horizontal);
+
+  // Bone trees of a model node. A node that has them goes in the first collidable list
+  // and is swept through its bone trees instead of Intersect.
+  virtual bool HasCollisionParts() const { return false; }
+  virtual uint32_t GetCollisionBoneCount() const { return 0; }
+  // Null for a bone without a tree.
+  virtual const CollisionBsp* GetBoneCollisionTree(uint32_t /*bone*/) const { return nullptr; }
+  // The bone's current pose matrix, model space.
+  virtual void GetBonePoseMatrix(uint32_t bone, Matrix4& out) const;
+  // Swept against the previous placement in moving-platform queries.
+  virtual bool IsMovingPlatform() const { return false; }
+  // The bone's pose matrix of the previous frame; false when the node keeps no previous
+  // pose for every bone (the current pose then stands in).
+  virtual bool GetPreviousBonePoseMatrix(uint32_t bone, Matrix4& out) const;
+  // The world rotation and position the node cached on the previous frame.
+  virtual void GetPreviousTransform(Quaternion& rotation, Vector3& position);
+
+  // Sweep start->end with radius against the sphere at centre of radius sphereRadius; a
+  // hit on this node whose plane touches that sphere, else a nothing-hit.
+  void SweepAgainstSphere(RefHandle<CollisionHit>& hit, const Vector3& start, const Vector3& end,
+                          float radius, const Vector3& centre, float sphereRadius);
+
+  float GetBoundingRadius() const { return boundingRadius_; }
+  void SetBoundingRadius(float radius) { boundingRadius_ = radius; }
+  bool IsCollisionEnabled() const { return collisionEnabled_; }
+  void SetCollisionEnabled(bool enabled) { collisionEnabled_ = enabled; }
+
+ protected:
+  float boundingRadius_ = 0.0f;
+  bool collisionEnabled_ = true;
+};

@@ -1,0 +1,273 @@
+#include "world/CollisionQueries.h"
+
+#include <cmath>
+#include <utility>
+
+#include "foundation/math/Matrix4.h"
+#include "foundation/math/Quaternion.h"
+#include "foundation/math/Vector4.h"
+#include "scene/TorvaEngine.h"
+#include "scene/TorvaScript.h"
+#include "world/CollidableLists.h"
+#include "world/CollidableNode.h"
+#include "world/collision/CollisionBsp.h"
+
+namespace {
+
+// Queries running now. Scripts told of contacts may query again; those nested queries
+// use the lists as they stand, so a rebuild never pulls a list from under a loop.
+int queryDepth = 0;
+
+struct QueryScope {
+  QueryScope() { ++queryDepth; }
+  ~QueryScope() { --queryDepth; }
+  QueryScope(const QueryScope&) = delete;
+  QueryScope& operator=(const QueryScope&) = delete;
+};
+
+uint32_t SkipMaskFor(uint32_t flags) {
+  if ((flags & kCollideSkipMarkedTriangles) != 0) return 0x6000;
+  if ((flags & kCollideAllTriangles) != 0) return 0;
+  return 0x4000;
+}
+
+RefHandle<CollisionHit> Trace(const CollisionBsp& tree, const Vector3& a, const Vector3& b, float radius,
+                              uint32_t skipMask) {
+  return radius == 0.0f ? tree.TraceSegment(a, b, skipMask) : tree.TraceSphere(a, b, radius, skipMask);
+}
+
+Matrix4 PlacementMatrix(const Quaternion& rotation, const Vector3& position) {
+  Matrix4 m = Matrix4::FromQuaternion(rotation);
+  m.m[3][0] = position.x;
+  m.m[3][1] = position.y;
+  m.m[3][2] = position.z;
+  return m;
+}
+
+Matrix4 RigidInverse(const Matrix4& m) {
+  Matrix4 inverse = m;
+  inverse.InvertRigid();
+  return inverse;
+}
+
+bool OutsideSphere(const Vector3& centre, float radius, const Vector3& queryCentre, float queryRadius) {
+  return std::sqrt((centre - queryCentre).LengthSquared()) > radius + queryRadius;
+}
+
+void TellCollision(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* other, CollisionHit* hit) {
+  if (TorvaScript* script = node->GetScript()) script->OnCollision(kind, other, hit);
+}
+
+void TellCollidedBy(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* mover, CollisionHit* hit) {
+  if (TorvaScript* script = node->GetScript()) script->OnCollidedBy(kind, mover, hit);
+}
+
+struct Query {
+  Vector3 a;
+  Vector3 b;
+  float radius = 0.0f;
+  TorvaSceneNode* mover = nullptr;
+  CollidableNode* moverCollidable = nullptr;
+  uint32_t flags = 0;
+  uint32_t skipMask = 0;
+  int32_t kind = 0;
+  Vector3 centre;
+  float reach = 0.0f;
+};
+
+void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<CollisionHit>& result) {
+  CollidableNode* node = entry.node;
+  CollidableLists::EnsureModelSphere(entry);
+  if (OutsideSphere(node->GetWorldPosition() + entry.offset, entry.radius, q.centre, q.reach)) return;
+
+  const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && node->IsMovingPlatform();
+  if (!platform && (q.flags & kCollideSkipModels) != 0) return;
+
+  const Matrix4 current = PlacementMatrix(node->GetWorldRotation(), node->GetWorldPosition());
+  Matrix4 previous;
+  if (platform) {
+    Quaternion rotation;
+    Vector3 position;
+    node->GetPreviousTransform(rotation, position);
+    previous = PlacementMatrix(rotation, position);
+  }
+
+  const uint32_t bones = node->GetCollisionBoneCount();
+  for (uint32_t j = 0; j < bones; ++j) {
+    const CollisionBsp* tree = node->GetBoneCollisionTree(j);
+    if (tree == nullptr) continue;
+    Matrix4 pose;
+    node->GetBonePoseMatrix(j, pose);
+    Matrix4 mc;
+    Matrix4::Multiply(pose, current, mc);
+    const Matrix4 mcInverse = RigidInverse(mc);
+    Matrix4 mp;
+    Matrix4 mpInverse;
+    Vector3 a;
+    Vector3 b;
+    if (platform) {
+      Matrix4 previousPose;
+      if (!node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
+      Matrix4::Multiply(previousPose, previous, mp);
+      mpInverse = RigidInverse(mp);
+      a = mpInverse.TransformPoint(q.a);
+      b = (q.flags & kCollidePreviousEnd) != 0 ? mpInverse.TransformPoint(q.b) : mcInverse.TransformPoint(q.b);
+    } else {
+      a = mcInverse.TransformPoint(q.a);
+      b = mcInverse.TransformPoint(q.b);
+    }
+
+    RefHandle<CollisionHit> hit = Trace(*tree, a, b, q.radius, q.skipMask);
+    if (hit->flags == 0 || !(hit->fraction < result->fraction)) continue;
+    hit->node = node;
+    hit->bone = static_cast<uint8_t>(j);
+    const Vector4 local = hit->plane;
+    const Vector4 turned = mc.TransformVector4(Vector4(local.x, local.y, local.z, 0.0f));
+    const Vector3 normal(turned.x, turned.y, turned.z);
+    const Vector3 origin(mc.m[3][0], mc.m[3][1], mc.m[3][2]);
+    hit->plane = Vector4(normal, local.w - normal.Dot(origin));
+    hit->moving = platform;
+    if (platform) {
+      const Vector3 contact = a + (b - a) * hit->fraction;
+      hit->displacement = mc.TransformPoint(contact) - mp.TransformPoint(contact);
+      Matrix4 turn;
+      Matrix4::Multiply(mpInverse, mc, turn);
+      const Vector3 euler = turn.ToEulerAngles();
+      hit->rotation = Quaternion::FromEulerAngles(euler.x, euler.y, euler.z);
+    }
+    result = std::move(hit);
+  }
+}
+
+void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit>& result) {
+  if (!node->AcceptsContact(q.mover, q.b - q.a)) return;
+  const float bound = node->GetBoundingRadius();
+  if (OutsideSphere(node->GetWorldPosition() + Vector3(0.0f, bound, 0.0f), bound, q.centre, q.reach)) return;
+  RefHandle<CollisionHit> hit;
+  node->Intersect(hit, q.a, q.b, q.radius);
+  if (!hit || !hit->IsHit() || !(hit->fraction < result->fraction)) return;
+  const bool stops = q.moverCollidable == nullptr || q.moverCollidable->ShouldCollideWith(node, q.kind == 0);
+  if (stops) {
+    result = std::move(hit);
+    return;
+  }
+  // A pass-through contact: the mover goes on, both sides hear of it.
+  if (!q.mover->IsAlive() || !node->IsAlive()) return;
+  TellCollision(q.mover, q.kind, node, hit.Get());
+  if (node->IsAlive()) TellCollidedBy(node, q.kind, q.mover, hit.Get());
+}
+
+}  // namespace
+
+RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
+                                 float radius, TorvaSceneNode* mover, uint32_t flags) {
+  QueryScope scope;
+  Query q;
+  q.a = start;
+  q.b = end;
+  q.radius = radius;
+  q.mover = mover;
+  q.moverCollidable = dynamic_cast<CollidableNode*>(mover);
+  q.flags = flags;
+  q.skipMask = SkipMaskFor(flags);
+  q.kind = end.y == start.y ? 0 : 1;
+  q.centre = (start + end) * 0.5f;
+  q.reach = std::sqrt((q.centre - start).LengthSquared()) + radius;
+
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+  RefHandle<CollisionHit> r;
+  if (world != nullptr && (flags & kCollideNoWorld) == 0) {
+    r = Trace(*world, start, end, radius, q.skipMask);
+  } else {
+    r = MakeEmptyHit();
+  }
+
+  CollidableLists& lists = CollidableLists::Global();
+  if (queryDepth == 1) {
+    lists.Refresh(engine != nullptr ? engine->GetSceneManager() : nullptr,
+                  engine != nullptr ? engine->GetFrameCount() : 0);
+  }
+
+  // By index: a script told of a contact may run a query of its own.
+  std::vector<CollidableLists::Entry>& models = lists.GetList(CollidableLists::kModelList);
+  for (size_t i = 0; i < models.size(); ++i) {
+    CollidableNode* node = models[i].node;
+    if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
+    SweepBoneTrees(q, models[i], r);
+  }
+  if (mover != nullptr) {
+    std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
+    for (size_t i = 0; i < others.size(); ++i) {
+      CollidableNode* node = others[i].node;
+      if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
+      SweepOtherNode(q, node, r);
+    }
+  }
+
+  TorvaSceneNode* hitNode = r->node;
+  if (mover != nullptr && mover->IsAlive() && hitNode != nullptr && hitNode->IsAlive()) {
+    TellCollidedBy(hitNode, q.kind, mover, r.Get());
+    if (mover->IsAlive() && hitNode->IsAlive()) TellCollision(mover, q.kind, hitNode, r.Get());
+  }
+  result = std::move(r);
+  return result;
+}
+
+RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const Vector3& base, float height,
+                                        float radius, const Vector3& motion, TorvaSceneNode* mover,
+                                        uint32_t flags) {
+  if (mover != nullptr) flags |= kCollideMovingPlatforms;
+  if (std::fabs(motion.x) < 1e-9f && std::fabs(motion.y) < 1e-9f && std::fabs(motion.z) < 1e-9f) {
+    if (mover == nullptr) {
+      result = MakeEmptyHit();
+      return result;
+    }
+    // Standing still, only a platform moving under the mover can reach it.
+    flags |= kCollideSkipModels;
+  }
+  if (height > 2.0f * radius) {
+    const Vector3 lower = base + Vector3(0.0f, radius, 0.0f);
+    const Vector3 upper = base + Vector3(0.0f, height - radius, 0.0f);
+    RefHandle<CollisionHit> low;
+    RefHandle<CollisionHit> high;
+    Collide(low, lower, lower + motion, radius, mover, flags);
+    Collide(high, upper, upper + motion, radius, mover, flags);
+    result = high->fraction < low->fraction ? std::move(high) : std::move(low);
+    return result;
+  }
+  const float half = height * 0.5f;
+  const Vector3 centre = base + Vector3(0.0f, half, 0.0f);
+  return Collide(result, centre, centre + motion, half, mover, flags);
+}
+
+RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result, const Vector3& base,
+                                                float height, float distance, float radius,
+                                                TorvaSceneNode* mover, uint32_t flags) {
+  if (mover != nullptr) flags |= kCollideMovingPlatforms | kCollidePreviousEnd;
+  if (std::fabs(distance) < 1e-9f) {
+    if (mover == nullptr) {
+      result = MakeEmptyHit();
+      return result;
+    }
+    flags |= kCollideSkipModels;
+  }
+  const float half = height * 0.5f;
+  Vector3 start = base;
+  Vector3 end = base;
+  if (distance >= 0.0f) {
+    start.y += half - radius;
+    end.y += height - radius + distance;
+  } else {
+    start.y += half + radius;
+    end.y += distance + radius;
+  }
+  Collide(result, start, end, radius, mover, flags);
+  if (result->IsHit()) {
+    // Rescale so the fraction measures the requested travel rather than the swept span.
+    float x = half / (end.y - start.y);
+    if (distance < 0.0f) x = -x;
+    if (1.0f - x > 0.001f) result->fraction = (result->fraction - x) / (1.0f - x);
+  }
+  return result;
+}

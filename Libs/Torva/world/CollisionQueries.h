@@ -1,0 +1,47 @@
+#pragma once
+
+// The collision queries every moving thing asks: sweep a sphere (a segment with radius
+// 0) through the world tree and the collidable nodes and return the nearest contact.
+// Contacts that the mover lets pass, and the contact a query ends with, are told to the
+// scripts of both nodes. Main thread only.
+
+#include <cstdint>
+
+#include "foundation/math/Vector3.h"
+#include "world/collision/CollisionHit.h"
+
+class TorvaSceneNode;
+
+// Bits of a query's flags.
+enum CollideFlags : uint32_t {
+  // Leave out the bone-tree models, except those swept as moving platforms.
+  kCollideSkipModels = 0x01,
+  // Sweep moving-platform models against their previous frame's placement.
+  kCollideMovingPlatforms = 0x02,
+  // With kCollideMovingPlatforms: take the end point in the previous placement too.
+  kCollidePreviousEnd = 0x04,
+  // Skip triangles flagged 0x2000 or 0x4000.
+  kCollideSkipMarkedTriangles = 0x10,
+  // Without kCollideSkipMarkedTriangles: skip no triangle (else 0x4000 ones are skipped).
+  kCollideAllTriangles = 0x20,
+  // Leave the world tree out.
+  kCollideNoWorld = 0x40,
+};
+
+// Sweeps a sphere of radius from start to end; mover (may be null) is never hit, and
+// without a mover only the world and the bone-tree models are tested. Fills and returns
+// result.
+RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
+                                 float radius, TorvaSceneNode* mover, uint32_t flags);
+
+// Sweeps an upright capsule standing on base by motion.
+RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const Vector3& base, float height,
+                                        float radius, const Vector3& motion, TorvaSceneNode* mover,
+                                        uint32_t flags);
+
+// Sweeps an upright capsule standing on base straight up (distance >= 0) or down. The
+// fraction measures the requested travel, so a contact within the capsule's own first
+// half height gives a negative one.
+RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result, const Vector3& base,
+                                                float height, float distance, float radius,
+                                                TorvaSceneNode* mover, uint32_t flags);

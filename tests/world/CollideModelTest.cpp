@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CollideTestSupport.h"
+
+namespace {
+
+using collide_test::BoneTreeNode;
+using collide_test::CollideFixture;
+using collide_test::MakeFloor;
+
+using CollideModel = CollideFixture;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+  EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+TEST_F(CollideModel, BoneTreeHitNamesTheNodeAndBoneWithTheWorldPlane) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 7);
+  BoneTreeNode* model = AddModel("model", {10, 0, 0}, nullptr);
+  model->trees = {nullptr, &floor};
+  model->poses = {Matrix4(), Matrix4::FromTranslation({0, 2, 0})};
+  const Quaternion turn = Quaternion::FromAxisAngle({0, 0, 1}, 1.5707964f);
+  model->SetRotation(turn);
+
+  // The bone's floor turned onto its side: a wall through this point facing this way.
+  const Vector3 point = Vector3(10, 0, 0) + turn.Rotate({0, 2, 0.5f});
+  const Vector3 normal = turn.Rotate({0, 1, 0});
+  RefHandle<CollisionHit> hit;
+  Collide(hit, point + normal * 5.0f, point - normal * 5.0f, 0.0f, nullptr, 0);
+  ASSERT_TRUE(hit->IsHit());
+  EXPECT_EQ(hit->node, model);
+  EXPECT_EQ(hit->bone, 1);
+  EXPECT_EQ(hit->flags, 7u);
+  EXPECT_FALSE(hit->moving);
+  EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
+  ExpectNear(hit->plane.XYZ(), normal);
+  EXPECT_NEAR(hit->plane.w, -normal.Dot(point), 1e-4f);
+}
+
+TEST_F(CollideModel, ModelsOutsideTheQuerySphereAreNotSwept) {
+  struct Case {
+    const char* what;
+    BoundingBox bounds;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"no bounds", BoundingBox(), true},
+      {"bounds round the tree", BoundingBox({-1, -0.1f, -1}, {1, 0.1f, 1}), true},
+      {"bounds far off", BoundingBox({50, 50, 50}, {51, 51, 51}), false},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoneTreeNode* model = AddModel("model", {0, 0, 0}, &floor);
+    model->SetBounds(c.bounds);
+    RefHandle<CollisionHit> hit;
+    EXPECT_EQ(Collide(hit, {0, 5, 0}, {0, -5, 0}, 0.0f, nullptr, 0)->IsHit(), c.hit);
+    model->DeleteNow();
+  }
+}
+
+TEST_F(CollideModel, SkippingModelsSparesMovingPlatformsInPlatformMode) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  BoneTreeNode* model = AddModel("model", {0, 0, 0}, &floor);
+  RefHandle<CollisionHit> hit;
+  EXPECT_FALSE(Collide(hit, {0, 5, 0}, {0, -5, 0}, 0.0f, nullptr, kCollideSkipModels)->IsHit());
+  EXPECT_FALSE(Collide(hit, {0, 5, 0}, {0, -5, 0}, 0.0f, nullptr, kCollideSkipModels | kCollideMovingPlatforms)
+                   ->IsHit());
+  model->movingPlatform = true;
+  EXPECT_FALSE(Collide(hit, {0, 5, 0}, {0, -5, 0}, 0.0f, nullptr, kCollideSkipModels)->IsHit());
+  EXPECT_TRUE(Collide(hit, {0, 5, 0}, {0, -5, 0}, 0.0f, nullptr, kCollideSkipModels | kCollideMovingPlatforms)
+                  ->IsHit());
+}
+
+// A segment straight down from (0.5, 5, 0.5) to (0.5, -5, 0.5) onto a bone floor.
+TEST_F(CollideModel, MovingPlatformsAreSweptInTheirPreviousPlacement) {
+  struct Case {
+    const char* what;
+    bool platform;
+    uint32_t flags;
+    Vector3 previousPosition;  // the node now stands at (0, 1, 0)
+    bool keepsPreviousPoses;
+    Matrix4 previousPose, pose;
+    float fraction;
+    bool moving;
+    Vector3 displacement;
+    float planeD;
+  };
+  const Matrix4 up = Matrix4::FromTranslation({0, 0.5f, 0});
+  const Matrix4 still;
+  const uint32_t both = kCollideMovingPlatforms | kCollidePreviousEnd;
+  const Case cases[] = {
+      {"node rose, both ends before", true, both, {0, 0, 0}, true, still, still, 0.5f, true, {0, 1, 0}, -1.0f},
+      // The end point is taken in the current placement: 5 + 6 units in bone space.
+      {"node rose, end now", true, kCollideMovingPlatforms, {0, 0, 0}, true, still, still, 5.0f / 11.0f, true,
+       {0, 1, 0}, -1.0f},
+      {"no platform mode", true, 0, {0, 0, 0}, true, still, still, 0.4f, false, {0, 0, 0}, -1.0f},
+      {"not a platform", false, both, {0, 0, 0}, true, still, still, 0.4f, false, {0, 0, 0}, -1.0f},
+      {"bone rose", true, both, {0, 1, 0}, true, still, up, 0.4f, true, {0, 0.5f, 0}, -1.5f},
+      {"no previous poses", true, both, {0, 1, 0}, false, still, up, 0.35f, true, {0, 0, 0}, -1.5f},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoneTreeNode* model = AddModel("platform", {0, 1, 0}, &floor);
+    model->movingPlatform = c.platform;
+    model->previousPosition = c.previousPosition;
+    model->poses = {c.pose};
+    if (c.keepsPreviousPoses) model->previousPoses = {c.previousPose};
+    RefHandle<CollisionHit> hit;
+    Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, c.flags);
+    ASSERT_TRUE(hit->IsHit());
+    EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
+    EXPECT_EQ(hit->moving, c.moving);
+    if (c.moving) ExpectNear(hit->displacement, c.displacement);
+    // The plane is always where the platform is now.
+    ExpectNear(hit->plane.XYZ(), {0, 1, 0});
+    EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
+    model->DeleteNow();
+  }
+}
+
+TEST_F(CollideModel, ATurningPlatformGivesItsTurnAndTheContactsPath) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  BoneTreeNode* model = AddModel("turntable", {0, 0, 0}, &floor);
+  model->movingPlatform = true;
+  const Quaternion turn = Quaternion::FromAxisAngle({0, 1, 0}, 0.5f);
+  model->SetRotation(turn);
+  RefHandle<CollisionHit> hit;
+  Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, kCollideMovingPlatforms | kCollidePreviousEnd);
+  ASSERT_TRUE(hit->IsHit());
+  ASSERT_TRUE(hit->moving);
+  const Vector3 contact(0.5f, 0, 0.5f);
+  ExpectNear(hit->displacement, turn.Rotate(contact) - contact);
+  EXPECT_NEAR(std::fabs(hit->rotation.Dot(turn)), 1.0f, 1e-5f);
+}
+
+TEST_F(CollideModel, AStillMoverFindsOnlyAPlatformMovingIntoIt) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  BoneTreeNode* lift = AddModel("lift", {0, 1, 0}, &floor);
+  lift->previousPosition = {0, 0, 0};
+  lift->movingPlatform = true;
+  auto* hero = Add(new collide_test::TestCylinder(), "hero", {0, 0.8f, 0});
+  Listen(lift, "lift");
+  Listen(hero, "hero");
+  RefHandle<CollisionHit> hit;
+  // The lower sphere (centre 1.3) rose with the lift from 1.3 to 0.3 above its floor.
+  CollideCapsule(hit, {0, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0);
+  ASSERT_TRUE(hit->IsHit());
+  EXPECT_EQ(hit->node, lift);
+  EXPECT_NEAR(hit->fraction, 0.8f, 1e-5f);
+  ExpectNear(hit->displacement, {0, 1, 0});
+  // No rise in the query: the contact is of the level kind.
+  EXPECT_EQ(log, (collide_test::Log{"lift:collided-by 0 hero", "hero:collision 0 lift"}));
+
+  lift->movingPlatform = false;
+  EXPECT_FALSE(CollideCapsule(hit, {0, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0)->IsHit());
+  // Without a mover a still capsule meets nothing.
+  lift->movingPlatform = true;
+  EXPECT_FALSE(CollideCapsule(hit, {0, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, nullptr, 0)->IsHit());
+}
+
+TEST_F(CollideModel, VerticalCapsuleMeetsAPlatformWhereItWas) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  BoneTreeNode* lift = AddModel("lift", {0, 1, 0}, &floor);
+  lift->previousPosition = {0, 0, 0};
+  lift->movingPlatform = true;
+  auto* hero = Add(new collide_test::TestCylinder(), "hero", {5, 0, 5});
+  RefHandle<CollisionHit> hit;
+  // Both ends in the lift's previous placement: as if it still stood at 0.
+  CollideCapsuleVertical(hit, {0, 3, 0}, 2.0f, -4.0f, 0.5f, hero, 0);
+  ASSERT_TRUE(hit->IsHit());
+  EXPECT_NEAR(hit->fraction, 0.75f, 1e-5f);
+  ExpectNear(hit->displacement, {0, 1, 0});
+}
+
+}  // namespace
