@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 
 #include "platform/ClockSource.h"
 #include "platform/SystemClock.h"
@@ -45,9 +45,14 @@ TEST(SystemClock, CountersAreMonotonicNanosecondsAndAgreeWithEachOther) {
 }
 
 TEST(SystemClock, CalendarTimeIsSecondsSinceTheEpoch) {
-  const std::int64_t before = std::time(nullptr);
+  // std::time reads a coarse clock that can trail the precise one by a tick, so the
+  // bracket uses the precise wall clock.
+  const auto seconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  const std::int64_t before = seconds();
   const std::int64_t now = platform::SystemClock::Instance().GetCalendarTime();
-  const std::int64_t after = std::time(nullptr);
+  const std::int64_t after = seconds();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }

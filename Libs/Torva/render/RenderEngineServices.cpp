@@ -1,6 +1,7 @@
 #include "render/RenderEngineServices.h"
 
 #include "render/DebugGeometrySet.h"
+#include "render/GatorNodeEventActions.h"
 #include "render/MaterialCache.h"
 #include "render/ModelCache.h"
 #include "render/RendererSceneSource.h"
@@ -43,5 +44,8 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateMaterialCache() {
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateModelCache() {
+  // Animation events that swap textures, start effects or trigger lights act on model nodes.
+  static GatorNodeEventActions modelEventActions;
+  AnimationInstance::SetEventActions(&modelEventActions);
   return std::make_unique<ModelCache>();
 }
