@@ -99,6 +99,8 @@ TEST_F(SceneNodeTransformTest, WorldForwardFollowsTheRotationsUpTheTree) {
   *child->GetRotation() = quarter;
   child->GetWorldForward(forward);
   ExpectNear(forward, {0.0f, 0.0f, -1.0f});
+  // The local forward takes the node's own turn only.
+  ExpectNear(child->GetForwardVector(), {1.0f, 0.0f, 0.0f});
 }
 
 using SceneNodeTreeTest = SceneFixture;

@@ -177,6 +177,11 @@ float GatorNode::GetAnimationSpeed() const { return primary_ ? primary_->GetRate
 void GatorNode::Update(int pass) {
   // After the scripts, only a changed animation or model rebuilds the pose.
   if (pass == 1 && !poseDirty_) return;
+  // Last frame's pose, kept once a frame: a platform whose animation did not advance
+  // (paused, ended) has not moved since.
+  if (pass == 0 && movingPlatform_ && previousPose_.size() == pose_.size()) {
+    std::copy(pose_.begin(), pose_.end(), previousPose_.begin());
+  }
   RefreshModel();
   if (blendLeft_ > 0.0f) {
     blendLeft_ -= GetClock().GetStep();
@@ -311,14 +316,8 @@ void GatorNode::Animate() {
   }
   if (!moved || !model_) return;
 
-  bool copyAfter = false;
-  if (movingPlatform_) {
-    if (previousPose_.size() == pose_.size()) {
-      std::copy(pose_.begin(), pose_.end(), previousPose_.begin());
-    } else {
-      copyAfter = true;
-    }
-  }
+  // A first pose (or a new model's) has no earlier one to differ from.
+  const bool copyAfter = movingPlatform_ && previousPose_.size() != pose_.size();
   if (!second_) {
     model_->BuildPose(pose_, primarySamples_, limit);
   } else if (blending_) {
@@ -483,7 +482,9 @@ bool GatorNode::GetPreviousBonePoseMatrix(uint32_t bone, Matrix4& out) const {
 
 void GatorNode::GetPreviousTransform(Quaternion& rotation, Vector3& position) {
   if (!hasCachedTransform_) {
-    CollidableCylinder::GetPreviousTransform(rotation, position);
+    // Nothing cached yet: where the node stands now, without the pivot, as the cache keeps it.
+    rotation = GetWorldRotation();
+    position = TorvaSceneNode::GetWorldPosition();
     return;
   }
   rotation = cachedRotation_;

@@ -91,6 +91,8 @@ class TorvaSceneNode {
   }
   // The shortest-arc turn of +Z onto the direction.
   void SetRotationFromDirection(const Vector3& direction) { SetRotation(Quaternion::FromDirection(direction)); }
+  // +Z turned by the local rotation: the way the node faces.
+  Vector3 GetForwardVector() const { return rotation_.Rotate(Vector3{0.0f, 0.0f, 1.0f}); }
   Vector3* GetPosition() { return &position_; }
   const Vector3* GetPosition() const { return &position_; }
   Quaternion* GetRotation() { return &rotation_; }

@@ -78,12 +78,15 @@ struct Query {
 void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<CollisionHit>& result) {
   CollidableNode* node = entry.node;
   CollidableLists::EnsureModelSphere(entry);
-  if (OutsideSphere(node->GetWorldPosition() + entry.offset, entry.radius, q.centre, q.reach)) return;
+  // The trees sit on the model as drawn: the scene node's own placement, without the
+  // pivot a node may add to the position it reports.
+  const Vector3 nodeOrigin = node->TorvaSceneNode::GetWorldPosition();
+  if (OutsideSphere(nodeOrigin + entry.offset, entry.radius, q.centre, q.reach)) return;
 
   const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && node->IsMovingPlatform();
   if (!platform && (q.flags & kCollideSkipModels) != 0) return;
 
-  const Matrix4 current = PlacementMatrix(node->GetWorldRotation(), node->GetWorldPosition());
+  const Matrix4 current = PlacementMatrix(node->GetWorldRotation(), nodeOrigin);
   Matrix4 previous;
   if (platform) {
     Quaternion rotation;
