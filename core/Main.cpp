@@ -24,11 +24,13 @@
 #include "render/TorvaRenderer.h"
 #include "scene/InputManager.h"
 #include "scene/SceneManager.h"
+#include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
 
 constexpr long kDefaultHeadlessFrames = 60;
+constexpr int kSoundVoices = 64;
 // Headless there is no vertical sync to hold the frame rate.
 constexpr std::chrono::microseconds kFramePeriod{16667};
 // 16:10, so the letterbox bars show above and below the 16:9 frame.
@@ -131,6 +133,8 @@ int main(int argc, char** argv) {
     return Fail(services.GetRendererError().empty() ? "no renderer" : services.GetRendererError());
   }
 
+  if (SoundManager* sound = SoundManager::Instance()) sound->Init(kSoundVoices, 1);
+
   // The headless device records every call for tests; a long run keeps no such log.
   if (renderer != nullptr) {
     if (platform::HeadlessGpuDevice* recorder = platform::AsHeadless(renderer->GetDevice())) {
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
   std::printf("Taddo: %ld frames, %.2f game seconds, %s\n", frames, input != nullptr ? input->gameTime : 0.0,
               onScreen ? "SDL window" : "headless");
 
+  if (SoundManager* sound = SoundManager::Instance()) sound->Shutdown();
   TorvaEngine::Destroy();
   EngineServices::Install(nullptr);
   ShutdownWorkQueue();

@@ -1,6 +1,10 @@
 #include "render/RenderEngineServices.h"
 
+#include <cstdint>
+
+#include "platform/AudioDevice.h"
 #include "render/DebugGeometrySet.h"
+#include "render/GatorNode.h"
 #include "render/GatorNodeEventActions.h"
 #include "render/MaterialCache.h"
 #include "render/ModelCache.h"
@@ -8,6 +12,8 @@
 #include "render/TextureCache.h"
 #include "render/TorvaRenderer.h"
 #include "scene/SceneServices.h"
+#include "scene/SoundManager.h"
+#include "scene/SoundNode.h"
 #include "world/AnimationCache.h"
 #include "world/AnimationInstance.h"
 
@@ -48,4 +54,14 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateModelCache() {
   static GatorNodeEventActions modelEventActions;
   AnimationInstance::SetEventActions(&modelEventActions);
   return std::make_unique<ModelCache>();
+}
+
+std::unique_ptr<SoundService> RenderEngineServices::CreateSoundManager() {
+  // Sound nodes can follow the bones of model nodes.
+  SoundNode::SetBoneSource([](TorvaSceneNode* node, std::int32_t bone, Quaternion& rotation, Vector3& position) {
+    const auto* model = dynamic_cast<const GatorNode*>(node);
+    return model != nullptr && model->GetBoneTransform(bone, rotation, position);
+  });
+  const bool headless = TorvaRenderer::GetBackend() == platform::GpuBackend::Headless;
+  return std::make_unique<SoundManager>(platform::AudioDevice::Create(headless));
 }

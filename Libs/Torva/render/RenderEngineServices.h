@@ -18,6 +18,8 @@ public:
   std::unique_ptr<EngineService> CreateMaterialCache() override;
   std::unique_ptr<EngineService> CreateModelCache() override;
   std::unique_ptr<EngineService> CreateAnimationCache() override;
+  // On the audio device that goes with the renderer's backend (no sound card when headless).
+  std::unique_ptr<SoundService> CreateSoundManager() override;
 
   // Why the last CreateRenderer answered null; empty after a success.
   const std::string& GetRendererError() const { return rendererError_; }

@@ -5,6 +5,7 @@
 #include "foundation/LanguageText.h"
 #include "foundation/ReadScheduler.h"
 #include "foundation/TextData.h"
+#include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -32,6 +33,10 @@ double AreaLoadServices::GetLoadScreenFinishTime(LoadScreen* /*screen*/) {
 }
 
 double AreaLoadServices::GetMinimumDisplayTime(LoadScreen* /*screen*/) { return 0.0; }
+
+void AreaLoadServices::FlushSoundVoices() {
+  if (SoundManager* sound = SoundManager::Instance()) sound->ReleaseAllVoices();
+}
 
 AreaLoadServices& AreaLoadServices::Get() {
   static AreaLoadServices defaults;

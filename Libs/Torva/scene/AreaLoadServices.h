@@ -1,7 +1,7 @@
 #pragma once
 
 // What the area load asks of services that come later: the world loader, the load
-// screen, the sound manager's voices and the language. Until a subsystem fills its
+// screen and the language; and the sound manager's voices. Until a subsystem fills its
 // part, the defaults keep a load going without it: no world, no screen to keep up,
 // nothing to silence.
 
@@ -34,7 +34,7 @@ class AreaLoadServices {
 
   // The flush's sound step before the sound cache's purge: release the pooled voices
   // with their buffers, stop every voice, free the stream-buffer cache.
-  virtual void FlushSoundVoices() {}  // no sound manager yet: no voices
+  virtual void FlushSoundVoices();
 
   // "en", "fr", "de" or "es": picks the language variants of the bundles.
   virtual std::string GetLanguageCode();

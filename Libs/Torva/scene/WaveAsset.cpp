@@ -1,5 +1,6 @@
 #include "scene/WaveAsset.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -27,7 +28,7 @@ constexpr uint32_t kFormatOffset = 20;
 }  // namespace
 
 bool ParseWaveHeader(const uint8_t* image, uint32_t size, platform::AudioFormat& format, uint32_t& dataOffset,
-                     uint32_t& dataSize) {
+                     uint32_t& dataSize, uint32_t fileSize) {
   if (image == nullptr || size < WaveAsset::kMinimumFileSize) return false;
   if (!TagIs(image, "RIFF") || !TagIs(image + 8, "WAVE") || !TagIs(image + 12, "fmt ")) return false;
   // Offsets are 64-bit: a chunk size near 4 GiB must not wrap past the checks.
@@ -64,7 +65,8 @@ bool ParseWaveHeader(const uint8_t* image, uint32_t size, platform::AudioFormat&
   if (!TagIs(image + chunk, "data")) return false;
   const uint64_t samplesSize = ReadU32(image + chunk + 4);
   const uint64_t samplesOffset = chunk + 8;
-  if (samplesOffset + samplesSize > imageSize) return false;
+  const uint64_t limit = fileSize != 0 ? std::max<uint64_t>(fileSize, imageSize) : imageSize;
+  if (samplesOffset + samplesSize > limit) return false;
 
   format = read;
   dataOffset = static_cast<uint32_t>(samplesOffset);
