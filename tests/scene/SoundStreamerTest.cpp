@@ -33,7 +33,7 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
-struct WaveSpec {
+struct WaveShape {
   uint16_t tag = 1;
   uint16_t channels = 1;
   uint32_t rate = 48000;
@@ -45,32 +45,32 @@ struct WaveSpec {
 
 // A mono 16-bit wave whose sample at frame f is 1000 + f / 4, so the output says which
 // frame played.
-std::vector<uint8_t> MakeWave(const WaveSpec& spec, uint32_t frames) {
-  const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
+std::vector<uint8_t> MakeWave(const WaveShape& shape, uint32_t frames) {
+  const uint16_t align = static_cast<uint16_t>(shape.channels * shape.bits / 8);
   std::vector<uint8_t> samples;
   for (uint32_t f = 0; f < frames; ++f) {
-    for (uint16_t c = 0; c < spec.channels; ++c) {
-      if (spec.bits == 16) PutU16(samples, 1000 + f / 4);
-      else samples.insert(samples.end(), spec.bits / 8, uint8_t{0x40});
+    for (uint16_t c = 0; c < shape.channels; ++c) {
+      if (shape.bits == 16) PutU16(samples, 1000 + f / 4);
+      else samples.insert(samples.end(), shape.bits / 8, uint8_t{0x40});
     }
   }
   std::vector<uint8_t> out;
   PutTag(out, "RIFF");
-  PutU32(out, static_cast<uint32_t>(4 + 8 + spec.formatSize + 8 + samples.size()));
+  PutU32(out, static_cast<uint32_t>(4 + 8 + shape.formatSize + 8 + samples.size()));
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
-  PutU32(out, spec.formatSize);
-  PutU16(out, spec.tag);
-  PutU16(out, spec.channels);
-  PutU32(out, spec.rate);
-  PutU32(out, spec.rate * align);
+  PutU32(out, shape.formatSize);
+  PutU16(out, shape.tag);
+  PutU16(out, shape.channels);
+  PutU32(out, shape.rate);
+  PutU32(out, shape.rate * align);
   PutU16(out, align);
-  if (spec.formatSize >= 16) {
-    PutU16(out, spec.bits);
-    out.resize(out.size() + (spec.formatSize - 16), 0);
+  if (shape.formatSize >= 16) {
+    PutU16(out, shape.bits);
+    out.resize(out.size() + (shape.formatSize - 16), 0);
   }
   PutTag(out, "data");
-  PutU32(out, static_cast<uint32_t>(static_cast<int64_t>(samples.size()) + spec.dataSizeLie));
+  PutU32(out, static_cast<uint32_t>(static_cast<int64_t>(samples.size()) + shape.dataSizeLie));
   out.insert(out.end(), samples.begin(), samples.end());
   return out;
 }
@@ -171,10 +171,10 @@ using SoundStreamerThreaded = StreamerTest;
 
 // The owner may open ahead of playing; the skip is whole frames of the average rate.
 TEST_F(SoundStreamerOpen, StartOffsetSkipsWholeFramesAndLoopsFromTheDataStart) {
-  WaveSpec spec;
-  spec.channels = 2;
-  spec.rate = 44100;
-  const std::string path = Write("long.wav", MakeWave(spec, 44100 * 26 / 10));
+  WaveShape shape;
+  shape.channels = 2;
+  shape.rate = 44100;
+  const std::string path = Write("long.wav", MakeWave(shape, 44100 * 26 / 10));
   struct Case {
     float offset;
     uint32_t skipped;
@@ -325,23 +325,23 @@ TEST_F(SoundStreamerThreaded, StopStartsTheNextStream) {
 TEST_F(SoundStreamerThreaded, UnplayableStreamsStaySilentAndEnd) {
   struct Case {
     const char* name;
-    WaveSpec spec;
+    WaveShape shape;
     bool write;
   };
-  WaveSpec adpcm;
+  WaveShape adpcm;
   adpcm.tag = 2;
   adpcm.formatSize = 20;
-  WaveSpec tooLong;
+  WaveShape tooLong;
   tooLong.dataSizeLie = 2;
-  WaveSpec shortFormat;
+  WaveShape shortFormat;
   shortFormat.formatSize = 14;
-  WaveSpec wide;
+  WaveShape wide;
   wide.bits = 24;
   for (const Case& c : {Case{"adpcm.wav", adpcm, true}, Case{"toolong.wav", tooLong, true},
                         Case{"short.wav", shortFormat, true}, Case{"wide.wav", wide, true},
                         Case{"missing.wav", {}, false}}) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = MakeWave(c.spec, 4800);
+    std::vector<uint8_t> bytes = MakeWave(c.shape, 4800);
     const std::string path = c.write ? Write(c.name, bytes) : (fs::path(dir_) / c.name).string();
     SoundStreamer s(2);
     EXPECT_TRUE(s.Open(path, SoundStreamer::kFlagStart));
