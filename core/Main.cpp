@@ -133,7 +133,11 @@ int main(int argc, char** argv) {
     return Fail(services.GetRendererError().empty() ? "no renderer" : services.GetRendererError());
   }
 
-  if (SoundManager* sound = SoundManager::Instance()) sound->Init(kSoundVoices, 1);
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->Init(kSoundVoices, 1);
+    // A short chime from the game data says the sound output works.
+    PlaySound("game:\\sounds\\start.wav", 0, nullptr, false, 0.0f, 0.0f);
+  }
 
   // The headless device records every call for tests; a long run keeps no such log.
   if (renderer != nullptr) {
