@@ -18,6 +18,7 @@
 #include "render/BuiltInShaders.h"
 #include "render/ShaderConstants.h"
 #include "tests/render/RenderGlTestSupport.h"
+#include "tests/render/ShaderBlobTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -26,40 +27,11 @@ using platform::GpuShaderStage;
 
 namespace {
 
-GpuShaderBlob LoadBlob(const std::string& entryPoint) {
-  GpuShaderBlob blob;
-  const BuiltInShaderCode* code = FindBuiltInShaderCode(entryPoint);
-  EXPECT_NE(code, nullptr) << entryPoint << " is not built in";
-  if (code == nullptr) return blob;
-  EXPECT_TRUE(platform::ReadGpuShaderBlob(code->data, code->size, blob)) << entryPoint;
-  EXPECT_EQ(blob.entryPoint, entryPoint);
-  EXPECT_EQ(blob.stage, code->stage);
-  return blob;
-}
-
 std::vector<std::string> BufferNames(const GpuShaderBlob& blob) {
   std::vector<std::string> names;
   for (const auto& buffer : blob.constantBuffers) names.push_back(buffer.name);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// What a vertex shader sees of an input-layout format.
-struct ScalarShape {
-  GpuScalarType type;
-  std::uint32_t components;
-};
-
-ScalarShape ShapeOf(GpuFormat format) {
-  switch (format) {
-    case GpuFormat::R32_Float: return {GpuScalarType::Float, 1};
-    case GpuFormat::R32G32_Float: return {GpuScalarType::Float, 2};
-    case GpuFormat::R32G32B32_Float: return {GpuScalarType::Float, 3};
-    case GpuFormat::R32_Uint: return {GpuScalarType::Uint, 1};
-    case GpuFormat::R8G8B8A8_Uint:
-    case GpuFormat::R32G32B32A32_Uint: return {GpuScalarType::Uint, 4};
-    default: return {GpuScalarType::Float, 4};  // f4 and the normalised byte colours
-  }
 }
 
 struct VertexShaderCase {
@@ -118,15 +90,15 @@ TEST(BuiltInShadersEffects, VertexShadersReadTheirTechniqueRowsInTheRowFormats) 
     const VertexTechnique* technique = GetVertexTechnique(c.technique);
     ASSERT_NE(technique, nullptr);
     EXPECT_STREQ(technique->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Vertex);
     EXPECT_TRUE(blob.samplers.empty());
     EXPECT_EQ(BufferNames(blob), c.buffers);
 
-    std::map<std::string, ScalarShape> row;
+    std::map<std::string, InputShape> row;
     for (std::uint32_t i = 0; i < technique->inputElementCount; ++i) {
       const platform::GpuInputElementDesc& element = technique->inputElements[i];
-      row[element.semanticName + std::to_string(element.semanticIndex)] = ShapeOf(element.format);
+      row[element.semanticName + std::to_string(element.semanticIndex)] = InputShapeOf(element.format);
     }
     std::vector<std::uint32_t> locations;
     for (const platform::GpuShaderInput& input : blob.inputs) {
@@ -150,7 +122,7 @@ TEST(BuiltInShadersEffects, PixelShadersSampleTheirSlotsWithTheLinearSampler) {
     const PixelShaderEntry* entry = GetPixelShader(c.index);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Pixel);
     EXPECT_EQ(BufferNames(blob), c.buffers);
     std::vector<std::uint32_t> slots;
@@ -177,7 +149,7 @@ TEST(BuiltInShadersEffects, GeometryShadersExpandAPointIntoAStrip) {
     const GeometryShaderEntry* entry = GetGeometryShader(index);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->entryPoint, entryPoint);
-    const GpuShaderBlob blob = LoadBlob(entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Geometry);
     EXPECT_TRUE(blob.samplers.empty());
     ASSERT_EQ(BufferNames(blob), std::vector<std::string>{"GSConst"});
@@ -218,8 +190,8 @@ TEST(BuiltInShadersEffects, StagesAgreeOnTheirInterfaces) {
   };
   for (const auto& [from, to] : pairs) {
     SCOPED_TRACE(std::string(from) + " -> " + to);
-    const std::map<int, std::string> outputs = Varyings(LoadBlob(from).glsl, "out");
-    const std::map<int, std::string> inputs = Varyings(LoadBlob(to).glsl, "in");
+    const std::map<int, std::string> outputs = Varyings(LoadBuiltInBlob(from).glsl, "out");
+    const std::map<int, std::string> inputs = Varyings(LoadBuiltInBlob(to).glsl, "in");
     EXPECT_FALSE(outputs.empty());
     for (const auto& [location, type] : inputs) {
       const auto output = outputs.find(location);

@@ -20,6 +20,7 @@
 #include "render/BuiltInShaders.h"
 #include "render/ShaderConstants.h"
 #include "tests/render/RenderGlTestSupport.h"
+#include "tests/render/ShaderBlobTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -27,30 +28,6 @@ using platform::GpuShaderBlob;
 using platform::GpuShaderStage;
 
 namespace {
-
-GpuShaderBlob LoadBlob(const std::string& entryPoint) {
-  GpuShaderBlob blob;
-  const BuiltInShaderCode* code = FindBuiltInShaderCode(entryPoint);
-  EXPECT_NE(code, nullptr) << entryPoint << " is not built in";
-  if (code == nullptr) return blob;
-  EXPECT_TRUE(platform::ReadGpuShaderBlob(code->data, code->size, blob)) << entryPoint;
-  EXPECT_EQ(blob.entryPoint, entryPoint);
-  EXPECT_EQ(blob.stage, code->stage);
-  return blob;
-}
-
-// What a vertex shader sees of an input-layout format.
-std::pair<GpuScalarType, std::uint32_t> ShapeOf(GpuFormat format) {
-  switch (format) {
-    case GpuFormat::R32_Float: return {GpuScalarType::Float, 1};
-    case GpuFormat::R32G32_Float: return {GpuScalarType::Float, 2};
-    case GpuFormat::R32G32B32_Float: return {GpuScalarType::Float, 3};
-    case GpuFormat::R32_Uint: return {GpuScalarType::Uint, 1};
-    case GpuFormat::R8G8B8A8_Uint:
-    case GpuFormat::R32G32B32A32_Uint: return {GpuScalarType::Uint, 4};
-    default: return {GpuScalarType::Float, 4};  // f4 and the normalised byte colours
-  }
-}
 
 const std::vector<std::string> kSkinnedPosition = {"POSITION0", "BLENDWEIGHT0", "BLENDINDICES0"};
 const std::vector<std::string> kSkinned = {"POSITION0", "BLENDWEIGHT0", "BLENDINDICES0", "NORMAL0", "TANGENT0"};
@@ -88,14 +65,14 @@ TEST(BuiltInShadersPhong, VertexShadersReadTheirTechniqueRowsInTheRowFormats) {
     const VertexTechnique* technique = GetVertexTechnique(c.technique);
     ASSERT_NE(technique, nullptr);
     EXPECT_STREQ(technique->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Vertex);
     EXPECT_TRUE(blob.samplers.empty());
 
-    std::map<std::string, std::pair<GpuScalarType, std::uint32_t>> row;
+    std::map<std::string, InputShape> row;
     for (std::uint32_t i = 0; i < technique->inputElementCount; ++i) {
       const platform::GpuInputElementDesc& element = technique->inputElements[i];
-      row[element.semanticName + std::to_string(element.semanticIndex)] = ShapeOf(element.format);
+      row[element.semanticName + std::to_string(element.semanticIndex)] = InputShapeOf(element.format);
     }
     std::vector<std::string> read;
     std::vector<std::uint32_t> locations;
@@ -104,8 +81,8 @@ TEST(BuiltInShadersPhong, VertexShadersReadTheirTechniqueRowsInTheRowFormats) {
       read.push_back(name);
       const auto element = row.find(name);
       ASSERT_NE(element, row.end()) << name << " is not in the technique row";
-      EXPECT_EQ(input.type, element->second.first) << name;
-      EXPECT_EQ(input.components, element->second.second) << name;
+      EXPECT_EQ(input.type, element->second.type) << name;
+      EXPECT_EQ(input.components, element->second.components) << name;
       locations.push_back(input.location);
     }
     std::vector<std::string> expected = c.reads;
@@ -142,7 +119,7 @@ TEST(BuiltInShadersPhong, LitPixelShadersSampleTheMapsAtTheirRegisters) {
     const PixelShaderEntry* entry = GetPixelShader(c.index);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Pixel);
     std::vector<std::string> buffers;
     for (const auto& buffer : blob.constantBuffers) {
@@ -193,8 +170,8 @@ TEST(BuiltInShadersPhong, VertexOutputsMeetThePixelInputsTheyAreDrawnWith) {
   };
   for (const auto& [vertex, pixel] : pairs) {
     SCOPED_TRACE(std::string(vertex) + " -> " + pixel);
-    const auto outputs = StageInterface(LoadBlob(vertex).glsl, "out");
-    const auto inputs = StageInterface(LoadBlob(pixel).glsl, "in");
+    const auto outputs = StageInterface(LoadBuiltInBlob(vertex).glsl, "out");
+    const auto inputs = StageInterface(LoadBuiltInBlob(pixel).glsl, "in");
     EXPECT_FALSE(outputs.empty());
     EXPECT_FALSE(inputs.empty());
     for (const auto& [location, type] : inputs) {

@@ -20,6 +20,7 @@
 #include "render/BuiltInShaders.h"
 #include "render/ShaderConstants.h"
 #include "tests/render/RenderGlTestSupport.h"
+#include "tests/render/ShaderBlobTestSupport.h"
 
 using platform::GpuFormat;
 using platform::GpuScalarType;
@@ -28,29 +29,6 @@ using platform::GpuShaderStage;
 using platform::GpuViewDimension;
 
 namespace {
-
-GpuShaderBlob LoadBlob(const std::string& entryPoint) {
-  GpuShaderBlob blob;
-  const BuiltInShaderCode* code = FindBuiltInShaderCode(entryPoint);
-  EXPECT_NE(code, nullptr) << entryPoint << " is not built in";
-  if (code == nullptr) return blob;
-  EXPECT_TRUE(platform::ReadGpuShaderBlob(code->data, code->size, blob)) << entryPoint;
-  EXPECT_EQ(blob.entryPoint, entryPoint);
-  return blob;
-}
-
-// What the shader sees of an input-layout format.
-std::pair<GpuScalarType, std::uint32_t> ShaderView(GpuFormat format) {
-  switch (format) {
-    case GpuFormat::R32_Float: return {GpuScalarType::Float, 1};
-    case GpuFormat::R32G32_Float: return {GpuScalarType::Float, 2};
-    case GpuFormat::R32G32B32_Float: return {GpuScalarType::Float, 3};
-    case GpuFormat::R32_Uint: return {GpuScalarType::Uint, 1};
-    case GpuFormat::R8G8B8A8_Uint:
-    case GpuFormat::R32G32B32A32_Uint: return {GpuScalarType::Uint, 4};
-    default: return {GpuScalarType::Float, 4};  // f4, and the normalised byte formats
-  }
-}
 
 struct VertexShaderCase {
   int technique;
@@ -82,7 +60,7 @@ TEST(BuiltInShadersWorld, VertexShadersReadTheirTechniqueRowBySemantic) {
     const VertexTechnique* technique = GetVertexTechnique(c.technique);
     ASSERT_NE(technique, nullptr);
     EXPECT_STREQ(technique->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Vertex);
 
     std::vector<std::string> read;
@@ -97,7 +75,7 @@ TEST(BuiltInShadersWorld, VertexShadersReadTheirTechniqueRowBySemantic) {
         return input.semantic == e.semanticName && input.semanticIndex == e.semanticIndex;
       });
       ASSERT_NE(element, end) << name << " is not in the technique's layout";
-      const auto [type, components] = ShaderView(element->format);
+      const auto [type, components] = InputShapeOf(element->format);
       EXPECT_EQ(input.type, type) << name;
       EXPECT_EQ(input.components, components) << name;
     }
@@ -156,7 +134,7 @@ TEST(BuiltInShadersWorld, PixelShadersSampleTheirRegisters) {
     const PixelShaderEntry* entry = GetPixelShader(c.index);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->entryPoint, c.entryPoint);
-    const GpuShaderBlob blob = LoadBlob(c.entryPoint);
+    const GpuShaderBlob blob = LoadBuiltInBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Pixel);
     std::vector<SamplerUse> used;
     for (const platform::GpuShaderSampler& s : blob.samplers) {
@@ -193,8 +171,8 @@ TEST(BuiltInShadersWorld, VertexOutputsMeetThePixelInputsTheyAreDrawnWith) {
   };
   for (const auto& [vertex, pixel] : pairs) {
     SCOPED_TRACE(std::string(vertex) + " -> " + pixel);
-    const auto outputs = StageInterface(LoadBlob(vertex).glsl, "out");
-    const auto inputs = StageInterface(LoadBlob(pixel).glsl, "in");
+    const auto outputs = StageInterface(LoadBuiltInBlob(vertex).glsl, "out");
+    const auto inputs = StageInterface(LoadBuiltInBlob(pixel).glsl, "in");
     EXPECT_FALSE(outputs.empty());
     for (const auto& [location, type] : inputs) {
       const auto found = outputs.find(location);
