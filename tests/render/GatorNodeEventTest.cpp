@@ -5,6 +5,7 @@
 #include "platform/HeadlessGpu.h"
 #include "render/GatorNodeEventActions.h"
 #include "render/GatorNodeTestSupport.h"
+#include "render/LightNode.h"
 #include "render/TextureCache.h"
 #include "render/TextureSwapList.h"
 #include "render/TextureTestSupport.h"
@@ -75,10 +76,13 @@ TEST_F(GatorNodeEventTest, LightTriggerMakesAndSwitchesTheClipLight) {
   EXPECT_EQ(node->GetLight(), nullptr);
   Step(node, 0.5f);
   ASSERT_NE(node->GetLight(), nullptr);
-  TorvaSceneNode* light = node->GetLight();
+  LightNode* light = node->GetLight();
   EXPECT_EQ(light->GetParent(), node);
+  EXPECT_TRUE(light->IsEnabled());
   Step(node, 0.5f);
-  EXPECT_THAT(services.log, ElementsAre("light", "light off", "light on", "light stop", "light off"));
+  EXPECT_EQ(node->GetLight(), light);
+  EXPECT_FALSE(light->IsEnabled());
+  EXPECT_FALSE(light->GetLightPath());
 
   node->SetLightPathEnabled(false);
   node->SetAnimation(Clip(MovingClip(2)), true, false);

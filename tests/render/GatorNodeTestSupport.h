@@ -59,22 +59,9 @@ class RecordingServices final : public GatorNodeServices {
   void StartAnimationEffect(GatorNode&, std::string_view effectName, int32_t bone, uint32_t flags) override {
     log.push_back(FormatString("event effect %s %d %u", std::string(effectName).c_str(), bone, flags));
   }
-  // A light is a plain node; its enabled state is the hidden flag's opposite.
-  TorvaSceneNode* CreateLightFromModelData(const uint8_t* record, const AnimationClip&) override {
-    log.push_back(record != nullptr ? "light" : "light without record");
-    return new TorvaSceneNode(TorvaSceneNode::kKindLight);
+  void RenderShadow(TorvaSceneNode&, const TextureHandle& texture, float opacityFactor) override {
+    log.push_back(FormatString("shadow draw %s %g", texture ? "textured" : "plain", double(opacityFactor)));
   }
-  bool IsLightEnabled(const TorvaSceneNode& light) const override {
-    return !light.TestFlags(TorvaSceneNode::kFlagHidden);
-  }
-  void SetLightEnabled(TorvaSceneNode& light, bool enabled) override {
-    log.push_back(enabled ? "light on" : "light off");
-    light.SetFlags(TorvaSceneNode::kFlagHidden, !enabled, false);
-  }
-  void PlayLightPath(TorvaSceneNode&, const AssetHandle<AnimationClip>&, bool, bool, float, float) override {
-    log.push_back("light path");
-  }
-  void StopLightPath(TorvaSceneNode&) override { log.push_back("light stop"); }
 
   std::vector<std::string> log;
 };

@@ -28,6 +28,8 @@ class GpuDevice;
 }  // namespace platform
 
 class CollisionBsp;
+class TextureSwapList;
+struct ModelDrawRequest;
 struct TrackSample;
 
 // One vertex as the file and the vertex buffer hold it (64 bytes).
@@ -144,6 +146,15 @@ class GatorModel : public CachedAsset {
   void WriteSkinMatrices(const Matrix4& world, std::span<const Matrix4> pose) const;
   // The shared skin-constant array: kMaxSkinBones x 3 float4 values.
   static std::span<float> GetSkinConstants();
+
+  // Draws the model with the skinned Phong technique as the request asks (GatorModelDraw.cpp).
+  void Draw(const ModelDrawRequest& request) const;
+  // Binds the material's maps the draw flags do not exclude; answers the bits of those bound
+  // (base 1, detail 2, bump 4, environment 8, reflection 16, light 32, emissive 64).
+  std::uint32_t BindMaterial(const Material& material, std::uint32_t drawFlags, const TextureSwapList* swaps) const;
+  // Map 0..6 of the material, through the swaps, into the texture slot; false (slot reset)
+  // when the context disables the map or there is no texture.
+  bool BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps) const;
 
   // The records, after the remap, the colour override and the prelit pass.
   const std::vector<GatorVertex>& GetVertices() const { return vertices_; }

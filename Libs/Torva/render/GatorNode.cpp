@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "render/LightNode.h"
 #include "render/TextureCache.h"
 #include "render/TextureSwapList.h"
 #include "scene/InputManager.h"
@@ -388,33 +389,31 @@ void GatorNode::ScrollTextureCoordinates() {
 
 void GatorNode::UpdateLightPath() {
   if (!primary_) return;
-  GatorNodeServices* services = GetServices();
-  if (services == nullptr) return;
   if (!IsChildOf(light_, *this)) light_ = nullptr;
   if (primary_->IsLightTriggered() && lightPathEnabled_) {
     const AssetHandle<AnimationClip>& clip = primary_->GetClip();
     if (light_ == nullptr && clip && clip->GetLightRecord() != nullptr) {
-      light_ = services->CreateLightFromModelData(clip->GetLightRecord(), *clip);
+      light_ = CreateLightFromModelData(*clip, clip->GetLightRecord());
       if (light_ != nullptr) {
-        services->SetLightEnabled(*light_, false);
+        light_->Disable();
         AddChild(light_);
       }
     }
-    if (light_ != nullptr && !services->IsLightEnabled(*light_)) {
-      services->SetLightEnabled(*light_, true);
+    if (light_ != nullptr && !light_->IsEnabled()) {
+      light_->Enable();
       TorvaEngine* engine = TorvaEngine::Instance();
       auto* cache = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
       if (cache != nullptr) {
         AssetHandle<AnimationClip> path = cache->Get(WithExtension(primary_->GetName(), ".lightpath"));
         if (path) {
-          services->PlayLightPath(*light_, path, primary_->IsLooping(), !primary_->IsForward(), primary_->GetRate(),
-                                  primary_->GetTime());
+          light_->PlayLightPath(path, primary_->IsLooping(), !primary_->IsForward(), primary_->GetRate(),
+                                primary_->GetTime());
         }
       }
     }
-  } else if (light_ != nullptr && services->IsLightEnabled(*light_)) {
-    services->StopLightPath(*light_);
-    services->SetLightEnabled(*light_, false);
+  } else if (light_ != nullptr && light_->IsEnabled()) {
+    light_->StopAnimation();
+    light_->Disable();
   }
 }
 

@@ -22,8 +22,15 @@
 #include "world/CollidableCylinder.h"
 
 class AnimationClip;
+class GaussianBlur;
 class GatorNode;
+class LightNode;
+class RenderTarget;
+class SceneInstanceData;
 class TextureSwapList;
+struct ModelDrawRecord;
+struct ModelDrawRequest;
+using ModelDrawList = std::vector<ModelDrawRecord>;
 
 // What the node reaches in systems that come later (shadows, particles, lights). With
 // none installed the node skips those steps.
@@ -45,16 +52,8 @@ class GatorNodeServices {
   virtual void StartAnimationEffect(GatorNode& owner, std::string_view effectName, int32_t bone,
                                     uint32_t eventFlags) = 0;
 
-  // A light made from a clip's light record; null when none is made.
-  virtual TorvaSceneNode* CreateLightFromModelData(const uint8_t* record, const AnimationClip& clip) = 0;
-  virtual bool IsLightEnabled(const TorvaSceneNode& light) const = 0;
-  virtual void SetLightEnabled(TorvaSceneNode& light, bool enabled) = 0;
-  // Plays a path clip on the light; when that yields an instance, its rate and time take
-  // the given ones and the light's position is refreshed.
-  virtual void PlayLightPath(TorvaSceneNode& light, const AssetHandle<AnimationClip>& path, bool loop, bool reverse,
-                             float rate, float time) = 0;
-  // Plays no clip and releases the light's instance.
-  virtual void StopLightPath(TorvaSceneNode& light) = 0;
+  // Draws the blob shadow with the node's shadow texture and opacity factor.
+  virtual void RenderShadow(TorvaSceneNode& shadow, const TextureHandle& texture, float opacityFactor) = 0;
 };
 
 // The clock readings the node uses: the game step, game time and frame number.
@@ -202,7 +201,7 @@ class GatorNode : public CollidableCylinder {
   void SetCastsShadow(bool on) { castsShadow_ = on; }
   bool CastsShadow() const { return castsShadow_; }
   void SetLightPathEnabled(bool on) { lightPathEnabled_ = on; }
-  TorvaSceneNode* GetLight() const { return light_; }
+  LightNode* GetLight() const { return light_; }
   void SetSoundSettings(float distance, float volume, uint32_t flags) {
     soundDistance_ = distance;
     soundVolume_ = volume;
@@ -211,6 +210,23 @@ class GatorNode : public CollidableCylinder {
   float GetSoundDistance() const { return soundDistance_; }
   float GetSoundVolume() const { return soundVolume_; }
   uint32_t GetSoundFlags() const { return soundFlags_; }
+
+  // Drawing. Nothing without a model or while the primary instance is hidden.
+  void Render(const Matrix4& world) override;
+  // The model alone with the node's flags ORed with 0xFFFFF: the caller owns the state.
+  void RenderRequest(const Matrix4& world, bool withPose);
+  // Only the meshes flagged 1 or 2, with the same kind of request.
+  void RenderFlaggedMeshes(const Matrix4& world);
+  // Worker-thread safe: reads the node, its model and pose; writes only into the instance
+  // data and the list.
+  void PrepareInstancedDraw(SceneInstanceData& scene, const Matrix4& world, ModelDrawList& list);
+  void RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType);
+  void DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawList& list, uint32_t flags, int passType);
+  void RenderOutlineGlowInstanced(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list);
+  // The glow's pulsing thickness at the current game time.
+  float GetGlowThickness() const;
+  // Opacity / 255 when the node blends (flag 0x8) or has a ghost effect; else 1.
+  float GetOpacityFactor() const;
 
   // Null skips the shadow, effect and light steps.
   static void SetServices(GatorNodeServices* services);
@@ -228,6 +244,13 @@ class GatorNode : public CollidableCylinder {
   void UpdateLightPath();
 
  private:
+  void RenderOutlineGlow(ModelDrawRequest& request);
+  // Target, rectangle and blur quads of the instanced glow; the target is acquired and cleared.
+  RenderTarget* BeginOutlineGlow(SceneInstanceData& scene, const Matrix4& world, GaussianBlur& blur);
+  void EndOutlineGlow(RenderTarget* target, GaussianBlur& blur);
+  // Draws the request, inside the ghost effect's capture when the node has one.
+  void DrawModel(ModelDrawRequest& request, float opacityFactor);
+
   void CreateLocatorEffects();
   void DestroyLight();
   void ScrollTextureCoordinates();
@@ -282,7 +305,7 @@ class GatorNode : public CollidableCylinder {
   GatorNode* const* skeletonLink_ = nullptr;
 
   bool lightPathEnabled_ = true;
-  TorvaSceneNode* light_ = nullptr;
+  LightNode* light_ = nullptr;
 
   std::vector<bool> meshVisible_;
 
@@ -301,3 +324,6 @@ class GatorNode : public CollidableCylinder {
 
   uint32_t drawFlags_ = 0;
 };
+
+// Registers the frame-profiler timers "RenderModel" and "RenderGatorNode".
+void InitGatorNodeMetrics();

@@ -1,5 +1,5 @@
 #include "render/GeometryNode.h"
 
-void GeometryNode::Render(const RenderRecord&) {}
+void GeometryNode::Render(const Matrix4&) {}
 
 void GeometryNode::SetGeometryData(const void*, int32_t) {}

@@ -12,7 +12,7 @@ class GeometryNode : public TorvaSceneNode {
   explicit GeometryNode(int32_t kind) : TorvaSceneNode(kind) {}
   ~GeometryNode() override = default;
 
-  void Render(const RenderRecord& record) override;
+  void Render(const Matrix4& world) override;
   // Called once the vertices are filled; nothing is uploaded here.
   void SetGeometryData(const void* data, int32_t count);
 };

@@ -536,6 +536,15 @@ void RenderContext::DrawIndexed(std::uint32_t topology, int startIndex, int inde
   CountDrawnPrimitives(topology, static_cast<std::uint32_t>(indexCount));
 }
 
+void RenderContext::DrawIndexedInstanced(std::uint32_t topology, int startIndex, int indexCount,
+                                         std::uint32_t instanceCount, std::uint32_t startInstance) {
+  FlushState(topology);
+  if (startIndex < 0 || indexCount <= 0 || instanceCount == 0 || !deviceContext_) return;
+  deviceContext_->DrawIndexedInstanced(static_cast<std::uint32_t>(indexCount), instanceCount,
+                                       static_cast<std::uint32_t>(startIndex), 0, startInstance);
+  for (std::uint32_t i = 0; i < instanceCount; ++i) CountDrawnPrimitives(topology, static_cast<std::uint32_t>(indexCount));
+}
+
 void RenderContext::SetVertexBuffer(platform::GpuBuffer* buffer, int stride) { SetStreamSource(0, buffer, stride, 0); }
 
 void RenderContext::SetStreamSource(int slot, platform::GpuBuffer* buffer, int stride, int offset) {

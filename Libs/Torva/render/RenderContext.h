@@ -190,6 +190,9 @@ public:
   void DrawIndexedPrimitiveUP(std::uint32_t topology, std::uint32_t indexCount, const std::uint16_t* indices,
                               const void* vertices);
   void DrawIndexed(std::uint32_t topology, int startIndex, int indexCount);
+  // One run of instances of an indexed draw, starting at the given instance.
+  void DrawIndexedInstanced(std::uint32_t topology, int startIndex, int indexCount, std::uint32_t instanceCount,
+                            std::uint32_t startInstance);
   void SetVertexBuffer(platform::GpuBuffer* buffer, int stride);
   // Null unbinds the slot.
   void SetStreamSource(int slot, platform::GpuBuffer* buffer, int stride, int offset);

@@ -4,6 +4,7 @@
 // is drawn by the loaded world's scene renderer; every other layer by the callback the
 // game registered for it (user interface, HUD, load screen). One list serves the game.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,10 @@ class SceneRendererInterface {
   virtual void SetView(TorvaCamera* camera, RootNode* root) = 0;
   // Draws what SetView kept into the bound target.
   virtual void Render() = 0;
+  // The renderer's flag word; bit 0x200 draws the screen-space list (an environment
+  // capture clears it while it renders the cube faces).
+  virtual uint32_t GetRenderFlags() const { return 0; }
+  virtual void SetRenderFlags(uint32_t flags) { (void)flags; }
 };
 
 struct RenderLayer {

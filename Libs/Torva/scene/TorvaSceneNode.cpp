@@ -140,7 +140,7 @@ void TorvaSceneNode::Destroy() {
 }
 
 void TorvaSceneNode::OnChildDestroyed(TorvaSceneNode*) {}
-void TorvaSceneNode::Render(const RenderRecord&) {}
+void TorvaSceneNode::Render(const Matrix4&) {}
 void TorvaSceneNode::Update(int) {}
 void TorvaSceneNode::LateUpdate() {}
 int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }

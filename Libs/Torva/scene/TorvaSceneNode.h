@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "foundation/math/BoundingBox.h"
+#include "foundation/math/Matrix4.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
 
 struct Matrix4;
 struct OcclusionQuery;
-struct RenderRecord;
 class TorvaScript;
 
 class TorvaSceneNode {
@@ -72,8 +72,8 @@ class TorvaSceneNode {
   // for deletion at once; one inside is found by the dead-node walk.
   virtual void Destroy();
   virtual void OnChildDestroyed(TorvaSceneNode* child);
-  // The record's first member is the node's world matrix.
-  virtual void Render(const RenderRecord& record);
+  // Draws the node at its world matrix (the first member of its render record).
+  virtual void Render(const Matrix4& world);
   virtual void Update(int pass);
   virtual void LateUpdate();
   // The zone number of a zone node (kind 1); 0 for every other node.

@@ -1,0 +1,121 @@
+#pragma once
+
+// The scene renderer's per-frame instance data that model nodes fill: bone pages that each
+// fit one upload of the bone constant buffer, the stream of 88-byte per-mesh instance
+// records, and the shadow and glow buckets. Filled by one preparation job (or the main
+// thread), read by the main thread afterwards; not locked.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/math/Matrix4.h"
+
+namespace platform {
+class GpuBuffer;
+}  // namespace platform
+class GatorNode;
+class TorvaSceneNode;
+
+// One instanced mesh draw, by index so that it does not depend on pointer size.
+struct ModelDrawRecord {
+  std::uint8_t pass = 0;  // 0 opaque, 1 translucent
+  std::uint32_t meshIndex = 0;
+  std::uint32_t firstIndex = 0;
+  std::uint32_t instanceIndex = 0;
+  std::uint32_t bonePage = 0;
+};
+using ModelDrawList = std::vector<ModelDrawRecord>;
+
+// The fields of one 88-byte per-mesh instance record, in record order.
+struct ModelInstanceFields {
+  std::uint8_t lightSlots[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::uint8_t lightTypes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::uint32_t firstBone = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t blendMode = 0;
+  float uvOffset0[2] = {};
+  float uvOffset1[2] = {};
+  float materialValue = 0.0f;
+  float alphaReference = 0.0f;
+  float glowThickness = 0.0f;
+  float specularValue = 0.0f;
+  std::uint32_t colour = 0;         // 0xAARRGGBB
+  std::uint32_t specularColour = 0;
+  std::uint32_t opacityColour = 0;
+  std::uint32_t glowColour = 0;
+};
+
+// Writes one record, little-endian, into kInstanceRecordSize bytes. Offset 20 (unused by the
+// shaders) is left as it is.
+void WriteModelInstanceRecord(std::uint8_t* out, const ModelInstanceFields& fields);
+
+class SceneInstanceData {
+ public:
+  static constexpr std::uint32_t kBonePageEntries = 1364;
+  static constexpr std::uint32_t kBoneEntryFloats = 12;  // three float4 registers
+  static constexpr std::uint32_t kBoneEntryBytes = 48;
+  static constexpr std::uint32_t kInstanceRecordSize = 88;
+  static constexpr std::uint32_t kInstanceStream = 1;
+  static constexpr std::uint32_t kNoPage = 0xFFFFFFFF;
+
+  struct BucketEntry {
+    TorvaSceneNode* node = nullptr;
+    Matrix4 world;
+  };
+
+  SceneInstanceData();
+  ~SceneInstanceData();
+  SceneInstanceData(const SceneInstanceData&) = delete;
+  SceneInstanceData& operator=(const SceneInstanceData&) = delete;
+
+  // One empty bone page, no records, empty buckets, nothing uploaded yet.
+  void Reset();
+
+  // Reserves count bone entries in the current page, opening a new page when they do not
+  // fit; answers where to write them, the first entry's index within the page and the page.
+  // False (nothing reserved) for 0 or more than a page holds.
+  bool AllocateInstanceData(std::uint32_t count, float*& data, std::uint32_t& first, std::uint32_t& page);
+  // Copies the page's entries into the renderer's bone constant buffer unless it was the
+  // last page uploaded.
+  void UploadInstancePage(std::uint32_t page);
+  std::uint32_t GetPageCount() const { return pageCount_; }
+  std::uint32_t GetPageEntryCount(std::uint32_t page) const;
+  // The page's entries (count x 12 floats); null for a page that does not exist.
+  const float* GetPageData(std::uint32_t page) const;
+  std::uint32_t GetUploadedPage() const { return uploadedPage_; }
+
+  // Appends a zeroed record; answers its index and its bytes.
+  std::uint32_t AppendInstanceRecord(std::uint8_t*& bytes);
+  std::uint32_t GetInstanceCount() const {
+    return static_cast<std::uint32_t>(instanceBytes_.size() / kInstanceRecordSize);
+  }
+  const std::vector<std::uint8_t>& GetInstanceBytes() const { return instanceBytes_; }
+  // Copies the records into the dynamic vertex buffer (grown as needed).
+  bool UploadInstances();
+  // That buffer on stream 1, stride 88.
+  void BindInstanceStream();
+  platform::GpuBuffer* GetInstanceBuffer() const { return instanceBuffer_.get(); }
+
+  std::vector<BucketEntry>& GetShadowBucket() { return shadowBucket_; }
+  std::vector<BucketEntry>& GetGlowBucket() { return glowBucket_; }
+  const std::vector<BucketEntry>& GetShadowBucket() const { return shadowBucket_; }
+  const std::vector<BucketEntry>& GetGlowBucket() const { return glowBucket_; }
+
+ private:
+  struct BonePage {
+    std::uint32_t count = 0;
+    std::vector<float> entries;  // kBonePageEntries x 12, allocated when the page opens
+  };
+
+  std::vector<BonePage> pages_;  // pages beyond pageCount_ are kept for reuse
+  std::uint32_t pageCount_ = 0;
+  std::uint32_t uploadedPage_ = kNoPage;
+  std::vector<std::uint8_t> instanceBytes_;
+  std::unique_ptr<platform::GpuBuffer> instanceBuffer_;
+  std::uint32_t instanceCapacity_ = 0;  // records the buffer holds
+  std::vector<BucketEntry> shadowBucket_;
+  std::vector<BucketEntry> glowBucket_;
+};
