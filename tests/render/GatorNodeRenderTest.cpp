@@ -22,6 +22,7 @@
 #include "render/GatorNode.h"
 #include "render/LightLists.h"
 #include "render/LightNode.h"
+#include "LightTestSupport.h"
 #include "render/MaterialCache.h"
 #include "render/RenderContext.h"
 #include "render/RenderTarget.h"
@@ -116,15 +117,8 @@ class GatorNodeRenderTest : public EngineRendererTest {
   }
 
   LightNode* PointLight(const Vector3& position) {
-    LightDefinition definition;
-    definition.type = LightDefinition::kTypePoint;
-    definition.colour = Vector3(1.0f, 1.0f, 1.0f);
-    definition.range = 10.0f;
-    definition.lightObjects = true;
-    lights_.push_back(std::make_unique<LightNode>(definition));
-    lights_.back()->SetPosition(position);
-    lights_.back()->UpdatePosition();
-    return lights_.back().get();
+    return light_test::AddLight(
+        lights_, light_test::Definition(LightDefinition::kTypePoint, Vector3(1.0f, 1.0f, 1.0f), 10.0f), position);
   }
 
   RenderContext& Context() { return *GetRenderContext(); }

@@ -12,6 +12,7 @@
 #include "platform/HeadlessGpu.h"
 #include "render/LightLists.h"
 #include "render/LightNode.h"
+#include "LightTestSupport.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -35,18 +36,9 @@ protected:
   }
 
   LightNode* Make(int type, const Vector3& position, float range, const Vector3& colour) {
-    LightDefinition definition;
-    definition.type = type;
-    definition.colour = colour;
-    definition.range = range;
+    LightDefinition definition = light_test::Definition(type, colour, range);
     definition.decay = 1.0f;
-    definition.direction = {0.0f, 0.0f, 1.0f};
-    definition.lightObjects = true;
-    lights_.push_back(std::make_unique<LightNode>(definition));
-    LightNode* light = lights_.back().get();
-    light->SetPosition(position);
-    light->UpdatePosition();
-    return light;
+    return light_test::AddLight(lights_, definition, position);
   }
 
   static RenderContext& Context() { return *GetRenderContext(); }

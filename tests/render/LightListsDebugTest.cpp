@@ -10,6 +10,7 @@
 #include "EngineRendererFixture.h"
 #include "render/LightLists.h"
 #include "render/LightNode.h"
+#include "LightTestSupport.h"
 #include "render/RenderContext.h"
 #include "render/ShaderConstants.h"
 #include "scene/TorvaCamera.h"
@@ -66,17 +67,7 @@ protected:
   }
 
   LightNode* Make(int type, const Vector3& position, const Vector3& colour) {
-    LightDefinition definition;
-    definition.type = type;
-    definition.colour = colour;
-    definition.range = 2.0f;
-    definition.direction = {0.0f, 0.0f, 1.0f};
-    definition.lightObjects = true;
-    lights_.push_back(std::make_unique<LightNode>(definition));
-    LightNode* light = lights_.back().get();
-    light->SetPosition(position);
-    light->UpdatePosition();
-    return light;
+    return light_test::AddLight(lights_, light_test::Definition(type, colour, 2.0f), position);
   }
 
   TorvaEngine* engine_ = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/math/Quaternion.h"
 #include "render/LightLists.h"
 #include "render/LightNode.h"
+#include "LightTestSupport.h"
 
 namespace {
 
@@ -27,19 +28,11 @@ protected:
   }
 
   LightNode* Make(int type, const Vector3& position, float range, bool objects = true, bool world = false) {
-    LightDefinition definition;
-    definition.type = type;
-    definition.colour = {0.5f, 0.25f, 1.0f};
-    definition.range = range;
+    LightDefinition definition = light_test::Definition(type, {0.5f, 0.25f, 1.0f}, range);
     definition.decay = 1.0f;
-    definition.direction = {0.0f, 0.0f, 1.0f};
     definition.lightObjects = objects;
     definition.lightWorld = world;
-    lights_.push_back(std::make_unique<LightNode>(definition));
-    LightNode* light = lights_.back().get();
-    light->SetPosition(position);
-    light->UpdatePosition();
-    return light;
+    return light_test::AddLight(lights_, definition, position);
   }
   LightNode* Point(const Vector3& position, float range = 10.0f) {
     return Make(LightDefinition::kTypePoint, position, range);

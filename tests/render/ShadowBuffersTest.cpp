@@ -17,6 +17,7 @@
 #include "render/GatorNode.h"
 #include "render/LightLists.h"
 #include "render/LightNode.h"
+#include "LightTestSupport.h"
 #include "render/MaterialCache.h"
 #include "render/RenderContext.h"
 #include "render/RenderTarget.h"
@@ -89,19 +90,11 @@ class ShadowBuffers : public EngineRendererTest {
   }
 
   LightNode* Light(int32_t type, const Vector3& position, bool castRT, bool castWorld = false) {
-    LightDefinition definition;
-    definition.type = type;
-    definition.colour = Vector3(1.0f, 1.0f, 1.0f);
-    definition.range = 50.0f;
+    LightDefinition definition = light_test::Definition(type, Vector3(1.0f, 1.0f, 1.0f), 50.0f);
     definition.direction = Vector3(0.0f, -1.0f, 0.0f);
-    definition.lightObjects = true;
     definition.castRTShadows = castRT;
     definition.castRTWorldShadows = castWorld;
-    lights_.push_back(std::make_unique<LightNode>(definition));
-    LightNode* light = lights_.back().get();
-    light->SetPosition(position);
-    light->UpdatePosition();
-    return light;
+    return light_test::AddLight(lights_, definition, position);
   }
 
   std::vector<LightNode*> Chosen() {
