@@ -151,10 +151,12 @@ class GatorModel : public CachedAsset {
   void Draw(const ModelDrawRequest& request) const;
   // Binds the material's maps the draw flags do not exclude; answers the bits of those bound
   // (base 1, detail 2, bump 4, environment 8, reflection 16, light 32, emissive 64).
-  std::uint32_t BindMaterial(const Material& material, std::uint32_t drawFlags, const TextureSwapList* swaps) const;
+  // Reads no model state, so world geometry binds its materials with it too.
+  static std::uint32_t BindMaterial(const Material& material, std::uint32_t drawFlags,
+                                    const TextureSwapList* swaps);
   // Map 0..6 of the material, through the swaps, into the texture slot; false (slot reset)
   // when the context disables the map or there is no texture.
-  bool BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps) const;
+  static bool BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps);
 
   // The records, after the remap, the colour override and the prelit pass.
   const std::vector<GatorVertex>& GetVertices() const { return vertices_; }

@@ -195,7 +195,7 @@ void ResetModelLightingConstants() {
   context->SetRenderState(kStateAlphaFunc, kCompareGreater);
 }
 
-bool GatorModel::BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps) const {
+bool GatorModel::BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr || map < 0 || map >= RenderContext::kMapCount) return false;
   TextureHandle texture;
@@ -217,7 +217,7 @@ bool GatorModel::BindMaterialMap(const Material& material, int map, int slot, co
 }
 
 std::uint32_t GatorModel::BindMaterial(const Material& material, std::uint32_t drawFlags,
-                                       const TextureSwapList* swaps) const {
+                                       const TextureSwapList* swaps) {
   struct MapBinding {
     int map;
     int slot;

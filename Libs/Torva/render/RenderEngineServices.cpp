@@ -11,6 +11,7 @@
 #include "render/RendererSceneSource.h"
 #include "render/TextureCache.h"
 #include "render/TorvaRenderer.h"
+#include "render/world/SceneRenderList.h"
 #include "scene/SceneServices.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
@@ -28,6 +29,7 @@ std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
   // Reads whichever renderer is current, so one source serves every renderer.
   static RendererSceneSource sceneSource;
   SceneServices::SetRenderSource(&sceneSource);
+  InstallSceneRender();
   return renderer;
 }
 

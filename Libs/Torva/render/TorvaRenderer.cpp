@@ -11,11 +11,13 @@
 #include "render/DisplayModes.h"
 #include "render/DynamicBuffer.h"
 #include "render/GPUMetricsTimer.h"
+#include "render/LightLists.h"
 #include "render/MetricsOverlay.h"
 #include "render/RenderContext.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderCache.h"
+#include "render/world/WorldSettings.h"
 
 using namespace platform;
 
@@ -685,6 +687,9 @@ void TorvaRenderer::DrawFullScreenTexture(GpuShaderResourceView* texture, float 
 void TorvaRenderer::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // Lights outside the scene hold shadow targets on this device: they go first.
+  ReleaseWorldConfigLights();
+  ResetLightLists();
   // The metrics (and the GPU timer's queries) go before the device.
   if (created_) MetricsTable::Delete();
   FreeTimestampQueryPool();

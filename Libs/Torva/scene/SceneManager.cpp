@@ -201,3 +201,21 @@ size_t SceneManager::GetTraversalStackCount() const {
   platform::ScopedCriticalSection hold(lock_);
   return stackPool_.size();
 }
+
+void SceneManager::SetRenderHooks(RenderHook render, OverlayHook overlay) {
+  renderHook_ = render;
+  overlayHook_ = overlay;
+}
+
+float SceneManager::Render() {
+  const double start = GetSeconds();
+  if (renderHook_ != nullptr) renderHook_(*this);
+  // A copy: an overlay's draw may remove overlays.
+  const std::vector<OverlayScene> overlays = overlays_;
+  for (const OverlayScene& overlay : overlays) RenderOverlay(overlay);
+  return static_cast<float>(GetSeconds() - start);
+}
+
+void SceneManager::RenderOverlay(const OverlayScene& overlay) {
+  if (overlayHook_ != nullptr) overlayHook_(*this, overlay);
+}

@@ -46,6 +46,16 @@ class SceneManager {
   void Reset();
   // One frame of the scene update; returns the seconds it took.
   float Update();
+  // Draws the scene through the engine's active camera, then each overlay scene; returns
+  // the seconds it took. Draws nothing until the renderer installs its scene drawing.
+  float Render();
+  // Draws one overlay scene with its own camera, nodes at their local matrices.
+  void RenderOverlay(const OverlayScene& overlay);
+
+  // The renderer's scene drawing (the scene layer cannot reach the renderer itself).
+  using RenderHook = void (*)(SceneManager& scene);
+  using OverlayHook = void (*)(SceneManager& scene, const OverlayScene& overlay);
+  static void SetRenderHooks(RenderHook render, OverlayHook overlay);
   // True while some scene manager runs Update.
   static bool IsUpdating() { return updateDepth_ > 0; }
 
@@ -81,4 +91,6 @@ class SceneManager {
   bool listedDead_ = true;  // the list holds a dead node, or was never built
 
   static inline int updateDepth_ = 0;
+  static inline RenderHook renderHook_ = nullptr;
+  static inline OverlayHook overlayHook_ = nullptr;
 };
