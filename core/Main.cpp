@@ -1,11 +1,14 @@
-// Program entry: starts the core services and the engine, then runs frames until the
-// window is closed. The renderer opens the window and draws each frame on OpenGL; headless
-// (--headless, or no display to open a window on) it draws on the headless device for a
-// fixed number of frames (-frames=<n>, 60 unless given) and prints a summary.
+// Program entry: starts the core services and the engine, loads the sample area and runs
+// frames until the window is closed, drawing the area through a camera that circles over
+// it. The renderer opens the window and draws each frame on OpenGL; headless (--headless,
+// or no display to open a window on) it draws on the headless device for a fixed number of
+// frames (-frames=<n>, 60 unless given) and prints a summary. Without the area the frame
+// shows a turning debug box instead.
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +16,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/MetricsTable.h"
+#include "foundation/TextData.h"
 #include "foundation/math/BoundingBox.h"
 #include "foundation/math/Matrix4.h"
 #include "platform/HeadlessGpu.h"
@@ -22,9 +26,14 @@
 #include "render/RenderEngineServices.h"
 #include "render/ShaderConstants.h"
 #include "render/TorvaRenderer.h"
+#include "render/world/WorldAreaLoadServices.h"
+#include "render/world/WorldSettings.h"
+#include "scene/AreaLoadServices.h"
+#include "scene/AreaLoading.h"
 #include "scene/InputManager.h"
 #include "scene/SceneManager.h"
 #include "scene/SoundManager.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -36,6 +45,13 @@ constexpr std::chrono::microseconds kFramePeriod{16667};
 // 16:10, so the letterbox bars show above and below the 16:9 frame.
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 800;
+
+// The area shown, from data/Area_Sample/, and the circle the camera flies over it.
+constexpr const char* kSampleArea = "Sample";
+const Vector3 kOrbitCentre{14.0f, 0.0f, 8.0f};
+constexpr float kOrbitRadius = 24.0f;
+constexpr float kOrbitHeight = 14.0f;
+constexpr float kOrbitRadiansPerFrame = 0.004f;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -81,13 +97,17 @@ Matrix4 Perspective(float fov, float aspect, float nearZ, float farZ) {
   return m;
 }
 
-// A backdrop over the 2D space, so the scene area stands apart from the bars, and a
-// turning debug box seen by a fixed camera.
-void DrawFrame(TorvaRenderer& renderer, uint32_t frame) {
+// A backdrop over the 2D space, so the scene area stands apart from the bars.
+void DrawBackdrop(TorvaRenderer& renderer, RenderContext& context) {
+  renderer.DrawRectangle(RenderRect{0.0f, 0.0f, 1920.0f, 1080.0f}, 0xFF1E2A3Au);
+  context.Clear(0, false, true, true);
+}
+
+// A turning debug box seen by a fixed camera: the frame when there is no area to show.
+void DrawDebugBox(TorvaRenderer& renderer, uint32_t frame) {
   RenderContext* context = renderer.GetContext();
   if (context == nullptr) return;
-  renderer.DrawRectangle(RenderRect{0.0f, 0.0f, 1920.0f, 1080.0f}, 0xFF1E2A3Au);
-  context->Clear(0, false, true, true);
+  DrawBackdrop(renderer, *context);
 
   context->viewMatrix = Matrix4::LookAt(Vector3{0.0f, 1.2f, -3.0f}, Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f});
   context->projectionMatrix = Perspective(1.3f, 16.0f / 9.0f, 0.1f, 100.0f);
@@ -101,9 +121,38 @@ void DrawFrame(TorvaRenderer& renderer, uint32_t frame) {
   renderer.DrawBox(world, box, 0xFFFFFFFFu, false);
 }
 
+// Places the camera on its circle, looking down at the middle of the area.
+void PlaceOrbitCamera(TorvaCamera& camera, uint32_t frame) {
+  const float angle = static_cast<float>(frame) * kOrbitRadiansPerFrame;
+  const Vector3 eye{kOrbitCentre.x + kOrbitRadius * std::sin(angle), kOrbitHeight,
+                    kOrbitCentre.z - kOrbitRadius * std::cos(angle)};
+  camera.SetPosition(eye);
+  camera.SetRotationFromDirection(kOrbitCentre - eye);
+}
+
+// The area through the active camera.
+void DrawArea(TorvaRenderer& renderer, SceneManager& scene) {
+  RenderContext* context = renderer.GetContext();
+  if (context == nullptr) return;
+  DrawBackdrop(renderer, *context);
+  scene.Render();
+}
+
+// The area's world, or false (said on stderr) when it is missing or does not load.
+bool LoadSampleArea() {
+  const std::unique_ptr<TextData> world = LoadAreaWithLoadScreen("game:", kSampleArea, nullptr, false);
+  if (world == nullptr) {
+    std::fprintf(stderr, "taddo: the area \"%s\" did not load (game:/Area_%s/world.hot); showing the debug box\n",
+                 kSampleArea, kSampleArea);
+    return false;
+  }
+  return true;
+}
+
 int Fail(const std::string& reason) {
   std::fprintf(stderr, "taddo: %s\n", reason.c_str());
   TorvaEngine::Destroy();
+  AreaLoadServices::Install(nullptr);
   EngineServices::Install(nullptr);
   ShutdownWorkQueue();
   return 1;
@@ -147,6 +196,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The world loader behind the area load; the camera stays Main's, outside the scene.
+  WorldAreaLoadServices areaServices;
+  AreaLoadServices::Install(&areaServices);
+  std::unique_ptr<TorvaCamera> camera;
+  if (LoadSampleArea()) {
+    camera = std::make_unique<TorvaCamera>();
+    PlaceOrbitCamera(*camera, engine->GetFrameCount());
+    engine->SetActiveCamera(camera.get());
+  }
+
   long frameLimit = FrameLimit(commandLine);
   if (frameLimit < 0 && !onScreen) frameLimit = kDefaultHeadlessFrames;
 
@@ -157,7 +216,13 @@ int main(int argc, char** argv) {
     if (SceneManager* scene = engine->GetSceneManager()) scene->Update();
     if (renderer != nullptr) {
       renderer->BeginFrame(true);
-      DrawFrame(*renderer, engine->GetFrameCount());
+      SceneManager* scene = engine->GetSceneManager();
+      if (camera != nullptr && scene != nullptr) {
+        PlaceOrbitCamera(*camera, engine->GetFrameCount());
+        DrawArea(*renderer, *scene);
+      } else {
+        DrawDebugBox(*renderer, engine->GetFrameCount());
+      }
       if (!renderer->EndFrame()) {
         return Fail(renderer->IsDeviceLost() ? "the graphics device was lost" : "presenting the frame failed");
       }
@@ -185,8 +250,15 @@ int main(int argc, char** argv) {
   std::printf("Taddo: %ld frames, %.2f game seconds, %s\n", frames, input != nullptr ? input->gameTime : 0.0,
               onScreen ? "SDL window" : "headless");
 
+  // The area goes before the engine: its zones wait for their chunk jobs, and its nodes
+  // and bundles go back to the caches that hold them.
+  engine->SetActiveCamera(nullptr);
+  camera.reset();
+  FlushAssetCaches(true);
+  ReleaseWorldConfigLights();
   if (SoundManager* sound = SoundManager::Instance()) sound->Shutdown();
   TorvaEngine::Destroy();
+  AreaLoadServices::Install(nullptr);
   EngineServices::Install(nullptr);
   ShutdownWorkQueue();
   return 0;

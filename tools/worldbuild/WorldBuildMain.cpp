@@ -13,8 +13,9 @@
 //     [Hall]                       the zone's node name
 //     {
 //       Number = 1;
-//       Quad = x y z  x y z  x y z  x y z  material;   corners clockwise seen from the front
-//       Box = minx miny minz  maxx maxy maxz  material;
+//       Quad = x y z  x y z  x y z  x y z  material [r g b];   corners clockwise seen from
+//                                  the front; r g b (0..1) gives a prelit colour, shaded by facing
+//       Box = minx miny minz  maxx maxy maxz  material [r g b];
 //       Name = some_texture;       an entry of the zone's name table (repeatable)
 //       [Chunk] { Quad = ...; }    one ".bog" chunk per [Chunk] section
 //     }
@@ -25,6 +26,7 @@
 //   [Config] { [Fog] { ... } [Water] { ... } }        the configuration file's body
 //   [Index] { ... }                the level's own Index.tdf sections, copied as they are
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -44,11 +46,18 @@ std::vector<float> Numbers(const std::string& text) {
   return numbers;
 }
 
+void SetShadedColour(float r, float g, float b, uint32_t& colour, bool& shaded) {
+  const auto byte = [](float c) { return static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  colour = 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
+  shaded = true;
+}
+
 bool ReadQuad(const std::string& text, WorldQuadDescription& quad) {
   const std::vector<float> n = Numbers(text);
   if (n.size() < 12) return false;
   for (int i = 0; i < 4; ++i) quad.corners[i] = Vector3{n[i * 3], n[i * 3 + 1], n[i * 3 + 2]};
   quad.material = n.size() > 12 ? static_cast<int32_t>(n[12]) : 0;
+  if (n.size() >= 16) SetShadedColour(n[13], n[14], n[15], quad.colour, quad.shaded);
   return true;
 }
 
@@ -58,6 +67,7 @@ bool ReadBox(const std::string& text, WorldBoxDescription& box) {
   box.minimum = Vector3{n[0], n[1], n[2]};
   box.maximum = Vector3{n[3], n[4], n[5]};
   box.material = n.size() > 6 ? static_cast<int32_t>(n[6]) : 0;
+  if (n.size() >= 10) SetShadedColour(n[7], n[8], n[9], box.colour, box.shaded);
   return true;
 }
 

@@ -39,16 +39,30 @@ Vector3 Normalised(const Vector3& v) {
 
 // One 76-byte world vertex.
 void PutWorldVertex(std::vector<uint8_t>& out, const Vector3& position, const Vector3& normal,
-                    const Vector3& tangent, float u, float v) {
+                    const Vector3& tangent, uint32_t colour, float u, float v) {
   PutVector3(out, position);
   PutVector3(out, normal);
   PutVector3(out, tangent);
   PutVector3(out, Vector3{0.0f, 0.0f, 0.0f});  // fourth texture set
-  out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF});  // white, BGRA
+  out.insert(out.end(), {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)});  // BGRA
   for (int set = 0; set < 3; ++set) {
     PutF32(out, u);
     PutF32(out, v);
   }
+}
+
+// The colour darkened by how far the face turns from a light high in the sky.
+uint32_t ShadedColour(uint32_t colour, const Vector3& normal) {
+  const Vector3 sky = Normalised(Vector3{0.3f, 0.9f, 0.2f});
+  const float facing = normal.x * sky.x + normal.y * sky.y + normal.z * sky.z;
+  const float shade = 0.5f + 0.5f * std::max(0.0f, facing);
+  uint32_t out = colour & 0xFF000000u;
+  for (int shift : {0, 8, 16}) {
+    const float channel = static_cast<float>((colour >> shift) & 0xFFu) * shade;
+    out |= static_cast<uint32_t>(std::min(255.0f, channel + 0.5f)) << shift;
+  }
+  return out;
 }
 
 // The six faces of a box as quads, each facing out.
@@ -63,6 +77,8 @@ std::vector<WorldQuadDescription> BoxFaces(const WorldBoxDescription& box) {
     WorldQuadDescription quad;
     for (int i = 0; i < 4; ++i) quad.corners[i] = c[face[i]];
     quad.material = box.material;
+    quad.colour = box.colour;
+    quad.shaded = box.shaded;
     quads.push_back(quad);
   }
   return quads;
@@ -90,7 +106,8 @@ FldBuilder::Record QuadRecord(const WorldQuadDescription& quad, std::vector<uint
   const Vector3 tangent = Normalised(edge);
   const uint32_t first = static_cast<uint32_t>(vertices.size() / WorldBuilder::kVertexSize);
   const float uv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-  for (int i = 0; i < 4; ++i) PutWorldVertex(vertices, quad.corners[i], normal, tangent, uv[i][0], uv[i][1]);
+  const uint32_t colour = quad.shaded ? ShadedColour(quad.colour, normal) : quad.colour;
+  for (int i = 0; i < 4; ++i) PutWorldVertex(vertices, quad.corners[i], normal, tangent, colour, uv[i][0], uv[i][1]);
   FldBuilder::Record record =
       FldBuilder::Record::Strip(static_cast<uint32_t>(quad.material), first, 4, std::vector<uint16_t>{0, 1, 3, 2});
   const BoundingBox box = QuadBox(quad);

@@ -24,6 +24,10 @@ class HotBuilder;
 struct WorldQuadDescription {
   Vector3 corners[4];
   int32_t material = 0;
+  // Prelit vertex colour (0xAARRGGBB). With shaded set, the rgb is darkened on faces turned
+  // from the sky, so untextured geometry still shows its shape.
+  uint32_t colour = 0xFFFFFFFF;
+  bool shaded = false;
 };
 
 // An axis-aligned box of world geometry: its six faces, facing out.
@@ -31,6 +35,8 @@ struct WorldBoxDescription {
   Vector3 minimum;
   Vector3 maximum;
   int32_t material = 0;
+  uint32_t colour = 0xFFFFFFFF;  // as a quad's, for all six faces
+  bool shaded = false;
 };
 
 struct WorldZoneDescription {

@@ -516,6 +516,30 @@ void GlGpuContext::ApplyTextures(const Program& program) {
   texturesDirty_ = false;
 }
 
+// A slot without a buffer reads zeros, as Direct3D's input assembler gives: its attributes
+// stop reading arrays and take a constant zero (GL would read buffer 0 and fault).
+void GlGpuContext::SetSlotFed(GlInputLayout& layout, std::uint32_t slot, bool fed) {
+  for (const GlInputLayout::Attribute& attribute : layout.attributes) {
+    if (attribute.slot != slot) continue;
+    if (fed) {
+      glEnableVertexArrayAttrib(layout.vao, attribute.location);
+      continue;
+    }
+    glDisableVertexArrayAttrib(layout.vao, attribute.location);
+    switch (attribute.type) {
+      case GpuScalarType::Float:
+        glVertexAttrib4f(attribute.location, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+      case GpuScalarType::Int:
+        glVertexAttribI4i(attribute.location, 0, 0, 0, 0);
+        break;
+      default:
+        glVertexAttribI4ui(attribute.location, 0, 0, 0, 0);
+        break;
+    }
+  }
+}
+
 void GlGpuContext::ApplyVertexInput() {
   const GLuint vao = layout_ ? layout_->vao : emptyVao_;
   if (vao != boundVao_) {
@@ -529,6 +553,7 @@ void GlGpuContext::ApplyVertexInput() {
       GlInputLayout::Binding& bound = layout_->bound[slot];
       const GLuint name = wanted.buffer ? wanted.buffer->name : 0;
       if (bound.buffer != name || bound.offset != wanted.offset || bound.stride != wanted.stride) {
+        if ((bound.buffer == 0) != (name == 0) || bound.buffer == ~0u) SetSlotFed(*layout_, slot, name != 0);
         glVertexArrayVertexBuffer(vao, slot, name, wanted.offset, static_cast<GLsizei>(wanted.stride));
         bound = {name, wanted.offset, wanted.stride};
       }

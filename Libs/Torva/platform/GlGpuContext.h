@@ -104,6 +104,7 @@ private:
   void ApplyRasterizer();
   void ApplyTextures(const Program& program);
   void ApplyVertexInput();
+  void SetSlotFed(GlInputLayout& layout, std::uint32_t slot, bool fed);
   void BindUniformBuffer(std::uint32_t binding, GLuint name);
   void CopyTextureRegion(GlTextureStore& destination, std::uint32_t destinationSubresource, std::uint32_t x,
                          std::uint32_t y, std::uint32_t z, GlTextureStore& source, std::uint32_t sourceSubresource,

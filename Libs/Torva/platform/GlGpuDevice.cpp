@@ -641,6 +641,7 @@ std::unique_ptr<GpuInputLayout> GlGpuDevice::CreateInputLayout(const GpuInputEle
                                   element.instanceDataStepRate ? element.instanceDataStepRate : 0x7FFFFFFF);
     }
     layout->slotMask |= 1u << element.inputSlot;
+    layout->attributes.push_back({location, element.inputSlot, input.type});
   }
   context_->RegisterLayout(layout.get());
   return layout;

@@ -155,8 +155,15 @@ public:
     for (Binding& binding : bound) binding = Binding{};
     boundIndexBuffer = ~0u;
   }
+  // An attribute of the layout: where the shader reads it and which slot feeds it.
+  struct Attribute {
+    GLuint location = 0;
+    std::uint32_t slot = 0;
+    GpuScalarType type = GpuScalarType::Float;  // the shader's type of the input
+  };
   GLuint vao = 0;
   std::uint32_t slotMask = 0;  // vertex-buffer slots the attributes read
+  std::vector<Attribute> attributes;
   Binding bound[kGpuVertexBufferSlots];
   GLuint boundIndexBuffer = ~0u;
 };

@@ -278,13 +278,13 @@ void BitmapFont::BeginText() {
         savedDestBlend_ = context->GetRenderState(RenderContext::kStateDestBlend);
         context->SelectTechnique(kTechniqueOrthographic);
         context->SelectPixelShader(kPixelShaderBasicOneTexture);
-        context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 1);
+        context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
         context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
         context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
         context->SetSamplerState(0, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Clamp);
         context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Clamp);
         // No culling; mirrored passes flip the winding, so clockwise there.
-        context->SetCullMode(context->GetMirror() ? 2 : 1);
+        context->SetCullMode(context->GetMirror() ? RenderContext::kCullClockwise : RenderContext::kCullNone);
       }
     }
   }

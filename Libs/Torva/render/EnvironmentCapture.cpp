@@ -102,14 +102,14 @@ TextureHandle CaptureEnvironmentMap(std::uint32_t size, const Vector3& position)
   if (engine != nullptr) engine->SetActiveCamera(&camera);
 
   const bool depthTest = context->SetDepthTest(true);
-  const int cullMode = context->SetCullMode(3);
+  const int cullMode = context->SetCullMode(RenderContext::kCullCounterClockwise);
   const bool environmentMap = context->mapEnabled[kEnvironmentMap];
   renderer->BindSceneTarget();
   // The reset turns every map back on, so the cube map goes off after it: the faces must
   // not sample a cube map (least of all this one).
   context->ResetState();
   context->SetDepthTest(true);
-  context->SetCullMode(3);
+  context->SetCullMode(RenderContext::kCullCounterClockwise);
   context->mapEnabled[kEnvironmentMap] = false;
 
   SceneRendererInterface* sceneRenderer = GetRenderLayerList().GetSceneRenderer();

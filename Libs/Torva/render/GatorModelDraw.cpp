@@ -24,15 +24,6 @@
 
 namespace {
 
-constexpr std::uint32_t kOn = 1;
-constexpr std::uint32_t kOff = 0;
-constexpr std::uint32_t kStateAlphaFunc = 25;
-constexpr std::uint32_t kStateSpecularEnable = 29;
-constexpr std::uint32_t kCompareGreater = 5;
-constexpr std::uint32_t kBlendSrcAlpha = 5;
-constexpr std::uint32_t kBlendInvSrcAlpha = 6;
-constexpr std::uint32_t kAddressWrap = 1;
-constexpr std::uint32_t kAddressBorder = 4;
 constexpr std::uint32_t kNodeFlagTranslucent = 0x8;
 constexpr int kLightMap = 5;
 
@@ -190,9 +181,9 @@ void ResetModelLightingConstants() {
   Set(*context, MaterialSlot(), zero, 1);
   Set(*context, SpecularColourSlot(), zero, 1);
   Set(*context, EmissiveColourSlot(), zero, 1);
-  context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOn);
+  context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOn);
   context->SetRenderState(RenderContext::kStateAlphaRef, 1);
-  context->SetRenderState(kStateAlphaFunc, kCompareGreater);
+  context->SetRenderState(RenderContext::kStateAlphaFunc, platform::GpuComparison::Greater);
 }
 
 bool GatorModel::BindMaterialMap(const Material& material, int map, int slot, const TextureSwapList* swaps) {
@@ -237,15 +228,16 @@ std::uint32_t GatorModel::BindMaterial(const Material& material, std::uint32_t d
     if (!BindMaterialMap(material, binding.map, binding.slot, swaps)) continue;
     bound |= binding.bit;
     if (binding.map == kLightMap) {
-      context->SetSamplerState(6, RenderContext::kSamplerAddressU, kAddressBorder);
-      context->SetSamplerState(6, RenderContext::kSamplerAddressV, kAddressBorder);
+      context->SetSamplerState(6, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Border);
+      context->SetSamplerState(6, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Border);
       context->SetSamplerState(6, RenderContext::kSamplerBorderColor, 0);
     }
   }
   if ((drawFlags & kDrawKeepSpecular) == 0) {
     // The reflection map doubles as the specular map.
     const bool specular = (bound & Material::kBindReflectmap) != 0 || material.shaderParams[3] != 0.0f;
-    context->SetRenderState(kStateSpecularEnable, specular ? kOn : kOff);
+    context->SetRenderState(RenderContext::kStateSpecularEnable,
+                            specular ? RenderContext::kStateOn : RenderContext::kStateOff);
   }
   Set(*context, MaterialSlot(), material.shaderParams, 1);
   Set(*context, SpecularColourSlot(), material.specular, 1);
@@ -283,9 +275,9 @@ void GatorModel::Draw(const ModelDrawRequest& request) const {
   std::uint32_t alpha = 255;
   if ((flags & kDrawKeepBlending) == 0 && request.node != nullptr && request.node->TestFlags(kNodeFlagTranslucent)) {
     alpha = NodeAlpha(*request.node);
-    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
-    context->SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-    context->SetRenderState(RenderContext::kStateDestBlend, kBlendInvSrcAlpha);
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+    context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+    context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
   }
 
   if ((flags & kDrawKeepFog) == 0) SetFogConstants((flags & kDrawFogOff) == 0);
@@ -299,15 +291,15 @@ void GatorModel::Draw(const ModelDrawRequest& request) const {
   for (int pass = 0; pass < passes; ++pass) {
     if (pass == 0) {
       if ((flags & kDrawKeepAlphaTest) == 0) {
-        context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOn);
+        context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOn);
         context->SetRenderState(RenderContext::kStateAlphaRef, alpha / 2);
-        context->SetRenderState(kStateAlphaFunc, kCompareGreater);
+        context->SetRenderState(RenderContext::kStateAlphaFunc, platform::GpuComparison::Greater);
       }
     } else if ((flags & kDrawKeepBlending) == 0) {
-      context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
-      context->SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-      context->SetRenderState(RenderContext::kStateDestBlend, kBlendInvSrcAlpha);
-      context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOff);
+      context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+      context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+      context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
+      context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOff);
     }
 
     std::uint32_t position = 0;
@@ -320,7 +312,10 @@ void GatorModel::Draw(const ModelDrawRequest& request) const {
       if (hasTranslucentTextures_ && BaseMapTranslucent(material.Get()) != (pass == 1)) continue;
       if (mesh.indexCount == 0 || first + mesh.indexCount > indices_.size()) continue;
 
-      if (!keepDepth) context->SetRenderState(RenderContext::kStateZWriteEnable, pass == 0 ? kOn : kOff);
+      if (!keepDepth) {
+        context->SetRenderState(RenderContext::kStateZWriteEnable,
+                                pass == 0 ? RenderContext::kStateOn : RenderContext::kStateOff);
+      }
       if ((flags & kDrawKeepSampler0) == 0) {
         context->SetSamplerState(0, RenderContext::kSamplerAddressU, mesh.addressU);
         context->SetSamplerState(0, RenderContext::kSamplerAddressV, mesh.addressV);
@@ -352,13 +347,15 @@ void GatorModel::Draw(const ModelDrawRequest& request) const {
   for (int slot = 0; slot < 4; ++slot) context->BindDefaultTexture(slot);
   context->SetStreamSource(0, nullptr, 0, 0);
   if ((flags & kDrawKeepSampler0) == 0) {
-    context->SetSamplerState(0, RenderContext::kSamplerAddressU, kAddressWrap);
-    context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressWrap);
+    context->SetSamplerState(0, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+    context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
   }
   if ((flags & kDrawKeepSampler1) == 0) {
-    context->SetSamplerState(1, RenderContext::kSamplerAddressU, kAddressWrap);
-    context->SetSamplerState(1, RenderContext::kSamplerAddressV, kAddressWrap);
+    context->SetSamplerState(1, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+    context->SetSamplerState(1, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
   }
-  if (!keepDepth) context->SetRenderState(RenderContext::kStateZWriteEnable, kOn);
-  if ((flags & kDrawKeepBlending) == 0) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
+  if (!keepDepth) context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
+  if ((flags & kDrawKeepBlending) == 0) {
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  }
 }

@@ -47,14 +47,6 @@ constexpr uint32_t kGlowModelFlags = 0xCFFFF;
 // Instanced draws inside the glow keep its technique, pixel shader and depth state.
 constexpr uint32_t kGlowInstancedFlags = kDrawKeepTechnique | kDrawKeepPixelShader | kDrawKeepDepthWrite;
 
-constexpr uint32_t kOn = 1;
-constexpr uint32_t kOff = 0;
-constexpr uint32_t kBlendOne = 2;
-constexpr uint32_t kBlendSrcAlpha = 5;
-constexpr uint32_t kBlendInvSrcAlpha = 6;
-constexpr uint32_t kTopologyTriangleList = 4;
-constexpr uint32_t kTopologyTriangleStrip = 5;
-
 constexpr int kGlowBlurRadius = 10;
 constexpr float kGlowBlurSharpness = 1.0f;
 constexpr float kGlowClearInset = 20.0f;
@@ -156,17 +148,17 @@ void SetPixelViewProjection(RenderContext& context, float width, float height) {
 void DrawQuad(RenderContext& context, const QuadVertex quad[6]) {
   uint8_t bytes[6 * 24];
   PackQuadVertices(quad, bytes);
-  context.DrawPrimitiveUP(kTopologyTriangleList, 6, bytes, 24);
+  context.DrawPrimitiveUP(platform::GpuTopology::TriangleList, 6, bytes, 24);
 }
 
 // Adds the blurred glow target over the scene through the pass quad and hands it back.
 void CompositeGlow(RenderContext& context, TorvaRenderer& renderer, RenderTarget& target, int technique,
                    const QuadVertex passQuad[6]) {
   context.SetTextureView(0, target.GetColorShaderView());
-  context.SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
-  context.SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-  context.SetRenderState(RenderContext::kStateDestBlend, kBlendOne);
-  context.SetRenderState(RenderContext::kStateZWriteEnable, kOff);
+  context.SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+  context.SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+  context.SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::One);
+  context.SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   const float size[4] = {static_cast<float>(target.GetWidth()), static_cast<float>(target.GetHeight()), 0.0f, 0.0f};
   SetRegisters(context, kPSConst, "PSSubRegionParams", size, 1);
   context.SelectTechnique(technique);
@@ -174,8 +166,8 @@ void CompositeGlow(RenderContext& context, TorvaRenderer& renderer, RenderTarget
   DrawQuad(context, passQuad);
   renderer.BindSceneTarget();
   target.inUse = false;
-  context.SetRenderState(RenderContext::kStateZWriteEnable, kOn);
-  context.SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
+  context.SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
+  context.SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
 }
 
 // The frame-profiler handles of model drawing. The profiler keeps only its root scope, so
@@ -274,9 +266,9 @@ void GatorNode::Render(const Matrix4& world) {
     DrawModel(request, factor);
   }
 
-  if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
+  if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
   if (textures != nullptr) textures->ClearAnimationOverride();
-  if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
+  if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
 }
 
 void GatorNode::DrawModel(ModelDrawRequest& request, float opacityFactor) {
@@ -334,8 +326,8 @@ void GatorNode::RenderOutlineGlow(ModelDrawRequest& request) {
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
 
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
-  context->SetRenderState(RenderContext::kStateZWriteEnable, kOff);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   context->SelectTechnique(kTechniqueScalerWeighted);
   context->SelectPixelShader(kPixelShaderNoTexture);
 
@@ -366,7 +358,7 @@ void GatorNode::RenderOutlineGlow(ModelDrawRequest& request) {
   request.drawFlags = flags;
   request.colour = colour;
 
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   renderer->BindSceneTarget();
   GaussianBlur blur;
   const QuadRect rect = ScreenRect(GetBounds(), *request.world, w, h);
@@ -544,9 +536,9 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
   context->SetStreamSource(0, model->GetVertexBuffer(), static_cast<int>(GatorModel::kVertexStride), 0);
   scene.BindInstanceStream();
   context->GetDeviceContext()->IASetIndexBuffer(model->GetIndexBuffer(), platform::GpuFormat::R16_Uint, 0);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
-  context->SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-  context->SetRenderState(RenderContext::kStateDestBlend, kBlendInvSrcAlpha);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
 
   const std::vector<GatorMesh>& meshes = model->GetMeshes();
   const size_t indexCount = model->GetIndices().size();
@@ -557,13 +549,14 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
     if (passType != 1 && record.pass != 0) continue;
     if (mesh.indexCount == 0 || size_t(record.firstIndex) + mesh.indexCount > indexCount) continue;
     if ((flags & kDrawKeepDepthWrite) == 0) {
-      context->SetRenderState(RenderContext::kStateZWriteEnable, record.pass == 0 ? kOn : kOff);
+      context->SetRenderState(RenderContext::kStateZWriteEnable,
+                              record.pass == 0 ? RenderContext::kStateOn : RenderContext::kStateOff);
     }
     context->SetSamplerState(0, RenderContext::kSamplerAddressU, mesh.addressU);
     context->SetSamplerState(0, RenderContext::kSamplerAddressV, mesh.addressV);
     const AssetHandle<Material> material = model->GetMaterial(mesh.materialSlot);
     if (Material* m = material.Get()) m->BindTextures(swaps_.get());
-    context->DrawIndexedInstanced(kTopologyTriangleStrip, static_cast<int>(record.firstIndex),
+    context->DrawIndexedInstanced(platform::GpuTopology::TriangleStrip, static_cast<int>(record.firstIndex),
                                   static_cast<int>(mesh.indexCount), 1, record.instanceIndex);
   }
 }
@@ -599,8 +592,8 @@ RenderTarget* GatorNode::BeginOutlineGlow(SceneInstanceData&, const Matrix4& wor
   uint8_t clear[6 * 24];
   PackQuadVertices(blur.clearQuad, clear);
   renderer->DrawColoredQuad(clear);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
-  context->SetRenderState(RenderContext::kStateZWriteEnable, kOff);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   context->SelectTechnique(kTechniqueEdgeGlowWeighted);
   context->SelectPixelShader(kPixelShaderEdgeGlowBlur);
   return target;
@@ -614,7 +607,7 @@ void GatorNode::EndOutlineGlow(RenderTarget* target, GaussianBlur& blur) {
     target->inUse = false;
     return;
   }
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   renderer->BindSceneTarget();
   blur.Blur(*target);
   renderer->BindSceneTarget();

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::size_t kQuadVertexBytes = 24;
-constexpr std::uint32_t kAddressWrap = 1;
-constexpr std::uint32_t kAddressClamp = 3;
 // Register 0 holds the kernel size, the blur switch and the buffer size; the three tables follow.
 constexpr int kGaussianRegisterCount = 1 + 3 * GaussianBlur::kMaxGaussianTableSize;
 
@@ -158,7 +156,7 @@ void GaussianBlur::RunPass(RenderTarget& source, RenderTarget& temporary) {
 
   context->SetTextureView(0, source.GetColorShaderView());
   context->SetRenderTarget(&temporary, true, false);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
   {
     QuadVertex clear[kQuadVertexCount];
     for (int i = 0; i < kQuadVertexCount; ++i) {
@@ -189,8 +187,8 @@ void GaussianBlur::RunPass(RenderTarget& source, RenderTarget& temporary) {
   context->SelectTechnique(kTechniqueOrtho3DOneTexture);
   context->SelectPixelShader(kPixelShaderGaussianBlur);
   context->SetDepthTest(false);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-  SetAddressMode(*context, 0, kAddressClamp);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  SetAddressMode(*context, 0, platform::GpuTextureAddress::Clamp);
 
   // Vertex alpha picks the table: 0 horizontal, 1 vertical.
   DrawQuad(*context, passQuad, kHorizontalColour);
@@ -200,5 +198,5 @@ void GaussianBlur::RunPass(RenderTarget& source, RenderTarget& temporary) {
   context->SetRenderTarget(&source, false, true);
   DrawQuad(*context, passQuad, kVerticalColour);
 
-  SetAddressMode(*context, 0, kAddressWrap);
+  SetAddressMode(*context, 0, platform::GpuTextureAddress::Wrap);
 }

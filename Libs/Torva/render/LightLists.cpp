@@ -204,7 +204,6 @@ constexpr int kRegShadowTypes = 43;
 constexpr int kRegShadowParams = 61;
 constexpr int kShadowRecordRegisters = 15;
 constexpr int kFirstShadowTextureSlot = 7;
-constexpr std::uint32_t kTextureAddressClamp = platform::GpuTextureAddress::Clamp;
 
 // Shadow records, shadow types and shadow maps of the frame's shadow lights.
 void UploadShadowPart(RenderContext& context, bool fill) {
@@ -230,8 +229,8 @@ void UploadShadowPart(RenderContext& context, bool fill) {
       shadowTypes[k] = light->type;
       const int slot = kFirstShadowTextureSlot + k;
       context.SetTextureView(slot, light->GetShadowTexture());
-      context.SetSamplerState(slot, RenderContext::kSamplerAddressU, kTextureAddressClamp);
-      context.SetSamplerState(slot, RenderContext::kSamplerAddressV, kTextureAddressClamp);
+      context.SetSamplerState(slot, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Clamp);
+      context.SetSamplerState(slot, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Clamp);
     }
   }
   SetIntRegister(context, kPSConst, kRegShadowTypes, shadowTypes);

@@ -31,7 +31,6 @@ constexpr float kMinDirectionSquared = 1e-9f;
 // Vertex registers of the glow sprite: view in 0-3, projection in 4-7.
 constexpr int kRegGlowView = 0;
 constexpr int kRegGlowProjection = 4;
-constexpr std::uint32_t kTriangleList = 4;
 constexpr int kGlowVertexCount = 6;
 constexpr int kGlowVertexWords = 9;
 
@@ -174,10 +173,10 @@ void LightNode::Render(const Matrix4&) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
 
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 1);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
   context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::One);
-  context->SetRenderState(RenderContext::kStateZWriteEnable, 0);
+  context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
 
   if (type == kTypePoint) {
     float rows[16];
@@ -208,13 +207,13 @@ void LightNode::Render(const Matrix4&) {
       v[7] = std::bit_cast<std::uint32_t>(kCorners[i][0]);
       v[8] = std::bit_cast<std::uint32_t>(kCorners[i][1]);
     }
-    context->DrawPrimitiveUP(kTriangleList, kGlowVertexCount, vertices.data(),
+    context->DrawPrimitiveUP(platform::GpuTopology::TriangleList, kGlowVertexCount, vertices.data(),
                              kGlowVertexWords * sizeof(std::uint32_t));
   }
 
   context->BindDefaultTexture(0);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-  context->SetRenderState(RenderContext::kStateZWriteEnable, 1);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
 }
 
 void LightNode::SetShadowTarget(std::unique_ptr<RenderTarget> target) {

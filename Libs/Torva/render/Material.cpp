@@ -266,8 +266,8 @@ std::uint32_t Material::BindTextures(const TextureSwapResolver* swaps) {
       context->SetTexture(binding.slot, texture);
       bound |= binding.bit;
       if (binding.slot == 6) {
-        context->SetSamplerState(6, RenderContext::kSamplerAddressU, 4);
-        context->SetSamplerState(6, RenderContext::kSamplerAddressV, 4);
+        context->SetSamplerState(6, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Border);
+        context->SetSamplerState(6, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Border);
         context->SetSamplerState(6, RenderContext::kSamplerBorderColor, 0);
       }
     } else if (renderer != nullptr) {

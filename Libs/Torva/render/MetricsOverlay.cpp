@@ -4,24 +4,16 @@
 #include "render/RenderContext.h"
 #include "render/TorvaRenderer.h"
 
-namespace {
-
-constexpr std::uint32_t kBlendSrcAlpha = 5;
-constexpr std::uint32_t kBlendInvSrcAlpha = 6;
-constexpr std::uint32_t kAddressClamp = 3;
-
-}  // namespace
-
 void DrawMetricsOverlay() {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
   context->SelectTechnique(kTechniqueOrthographic);
   context->SelectPixelShader(kPixelShaderBasicOneTexture);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 1);
-  context->SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-  context->SetRenderState(RenderContext::kStateDestBlend, kBlendInvSrcAlpha);
-  context->SetSamplerState(0, RenderContext::kSamplerAddressU, kAddressClamp);
-  context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressClamp);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Clamp);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Clamp);
   // The bars are sized by the debug console's font, and the game never makes a debug
   // console, so the overlay sets its states and draws nothing.
 }

@@ -42,7 +42,7 @@ public:
   // DrawIndexedPrimitiveUP draws eight-corner shapes (boxes) only.
   static constexpr std::uint32_t kBoxCornerCount = 8;
 
-  // Render-state numbers with an effect.
+  // Render-state numbers in use. Alpha function, fog and specular enable are only stored.
   enum RenderStateNumber : std::uint32_t {
     kStateFillMode = 8,
     kStateZWriteEnable = 14,
@@ -51,7 +51,10 @@ public:
     kStateDestBlend = 20,
     kStateZFunc = 23,
     kStateAlphaRef = 24,
+    kStateAlphaFunc = 25,
     kStateAlphaBlendEnable = 27,
+    kStateFogEnable = 28,
+    kStateSpecularEnable = 29,
     kStateStencilEnable = 52,
     kStateStencilFail = 53,
     kStateStencilZFail = 54,
@@ -61,6 +64,13 @@ public:
     kStateColorWriteEnable = 168,
     kStateBlendFactor = 210,
   };
+  // Values of the enable states.
+  static constexpr std::uint32_t kStateOff = 0;
+  static constexpr std::uint32_t kStateOn = 1;
+  // The other state values share the device's numbers: platform::GpuBlend for the blends,
+  // GpuComparison for the compare functions, GpuFill for the fill mode, GpuTextureAddress for
+  // the sampler addresses and GpuTopology for the draws' topologies.
+
   // Blend values of states 19 and 20 beyond the ordinary blend numbers.
   static constexpr std::uint32_t kBlendAlphaFactor = 4096;
   static constexpr std::uint32_t kBlendAlphaInvFactor = 4097;
@@ -74,6 +84,13 @@ public:
     kSamplerAddressW = 3,
     kSamplerBorderColor = 4,
     kSamplerFilter = 5,
+  };
+
+  // Cull modes of SetCullMode, named by the winding they cull.
+  enum CullMode : int {
+    kCullNone = 1,
+    kCullClockwise = 2,
+    kCullCounterClockwise = 3,
   };
 
   // Serves the uber pixel-shader selections from the shader cache: binds the permutation of

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAddressWrap = 1;
-constexpr std::uint32_t kAddressClamp = 3;
 constexpr int kSamplerCount = 4;
 
 Vector4& MirrorPlane() {
@@ -53,7 +51,9 @@ void SpookyEffect::BeginCapture() {
     target = renderer->AcquireRenderTarget(width, height, RenderTarget::kColor | RenderTarget::kDepthStencil);
   }
   context->SetRenderTarget(captureTargets[0], true, true);
-  if (GetRenderLayerList().mirrorPass) context->SetRenderState(RenderContext::kStateStencilEnable, 0);
+  if (GetRenderLayerList().mirrorPass) {
+    context->SetRenderState(RenderContext::kStateStencilEnable, RenderContext::kStateOff);
+  }
   context->Clear(clearColour, true, true, true);
 }
 
@@ -65,7 +65,7 @@ void SpookyEffect::DrawComposite(float opacity, const Vector3& worldCentre) {
   const bool mirrorPass = GetRenderLayerList().mirrorPass;
 
   if (capture != nullptr) {
-    context->SetCullMode(1);
+    context->SetCullMode(RenderContext::kCullNone);
 
     TorvaEngine* engine = TorvaEngine::Instance();
     TorvaCamera* camera = engine != nullptr ? engine->GetActiveCamera() : nullptr;
@@ -116,8 +116,8 @@ void SpookyEffect::DrawComposite(float opacity, const Vector3& worldCentre) {
     quad[5] = quad[2];
 
     for (int slot = 0; slot < kSamplerCount; ++slot) {
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, kAddressClamp);
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, kAddressClamp);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Clamp);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Clamp);
     }
     const int sizeRegister = FindShaderConstantRegister(kVSConst, "gSpookyRenderTargetSize");
     if (sizeRegister >= 0) {
@@ -126,7 +126,7 @@ void SpookyEffect::DrawComposite(float opacity, const Vector3& worldCentre) {
     }
 
     renderer->BindSceneTarget();
-    if (mirrorPass) context->SetRenderState(RenderContext::kStateStencilEnable, 1);
+    if (mirrorPass) context->SetRenderState(RenderContext::kStateStencilEnable, RenderContext::kStateOn);
 
     context->SelectTechnique(kTechniqueSpooky);
     context->SelectPixelShader(kPixelShaderSpooky);
@@ -134,24 +134,24 @@ void SpookyEffect::DrawComposite(float opacity, const Vector3& worldCentre) {
     // The quad is already in view space.
     SetMatrix(*context, "gWorldMatrix", Matrix4());
     SetMatrix(*context, "gMatViewProj", context->projectionMatrix);
-    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 1);
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
     context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
     context->SetRenderState(RenderContext::kStateDestBlend, (blendMode & kBlendAdditive) != 0
                                                                  ? platform::GpuBlend::One
                                                                  : platform::GpuBlend::InvSrcAlpha);
-    context->SetRenderState(RenderContext::kStateZWriteEnable, 0);
+    context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
     std::uint8_t bytes[6 * 24];
     PackQuadVertices(quad, bytes);
     context->DrawPrimitiveUP(platform::GpuTopology::TriangleList, 6, bytes, 24);
 
     for (int slot = 0; slot < kSamplerCount; ++slot) {
       context->BindDefaultTexture(slot);
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, kAddressWrap);
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, kAddressWrap);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
     }
-    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
-    context->SetRenderState(RenderContext::kStateZWriteEnable, 1);
-    context->SetCullMode(3);
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+    context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
+    context->SetCullMode(RenderContext::kCullCounterClockwise);
   }
 
   for (RenderTarget*& target : captureTargets) {

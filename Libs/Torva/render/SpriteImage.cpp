@@ -104,8 +104,8 @@ void SpriteImage::DrawQuad(float w, float h, float positionX, float positionY, c
   context->SelectPixelShader(kPixelShaderBasicOneTexture);
   context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
   context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 1);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   context->DrawPrimitiveUP(platform::GpuTopology::TriangleList, 6, vertices, kVertexSize);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
   context->SetDepthTest(depthTest);
 }

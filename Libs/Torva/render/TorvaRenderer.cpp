@@ -52,9 +52,6 @@ constexpr int kRegOrthoScaling = 47;
 constexpr int kRegBoxParams = 52;
 constexpr int kRegOrtho3DMatrix = 54;
 
-constexpr std::uint32_t kStateOn = 1;
-constexpr std::uint32_t kStateOff = 0;
-
 // "Orthographic" vertex: x, y, colour, u, v and a second, unread, coordinate pair.
 constexpr std::size_t kOrthoVertexSize = 28;
 // Box and bounds vertex: position and colour.
@@ -452,7 +449,7 @@ void TorvaRenderer::UpscaleToBackBuffer(bool atFrameEnd) {
   context_->SetTextureView(0, sceneTarget_ != nullptr ? sceneTarget_->GetColorShaderView() : nullptr);
   context_->SelectTechnique(kTechniqueOrthographic);
   context_->SelectPixelShader(kPixelShaderBasicOneTexture);
-  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, kStateOff);
+  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
   context_->SetDepthTest(false);
 
   const float x0 = static_cast<float>(static_cast<int>(letterboxOrigin_.x));
@@ -525,7 +522,7 @@ void TorvaRenderer::DrawRectangle(const RenderRect& rect, std::uint32_t colour) 
   if (context_ == nullptr) return;
   context_->SelectTechnique(kTechniqueOrthographic);
   context_->SelectPixelShader(kPixelShaderBasicNoTexture);
-  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, kStateOn);
+  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   context_->SetRenderState(RenderContext::kStateSrcBlend, GpuBlend::SrcAlpha);
   context_->SetRenderState(RenderContext::kStateDestBlend, GpuBlend::InvSrcAlpha);
   context_->SetDepthTest(false);
@@ -607,10 +604,10 @@ void TorvaRenderer::DrawBox(const Matrix4& world, const BoundingBox& box, std::u
                            0.0f};
   context_->SetShaderConstants(kVSConst, kRegBoxParams, params, 2);
   context_->SetConstColor(colour);
-  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, kStateOn);
+  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   context_->SetRenderState(RenderContext::kStateSrcBlend, GpuBlend::SrcAlpha);
   context_->SetRenderState(RenderContext::kStateDestBlend, GpuBlend::InvSrcAlpha);
-  context_->SetRenderState(RenderContext::kStateZWriteEnable, kStateOff);
+  context_->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   context_->SelectTechnique(kTechniqueBox);
   context_->SelectPixelShader(kPixelShaderBox);
 
@@ -624,8 +621,8 @@ void TorvaRenderer::DrawBox(const Matrix4& world, const BoundingBox& box, std::u
     context_->DrawIndexed(GpuTopology::LineList, 0, 24);
   }
 
-  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, kStateOff);
-  context_->SetRenderState(RenderContext::kStateZWriteEnable, kStateOn);
+  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  context_->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
   context_->SetRenderState(RenderContext::kStateColorWriteEnable, GpuColorWrite::All);
 }
 
@@ -654,10 +651,10 @@ void TorvaRenderer::DrawOcclusionBox(const Matrix4& world, const BoundingBox& bo
   context_->SelectTechnique(kTechniqueBounds);
   context_->SelectPixelShader(kPixelShaderNoTexture);
   context_->SetRenderState(RenderContext::kStateColorWriteEnable, 0);
-  context_->SetRenderState(RenderContext::kStateZWriteEnable, kStateOff);
+  context_->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   context_->DrawIndexedPrimitiveUP(GpuTopology::TriangleStrip, static_cast<std::uint32_t>(kBoxStripIndices.size()),
                                    kBoxStripIndices.data(), vertices);
-  context_->SetRenderState(RenderContext::kStateZWriteEnable, kStateOn);
+  context_->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
   context_->SetRenderState(RenderContext::kStateColorWriteEnable, GpuColorWrite::All);
 }
 
@@ -673,7 +670,7 @@ void TorvaRenderer::DrawFullScreenQuad(std::uint32_t colour) {
 
 void TorvaRenderer::DrawFullScreenTexture(GpuShaderResourceView* texture, float alpha) {
   if (context_ == nullptr) return;
-  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, kStateOn);
+  context_->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   context_->SetRenderState(RenderContext::kStateSrcBlend, GpuBlend::SrcAlpha);
   context_->SetRenderState(RenderContext::kStateDestBlend, GpuBlend::InvSrcAlpha);
   context_->SelectTechnique(kTechniqueOrthographic);

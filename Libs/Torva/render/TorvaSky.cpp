@@ -19,12 +19,6 @@ constexpr int kRegMatViewProj = 0;
 constexpr int kRegCloudOffset = 20;
 constexpr int kRegUVScroll = 21;
 
-constexpr std::uint32_t kAddressWrap = 1;
-constexpr std::uint32_t kAddressClamp = 3;
-constexpr int kCullNone = 1;
-constexpr int kCullClockwise = 2;
-constexpr int kCullCounterClockwise = 3;
-
 constexpr std::uint32_t kSkyDrawFlags = kDrawKeepDepthWrite | kDrawFogOff;
 constexpr std::uint32_t kDayNightFlags =
     kDrawKeepDepthWrite | kDrawKeepTechnique | kDrawKeepPixelShader | kDrawFogOff | kDrawKeepMatrices;
@@ -100,7 +94,7 @@ void RenderSky(TorvaSky& sky) {
   world.m[3][1] = eye.y;
   world.m[3][2] = eye.z;
 
-  context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressClamp);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Clamp);
   const bool depthTest = context->SetDepthTest(false);
 
   ModelDrawRequest request;
@@ -130,7 +124,7 @@ void RenderSky(TorvaSky& sky) {
 
     // SetCullMode swaps clockwise and counter-clockwise itself in a mirror pass, so asking
     // for counter-clockwise there gives the clockwise culling the flipped pass needs.
-    context->SetCullMode(context->GetMirror() ? kCullCounterClockwise : kCullNone);
+    context->SetCullMode(context->GetMirror() ? RenderContext::kCullCounterClockwise : RenderContext::kCullNone);
     const double t = static_cast<double>(SceneServices::GetGameClock().GetGameTime()) * 0.001;
     const float cloudOffset[4] = {0.0f, sky.cloudOffset, 0.0f, scale};
 
@@ -155,7 +149,7 @@ void RenderSky(TorvaSky& sky) {
     }
   }
 
-  context->SetCullMode(kCullCounterClockwise);
+  context->SetCullMode(RenderContext::kCullCounterClockwise);
   context->SetDepthTest(depthTest);
-  context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressWrap);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
 }

@@ -28,17 +28,6 @@ constexpr int kRegMatViewProj = 0;
 constexpr int kRegWorldMatrix = 12;
 constexpr int kRegConstColor = 36;
 
-constexpr std::uint32_t kStateFillMode = RenderContext::kStateFillMode;
-constexpr std::uint32_t kStateSrcBlend = RenderContext::kStateSrcBlend;
-constexpr std::uint32_t kStateDestBlend = RenderContext::kStateDestBlend;
-constexpr std::uint32_t kStateAlphaBlendEnable = RenderContext::kStateAlphaBlendEnable;
-constexpr std::uint32_t kStateBlendFactor = RenderContext::kStateBlendFactor;
-constexpr std::uint32_t kFillWireframe = 2;
-constexpr std::uint32_t kFillSolid = 3;
-constexpr std::uint32_t kBlendSrcAlpha = 5;
-constexpr std::uint32_t kBlendInvSrcAlpha = 6;
-constexpr std::uint32_t kTopologyLineList = 2;
-
 // Byte offsets in a vertex of the bounds technique.
 constexpr std::size_t kBoundsColourOffset = 36;
 constexpr std::size_t kBoundsVertexBytes = 56;
@@ -125,20 +114,20 @@ void DrawRecords(std::vector<std::uint32_t>& order, std::size_t first, const Vec
       const bool wireframe = node.TestFlags(TorvaSceneNode::kFlagWireframe);
       if (context != nullptr) {
         if (translucent) {
-          context->SetRenderState(kStateAlphaBlendEnable, 1);
-          context->SetRenderState(kStateSrcBlend, RenderContext::kBlendAlphaFactor);
-          context->SetRenderState(kStateDestBlend, RenderContext::kBlendAlphaInvFactor);
-          context->SetRenderState(kStateBlendFactor, BlendFactorFromOpacity(node.GetParam(0)));
+          context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+          context->SetRenderState(RenderContext::kStateSrcBlend, RenderContext::kBlendAlphaFactor);
+          context->SetRenderState(RenderContext::kStateDestBlend, RenderContext::kBlendAlphaInvFactor);
+          context->SetRenderState(RenderContext::kStateBlendFactor, BlendFactorFromOpacity(node.GetParam(0)));
         }
-        if (wireframe) context->SetRenderState(kStateFillMode, kFillWireframe);
+        if (wireframe) context->SetRenderState(RenderContext::kStateFillMode, platform::GpuFill::Wireframe);
       }
       const RenderRecord* outer = g_drawingRecord;
       g_drawingRecord = &record;
       node.Render(record.world);
       g_drawingRecord = outer;
       if (context != nullptr) {
-        context->SetRenderState(kStateAlphaBlendEnable, 0);
-        if (wireframe) context->SetRenderState(kStateFillMode, kFillSolid);
+        context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+        if (wireframe) context->SetRenderState(RenderContext::kStateFillMode, platform::GpuFill::Solid);
       }
     } else if (record.drawable != nullptr && record.drawableArgument != nullptr) {
       record.drawable->DrawRecord(*record.drawableArgument, camera);
@@ -279,7 +268,7 @@ void DrawBounds(TorvaSceneNode& node, const Matrix4& world) {
   SceneRenderContext::SetConstColorCopy(*context, 0xFFFFFFFFu);
   SceneRenderContext::SetVertexShader(*context, kTechniqueNoTexture);
   SceneRenderContext::SetPixelShader(*context, kPixelShaderNoTexture);
-  context->DrawIndexedPrimitiveUP(kTopologyLineList, static_cast<std::uint32_t>(count), edges, vertices);
+  context->DrawIndexedPrimitiveUP(platform::GpuTopology::LineList, static_cast<std::uint32_t>(count), edges, vertices);
   SetWorldConstant(*context, Matrix4());
 }
 
@@ -361,9 +350,9 @@ void RenderOverlayScene(SceneManager& scene, const OverlayScene& overlay) {
   overlay.root->SetLastDrawnFrame(engine->GetFrameCount());
   overlay.camera->GetViewMatrix(context->viewMatrix);
   context->projectionMatrix = overlay.camera->GetProjectionMatrix();
-  context->SetRenderState(kStateSrcBlend, kBlendSrcAlpha);
-  context->SetRenderState(kStateDestBlend, kBlendInvSrcAlpha);
-  context->SetRenderState(kStateAlphaBlendEnable, 1);
+  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
 
   TorvaCamera* previousCamera = engine->GetActiveCamera();
   engine->SetActiveCamera(overlay.camera);
@@ -386,7 +375,7 @@ void RenderOverlayScene(SceneManager& scene, const OverlayScene& overlay) {
   }
   engine->SetActiveCamera(previousCamera);
   context->SetDepthTest(true);
-  context->SetRenderState(kStateAlphaBlendEnable, 0);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
 }
 
 void InstallSceneRender() { SceneManager::SetRenderHooks(&RenderSceneFrame, &RenderOverlayScene); }

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTriangleList = 4;
-constexpr std::uint32_t kAddressWrap = 1;
-
 // Copies bytes into a dynamic buffer, discarding what it held.
 bool UploadDiscard(platform::GpuDeviceContext* device, platform::GpuBuffer* buffer, const void* bytes,
                    std::size_t size) {
@@ -89,8 +86,8 @@ void ZoneNode::DrawChunk(BogChunk& chunk, uint32_t chunkIndex) {
   ResetModelLightingConstants();
   context->SelectTechnique(kTechniqueBog);
   context->SelectPixelShader(kPixelShaderBog);
-  context->SetSamplerState(0, RenderContext::kSamplerAddressU, kAddressWrap);
-  context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressWrap);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+  context->SetSamplerState(0, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
   context->SetStreamSource(0, chunk.GetVertexBuffer(), static_cast<int>(BogImage::kVertexSize), 0);
   platform::GpuBuffer* indexBuffer = chunk.GetCurrentIndexBuffer();
   if (device != nullptr) device->IASetIndexBuffer(indexBuffer, platform::GpuFormat::R16_Uint, 0);
@@ -115,7 +112,7 @@ void ZoneNode::DrawChunk(BogChunk& chunk, uint32_t chunkIndex) {
   for (std::size_t slot = 0; slot < bound; ++slot) {
     if (textures[slot]) context->SetTexture(static_cast<int>(slot), textures[slot]);
   }
-  if (uploaded && count > 0) context->DrawIndexed(kTriangleList, 0, static_cast<int>(count));
+  if (uploaded && count > 0) context->DrawIndexed(platform::GpuTopology::TriangleList, 0, static_cast<int>(count));
 
   // Order the next frame's draw for the current view while the frame goes on.
   chunk.SwapIndexBuffers();

@@ -33,16 +33,6 @@
 
 namespace {
 
-constexpr std::uint32_t kOn = 1;
-constexpr std::uint32_t kOff = 0;
-constexpr std::uint32_t kStateFogEnable = 28;
-constexpr std::uint32_t kStateAlphaFunc = 25;
-constexpr std::uint32_t kStateSpecularEnable = 29;
-constexpr std::uint32_t kCompareGreater = 5;
-constexpr std::uint32_t kBlendSrcAlpha = 5;
-constexpr std::uint32_t kBlendInvSrcAlpha = 6;
-constexpr std::uint32_t kAddressWrap = 1;
-constexpr std::uint32_t kAddressBorder = 4;
 constexpr std::uint32_t kOpaqueAlphaRef = 128;
 constexpr std::uint32_t kChunkAlphaRef = 32;
 
@@ -152,17 +142,17 @@ void ZoneNode::DrawRecord(const ZoneRecord& record, const Vector3& camera) {
   if (context == nullptr) return;
   BeginZoneDraw(true);
   if (record.type == FldImage::kTypeChunk) {
-    context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOn);
+    context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOn);
     context->SetRenderState(RenderContext::kStateAlphaRef, kChunkAlphaRef);
-    context->SetRenderState(kStateAlphaFunc, kCompareGreater);
+    context->SetRenderState(RenderContext::kStateAlphaFunc, platform::GpuComparison::Greater);
     DrawChunkSorted(record, camera);
   } else {
-    context->SetRenderState(RenderContext::kStateZWriteEnable, kOff);
+    context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
     std::uint32_t flagWord = 0;
     ApplyRecordMaterial(record, ZoneMaterial(*this, record.localMaterial), flagWord);
     DrawRecordGeometry(record);
     FinishRecordMaterial(record, flagWord);
-    context->SetRenderState(RenderContext::kStateZWriteEnable, kOn);
+    context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
   }
   EndZoneDraw();
 }
@@ -176,26 +166,26 @@ void ZoneNode::BeginZoneDraw(bool translucent) {
   SetRegister(*context, kPSConst, kRegMaterial, 0.0f, 0.0f, 0.5f, 1.0f);
   ResetScroll(*context);
   if (translucent) {
-    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOn);
-    context->SetRenderState(RenderContext::kStateSrcBlend, kBlendSrcAlpha);
-    context->SetRenderState(RenderContext::kStateDestBlend, kBlendInvSrcAlpha);
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+    context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+    context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
   } else {
-    context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOn);
-    context->SetRenderState(kStateAlphaFunc, kCompareGreater);
+    context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOn);
+    context->SetRenderState(RenderContext::kStateAlphaFunc, platform::GpuComparison::Greater);
     context->SetRenderState(RenderContext::kStateAlphaRef, kOpaqueAlphaRef);
   }
-  context->SetSamplerState(3, RenderContext::kSamplerAddressU, kAddressBorder);
-  context->SetSamplerState(3, RenderContext::kSamplerAddressV, kAddressBorder);
+  context->SetSamplerState(3, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Border);
+  context->SetSamplerState(3, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Border);
 }
 
 void ZoneNode::EndZoneDraw() {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
-  context->SetRenderState(kStateFogEnable, kOff);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, kOff);
-  context->SetRenderState(RenderContext::kStateAlphaTestEnable, kOff);
-  context->SetSamplerState(3, RenderContext::kSamplerAddressU, kAddressWrap);
-  context->SetSamplerState(3, RenderContext::kSamplerAddressV, kAddressWrap);
+  context->SetRenderState(RenderContext::kStateFogEnable, RenderContext::kStateOff);
+  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  context->SetRenderState(RenderContext::kStateAlphaTestEnable, RenderContext::kStateOff);
+  context->SetSamplerState(3, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+  context->SetSamplerState(3, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
   context->SelectPixelShader(0);
   context->SelectTechnique(0);
   for (int slot = 0; slot < 4; ++slot) context->SetTextureView(slot, context->GetDefaultTextureView());
@@ -222,7 +212,7 @@ void ZoneNode::ApplyRecordMaterial(const ZoneRecord& record, Material* material,
     flagWord |= kFlagScrolled;
   }
 
-  if (record.addressU != kAddressWrap || record.addressV != kAddressWrap) {
+  if (record.addressU != platform::GpuTextureAddress::Wrap || record.addressV != platform::GpuTextureAddress::Wrap) {
     context->SetSamplerState(0, RenderContext::kSamplerAddressU, record.addressU);
     context->SetSamplerState(0, RenderContext::kSamplerAddressV, record.addressV);
     flagWord |= kFlagAddressed;
@@ -238,12 +228,12 @@ void ZoneNode::ApplyRecordMaterial(const ZoneRecord& record, Material* material,
 void ZoneNode::FinishRecordMaterial(const ZoneRecord& /*record*/, uint32_t flagWord) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
-  context->SetRenderState(kStateSpecularEnable, kOff);
+  context->SetRenderState(RenderContext::kStateSpecularEnable, RenderContext::kStateOff);
   if ((flagWord & kFlagScrolled) != 0) ResetScroll(*context);
   if ((flagWord & kFlagAddressed) != 0) {
     for (int slot = 0; slot < 3; ++slot) {
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, kAddressWrap);
-      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, kAddressWrap);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressU, platform::GpuTextureAddress::Wrap);
+      context->SetSamplerState(slot, RenderContext::kSamplerAddressV, platform::GpuTextureAddress::Wrap);
     }
   }
 }
