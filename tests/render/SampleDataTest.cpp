@@ -33,13 +33,9 @@
 #include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
 #include "tools/worldbuild/WorldBuilder.h"
+#include "tools/worldbuild/WorldDescriptionReader.h"
 #include "world/collision/CollisionBsp.h"
 
-// The builder program itself, so the committed files are checked against what running it
-// writes, reading the description the same way.
-#define main RunWorldBuild
-#include "tools/worldbuild/WorldBuildMain.cpp"
-#undef main
 
 namespace {
 
@@ -63,11 +59,13 @@ std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
 
 TEST(SampleData, TheCommittedAreaIsWhatTheBuilderMakesOfItsDescription) {
   FileTestFolder output;
-  std::string description = kDescription.string();
-  std::string folder = output.Path();
-  char program[] = "torva_worldbuild";
-  char* argv[] = {program, description.data(), folder.data(), nullptr};
-  ASSERT_EQ(RunWorldBuild(3, argv), 0);
+  // What torva_worldbuild does with the description.
+  TextData source;
+  ASSERT_TRUE(source.LoadFile(kDescription.string()));
+  WorldDescription description;
+  std::string error;
+  ASSERT_TRUE(ReadWorldDescription(source, description, &error)) << error;
+  ASSERT_TRUE(WorldBuilder::WriteArea(description, output.Path(), output.Path(), &error)) << error;
 
   const std::set<std::string> written = FilesBelow(output.Path());
   ASSERT_FALSE(written.empty());
