@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "EngineRendererFixture.h"
+#include "WorldAreaTestSupport.h"
+#include "foundation/BundleTestSupport.h"
 #include "foundation/TextData.h"
 #include "foundation/TextDataValue.h"
 #include "foundation/bundles/BundleArena.h"
@@ -86,9 +88,6 @@ class SampleArea : public EngineRendererTest {
  protected:
   void SetUp() override {
     EngineRendererTest::SetUp();
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8u << 20);
     ResetLightLists();
     engine_ = &StartEngine();
     GetFileSystem().SetDataRoot(kData.string() + "/");
@@ -98,16 +97,9 @@ class SampleArea : public EngineRendererTest {
   }
   void TearDown() override {
     engine_->SetActiveCamera(nullptr);
-    engine_->GetSceneManager()->Reset();
-    engine_->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
-    ReleaseWorldConfigLights();
-    materials_->StopMaterialManager();
-    materials_.reset();
-    AreaLoadServices::Install(nullptr);
+    world_area_test::ReleaseLoadedWorld(*engine_, materials_);
     EngineRendererTest::TearDown();
     ResetLightLists();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
   }
 
   RootNode* Root() const { return engine_->GetSceneManager()->GetRoot(); }
@@ -120,12 +112,11 @@ class SampleArea : public EngineRendererTest {
     return zones;
   }
 
+  // First: made before and dropped after everything that holds bundles.
+  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   TorvaEngine* engine_ = nullptr;
   std::unique_ptr<MaterialCache> materials_;
   WorldAreaLoadServices services_;
-
- private:
-  uint64_t previousArenaSize_ = 0;
 };
 
 // As the program loads it: "game:" is the data folder, the area under Area_Sample.

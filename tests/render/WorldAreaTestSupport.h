@@ -6,10 +6,16 @@
 // a world light, and a collision tree over all of it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/math/Vector3.h"
+#include "render/MaterialCache.h"
+#include "render/world/WorldSettings.h"
+#include "scene/AreaLoadServices.h"
+#include "scene/SceneManager.h"
+#include "scene/TorvaEngine.h"
 #include "tools/worldbuild/WorldBuilder.h"
 
 namespace world_area_test {
@@ -73,6 +79,17 @@ inline WorldDescription WallArea(const std::string& name) {
   world.zones = {zone};
   world.hasLights = false;  // the loader's two default lights
   return world;
+}
+
+// Drops a loaded world from a running engine: its nodes, its collision tree, the config
+// lights and the materials it made; the area load goes back to having no services.
+inline void ReleaseLoadedWorld(TorvaEngine& engine, std::unique_ptr<MaterialCache>& materials) {
+  engine.GetSceneManager()->Reset();
+  engine.SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
+  ReleaseWorldConfigLights();
+  materials->StopMaterialManager();
+  materials.reset();
+  AreaLoadServices::Install(nullptr);
 }
 
 }  // namespace world_area_test

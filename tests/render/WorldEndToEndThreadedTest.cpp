@@ -11,6 +11,7 @@
 #include <string>
 
 #include "WorldAreaTestSupport.h"
+#include "foundation/BundleTestSupport.h"
 #include "foundation/CWorkQueue.h"
 #include "foundation/CommandLine.h"
 #include "foundation/FileSystem.h"
@@ -79,9 +80,6 @@ class WorldEndToEndThreaded : public ::testing::Test {
     SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 320, 240);
     previousRoot_ = GetFileSystem().GetDataRoot();
     GetFileSystem().SetDataRoot(data_.Path() + "/");
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8u << 20);
     ResetLightLists();
     EngineServices::Install(&services_);
     AreaLoadServices::Install(&areaServices_);
@@ -100,8 +98,6 @@ class WorldEndToEndThreaded : public ::testing::Test {
     AreaLoadServices::Install(nullptr);
     EngineServices::Install(nullptr);
     ResetLightLists();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
     GetFileSystem().SetDataRoot(previousRoot_);
     ResetDisplayState();
     platform::ResetHeadlessGpuFactory();
@@ -133,6 +129,8 @@ class WorldEndToEndThreaded : public ::testing::Test {
     return drawn;
   }
 
+  // First: made before and dropped after the engine and everything else that holds bundles.
+  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   FileTestFolder data_;
   FileTestFolder level_;
   RenderEngineServices services_;
@@ -141,7 +139,6 @@ class WorldEndToEndThreaded : public ::testing::Test {
 
  private:
   std::string previousRoot_;
-  uint64_t previousArenaSize_ = 0;
 };
 
 TEST_F(WorldEndToEndThreaded, AHundredFramesThroughTheRoomsThenASecondAreaAndShutdown) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "RenderGlTestSupport.h"
+#include "foundation/BundleTestSupport.h"
 #include "foundation/CommandLine.h"
 #include "foundation/FileSystem.h"
 #include "foundation/TextData.h"
@@ -44,9 +45,6 @@ class WorldGlTest : public RenderGlTest {
     RenderGlTest::SetUp();
     previousRoot_ = GetFileSystem().GetDataRoot();
     GetFileSystem().SetDataRoot(data_.Path() + "/");
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8u << 20);
     ResetLightLists();
   }
 
@@ -62,8 +60,6 @@ class WorldGlTest : public RenderGlTest {
     AreaLoadServices::Install(nullptr);
     SceneServices::SetRenderSource(nullptr);
     ResetLightLists();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
     GetFileSystem().SetDataRoot(previousRoot_);
     RenderGlTest::TearDown();
   }
@@ -128,6 +124,8 @@ class WorldGlTest : public RenderGlTest {
 
   static bool IsClear(const GlPixel& c) { return c.r < 4 && c.g < 4 && c.b < 4 && c.a < 4; }
 
+  // First: made before and dropped after the engine, the caches and the loaded area.
+  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   FileTestFolder data_;
   RendererSceneSource sceneSource_;
   WorldAreaLoadServices areaServices_;
@@ -139,7 +137,6 @@ class WorldGlTest : public RenderGlTest {
 
  private:
   std::string previousRoot_;
-  uint64_t previousArenaSize_ = 0;
 };
 
 }  // namespace world_gl_test

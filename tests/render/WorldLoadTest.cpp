@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EngineRendererFixture.h"
+#include "WorldAreaTestSupport.h"
+#include "foundation/BundleTestSupport.h"
 #include "foundation/LittleEndian.h"
 #include "foundation/TextData.h"
 #include "foundation/bundles/BundleArena.h"
@@ -94,40 +95,22 @@ class WorldLoadTest : public EngineRendererTest {
  protected:
   void SetUp() override {
     EngineRendererTest::SetUp();
-    DestroyBundleArena();
-    previousArenaSize_ = GetBundleArenaSize();
-    SetBundleArenaSize(8u << 20);
     ResetLightLists();
     engine_ = &StartEngine();
     materials_ = std::make_unique<MaterialCache>();
   }
   void TearDown() override {
-    engine_->GetSceneManager()->Reset();
-    engine_->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
-    ReleaseWorldConfigLights();
-    materials_->StopMaterialManager();
-    materials_.reset();
-    AreaLoadServices::Install(nullptr);
+    world_area_test::ReleaseLoadedWorld(*engine_, materials_);
     EngineRendererTest::TearDown();
     ResetLightLists();
-    DestroyBundleArena();
-    SetBundleArenaSize(previousArenaSize_);
-  }
-
-  static SmartRef<BundleWrapper> Bundle(const HotBuilder& builder) {
-    const std::vector<uint8_t> image = builder.Build();
-    SmartRef<BundleWrapper> bundle(new BundleWrapper(static_cast<uint32_t>(image.size()), 0));
-    EXPECT_NE(bundle->GetData(), nullptr);
-    if (bundle->GetData() != nullptr) std::memcpy(bundle->GetData(), image.data(), image.size());
-    return bundle;
   }
 
   RootNode* Root() const { return engine_->GetSceneManager()->GetRoot(); }
 
   // Loads the files; the bundles stay reachable for reference checks.
   std::unique_ptr<TextData> Load(const WorldFiles& files, const std::string& name = "Sample") {
-    dataBundle = Bundle(WorldBuilder::BuildDataBundle(files));
-    geometryBundle = Bundle(WorldBuilder::BuildGeometryBundle(files));
+    dataBundle = MakeBundle(WorldBuilder::BuildDataBundle(files));
+    geometryBundle = MakeBundle(WorldBuilder::BuildGeometryBundle(files));
     return LoadWorld(name, dataBundle, geometryBundle);
   }
 
@@ -147,13 +130,12 @@ class WorldLoadTest : public EngineRendererTest {
     return nullptr;
   }
 
+  // First: made before and dropped after the bundles and everything that holds them.
+  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   SmartRef<BundleWrapper> dataBundle;
   SmartRef<BundleWrapper> geometryBundle;
   TorvaEngine* engine_ = nullptr;
   std::unique_ptr<MaterialCache> materials_;
-
- private:
-  uint64_t previousArenaSize_ = 0;
 };
 
 TEST_F(WorldLoadTest, BuildsZonesLightsFogAndCollisionFromTheBundles) {
@@ -314,8 +296,8 @@ TEST_F(WorldLoadTest, MalformedWorldsAreRefusedAndReleaseEverything) {
     if (files.indexText.empty()) {
       HotBuilder data;
       for (const auto& [name, image] : files.fld) data.AddStored(name, image);
-      dataBundle = Bundle(data);
-      geometryBundle = Bundle(WorldBuilder::BuildGeometryBundle(files));
+      dataBundle = MakeBundle(data);
+      geometryBundle = MakeBundle(WorldBuilder::BuildGeometryBundle(files));
       EXPECT_EQ(LoadWorld("Sample", dataBundle, geometryBundle), nullptr);
     } else {
       EXPECT_EQ(Load(files), nullptr);
@@ -336,8 +318,8 @@ TEST_F(WorldLoadTest, MissingBundlesFailAfterReReadingTheLastConfiguration) {
   config.Write("Sample.tdf", "Version = 1;\n[Bog]\n{\n\tAlphaRef = 13;\n}\n");
 
   const WorldFiles files = Files(SampleWorld());
-  SmartRef<BundleWrapper> data = Bundle(WorldBuilder::BuildDataBundle(files));
-  SmartRef<BundleWrapper> geometry = Bundle(WorldBuilder::BuildGeometryBundle(files));
+  SmartRef<BundleWrapper> data = MakeBundle(WorldBuilder::BuildDataBundle(files));
+  SmartRef<BundleWrapper> geometry = MakeBundle(WorldBuilder::BuildGeometryBundle(files));
   const size_t children = Root()->GetChildren().size();
   EXPECT_EQ(LoadWorld("", nullptr, nullptr), nullptr);
   EXPECT_EQ(GetWorldSettings().alphaRef, 13);
