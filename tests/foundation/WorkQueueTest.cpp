@@ -227,7 +227,16 @@ TEST_F(WorkQueueThreaded, ShutdownEndsEveryWorker) {
 
   ShutdownWorkQueue();
   EXPECT_EQ(GetWorkQueue(), nullptr);
-  for (platform::ThreadId worker : workers) EXPECT_EQ(platform::GetThreadName(worker), "");
+  // The kernel reaps a joined thread a moment after it wakes the joiner, so its task entry
+  // may outlive the join briefly.
+  for (platform::ThreadId worker : workers) {
+    std::string name = platform::GetThreadName(worker);
+    for (int tries = 0; !name.empty() && tries < 1000; ++tries) {
+      platform::Thread::Sleep(1);
+      name = platform::GetThreadName(worker);
+    }
+    EXPECT_EQ(name, "");
+  }
 
   StartWorkQueue(2);  // a new queue after a shutdown
   ASSERT_NE(GetWorkQueue(), nullptr);
