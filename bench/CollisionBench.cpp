@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchTerrain.h"
 #include "foundation/math/Vector3.h"
 #include "tools/bspbuild/BspBuilder.h"
 #include "world/collision/CollisionBsp.h"
@@ -17,19 +18,8 @@ struct Triangle {
   uint32_t flags;
 };
 
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  float Uniform(float lo, float hi) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * float((state_ >> 40) * 0x1.0p-24);
-  }
-
- private:
-  uint64_t state_;
-};
-
-float Ground(float x, float z) { return 6.0f * std::sin(x * 0.03f) * std::cos(z * 0.025f) + 2.0f * std::sin(x * 0.11f + z * 0.07f); }
+using bench_terrain::Ground;
+using bench_terrain::Random;
 
 struct World {
   std::vector<Triangle> triangles;

@@ -8,6 +8,7 @@
 #include "render/GatorModel.h"
 #include "render/GatorNode.h"
 #include "tools/animbuild/AnimBuilder.h"
+#include "tests/render/BoneChain.h"
 #include "tools/modelbuild/ModelBuilder.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
@@ -56,17 +57,7 @@ std::unique_ptr<GatorModel> MakeModel() {
   ModelBuilder::Mesh mesh;
   mesh.indices = {0, 1, 2};
   m.meshes = {mesh};
-  for (int i = 0; i < kBones; ++i) {
-    ModelBuilder::Bone bone;
-    bone.name = "bone" + std::to_string(i);
-    bone.parent = i == 0 ? 0xFFFF : static_cast<uint16_t>(i - 1);
-    bone.bind = Matrix4::FromTranslation(Vector3(0.0f, float(i), 0.0f));
-    bone.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, -float(i), 0.0f));
-    bone.hasBox = true;
-    bone.boxMin = Vector3(-0.5f, float(i) - 0.5f, -0.5f);
-    bone.boxMax = Vector3(0.5f, float(i) + 0.5f, 0.5f);
-    m.bones.push_back(bone);
-  }
+  AddBoneChain(m, kBones);
   auto model = std::make_unique<GatorModel>("bench.gator");
   model->LoadFromImage(m.Build(), nullptr);
   return model;

@@ -13,9 +13,6 @@ namespace {
 using collide_test::Log;
 using gator_node_test::ChainModel;
 using gator_node_test::MovingClip;
-using gator_node_test::RecordingServices;
-using gator_node_test::TestAnimClock;
-using gator_node_test::TestNodeClock;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-4f);
@@ -31,23 +28,15 @@ std::vector<uint8_t> FloorTree(float y, float half, uint32_t flags) {
 }
 
 // Real model nodes in an engine's scene, posed by the node's own clocks.
-class GatorNodeCollide : public collide_test::CollideFixture {
+class GatorNodeCollide : public collide_test::CollideFixture, protected gator_node_test::GatorNodeHarness {
  protected:
   void SetUp() override {
     CollideFixture::SetUp();
-    AnimationInstance::SetClock(&animClock);
-    GatorNode::SetClock(&nodeClock);
-    GatorNode::SetServices(&services);
-    materials = std::make_unique<MaterialCache>();
+    InstallGatorNode();
   }
   void TearDown() override {
     CollideFixture::TearDown();
-    GatorNode::SetServices(nullptr);
-    GatorNode::SetClock(nullptr);
-    AnimationInstance::SetClock(nullptr);
-    models.clear();
-    clips.clear();
-    materials.reset();
+    UninstallGatorNode();
   }
 
   // A node whose model is `bones` chained bones with the floor tree on the last one.
@@ -68,21 +57,11 @@ class GatorNodeCollide : public collide_test::CollideFixture {
   // queries run here, before the late update caches this frame's placement.
   void BeginFrame(GatorNode* node, float dt) {
     NextFrame();
-    animClock.game += dt;
-    nodeClock.step = dt;
-    nodeClock.time += dt;
-    ++nodeClock.frame;
+    AdvanceClocks(dt);
     node->Update(0);
     node->Update(1);
   }
   void EndFrame(GatorNode* node) { node->LateUpdate(); }
-
-  TestAnimClock animClock;
-  TestNodeClock nodeClock;
-  RecordingServices services;
-  std::unique_ptr<MaterialCache> materials;
-  std::vector<std::unique_ptr<GatorModel>> models;
-  std::vector<std::unique_ptr<AnimationClip>> clips;
 };
 
 TEST_F(GatorNodeCollide, HitNamesTheNodeAndBoneWithTheWorldPlaneWhereverItStands) {
@@ -112,16 +91,8 @@ TEST_F(GatorNodeCollide, HitNamesTheNodeAndBoneWithTheWorldPlaneWhereverItStands
     model->SetRotation(c.rotation);
     const Vector3 point = c.position + c.rotation.Rotate({0.25f, 0.5f, -0.25f});
     const Vector3 normal = c.rotation.Rotate({0, 1, 0});
+    collide_test::ExpectBoneWallHit(point, normal, model);
     RefHandle<CollisionHit> hit;
-    Collide(hit, point + normal * 5.0f, point - normal * 5.0f, 0.0f, nullptr, 0);
-    ASSERT_TRUE(hit->IsHit());
-    EXPECT_EQ(hit->node, model);
-    EXPECT_EQ(hit->bone, 1);
-    EXPECT_EQ(hit->flags, 7u);
-    EXPECT_FALSE(hit->moving);
-    EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
-    ExpectNear(hit->plane.XYZ(), normal);
-    EXPECT_NEAR(hit->plane.w, -normal.Dot(point), 1e-4f);
     // The tree went with the node: where it stood before is empty now.
     if (i > 0) {
       EXPECT_FALSE(Collide(hit, lastPoint + lastNormal * 5.0f, lastPoint - lastNormal * 5.0f, 0.0f, nullptr, 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BoneChain.h"
 #include "foundation/Strings.h"
 #include "render/GatorModel.h"
 #include "render/GatorNode.h"
@@ -82,17 +83,7 @@ inline ModelBuilder ChainModel(int bones, int locators = 0) {
   mesh.indices = {0, 1, 2};
   m.meshes = {mesh, mesh};
   m.materials.resize(1);
-  for (int i = 0; i < bones; ++i) {
-    ModelBuilder::Bone bone;
-    bone.name = "bone" + std::to_string(i);
-    bone.parent = i == 0 ? 0xFFFF : static_cast<uint16_t>(i - 1);
-    bone.bind = Matrix4::FromTranslation(Vector3(0.0f, float(i), 0.0f));
-    bone.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, -float(i), 0.0f));
-    bone.hasBox = true;
-    bone.boxMin = Vector3(-0.5f, float(i) - 0.5f, -0.5f);
-    bone.boxMax = Vector3(0.5f, float(i) + 0.5f, 0.5f);
-    m.bones.push_back(bone);
-  }
+  AddBoneChain(m, bones);
   return m;
 }
 
@@ -110,17 +101,17 @@ inline AnimBuilder MovingClip(int tracks, float duration = 4.0f) {
   return clip;
 }
 
-class GatorNodeFixture : public ScriptFixture {
+// The clocks and services a model node reads, installed for the length of a test, with the
+// models and clips it loads. Mixed into fixtures next to their own base.
+class GatorNodeHarness {
  protected:
-  void SetUp() override {
-    ScriptFixture::SetUp();
+  void InstallGatorNode() {
     AnimationInstance::SetClock(&animClock);
     GatorNode::SetClock(&nodeClock);
     GatorNode::SetServices(&services);
     materials = std::make_unique<MaterialCache>();
   }
-  void TearDown() override {
-    ScriptFixture::TearDown();
+  void UninstallGatorNode() {
     GatorNode::SetServices(nullptr);
     GatorNode::SetClock(nullptr);
     AnimationInstance::SetClock(nullptr);
@@ -128,6 +119,33 @@ class GatorNodeFixture : public ScriptFixture {
     models.clear();
     clips.clear();
     materials.reset();
+  }
+
+  // Both clocks move on by dt and a frame.
+  void AdvanceClocks(float dt) {
+    animClock.game += dt;
+    nodeClock.step = dt;
+    nodeClock.time += dt;
+    ++nodeClock.frame;
+  }
+
+  TestAnimClock animClock;
+  TestNodeClock nodeClock;
+  RecordingServices services;
+  std::unique_ptr<MaterialCache> materials;
+  std::vector<std::unique_ptr<GatorModel>> models;
+  std::vector<std::unique_ptr<AnimationClip>> clips;
+};
+
+class GatorNodeFixture : public ScriptFixture, protected GatorNodeHarness {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    InstallGatorNode();
+  }
+  void TearDown() override {
+    ScriptFixture::TearDown();
+    UninstallGatorNode();
   }
 
   ModelHandle Model(const ModelBuilder& builder) {
@@ -151,10 +169,7 @@ class GatorNodeFixture : public ScriptFixture {
 
   // One frame: both clocks move by dt, then the node's two update passes and late update.
   void Step(GatorNode* node, float dt) {
-    animClock.game += dt;
-    nodeClock.step = dt;
-    nodeClock.time += dt;
-    ++nodeClock.frame;
+    AdvanceClocks(dt);
     node->Update(0);
     node->Update(1);
     node->LateUpdate();
@@ -165,13 +180,6 @@ class GatorNodeFixture : public ScriptFixture {
     for (const ScriptMessage& m : script->GetMessages()) out.push_back(m.kind);
     return out;
   }
-
-  TestAnimClock animClock;
-  TestNodeClock nodeClock;
-  RecordingServices services;
-  std::unique_ptr<MaterialCache> materials;
-  std::vector<std::unique_ptr<GatorModel>> models;
-  std::vector<std::unique_ptr<AnimationClip>> clips;
 };
 
 inline void ExpectMatrixNear(const Matrix4& a, const Matrix4& b) {

@@ -29,16 +29,7 @@ TEST_F(CollideModel, BoneTreeHitNamesTheNodeAndBoneWithTheWorldPlane) {
   // The bone's floor turned onto its side: a wall through this point facing this way.
   const Vector3 point = Vector3(10, 0, 0) + turn.Rotate({0, 2, 0.5f});
   const Vector3 normal = turn.Rotate({0, 1, 0});
-  RefHandle<CollisionHit> hit;
-  Collide(hit, point + normal * 5.0f, point - normal * 5.0f, 0.0f, nullptr, 0);
-  ASSERT_TRUE(hit->IsHit());
-  EXPECT_EQ(hit->node, model);
-  EXPECT_EQ(hit->bone, 1);
-  EXPECT_EQ(hit->flags, 7u);
-  EXPECT_FALSE(hit->moving);
-  EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
-  ExpectNear(hit->plane.XYZ(), normal);
-  EXPECT_NEAR(hit->plane.w, -normal.Dot(point), 1e-4f);
+  collide_test::ExpectBoneWallHit(point, normal, model);
 }
 
 TEST_F(CollideModel, ModelsOutsideTheQuerySphereAreNotSwept) {

@@ -128,6 +128,25 @@ inline CollisionBsp MakeWall(float x, uint32_t flags) {
   return collision_test::LoadTree(builder);
 }
 
+// A ray through `point` from five units along `normal` to five units back meets bone 1's tree
+// of `node` halfway, with the tree's flags 7, not moving, on the plane through point facing
+// along normal.
+inline void ExpectBoneWallHit(const Vector3& point, const Vector3& normal, const TorvaSceneNode* node) {
+  RefHandle<CollisionHit> hit;
+  Collide(hit, point + normal * 5.0f, point - normal * 5.0f, 0.0f, nullptr, 0);
+  EXPECT_TRUE(hit->IsHit());
+  if (!hit->IsHit()) return;
+  EXPECT_EQ(hit->node, node);
+  EXPECT_EQ(hit->bone, 1);
+  EXPECT_EQ(hit->flags, 7u);
+  EXPECT_FALSE(hit->moving);
+  EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
+  EXPECT_NEAR(hit->plane.x, normal.x, 1e-4f);
+  EXPECT_NEAR(hit->plane.y, normal.y, 1e-4f);
+  EXPECT_NEAR(hit->plane.z, normal.z, 1e-4f);
+  EXPECT_NEAR(hit->plane.w, -normal.Dot(point), 1e-4f);
+}
+
 class CollideFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -568,20 +568,26 @@ void GatorModel::BuildPose(std::span<Matrix4> pose, std::span<const TrackSample>
   ApplyInverseBind(pose, n);
 }
 
+// Bone i from the two samples weighted wa and wb (the parent's scale mixed with the bone's
+// weights, as both pose builders want).
+void GatorModel::ComposeMixedBone(std::span<Matrix4> pose, std::uint32_t i, std::span<const TrackSample> a,
+                                  std::span<const TrackSample> b, float wa, float wb) const {
+  const Quaternion qa = Quaternion::FromEulerAngles(a[i].rotation.x, a[i].rotation.y, a[i].rotation.z);
+  const Quaternion qb = Quaternion::FromEulerAngles(b[i].rotation.x, b[i].rotation.y, b[i].rotation.z);
+  const std::int32_t parent = bones_[i].parent;
+  const Vector3 parentScale =
+      parent >= 0 ? Lerp(a[static_cast<std::size_t>(parent)].scale, wa, b[static_cast<std::size_t>(parent)].scale, wb)
+                  : Vector3(1.0f, 1.0f, 1.0f);
+  ComposeBone(pose, i, Matrix4::FromQuaternion(Quaternion::Slerp(qa, qb, wb)), Lerp(a[i].scale, wa, b[i].scale, wb),
+              Lerp(a[i].translation, wa, b[i].translation, wb), parentScale);
+}
+
 void GatorModel::BuildLayeredPose(std::span<Matrix4> pose, std::span<const TrackSample> a,
                                   std::span<const TrackSample> b, std::uint32_t count) const {
   const std::uint32_t n = PoseCount(pose.size(), std::min(a.size(), b.size()), count);
   for (std::uint32_t i = 0; i < n; ++i) {
     const float g = b[i].extra;
-    const float h = 1.0f - g;
-    const Quaternion qa = Quaternion::FromEulerAngles(a[i].rotation.x, a[i].rotation.y, a[i].rotation.z);
-    const Quaternion qb = Quaternion::FromEulerAngles(b[i].rotation.x, b[i].rotation.y, b[i].rotation.z);
-    const std::int32_t parent = bones_[i].parent;
-    const Vector3 parentScale =
-        parent >= 0 ? Lerp(a[static_cast<std::size_t>(parent)].scale, h, b[static_cast<std::size_t>(parent)].scale, g)
-                    : Vector3(1.0f, 1.0f, 1.0f);
-    ComposeBone(pose, i, Matrix4::FromQuaternion(Quaternion::Slerp(qa, qb, g)), Lerp(a[i].scale, h, b[i].scale, g),
-                Lerp(a[i].translation, h, b[i].translation, g), parentScale);
+    ComposeMixedBone(pose, i, a, b, 1.0f - g, g);
   }
   ApplyInverseBind(pose, n);
 }
@@ -589,18 +595,7 @@ void GatorModel::BuildLayeredPose(std::span<Matrix4> pose, std::span<const Track
 void GatorModel::BuildBlendedPose(std::span<Matrix4> pose, std::span<const TrackSample> a,
                                   std::span<const TrackSample> b, float weightA, std::uint32_t count) const {
   const std::uint32_t n = PoseCount(pose.size(), std::min(a.size(), b.size()), count);
-  const float w = weightA;
-  const float v = 1.0f - weightA;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const Quaternion qa = Quaternion::FromEulerAngles(a[i].rotation.x, a[i].rotation.y, a[i].rotation.z);
-    const Quaternion qb = Quaternion::FromEulerAngles(b[i].rotation.x, b[i].rotation.y, b[i].rotation.z);
-    const std::int32_t parent = bones_[i].parent;
-    const Vector3 parentScale =
-        parent >= 0 ? Lerp(a[static_cast<std::size_t>(parent)].scale, w, b[static_cast<std::size_t>(parent)].scale, v)
-                    : Vector3(1.0f, 1.0f, 1.0f);
-    ComposeBone(pose, i, Matrix4::FromQuaternion(Quaternion::Slerp(qa, qb, v)), Lerp(a[i].scale, w, b[i].scale, v),
-                Lerp(a[i].translation, w, b[i].translation, v), parentScale);
-  }
+  for (std::uint32_t i = 0; i < n; ++i) ComposeMixedBone(pose, i, a, b, weightA, 1.0f - weightA);
   ApplyInverseBind(pose, n);
 }
 

@@ -192,6 +192,8 @@ class GatorModel : public CachedAsset {
   void ResolveMaterials(std::span<const std::uint8_t> image);
   void DeriveMirrorMeshes();
   // Composes bone i of a pose (pre x R x post, scaled, translated, under its parent).
+  void ComposeMixedBone(std::span<Matrix4> pose, std::uint32_t i, std::span<const TrackSample> a,
+                        std::span<const TrackSample> b, float wa, float wb) const;
   void ComposeBone(std::span<Matrix4> pose, std::uint32_t i, const Matrix4& rotation, const Vector3& scale,
                    const Vector3& translation, Vector3 parentScale) const;
   void ApplyInverseBind(std::span<Matrix4> pose, std::uint32_t count) const;
