@@ -125,16 +125,20 @@ void Settings::LoadFromTextData(const TextData& data) {
       text.resize(std::strlen(text.c_str()));
       *static_cast<std::string*>(row.value) = std::move(text);
     } else if (row.type == 7) {
+      // The default is worked out only when the file lacks the row: scanning
+      // every default text again made loading a big table a tenth slower.
       int32_t& variable = *static_cast<int32_t*>(row.value);
-      ApplyIntDefault(row, variable);
       if (const TextDataValue* value = data.FindValue(row.name, true)) {
         variable = value->GetInt();
+      } else {
+        ApplyIntDefault(row, variable);
       }
     } else if (IsFloatType(row.type)) {
       float& variable = *static_cast<float*>(row.value);
-      ApplyFloatDefault(row, variable);
       if (const TextDataValue* value = data.FindValue(row.name, true)) {
         variable = static_cast<float>(value->GetReal());
+      } else {
+        ApplyFloatDefault(row, variable);
       }
     } else {
       TextDataParse::ScanFloats(data.GetString(row.name, DefaultText(row)), ',',

@@ -399,13 +399,18 @@ const TextData* TextData::FindSection(std::string_view path, bool nullWhenMissin
 
 const TextDataValue* TextData::FindValue(std::string_view path, bool nullWhenMissing) const {
   const TextData* section = this;
-  const size_t separator = path.find_last_of("/\\");
-  if (separator != std::string_view::npos) {
-    section = FindSection(path.substr(0, separator), nullWhenMissing);
+  // A plain scan: find_last_of calls memchr once per character, which cost
+  // more than the hashed look-up itself for the short names most callers pass.
+  size_t nameStart = path.size();
+  while (nameStart > 0 && path[nameStart - 1] != '/' && path[nameStart - 1] != '\\') {
+    --nameStart;
+  }
+  if (nameStart > 0) {
+    section = FindSection(path.substr(0, nameStart - 1), nullWhenMissing);
     if (section == nullptr) {
       return nullptr;
     }
-    path.remove_prefix(separator + 1);
+    path.remove_prefix(nameStart);
   }
   if (const TextDataValue* found = FindInIndex(section->valueSlots_, section->values_, path)) {
     return found;
