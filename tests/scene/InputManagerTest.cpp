@@ -4,6 +4,7 @@
 
 #include "platform/VirtualKeys.h"
 #include "platform/WindowEvent.h"
+#include "tests/scene/EngineTestSupport.h"
 #include "tests/scene/InputTestSupport.h"
 
 using namespace platform;
@@ -270,6 +271,34 @@ TEST_F(InputTest, DeviceSlotsAndTheActiveDevice) {
   EXPECT_EQ(input.activeDevice, -1);
   EXPECT_EQ(input.GetDevice(0), input.devices[0].get());
   EXPECT_EQ(input.GetActiveDevice(), input.devices[0].get());
+}
+
+TEST_F(InputTest, KeyboardMouseActiveFollowsTheActiveDevice) {
+  // None chosen: slot 0, a pad.
+  EXPECT_FALSE(input.IsKeyboardMouseActive());
+  input.SetActiveDevice(input.devices[InputDevice::kKeyboardMouseIndex].get());
+  EXPECT_TRUE(input.IsKeyboardMouseActive());
+  input.SetActiveDevice(input.devices[2].get());
+  EXPECT_FALSE(input.IsKeyboardMouseActive());
+  input.SetActiveDevice(input.devices[InputDevice::kKeyboardMouseIndex].get());
+  input.SetActiveDevice(nullptr);
+  EXPECT_FALSE(input.IsKeyboardMouseActive());
+  // A slot whose device is gone is not the keyboard.
+  input.activeDevice = InputDevice::kKeyboardMouseIndex;
+  input.devices[InputDevice::kKeyboardMouseIndex].reset();
+  EXPECT_FALSE(input.IsKeyboardMouseActive());
+}
+
+class KeyboardMouseActiveEngine : public EngineFixture {};
+
+TEST_F(KeyboardMouseActiveEngine, AsksTheEnginesInputManager) {
+  EXPECT_FALSE(IsKeyboardMouseActive());  // no engine
+  InputManager& input = *Start().GetInputManager();
+  EXPECT_FALSE(IsKeyboardMouseActive());
+  input.SetActiveDevice(input.GetDeviceRaw(InputDevice::kKeyboardMouseIndex));
+  EXPECT_TRUE(IsKeyboardMouseActive());
+  input.SetActiveDevice(input.GetDeviceRaw(0));
+  EXPECT_FALSE(IsKeyboardMouseActive());
 }
 
 TEST_F(InputTest, MenuDirection) {

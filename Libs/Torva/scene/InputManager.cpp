@@ -234,6 +234,11 @@ InputDevice* InputManager::FindActiveDevice() const {
   return nullptr;
 }
 
+bool InputManager::IsKeyboardMouseActive() const {
+  const InputDevice* device = GetActiveDevice();
+  return device != nullptr && device->IsKeyboardMouse();
+}
+
 int InputManager::CountDevices() const {
   int count = 0;
   for (int slot = 0; slot < kPadCount; ++slot) count += devices[slot] != nullptr ? 1 : 0;
@@ -473,4 +478,10 @@ void InputManager::ReplayFrame() {
   InputDevice& device = RecordedDevice();
   device.previous = device.current;
   device.current = record.pad;
+}
+
+bool IsKeyboardMouseActive() {
+  const TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  return input != nullptr && input->IsKeyboardMouseActive();
 }

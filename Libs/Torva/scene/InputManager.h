@@ -86,6 +86,8 @@ class InputManager {
   void SetActiveDevice(InputDevice* device);
   // The first connected pad whose buttons changed at the last poll; null when none.
   InputDevice* FindActiveDevice() const;
+  // The keyboard and mouse are the active device (prompts show keys, not pad buttons).
+  bool IsKeyboardMouseActive() const;
   int CountDevices() const;
 
   bool IsAcceptPressed() const;
@@ -199,3 +201,6 @@ class InputManager {
   std::unique_ptr<platform::FileStream> recordFile_;
   std::int64_t recordTotal_ = 0;
 };
+
+// The engine's input manager has the keyboard and mouse active; false without one.
+bool IsKeyboardMouseActive();
