@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ class SecondReplaced : public TorvaScript {
   explicit SecondReplaced(TorvaSceneNode* node) : TorvaScript(node) {}
 };
 
+// Constructors that run out of memory after their object was allocated.
+class ThrowingProbeMain : public TorvaScript {
+ public:
+  explicit ThrowingProbeMain(TorvaSceneNode* node) : TorvaScript(node) { throw std::bad_alloc(); }
+};
+class ThrowingProbeNode : public TorvaSceneNode {
+ public:
+  ThrowingProbeNode() : TorvaSceneNode(kKindPlain) { throw std::bad_alloc(); }
+};
+
 TEST(Registration, StaticRegistrarsRanBeforeMain) {
   EXPECT_TRUE(ScriptManager::Instance().IsClassRegistered("RegistrationProbeMain"));
   EXPECT_TRUE(NodeTypeRegistry::Instance().IsRegistered("RegistrationProbeNode"));
@@ -99,6 +110,14 @@ TEST(Registration, TheRegisteredNamesAreListedLowerCasedInOrder) {
   }
   const std::vector<std::string> nodes = NodeTypeRegistry::Instance().GetRegisteredNames();
   EXPECT_NE(std::find(nodes.begin(), nodes.end(), "registrationprobenode"), nodes.end());
+}
+
+// Only a failed allocation gives null; the memory of a failed construction is
+// freed (the sanitizer build would report it) and its exception passes on.
+TEST(Registration, AFactorysConstructorExceptionPassesOn) {
+  TorvaSceneNode node(TorvaSceneNode::kKindPlain);
+  EXPECT_THROW(MakeScript<ThrowingProbeMain>(&node), std::bad_alloc);
+  EXPECT_THROW(MakeNode<ThrowingProbeNode>(), std::bad_alloc);
 }
 
 TEST(Registration, ALaterRegistrationReplacesTheEarlierOne) {

@@ -25,23 +25,16 @@
 class TorvaScript;
 class TorvaSceneNode;
 
-// Null when the allocation fails.
+// Null when the allocation fails. When a constructor throws, the new-expression
+// frees the memory and the exception passes on to the caller.
 template <class T>
 TorvaScript* MakeScript(TorvaSceneNode* node) {
-  try {
-    return new (std::nothrow) T(node);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return new (std::nothrow) T(node);
 }
 
 template <class T>
 TorvaSceneNode* MakeNode() {
-  try {
-    return new (std::nothrow) T();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return new (std::nothrow) T();
 }
 
 class ScriptClassRegistrar {

@@ -1,0 +1,10 @@
+#include "platform/AchievementsService.h"
+
+namespace platform {
+
+AchievementsService& GetAchievementsService() {
+  static AchievementsService* const service = new NullAchievementsService();
+  return *service;
+}
+
+}  // namespace platform
