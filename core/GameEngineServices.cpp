@@ -1,0 +1,5 @@
+#include "core/GameEngineServices.h"
+
+#include "core/FontManager.h"
+
+void GameEngineServices::UnloadAllFonts() { FontManager::UnloadAll(); }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "render/device/RenderEngineServices.h"
+
+// The engine's services as the game runs them: the renderer's, plus the game core's
+// shutdown services that the engine calls in its own order.
+class GameEngineServices : public RenderEngineServices {
+public:
+  // Between the material and the texture caches: the fonts' textures go back to the
+  // texture cache before it is freed.
+  void UnloadAllFonts() override;
+};
