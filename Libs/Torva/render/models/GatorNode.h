@@ -198,6 +198,12 @@ class GatorNode : public CollidableCylinder {
 
   // Game settings.
   void SetMovingPlatform(bool on) { movingPlatform_ = on; }
+  // Where level data placed the platform.
+  void SetPlatformReference(const Vector3& position) { platformReference_ = position; }
+  const Vector3& GetPlatformReference() const { return platformReference_; }
+  // For a teleport: the placement cached for the collision queries moves too, so a
+  // platform sweep sees no motion from the old place.
+  void SetCachedPosition(const Vector3& position) { cachedPosition_ = position; }
   void SetCastsShadow(bool on) { castsShadow_ = on; }
   bool CastsShadow() const { return castsShadow_; }
   void SetLightPathEnabled(bool on) { lightPathEnabled_ = on; }
@@ -292,6 +298,7 @@ class GatorNode : public CollidableCylinder {
 
   bool hasCollisionParts_ = false;
   bool movingPlatform_ = false;
+  Vector3 platformReference_;
   std::vector<Matrix4> previousPose_;
 
   bool blending_ = false;
