@@ -12,6 +12,8 @@ class HudInterface {
   // it set writes it, and the HUD clears it once the fade is back at 0.
   virtual bool IsScreenFadeActive() const = 0;
   virtual void SetScreenFadeActive(bool active) = 0;
+  // The HUD fades in from black over this time (at once when not positive).
+  virtual void SetFadeTime(float /*seconds*/) {}
 };
 
 namespace CoreServices {
