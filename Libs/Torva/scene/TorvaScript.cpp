@@ -18,12 +18,18 @@ namespace {
 TorvaScript::TorvaScript(TorvaSceneNode* node) : node_(node) {}
 
 TorvaScript::~TorvaScript() {
+  if (lifeCell_ != nullptr) *lifeCell_ = nullptr;
   ClearMessages();
   // Deletion belongs to FlushDeletes; these keep a stray delete from leaving
   // the manager with a dangling pointer.
   if (timerCount_ > 0 || queuedForDelete_ || watchIndex_ >= 0) {
     GetManager().ForgetScript(this);
   }
+}
+
+const std::shared_ptr<TorvaScript*>& TorvaScript::GetLifeCell() {
+  if (lifeCell_ == nullptr) lifeCell_ = std::make_shared<TorvaScript*>(this);
+  return lifeCell_;
 }
 
 bool TorvaScript::IsActivatable() { return false; }

@@ -7,6 +7,7 @@
 // directly, so a handler may kill its own script safely.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,9 @@ class TorvaScript {
   void SetClassName(std::string name) { className_ = std::move(name); }
   TorvaScript* GetScriptBelow() const { return scriptBelow_; }
   void SetScriptBelow(TorvaScript* script) { scriptBelow_ = script; }
+  // Points at this script until it is deleted, then at null: what a ScriptRef
+  // holds. Made on the first request.
+  const std::shared_ptr<TorvaScript*>& GetLifeCell();
 
   int32_t GetUpdateCount() const { return updateCount_; }
   void EnableUpdate();
@@ -174,4 +178,5 @@ class TorvaScript {
   TorvaScript* scriptBelow_ = nullptr;
   std::string className_;
   std::vector<ScriptVariable> variables_;
+  std::shared_ptr<TorvaScript*> lifeCell_;
 };
