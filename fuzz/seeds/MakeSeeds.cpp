@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/flybuild/FlyBuilder.h"
 #include "tools/hotbuild/HotBuilder.h"
 
 namespace {
@@ -354,6 +355,83 @@ void ZipSeeds() {
   Save("ZipArchive", "truncated", Truncated(stored, stored.size() - 30));
 }
 
+// --- Particle effects: every table of the format, and each kind of damage the reader refuses.
+
+FlyControllerDescription FlyCurve(uint16_t target, uint16_t kind, uint16_t channels) {
+  FlyControllerDescription controller;
+  controller.target = target;
+  controller.kind = kind;
+  controller.channels = channels;
+  for (uint16_t channel = 0; channel < channels; ++channel) {
+    controller.keys[channel] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 1.0f, 1.0f, 0.0f}, {1.0f, 0.25f, 0.0f, 0.0f}};
+  }
+  return controller;
+}
+
+Bytes FlyEffect() {
+  FlyDescription description;
+  description.flags = 0x7;
+  description.duration = 2.0f;
+  description.forces = {FlyForceDescription::Constant({0.0f, -9.8f, 0.0f}), FlyForceDescription::Wind({0.5f, 0.0f, 0.0f}, 2.0f)};
+  for (uint32_t surface = 1; surface <= 6; ++surface) {
+    FlyEmitterDescription emitter;
+    emitter.position = {static_cast<float>(surface), 0.0f, 0.0f};
+    FFlyEmitterDef& def = emitter.definition;
+    def.surfaceType = surface;
+    def.surfaceA[0] = 1.0f;
+    def.surfaceA[1] = 2.0f;
+    def.maxParticles = 40;
+    def.initialBurst = 8;
+    def.spawnRate[1] = 120.0f;
+    def.speed[1] = 3.0f;
+    def.coneAngle[1] = 1.0f;
+    def.flags = 0x87 | (surface == 6 ? 0x200 : 0);
+    def.SetKind(1, 1);
+    def.SetKind(3, surface % 2 == 0 ? 2 : 3);
+    def.SetKind(4, 1);
+    def.SetKind(5, 3);
+    def.SetKind(13, 2);
+    def.SetKind(16, 3);
+    emitter.controllers = {FlyCurve(3, 2, 3), FlyCurve(5, 3, 1), FlyCurve(13, 2, 3), FlyCurve(16, 3, 1), FlyCurve(40, 2, 1)};
+    emitter.forces = {FlyForceDescription::Floor(0.5f, -1.0f), FlyForceDescription::Vortex(1.0f, 5.0f, {0.0f, 1.0f, 0.0f}, {}),
+                      FlyForceDescription::Attractor(4.0f, 1.0f, 3.0f, {0.0f, 2.0f, 0.0f})};
+    emitter.textures = {"spark.dds", surface % 2 == 0 ? "smoke.dds" : "glow.dds"};
+    description.emitters.push_back(emitter);
+  }
+  return FlyBuilder::Build(description);
+}
+
+void FlySeeds() {
+  const Bytes valid = FlyEffect();
+  Save("FlyFile", "valid-every-part", valid);
+  Save("FlyFile", "valid-empty", FlyBuilder::Build(FlyDescription{}));
+  Save("FlyFile", "truncated-header", Truncated(valid, 40));
+  Save("FlyFile", "truncated-pool", Truncated(valid, valid.size() - 3));
+  const auto patched = [&](const std::string& name, uint32_t offset, uint32_t value) {
+    Bytes image = valid;
+    HotImage::PutU32(image, offset, value);
+    Save("FlyFile", name, image);
+  };
+  const uint32_t records = HotImage::GetU32(valid, FlyImage::kEmitterOffset);
+  const uint32_t controllers = HotImage::GetU32(valid, records + FlyImage::kControllerOffset);
+  patched("version-2", FlyImage::kVersion, 2);
+  patched("emitter-count-huge", FlyImage::kEmitterCount, 0xFFFFFFFFu);
+  patched("emitter-table-wraps", FlyImage::kEmitterOffset, 0xFFFFFF80u);
+  patched("force-count-huge", FlyImage::kForceCount, 0x10000000u);
+  patched("controller-count-huge", records + FlyImage::kControllerCount, 0xFFFFFFFFu);
+  patched("name-list-wraps", records + FlyImage::kNameList, 0xFFFFFFFEu);
+  patched("four-channels", controllers + FlyImage::kChannels, 4);
+  patched("key-run-past-end", controllers + FlyImage::kKeyCounts, 0xFFFF);
+  Bytes unknown = valid;
+  HotImage::PutU32(unknown, HotImage::GetU32(valid, records + FlyImage::kEmitterForceOffset), 7);
+  Save("FlyFile", "force-type-unknown", unknown);
+  patched("string-offset-past-pool", HotImage::GetU32(valid, FlyImage::kStringTable), 0x7FFFFFFFu);
+  Bytes unterminated = valid;
+  unterminated.back() = 'x';
+  Save("FlyFile", "string-unterminated", unterminated);
+  patched("max-particles-huge", records + FlyImage::kDefinition + FlyImage::kDefMaxParticles, 0xFFFFFFFFu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,5 +444,6 @@ int main(int argc, char** argv) {
   SoundBundleSeeds();
   WaveStreamSeeds();
   ZipSeeds();
+  FlySeeds();
   return 0;
 }
