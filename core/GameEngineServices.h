@@ -9,4 +9,6 @@ public:
   // Between the material and the texture caches: the fonts' textures go back to the
   // texture cache before it is freed.
   void UnloadAllFonts() override;
+  // The music manager's streamers, before the sound manager goes.
+  void FreeMusicStreamers() override;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/GameEngineServices.h"
 #include "foundation/CommandLine.h"
 #include "foundation/MetricsTable.h"
 #include "foundation/TextData.h"
@@ -13,9 +14,11 @@
 #include "platform/HeadlessGpu.h"
 #include "platform/Window.h"
 #include "render/device/DisplayModes.h"
+#include "render/device/RenderLayerList.h"
 #include "render/device/RenderContext.h"
 #include "render/device/RenderEngineServices.h"
 #include "render/device/TorvaRenderer.h"
+#include "render/lights/LightLists.h"
 #include "render/shaders/ShaderConstants.h"
 #include "render/world/WorldAreaLoadServices.h"
 #include "render/world/WorldSettings.h"
@@ -107,7 +110,7 @@ bool Program::Start(const CommandLine& commandLine) {
   SetDisplayModeRequest(kDisplayModeWindowed, 2, 64, 64, kWindowWidth, kWindowHeight);
 
   // The renderer makes the window and the device; the engine pumps that window.
-  services_ = std::make_unique<RenderEngineServices>();
+  services_ = std::make_unique<GameEngineServices>();
   EngineServices::Install(services_.get());
   TorvaEngine::SetCommandLine(commandLine);
   engine_ = TorvaEngine::Create("", false);
@@ -138,6 +141,7 @@ bool Program::Start(const CommandLine& commandLine) {
   // The world loader behind the area load; the camera stays the program's, outside the scene.
   areaServices_ = std::make_unique<WorldAreaLoadServices>();
   AreaLoadServices::Install(areaServices_.get());
+  AddSceneLayer();
   if (LoadArea()) {
     camera_ = std::make_unique<TorvaCamera>();
     PlaceCamera();
@@ -175,13 +179,21 @@ void Program::PlaceCamera() {
   }
 }
 
-// The area through the active camera.
+// The scene layer, once a process: the world's scene renderer draws on it.
+void Program::AddSceneLayer() {
+  RenderLayerList& layers = GetRenderLayerList();
+  for (const RenderLayer* layer = layers.Front(); layer != nullptr; layer = layers.Next(layer)) {
+    if (layer->priority == RenderLayerList::kScene) return;
+  }
+  layers.AddLayer(RenderLayerList::kScene, nullptr);
+}
+
+// The area through the active camera: the layers, the scene once among them.
 void Program::DrawArea() {
   RenderContext* context = renderer_->GetContext();
-  SceneManager* scene = engine_->GetSceneManager();
-  if (context == nullptr || scene == nullptr) return;
+  if (context == nullptr) return;
   DrawBackdrop(*renderer_, *context);
-  scene->Render();
+  GetRenderLayerList().RenderAll(false);
 }
 
 // A turning debug box seen by a fixed camera: the frame when there is no area to show.
@@ -208,6 +220,9 @@ bool Program::RunFrame() {
   engine_->BeginFrame();
   SceneManager* scene = engine_->GetSceneManager();
   if (scene != nullptr) scene->Update();
+  // The lights are numbered and uploaded once the update has moved them; the world's
+  // instance records name them by those numbers.
+  if (renderer_ != nullptr) UploadActiveLights();
   if (renderer_ != nullptr) {
     renderer_->BeginFrame(true);
     if (camera_ != nullptr && scene != nullptr) {
@@ -243,6 +258,8 @@ void Program::Stop() {
     // and bundles go back to the caches that hold them.
     engine_->SetActiveCamera(nullptr);
     camera_.reset();
+    // The world's scene renderer holds its buffers and the scene's nodes: it goes first.
+    GetRenderLayerList().CreateSceneRenderer(nullptr);
     FlushAssetCaches(true);
     ReleaseWorldConfigLights();
     if (SoundManager* sound = SoundManager::Instance()) sound->Shutdown();

@@ -54,6 +54,7 @@ public:
 
 private:
   bool LoadArea();
+  void AddSceneLayer();
   void PlaceCamera();
   void DrawArea();
   void DrawDebugBox();

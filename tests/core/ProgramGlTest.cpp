@@ -27,8 +27,9 @@ struct Pixel {
   int y = 0;
 };
 
-// The faces' hues in data-src/areas/Sample.tdf: only the tower has blue over red over green.
-bool IsTower(const GlPixel& c) { return c.b > c.r + 8.0f && c.r > c.g + 15.0f; }
+// The faces' hues in data-src/areas/Sample.tdf: only the tower has blue and red over green
+// (the warm sun that lights the world narrows its blue lead over red).
+bool IsTower(const GlPixel& c) { return c.b > c.g + 15.0f && c.r > c.g + 15.0f; }
 // The hall's walls: red over green over blue.
 bool IsHallWall(const GlPixel& c) { return c.r > c.g + 3.0f && c.g > c.b + 8.0f; }
 

@@ -93,7 +93,7 @@ TEST_F(DynamicBufferTest, FrameResetMakesTheNextAppendDiscard) {
 TEST_F(DynamicBufferTest, BuffersOfOneThreadShareItsCursor) {
   DynamicBuffer other;
   ASSERT_TRUE(other.Create("Other", device_, kCapacity, 4));
-  DynamicBuffer::ResetThreadCursor();  // Create forgot the thread's record
+  DynamicBuffer::ResetThreadCursor();  // as at the start of a frame
   std::uint32_t start = 0;
   ASSERT_TRUE(buffer_.AppendVertices(Vertices(3, 1).data(), 3, start));
   const std::uint32_t words[2] = {0x11111111u, 0x22222222u};

@@ -86,7 +86,7 @@ TEST_F(GPUMetricsTimerTest, TwoPairsInOneFrameAddToTheSameSampleSlot) {
   EXPECT_DOUBLE_EQ(timer.GetSample(1), Seconds(1000) + Seconds(3000) + Seconds(2000));
 }
 
-TEST_F(GPUMetricsTimerTest, DisjointIntervalDropsTheMeasurementAndItsSetIsNotReused) {
+TEST_F(GPUMetricsTimerTest, DisjointIntervalDropsTheMeasurementAndReusesItsSet) {
   {
     GPUMetricsTimer timer("GPURenderTime");
     device.SetTimestampDisjoint(true);
@@ -95,22 +95,48 @@ TEST_F(GPUMetricsTimerTest, DisjointIntervalDropsTheMeasurementAndItsSetIsNotReu
     EXPECT_EQ(timer.eventCount.load(), 0u);
     EXPECT_EQ(timer.GetElapsed(), 0.0);
     EXPECT_EQ(timer.GetSample(0), 0.0);
-    EXPECT_EQ(timer.GetWaitingSetCount(), 1u);
-    EXPECT_EQ(GetTimestampQueryPoolSize(), 0u);
+    EXPECT_EQ(timer.GetWaitingSetCount(), 0u);
+    EXPECT_EQ(GetTimestampQueryPoolSize(), 1u);
 
+    // The next measurement takes the same set back: no query is made.
     device.SetTimestampDisjoint(false);
-    timer.EndFrame();  // the dropped set is not read again
-    EXPECT_EQ(timer.eventCount.load(), 0u);
-
     Measure(timer, 1000);
-    EXPECT_EQ(QueriesMade(), 6u);  // a fresh set
+    EXPECT_EQ(QueriesMade(), 3u);
     timer.EndFrame();
     EXPECT_EQ(timer.eventCount.load(), 1u);
     EXPECT_DOUBLE_EQ(timer.GetElapsed(), Seconds(1000));
-    EXPECT_EQ(timer.GetWaitingSetCount(), 1u);
+    EXPECT_EQ(timer.GetWaitingSetCount(), 0u);
   }
-  // The timer gives both sets back when it goes.
-  EXPECT_EQ(GetTimestampQueryPoolSize(), 2u);
+  EXPECT_EQ(GetTimestampQueryPoolSize(), 1u);
+}
+
+// Answers the GPU has not produced are asked for once a frame, never waited for; a set that
+// never answers is given up and pooled.
+TEST_F(GPUMetricsTimerTest, PendingAnswersAreReadAtALaterFrameEnd) {
+  GPUMetricsTimer timer("GPURenderTime");
+  device.SetTimestampResultsReady(false);
+  Measure(timer, 700);
+  device.ClearRecords();
+  timer.EndFrame();
+  EXPECT_EQ(device.GetCalls().size(), 3u);  // one question per query
+  EXPECT_EQ(timer.eventCount.load(), 0u);
+  EXPECT_EQ(timer.GetWaitingSetCount(), 1u);
+
+  device.SetTimestampResultsReady(true);
+  timer.EndFrame();
+  EXPECT_EQ(timer.eventCount.load(), 1u);
+  EXPECT_DOUBLE_EQ(timer.GetElapsed(), Seconds(700));
+  EXPECT_EQ(timer.GetWaitingSetCount(), 0u);
+  EXPECT_EQ(GetTimestampQueryPoolSize(), 1u);
+
+  device.SetTimestampResultsReady(false);
+  Measure(timer, 700);
+  for (std::uint32_t frame = 1; frame < GPUMetricsTimer::kMaxWaitFrames; ++frame) timer.EndFrame();
+  EXPECT_EQ(timer.GetWaitingSetCount(), 1u);
+  timer.EndFrame();
+  EXPECT_EQ(timer.GetWaitingSetCount(), 0u);
+  EXPECT_EQ(GetTimestampQueryPoolSize(), 1u);
+  EXPECT_EQ(timer.eventCount.load(), 1u);
 }
 
 TEST_F(GPUMetricsTimerTest, StartWithoutStopIsStoppedAtFrameEndAndReadAtTheNext) {

@@ -319,7 +319,7 @@ TEST_F(LightListsTest, SlotsAreWrittenPerLightType) {
 
   LightSet set;
   SetLightSlot(set, point, 0);
-  const float scale = point->GetColourScale();
+  const float scale = point->GetDecayFactor();
   EXPECT_EQ(set.sources[0].position, Vector4(1.0f, 2.0f, 3.0f, 16.0f));
   EXPECT_EQ(set.sources[0].colour, Vector4(0.5f * scale, 0.25f * scale, 1.0f * scale, 0.5f));
   EXPECT_EQ(set.sources[0].direction, Vector4(0.0f, 0.0f, 1.0f, 1.0f));
@@ -332,7 +332,7 @@ TEST_F(LightListsTest, SlotsAreWrittenPerLightType) {
   EXPECT_EQ(s.direction.w, 1.0f);
   EXPECT_FLOAT_EQ(s.factors.x, std::cos(0.5f));
   EXPECT_FLOAT_EQ(s.factors.y, std::cos(1.0f));
-  EXPECT_FLOAT_EQ(s.factors.z, 1.0f / (spotWithCosines->GetSpotConeCos() - spotWithCosines->GetSpotPenumbraCos()));
+  EXPECT_FLOAT_EQ(s.factors.z, 1.0f / (spotWithCosines->GetConeCos() - spotWithCosines->GetPenumbraCos()));
   EXPECT_EQ(s.position.w, 9.0f);
   EXPECT_EQ(set.hasSpot, 1);
 

@@ -120,13 +120,13 @@ TEST_F(LightNodeTest, SectionsGiveTheirDefinitions) {
     EXPECT_EQ(light->lightWorld, c.lightWorld);
     EXPECT_TRUE(light->lightObjects);
     EXPECT_FLOAT_EQ(light->decay, 1.0f);
-    EXPECT_FLOAT_EQ(light->GetColourScale(), 0.01f);
+    EXPECT_FLOAT_EQ(light->GetDecayFactor(), 0.01f);
     EXPECT_FLOAT_EQ(light->glowIntensity, 0.75f);
     EXPECT_EQ(light->glowSize, 0.0f);
     EXPECT_FLOAT_EQ(light->colourWeight, 1.0f);
     EXPECT_FALSE(light->castRTShadows || light->castRTWorldShadows);
-    EXPECT_FLOAT_EQ(light->GetSpotConeCos(), c.coneCos);
-    EXPECT_FLOAT_EQ(light->GetSpotPenumbraCos(), c.penumbraCos);
+    EXPECT_FLOAT_EQ(light->GetConeCos(), c.coneCos);
+    EXPECT_FLOAT_EQ(light->GetPenumbraCos(), c.penumbraCos);
     // An animated light whose path does not load keeps still.
     EXPECT_FALSE(light->GetLightPath());
     EXPECT_TRUE(light->IsEnabled());
@@ -143,7 +143,7 @@ TEST_F(LightNodeTest, SectionPlacesAndNamesTheLightAndReadsEveryKey) {
   ExpectVectorNear(*light->GetPosition(), {1, 2, 3});
   ExpectVectorNear(light->shadowColour, {0.1f, 0.2f, 0.3f});
   EXPECT_FLOAT_EQ(light->decay, 2.0f);
-  EXPECT_FLOAT_EQ(light->GetColourScale(), 0.0001f);
+  EXPECT_FLOAT_EQ(light->GetDecayFactor(), 0.0001f);
   EXPECT_FALSE(light->lightObjects);
   EXPECT_FLOAT_EQ(light->glowIntensity, 0.5f);
   EXPECT_FLOAT_EQ(light->glowSize, 1.5f);
@@ -164,7 +164,7 @@ TEST_F(LightNodeTest, DirectionalLightsKeepTheirDirectionAndLightObjectsOnly) {
   EXPECT_TRUE(light->lightObjects);
   EXPECT_FALSE(light->lightWorld);
   EXPECT_FLOAT_EQ(light->colourWeight, 1.0f);
-  EXPECT_FLOAT_EQ(light->GetColourScale(), 1.0f);
+  EXPECT_FLOAT_EQ(light->GetDecayFactor(), 1.0f);
   EXPECT_TRUE(Listed(light, false));
   EXPECT_FALSE(Listed(light, true));
 }
@@ -275,7 +275,7 @@ TEST_F(LightNodeTest, NodeFixesUpItsDefinition) {
   const LightNode* light = Keep(new LightNode(definition));
   ExpectVectorNear(light->direction, {0, 0, 1});
   EXPECT_FLOAT_EQ(light->colourWeight, 1.0f);
-  EXPECT_FLOAT_EQ(light->GetColourScale(), 0.0001f);
+  EXPECT_FLOAT_EQ(light->GetDecayFactor(), 0.0001f);
   EXPECT_EQ(light->GetGlobalIndex(), -1);
   EXPECT_TRUE(light->IsEnabled());
 }
@@ -316,7 +316,7 @@ TEST_F(LightNodeTest, ClipRecordIsReadFieldByField) {
   EXPECT_FLOAT_EQ(light->range, 4.0f);
   EXPECT_FLOAT_EQ(light->coneAngle, 1.0f);
   EXPECT_FLOAT_EQ(light->penumbraAngle, 0.5f);
-  EXPECT_FLOAT_EQ(light->GetSpotConeCos(), std::cos(0.5f));
+  EXPECT_FLOAT_EQ(light->GetConeCos(), std::cos(0.5f));
   ExpectVectorNear(*light->GetPosition(), {1, 2, 3});
   ExpectVectorNear(light->direction, {0, 0, -1});
   ExpectVectorNear(light->colour, {1.0f, 0.5f, 2.0f});  // times the intensity 2

@@ -32,6 +32,7 @@ struct BreakCase {
 TEST_F(LineBreakTest, FindsTheLineEndAndTheNextStart) {
   const BreakCase cases[] = {
       {"break at the space", u"Hello world", 7, 4, 6},
+      {"a run of spaces is left out of both lines", u"ab   cdef", 6, 1, 5},
       {"a word wider than the line is cut where it overflows", u"abcdefghij", 3, 2, 3},
       {"a line feed ends the line", u"ab\ncd", 100, 1, 3},
       {"trailing spaces before a line feed are not part of the line", u"ab  \ncd", 100, 1, 5},

@@ -257,9 +257,9 @@ TEST_F(ShadowBuffers, PointPassLooksAtTheFocusAndTurnsUpForSteepLooks) {
     const Matrix4 projection = expected.GetProjectionMatrix();
     Matrix4 viewProjection;
     Matrix4::Multiply(view, projection, viewProjection);
-    ExpectMatrixNear(light->GetShadowView(), view);
-    ExpectMatrixNear(light->GetShadowProjection(), projection);
-    ExpectMatrixNear(light->GetShadowViewProjection(), viewProjection);
+    ExpectMatrixNear(*light->GetShadowViewMatrix(), view);
+    ExpectMatrixNear(*light->GetShadowProjMatrix(), projection);
+    ExpectMatrixNear(*light->GetShadowViewProjMatrix(), viewProjection);
   }
   EXPECT_EQ(light->GetShadowTexture(), target.GetColorShaderView());
   EXPECT_EQ(GetRenderContext()->GetCurrentTarget(), renderer_->GetSceneTarget()) << "scene target rebound";
@@ -278,19 +278,19 @@ TEST_F(ShadowBuffers, DirectionalPassFramesTwentyUnitsAheadOfTheFocus) {
   const Vector3 centre(6.0f, 1.0f, -2.0f);  // focus + 2 * horizontal forward
   const Vector3 eye(6.0f, 11.0f, -1.999f);
   const Matrix4 view = Matrix4::LookAt(eye, centre, Vector3(0.0f, 1.0f, 0.0f));
-  ExpectMatrixNear(sun->GetShadowView(), view);
-  const Matrix4& projection = sun->GetShadowProjection();
+  ExpectMatrixNear(*sun->GetShadowViewMatrix(), view);
+  const Matrix4& projection = *sun->GetShadowProjMatrix();
   EXPECT_FLOAT_EQ(projection.m[0][0], 0.1f);
   EXPECT_FLOAT_EQ(projection.m[1][1], 0.1f);
   EXPECT_FLOAT_EQ(projection.m[2][2], 1.0f / 299.5f);
   EXPECT_FLOAT_EQ(projection.m[3][2], -0.5f / 299.5f);
   Matrix4 viewProjection;
   Matrix4::Multiply(view, projection, viewProjection);
-  ExpectMatrixNear(sun->GetShadowViewProjection(), viewProjection);
+  ExpectMatrixNear(*sun->GetShadowViewProjMatrix(), viewProjection);
 
   // Without a focus the map centres on the origin.
   sun->GenerateShadowBuffer(target, nullptr, nullptr);
-  ExpectMatrixNear(sun->GetShadowView(), Matrix4::LookAt(Vector3(0.0f, 10.0f, 0.001f), Vector3(),
+  ExpectMatrixNear(*sun->GetShadowViewMatrix(), Matrix4::LookAt(Vector3(0.0f, 10.0f, 0.001f), Vector3(),
                                                          Vector3(0.0f, 1.0f, 0.0f)));
 }
 

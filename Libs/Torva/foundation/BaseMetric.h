@@ -38,6 +38,9 @@ public:
   std::uint32_t flags;
   int group = 0;
   std::uint32_t colour;  // ARGB
+  // A counter's bar is its value times barScale / barScaleDivisor.
+  float barScale = 1.0f;
+  float barScaleDivisor = 1.0f;
   std::uint64_t frameCount = 0;
   // Counted from any thread that stops the metric.
   std::atomic<std::uint64_t> eventCount{0};

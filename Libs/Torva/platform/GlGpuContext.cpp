@@ -115,6 +115,7 @@ void GlGpuContext::ForgetTextureUnits() {
 
 void GlGpuContext::Forget(const GpuObject* object) {
   if (layout_ == object) layout_ = nullptr;
+  if (predication_ == object) SetPredication(nullptr, false);
   if (const auto* layout = dynamic_cast<const GlInputLayout*>(object)) {
     layouts_.erase(const_cast<GlInputLayout*>(layout));
     boundVao_ = ~0u;
@@ -884,6 +885,9 @@ void GlGpuContext::Begin(GpuQuery* query) {
   const GpuQueryType type = gl->GetDesc().query;
   if (type == GpuQueryType::Occlusion) {
     glBeginQuery(GL_SAMPLES_PASSED, gl->name);
+  } else if (type == GpuQueryType::OcclusionPredicate) {
+    if (gl == predication_) return;
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, gl->name);
   } else if (type != GpuQueryType::TimestampDisjoint) {
     return;
   }
@@ -898,6 +902,10 @@ void GlGpuContext::End(GpuQuery* query) {
     case GpuQueryType::Occlusion:
       if (!gl->active) return;
       glEndQuery(GL_SAMPLES_PASSED);
+      break;
+    case GpuQueryType::OcclusionPredicate:
+      if (!gl->active) return;
+      glEndQuery(GL_ANY_SAMPLES_PASSED);
       break;
     case GpuQueryType::TimestampDisjoint:
       if (!gl->active) return;
@@ -920,8 +928,10 @@ GpuResult GlGpuContext::GetData(GpuQuery* query, void* data, std::uint32_t size,
   const bool flush = (flags & kGpuGetDataDoNotFlush) == 0;
   switch (gl->GetDesc().query) {
     case GpuQueryType::Occlusion:
+    case GpuQueryType::OcclusionPredicate:
     case GpuQueryType::Timestamp: {
-      if (data && size != sizeof(std::uint64_t)) return GpuResult::Failed;
+      const bool predicate = gl->GetDesc().query == GpuQueryType::OcclusionPredicate;
+      if (data && size != (predicate ? sizeof(std::uint32_t) : sizeof(std::uint64_t))) return GpuResult::Failed;
       GLint available = GL_FALSE;
       glGetQueryObjectiv(gl->name, GL_QUERY_RESULT_AVAILABLE, &available);
       if (available != GL_TRUE) {
@@ -930,7 +940,12 @@ GpuResult GlGpuContext::GetData(GpuQuery* query, void* data, std::uint32_t size,
       }
       GLuint64 value = 0;
       glGetQueryObjectui64v(gl->name, GL_QUERY_RESULT, &value);
-      if (data) std::memcpy(data, &value, sizeof value);
+      if (data && predicate) {
+        const std::uint32_t passed = value != 0 ? 1 : 0;
+        std::memcpy(data, &passed, sizeof passed);
+      } else if (data) {
+        std::memcpy(data, &value, sizeof value);
+      }
       return GpuResult::Ok;
     }
     case GpuQueryType::TimestampDisjoint: {
@@ -954,11 +969,23 @@ GpuResult GlGpuContext::GetData(GpuQuery* query, void* data, std::uint32_t size,
   return GpuResult::Failed;
 }
 
+void GlGpuContext::SetPredication(GpuQuery* predicate, bool predicateValue) {
+  if (predication_ != nullptr) glEndConditionalRender();
+  predication_ = nullptr;
+  auto* gl = static_cast<GlQuery*>(predicate);
+  if (gl == nullptr || gl->GetDesc().query != GpuQueryType::OcclusionPredicate || !gl->issued || gl->active) return;
+  // The wait happens on the GPU, in order, as predication does; the no-wait modes would
+  // let a deferred rasterizer (llvmpipe answers only at its flush) ignore every predicate.
+  glBeginConditionalRender(gl->name, predicateValue ? GL_QUERY_WAIT_INVERTED : GL_QUERY_WAIT);
+  predication_ = gl;
+}
+
 void GlGpuContext::Flush() {
   glFlush();
 }
 
 void GlGpuContext::ClearState() {
+  SetPredication(nullptr, false);
   IASetInputLayout(nullptr);
   for (VertexBuffer& binding : vertexBuffers_) binding = VertexBuffer{};
   indexBuffer_ = nullptr;

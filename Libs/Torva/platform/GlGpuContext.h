@@ -62,6 +62,7 @@ public:
   void Begin(GpuQuery* query) override;
   void End(GpuQuery* query) override;
   GpuResult GetData(GpuQuery* query, void* data, std::uint32_t size, std::uint32_t flags) override;
+  void SetPredication(GpuQuery* predicate, bool predicateValue) override;
   void Flush() override;
   void ClearState() override;
 
@@ -113,6 +114,7 @@ private:
 
   GlGpuDevice& device_;
   std::uint32_t linkFailures_ = 0;
+  GlQuery* predication_ = nullptr;  // the query conditional rendering waits on
   GLuint emptyVao_ = 0;
   GLuint defaultSampler_ = 0;
 

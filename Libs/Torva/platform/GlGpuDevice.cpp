@@ -754,6 +754,7 @@ std::unique_ptr<GpuQuery> GlGpuDevice::CreateQuery(const GpuQueryDesc& desc) {
   auto query = std::make_unique<GlQuery>(*this, desc);
   switch (desc.query) {
     case GpuQueryType::Occlusion: glCreateQueries(GL_SAMPLES_PASSED, 1, &query->name); break;
+    case GpuQueryType::OcclusionPredicate: glCreateQueries(GL_ANY_SAMPLES_PASSED, 1, &query->name); break;
     case GpuQueryType::Timestamp: glCreateQueries(GL_TIMESTAMP, 1, &query->name); break;
     case GpuQueryType::Event:
     case GpuQueryType::TimestampDisjoint: break;

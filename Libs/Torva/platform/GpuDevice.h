@@ -243,11 +243,15 @@ public:
   virtual void GenerateMips(GpuShaderResourceView* view) = 0;
 
   // Queries: Occlusion answers a uint64 sample count, Timestamp a uint64 tick,
-  // TimestampDisjoint a GpuTimestampDisjointData, Event a 32-bit bool. Begin applies to
-  // Occlusion and TimestampDisjoint only.
+  // TimestampDisjoint a GpuTimestampDisjointData, Event and OcclusionPredicate a 32-bit
+  // bool. Begin applies to Occlusion, OcclusionPredicate and TimestampDisjoint only.
   virtual void Begin(GpuQuery* query) = 0;
   virtual void End(GpuQuery* query) = 0;
   virtual GpuResult GetData(GpuQuery* query, void* data, std::uint32_t size, std::uint32_t flags) = 0;
+  // Until the next call, draws and clears are skipped when the predicate's answer (any
+  // sample passed) equals predicateValue. The GPU decides in order; the CPU never waits.
+  // Null, or a query that is no OcclusionPredicate or was never ended, clears it.
+  virtual void SetPredication(GpuQuery* predicate, bool predicateValue) = 0;
 
   virtual void Flush() = 0;
   // Unbinds everything and returns every stage to its defaults.

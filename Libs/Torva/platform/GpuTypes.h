@@ -314,7 +314,18 @@ struct GpuSamplerDesc {
   float maxLOD = 3.402823466e+38f;
 };
 
-enum class GpuQueryType : std::uint32_t { Event = 0, Occlusion = 1, Timestamp = 2, TimestampDisjoint = 3 };
+enum class GpuQueryType : std::uint32_t {
+  Event = 0,
+  Occlusion = 1,
+  Timestamp = 2,
+  TimestampDisjoint = 3,
+  OcclusionPredicate = 5,  // answers whether any sample passed; can predicate draws
+};
+
+namespace GpuQueryMisc {
+// The predicate may be ignored (the draws then run) when its answer is late.
+constexpr std::uint32_t PredicateHint = 0x1;
+}  // namespace GpuQueryMisc
 
 struct GpuQueryDesc {
   GpuQueryType query = GpuQueryType::Event;

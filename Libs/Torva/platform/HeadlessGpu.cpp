@@ -684,12 +684,17 @@ std::unique_ptr<GpuSamplerState> HeadlessGpuDevice::CreateSamplerState(const Gpu
 
 std::unique_ptr<GpuQuery> HeadlessGpuDevice::CreateQuery(const GpuQueryDesc& desc) {
   HeadlessGpuCore& core = *core_;
-  if (static_cast<std::uint32_t>(desc.query) > static_cast<std::uint32_t>(GpuQueryType::TimestampDisjoint)) {
+  if (static_cast<std::uint32_t>(desc.query) > static_cast<std::uint32_t>(GpuQueryType::TimestampDisjoint) &&
+      desc.query != GpuQueryType::OcclusionPredicate) {
     return Refuse<GpuQuery>(core, "unknown query type");
+  }
+  if ((desc.miscFlags & ~GpuQueryMisc::PredicateHint) != 0 ||
+      (desc.miscFlags != 0 && desc.query != GpuQueryType::OcclusionPredicate)) {
+    return Refuse<GpuQuery>(core, "bad query flags");
   }
   Count(core, HeadlessObjectKind::Query);
   core.stats.queries.push_back(desc);
-  return std::make_unique<HeadlessQuery>(desc);
+  return std::make_unique<HeadlessQuery>(core_, desc);
 }
 
 GpuDeviceContext* HeadlessGpuDevice::GetImmediateContext() { return core_.get(); }
@@ -723,6 +728,9 @@ void HeadlessGpuDevice::SetOcclusionSamples(std::uint64_t samples) { core_->occl
 void HeadlessGpuDevice::SetTimestamp(std::uint64_t tick) { core_->timestamp = tick; }
 void HeadlessGpuDevice::SetTimestampStep(std::uint64_t step) { core_->timestampStep = step; }
 void HeadlessGpuDevice::SetTimestampDisjoint(bool disjoint) { core_->timestampDisjoint = disjoint; }
+void HeadlessGpuDevice::SetPredicateVisible(bool visible) { core_->predicateVisible = visible; }
+void HeadlessGpuDevice::SetOcclusionResultsReady(bool ready) { core_->occlusionResultsReady = ready; }
+void HeadlessGpuDevice::SetTimestampResultsReady(bool ready) { core_->timestampResultsReady = ready; }
 
 HeadlessGpuDevice* AsHeadless(GpuDevice* device) { return dynamic_cast<HeadlessGpuDevice*>(device); }
 HeadlessGpuSwapChain* AsHeadless(GpuSwapChain* swapChain) { return dynamic_cast<HeadlessGpuSwapChain*>(swapChain); }

@@ -56,6 +56,7 @@ enum class HeadlessCall : std::uint8_t {
   Flush,
   ClearState,
   Present,
+  SetPredication,
 };
 
 // Kinds of object a device creates; the index of HeadlessGpuStats::created.
@@ -150,6 +151,7 @@ struct HeadlessGpuStats {
   std::uint64_t updates = 0;  // UpdateSubresource
   std::uint64_t copies = 0;   // CopyResource and CopySubresourceRegion
   std::uint64_t presents = 0;
+  std::uint64_t predicatedSkips = 0;  // draws and clears the set predicate skipped
 
   // Descriptions of what was created, in order.
   std::vector<GpuBufferDesc> buffers;
@@ -239,6 +241,12 @@ public:
   void SetTimestamp(std::uint64_t tick);            // the next timestamp End reads this
   void SetTimestampStep(std::uint64_t step);        // added after each timestamp End (1000)
   void SetTimestampDisjoint(bool disjoint);         // what disjoint queries answer (false)
+  void SetPredicateVisible(bool visible);           // what occlusion predicates answer (true)
+  // While false, occlusion queries and predicates answer NotReady (the GPU is behind);
+  // predication still uses the scripted answer, as the GPU decides it in order (true).
+  void SetOcclusionResultsReady(bool ready);
+  // While false, timestamp and disjoint queries answer NotReady (true).
+  void SetTimestampResultsReady(bool ready);
 
   const std::shared_ptr<HeadlessGpuCore>& Core() const { return core_; }
 

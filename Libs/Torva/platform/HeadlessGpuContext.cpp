@@ -62,6 +62,7 @@ bool SameFamilyForCopy(GpuFormat a, GpuFormat b) {
 std::uint32_t QueryDataSize(GpuQueryType type) {
   switch (type) {
     case GpuQueryType::Event:
+    case GpuQueryType::OcclusionPredicate:
       return 4;
     case GpuQueryType::Occlusion:
     case GpuQueryType::Timestamp:
@@ -330,9 +331,22 @@ void HeadlessGpuCore::OMSetDepthStencilState(GpuDepthStencilState* state, std::u
   snapshotDirty = true;
 }
 
+HeadlessQuery::~HeadlessQuery() { core_->Unbind(this); }
+
+void HeadlessGpuCore::Unbind(const HeadlessQuery* query) {
+  if (predication == query) predication = nullptr;
+}
+
+bool HeadlessGpuCore::Predicated() {
+  if (predication == nullptr || (predication->value != 0) != predicationValue) return false;
+  ++stats.predicatedSkips;
+  return true;
+}
+
 void HeadlessGpuCore::RecordDraw(HeadlessCall call, std::uint32_t count, std::uint32_t instances, std::uint32_t start,
                                  std::int32_t baseVertex, std::uint32_t startInstance) {
   Log(call);
+  if (Predicated()) return;
   ++stats.draws;
   if (!recordDraws) return;
   if (snapshotDirty || snapshots.empty()) {
@@ -368,6 +382,7 @@ void HeadlessGpuCore::ClearRenderTargetView(GpuRenderTargetView* view, const flo
     Invalid("clear of no view");
     return;
   }
+  if (Predicated()) return;
   HeadlessResourceData* data = Data(view->GetResource());
   if (data == nullptr || view->GetResource()->GetKind() != GpuResourceKind::Texture2D) return;
   // Only 8-bit RGBA targets hold the colour: enough for a test to see the clear.
@@ -393,7 +408,11 @@ void HeadlessGpuCore::ClearRenderTargetView(GpuRenderTargetView* view, const flo
 
 void HeadlessGpuCore::ClearDepthStencilView(GpuDepthStencilView* view, std::uint32_t clearFlags, float, std::uint8_t) {
   Log(HeadlessCall::ClearDepthStencilView);
-  if (view == nullptr || (clearFlags & ~(GpuClear::Depth | GpuClear::Stencil)) != 0) Invalid("bad depth clear");
+  if (view == nullptr || (clearFlags & ~(GpuClear::Depth | GpuClear::Stencil)) != 0) {
+    Invalid("bad depth clear");
+    return;
+  }
+  Predicated();
 }
 
 GpuResult HeadlessGpuCore::Map(GpuResource* resource, std::uint32_t subresource, GpuMap mapType, std::uint32_t,
@@ -639,9 +658,14 @@ void HeadlessGpuCore::GenerateMips(GpuShaderResourceView* view) {
 void HeadlessGpuCore::Begin(GpuQuery* query) {
   Log(HeadlessCall::Begin);
   auto* headless = dynamic_cast<HeadlessQuery*>(query);
-  if (headless == nullptr || (query->GetDesc().query != GpuQueryType::Occlusion &&
-                              query->GetDesc().query != GpuQueryType::TimestampDisjoint)) {
+  const GpuQueryType type = headless != nullptr ? query->GetDesc().query : GpuQueryType::Event;
+  if (type != GpuQueryType::Occlusion && type != GpuQueryType::OcclusionPredicate &&
+      type != GpuQueryType::TimestampDisjoint) {
     Invalid("begin applies to occlusion and disjoint queries");
+    return;
+  }
+  if (headless == predication) {
+    Invalid("begin of the predicate in use");
     return;
   }
   headless->begun = true;
@@ -656,7 +680,9 @@ void HeadlessGpuCore::End(GpuQuery* query) {
     return;
   }
   const GpuQueryType type = query->GetDesc().query;
-  if ((type == GpuQueryType::Occlusion || type == GpuQueryType::TimestampDisjoint) && !headless->begun) {
+  if ((type == GpuQueryType::Occlusion || type == GpuQueryType::OcclusionPredicate ||
+       type == GpuQueryType::TimestampDisjoint) &&
+      !headless->begun) {
     Invalid("end without begin");
     return;
   }
@@ -665,6 +691,9 @@ void HeadlessGpuCore::End(GpuQuery* query) {
   switch (type) {
     case GpuQueryType::Occlusion:
       headless->value = occlusionSamples;
+      break;
+    case GpuQueryType::OcclusionPredicate:
+      headless->value = predicateVisible ? 1 : 0;
       break;
     case GpuQueryType::Timestamp:
       headless->value = timestamp;
@@ -694,6 +723,12 @@ GpuResult HeadlessGpuCore::GetData(GpuQuery* query, void* data, std::uint32_t si
     return GpuResult::Failed;
   }
   if (!headless->ended) return GpuResult::NotReady;
+  if (!occlusionResultsReady && (type == GpuQueryType::Occlusion || type == GpuQueryType::OcclusionPredicate)) {
+    return GpuResult::NotReady;
+  }
+  if (!timestampResultsReady && (type == GpuQueryType::Timestamp || type == GpuQueryType::TimestampDisjoint)) {
+    return GpuResult::NotReady;
+  }
   if (data == nullptr) return GpuResult::Ok;
   auto* out = static_cast<std::uint8_t*>(data);
   switch (type) {
@@ -706,6 +741,11 @@ GpuResult HeadlessGpuCore::GetData(GpuQuery* query, void* data, std::uint32_t si
     case GpuQueryType::Timestamp:
       std::memcpy(out, &headless->value, 8);
       break;
+    case GpuQueryType::OcclusionPredicate: {
+      const std::uint32_t passed = headless->value != 0 ? 1 : 0;
+      std::memcpy(out, &passed, 4);
+      break;
+    }
     case GpuQueryType::TimestampDisjoint: {
       GpuTimestampDisjointData answer;
       answer.frequency = headless->value;
@@ -719,11 +759,22 @@ GpuResult HeadlessGpuCore::GetData(GpuQuery* query, void* data, std::uint32_t si
   return GpuResult::Ok;
 }
 
+void HeadlessGpuCore::SetPredication(GpuQuery* predicate, bool predicateValue) {
+  Log(HeadlessCall::SetPredication);
+  auto* headless = dynamic_cast<HeadlessQuery*>(predicate);
+  const bool usable = headless != nullptr && predicate->GetDesc().query == GpuQueryType::OcclusionPredicate &&
+                      headless->ended && !headless->begun;
+  if (predicate != nullptr && !usable) Invalid("predication needs an ended occlusion predicate");
+  predication = usable ? headless : nullptr;
+  predicationValue = predicateValue;
+}
+
 void HeadlessGpuCore::Flush() { Log(HeadlessCall::Flush); }
 
 void HeadlessGpuCore::ClearState() {
   Log(HeadlessCall::ClearState);
   bound = HeadlessBoundState{};
+  predication = nullptr;
   snapshotDirty = true;
 }
 

@@ -98,12 +98,17 @@ private:
 
 class HeadlessQuery final : public GpuQuery {
 public:
-  explicit HeadlessQuery(const GpuQueryDesc& desc) : GpuQuery(desc) {}
+  HeadlessQuery(std::shared_ptr<HeadlessGpuCore> core, const GpuQueryDesc& desc)
+      : GpuQuery(desc), core_(std::move(core)) {}
+  ~HeadlessQuery() override;
 
   bool begun = false;
   bool ended = false;
   std::uint64_t value = 0;
   bool disjoint = false;
+
+private:
+  std::shared_ptr<HeadlessGpuCore> core_;
 };
 
 // The immediate context; it also holds the records and the simulation switches.
@@ -125,6 +130,12 @@ struct HeadlessGpuCore final : public GpuDeviceContext {
   std::uint64_t timestamp = 0;
   std::uint64_t timestampStep = 1000;
   bool timestampDisjoint = false;
+  bool predicateVisible = true;
+  bool occlusionResultsReady = true;
+  bool timestampResultsReady = true;
+  // The predicate draws are tested against, and the answer that skips them.
+  HeadlessQuery* predication = nullptr;
+  bool predicationValue = false;
 
   void Log(HeadlessCall call) {
     if (recordCalls) calls.push_back(call);
@@ -148,6 +159,9 @@ struct HeadlessGpuCore final : public GpuDeviceContext {
   void Unbind(const GpuRasterizerState* state);
   void Unbind(const GpuBlendState* state);
   void Unbind(const GpuDepthStencilState* state);
+  void Unbind(const HeadlessQuery* query);
+  // True (and counted) when the set predicate skips the next draw or clear.
+  bool Predicated();
 
   // The headless data of a resource of this device, or null.
   HeadlessResourceData* Data(GpuResource* resource);
@@ -194,6 +208,7 @@ struct HeadlessGpuCore final : public GpuDeviceContext {
   void Begin(GpuQuery* query) override;
   void End(GpuQuery* query) override;
   GpuResult GetData(GpuQuery* query, void* data, std::uint32_t size, std::uint32_t flags) override;
+  void SetPredication(GpuQuery* predicate, bool predicateValue) override;
   void Flush() override;
   void ClearState() override;
 

@@ -14,12 +14,8 @@ struct AppendCursor {
   std::uint8_t flag = 0;
 };
 
-thread_local std::unique_ptr<AppendCursor> tCursor;
-
-AppendCursor& ThreadCursor() {
-  if (!tCursor) tCursor = std::make_unique<AppendCursor>();
-  return *tCursor;
-}
+// A thread's record exists from its first use with both cursors 0, and is reset in place.
+thread_local AppendCursor tCursor;
 
 std::unique_ptr<platform::GpuBuffer> MakeDynamicBuffer(platform::GpuDevice& device, std::uint64_t bytes,
                                                        std::uint32_t bindFlags) {
@@ -43,7 +39,7 @@ bool DynamicBuffer::Create(std::string_view name, TorvaRenderer& renderer, std::
   if (!device) {
     stride_ = stride;
     capacity_ = capacity;
-    tCursor.reset();
+    ResetThreadCursor();
     return false;
   }
   return Create(name, *device, capacity, stride);
@@ -53,7 +49,7 @@ bool DynamicBuffer::Create(std::string_view, platform::GpuDevice& device, std::u
                            std::uint32_t stride) {
   stride_ = stride;
   capacity_ = capacity;
-  tCursor.reset();
+  ResetThreadCursor();
   context_ = device.GetImmediateContext();
   vertexBuffer_ = MakeDynamicBuffer(device, std::uint64_t{capacity} * stride, platform::GpuBind::VertexBuffer);
   if (!vertexBuffer_) return false;
@@ -61,19 +57,14 @@ bool DynamicBuffer::Create(std::string_view, platform::GpuDevice& device, std::u
   return indexBuffer_ != nullptr;
 }
 
-void DynamicBuffer::ResetThreadCursor() {
-  AppendCursor& cursor = ThreadCursor();
-  cursor.vertex = 0;
-  cursor.index = 0;
-  cursor.flag = 0;
-}
+void DynamicBuffer::ResetThreadCursor() { tCursor = AppendCursor{}; }
 
 bool DynamicBuffer::AppendVertices(const void* data, std::uint32_t count, std::uint32_t& startVertex) {
-  return Append(vertexBuffer_.get(), ThreadCursor().vertex, data, count, stride_, startVertex);
+  return Append(vertexBuffer_.get(), tCursor.vertex, data, count, stride_, startVertex);
 }
 
 bool DynamicBuffer::AppendIndices(const std::uint16_t* data, std::uint32_t count, std::uint32_t& startIndex) {
-  return Append(indexBuffer_.get(), ThreadCursor().index, data, count, 2u, startIndex);
+  return Append(indexBuffer_.get(), tCursor.index, data, count, 2u, startIndex);
 }
 
 bool DynamicBuffer::Append(platform::GpuBuffer* buffer, std::uint32_t& cursor, const void* data,

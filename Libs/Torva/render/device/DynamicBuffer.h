@@ -24,8 +24,8 @@ public:
   DynamicBuffer(const DynamicBuffer&) = delete;
   DynamicBuffer& operator=(const DynamicBuffer&) = delete;
 
-  // capacity vertices of stride bytes and capacity 16-bit indices. Clears the calling
-  // thread's cursor. False when a buffer cannot be made (the index buffer is tried only
+  // capacity vertices of stride bytes and capacity 16-bit indices. Sets the calling
+  // thread's cursors to 0. False when a buffer cannot be made (the index buffer is tried only
   // after the vertex buffer succeeded).
   bool Create(std::string_view name, TorvaRenderer& renderer, std::uint32_t capacity, std::uint32_t stride);
   bool Create(std::string_view name, platform::GpuDevice& device, std::uint32_t capacity, std::uint32_t stride);

@@ -1,7 +1,6 @@
 #include "render/device/GPUMetricsTimer.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "platform/GpuDevice.h"
@@ -29,16 +28,21 @@ platform::GpuDeviceContext* QueryContext() {
   return device != nullptr ? device->GetImmediateContext() : nullptr;
 }
 
-// Waits for the GPU to answer; false when the query cannot answer at all. A query that
-// never answers (a lost device) gives up after a bounded wait instead of hanging the frame.
-bool ReadQuery(platform::GpuDeviceContext& context, platform::GpuQuery* query, void* data, std::uint32_t size) {
-  constexpr int kMaxPolls = 1 << 20;
-  for (int poll = 0; poll < kMaxPolls; ++poll) {
-    const platform::GpuResult result = context.GetData(query, data, size, 0);
-    if (result != platform::GpuResult::NotReady) return result == platform::GpuResult::Ok;
-    std::this_thread::yield();
+enum class Answer { Ready, NotReady, Failed };
+
+// One question per query, without waiting: the frame ends that follow ask again.
+Answer ReadSet(platform::GpuDeviceContext& context, TimestampQuerySet& set, std::uint64_t& start, std::uint64_t& end,
+               platform::GpuTimestampDisjointData& disjoint) {
+  const platform::GpuResult results[3] = {
+      context.GetData(set.start.get(), &start, sizeof(start), 0),
+      context.GetData(set.end.get(), &end, sizeof(end), 0),
+      context.GetData(set.disjoint.get(), &disjoint, sizeof(disjoint), 0)};
+  Answer answer = Answer::Ready;
+  for (platform::GpuResult result : results) {
+    if (result == platform::GpuResult::NotReady) answer = Answer::NotReady;
+    else if (result != platform::GpuResult::Ok) return Answer::Failed;
   }
-  return false;
+  return answer;
 }
 
 }  // namespace
@@ -69,6 +73,7 @@ void ReleaseTimestampQuerySet(TimestampQuerySet* set) {
   // would take it for already ended and lose it.
   set->started = false;
   set->ended = false;
+  set->framesWaited = 0;
   Pool().push_back(set);
 }
 
@@ -129,28 +134,24 @@ void GPUMetricsTimer::EndFrame() {
   if (context == nullptr) return;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     TimestampQuerySet* set = *it;
-    if (!set->ended) {
-      ++it;
-      continue;
-    }
-    set->ended = false;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     platform::GpuTimestampDisjointData disjoint;
-    const bool read = ReadQuery(*context, set->start.get(), &start, sizeof(start)) &&
-                      ReadQuery(*context, set->end.get(), &end, sizeof(end)) &&
-                      ReadQuery(*context, set->disjoint.get(), &disjoint, sizeof(disjoint));
-    // A disjoint interval (or an answer no time can be made from) drops the measurement;
-    // the set stays in the list, unmarked, and is not used again while this timer lives.
-    if (!read || disjoint.disjoint != 0 || disjoint.frequency == 0 || end < start) {
+    const Answer answer = ReadSet(*context, *set, start, end, disjoint);
+    if (answer == Answer::NotReady && ++set->framesWaited < kMaxWaitFrames) {
       ++it;
       continue;
     }
-    const float result = static_cast<float>(static_cast<double>(end - start) / static_cast<double>(disjoint.frequency));
-    last_ = result;
-    accumulated_ += result;
-    samples_[sampleCount_ % kSampleCount] = accumulated_;
-    eventCount.fetch_add(1, std::memory_order_relaxed);
+    // A disjoint interval (or an answer no time can be made from) drops the measurement;
+    // either way the set goes back to the pool.
+    if (answer == Answer::Ready && disjoint.disjoint == 0 && disjoint.frequency != 0 && end >= start) {
+      const float result =
+          static_cast<float>(static_cast<double>(end - start) / static_cast<double>(disjoint.frequency));
+      last_ = result;
+      accumulated_ += result;
+      samples_[sampleCount_ % kSampleCount] = accumulated_;
+      eventCount.fetch_add(1, std::memory_order_relaxed);
+    }
     ReleaseTimestampQuerySet(set);
     it = waiting_.erase(it);
   }

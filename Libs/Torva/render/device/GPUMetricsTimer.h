@@ -19,6 +19,8 @@ struct TimestampQuerySet {
   std::unique_ptr<platform::GpuQuery> end;
   bool started = false;
   bool ended = false;  // cleared when the result is read
+  // Frame ends that found the answer not there yet.
+  std::uint32_t framesWaited = 0;
 };
 
 // A set from the process-wide pool, else a new one made on the query device; null when
@@ -34,11 +36,15 @@ std::size_t GetTimestampQueryPoolSize();
 // of their own). Null returns to the renderer's.
 void SetTimestampQueryDevice(platform::GpuDevice* device);
 
-// Measures how long the GPU spends between Start and Stop with timestamp queries. The
-// results are read at the next EndFrame, which waits for the GPU to reach them. Main
-// thread only. Destroy every timer before the device goes.
+// Measures how long the GPU spends between Start and Stop with timestamp queries. Each
+// EndFrame asks once for the answers of the stopped sets: what the GPU has not reached yet
+// is asked again at the next frame's end, up to kMaxWaitFrames, so the frame never spins on
+// the GPU. Main thread only. Destroy every timer before the device goes.
 class GPUMetricsTimer : public DebugMetrics::MetricsTimer {
 public:
+  // A set still unanswered after this many frame ends is given up (a lost device).
+  static constexpr std::uint32_t kMaxWaitFrames = 8;
+
   explicit GPUMetricsTimer(std::string name, std::uint32_t colour = 0xFFFFFFFFu);
   ~GPUMetricsTimer() override;
 

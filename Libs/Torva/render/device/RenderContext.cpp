@@ -204,8 +204,14 @@ void RenderContext::UploadConstantBuffers() {
 }
 
 std::array<float, 4> RenderContext::SetConstColor(std::uint32_t argb) {
+  float colour[4];
+  ArgbToFloats(argb, colour);
+  return SetConstColorVector({colour[0], colour[1], colour[2], colour[3]});
+}
+
+std::array<float, 4> RenderContext::SetConstColorVector(const std::array<float, 4>& colour) {
   const std::array<float, 4> previous = {constColor_[0], constColor_[1], constColor_[2], constColor_[3]};
-  ArgbToFloats(argb, constColor_);
+  for (int i = 0; i < 4; ++i) constColor_[i] = colour[static_cast<std::size_t>(i)];
   SetConstantBytes(kVSConst, kRegConstColor, constColor_, 1);
   return previous;
 }

@@ -123,6 +123,8 @@ public:
   void UploadConstantBuffers();
   // gConstColor from packed ARGB; answers the previous value.
   std::array<float, 4> SetConstColor(std::uint32_t argb);
+  // gConstColor from (r, g, b, a); answers the previous value.
+  std::array<float, 4> SetConstColorVector(const std::array<float, 4>& colour);
   // Pixel registers 38-42.
   void SetPhongColours(const float diffuse[4], const float ambient[4], const float specular[4],
                        const float emissive[4], const float specularPower[4]);

@@ -4,10 +4,15 @@
 
 #include "platform/AudioDevice.h"
 #include "render/scene/DebugGeometrySet.h"
+#include "render/effects/GatorEffectServices.h"
 #include "render/models/GatorNode.h"
 #include "render/models/GatorNodeEventActions.h"
+#include "render/device/CRenderImmMode.h"
+#include "render/lights/LightLists.h"
 #include "render/assets/MaterialCache.h"
 #include "render/models/ModelCache.h"
+#include "render/scene/SceneRenderer.h"
+#include "render/device/RenderLayerList.h"
 #include "render/device/RendererSceneSource.h"
 #include "render/assets/TextureCache.h"
 #include "render/device/TorvaRenderer.h"
@@ -30,6 +35,9 @@ std::unique_ptr<RendererService> RenderEngineServices::CreateRenderer() {
   static RendererSceneSource sceneSource;
   SceneServices::SetRenderSource(&sceneSource);
   InstallSceneRender();
+  // Each loaded world draws through its own scene renderer on the scene layer.
+  GetRenderLayerList().SetSceneRendererFactory(
+      [](SceneManager&) -> std::unique_ptr<SceneRendererInterface> { return std::make_unique<SceneRenderer>(0); });
   return renderer;
 }
 
@@ -41,6 +49,16 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateAnimationCache() {
 
 std::unique_ptr<DebugGeometryService> RenderEngineServices::CreateDebugGeometry() {
   return std::make_unique<DebugGeometrySet>();
+}
+
+std::unique_ptr<EngineService> RenderEngineServices::CreateImmediateRenderer() {
+  auto immediate = std::make_unique<plix::CRenderImmMode>(nullptr);
+  SetLightDebugDrawer(immediate.get());  // cleared again by its destructor
+  return immediate;
+}
+
+void RenderEngineServices::UnloadAllFonts() {
+  if (plix::CRenderImmMode* immediate = plix::GetImmediateRenderer()) immediate->ReleaseFontPacks();
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateTextureCache() {
@@ -55,6 +73,8 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateModelCache() {
   // Animation events that swap textures, start effects or trigger lights act on model nodes.
   static GatorNodeEventActions modelEventActions;
   AnimationInstance::SetEventActions(&modelEventActions);
+  // Their blob shadows (and effects) come from the one effect-services object.
+  GatorNode::SetServices(&GatorEffectServices::Instance());
   return std::make_unique<ModelCache>();
 }
 

@@ -13,6 +13,8 @@ class RenderEngineServices : public EngineServices {
 public:
   std::unique_ptr<RendererService> CreateRenderer() override;
   std::unique_ptr<DebugGeometryService> CreateDebugGeometry() override;
+  // It draws the light debug display's volumes.
+  std::unique_ptr<EngineService> CreateImmediateRenderer() override;
   // Both caches need the renderer's device: the engine makes them after the renderer.
   std::unique_ptr<EngineService> CreateTextureCache() override;
   std::unique_ptr<EngineService> CreateMaterialCache() override;
@@ -20,6 +22,8 @@ public:
   std::unique_ptr<EngineService> CreateAnimationCache() override;
   // On the audio device that goes with the renderer's backend (no sound card when headless).
   std::unique_ptr<SoundService> CreateSoundManager() override;
+  // The immediate-mode renderer's fonts.
+  void UnloadAllFonts() override;
 
   // Why the last CreateRenderer answered null; empty after a success.
   const std::string& GetRendererError() const { return rendererError_; }

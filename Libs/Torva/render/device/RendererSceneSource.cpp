@@ -1,6 +1,7 @@
 #include "render/device/RendererSceneSource.h"
 
 #include "render/device/TorvaRenderer.h"
+#include "render/scene/OcclusionPredicates.h"
 
 namespace {
 
@@ -22,9 +23,16 @@ bool RendererSceneSource::IsMinimised() const {
   return renderer != nullptr && renderer->IsMinimised();
 }
 
-void RendererSceneSource::ReturnOcclusionQuery(int, OcclusionQuery*) {}
+void RendererSceneSource::ReturnOcclusionQuery(int pool, OcclusionQuery* query) {
+  if (query == nullptr) return;
+  if (pool == 0) {
+    GetQueryPool().push_back(static_cast<OcclusionPredicateRecord*>(query));
+  } else if (pool == 1) {
+    ReturnMirrorQuery(static_cast<MirrorQueryRecord*>(query));
+  }
+}
 
-void RendererSceneSource::ReleaseOcclusionQueries() {}
+void RendererSceneSource::ReleaseOcclusionQueries() { ::ReleaseOcclusionQueries(); }
 
 void RendererSceneSource::GetDisplaySize(int& width, int& height) const {
   const TorvaRenderer* renderer = GetRenderer();

@@ -7,6 +7,8 @@
 #include "foundation/MetricsTable.h"
 #include "foundation/MetricsTimer.h"
 #include "platform/Window.h"
+#include "render/device/RenderLayerList.h"
+#include "render/scene/OcclusionPredicates.h"
 #include "render/shaders/BuiltInShaders.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/DynamicBuffer.h"
@@ -687,9 +689,12 @@ void TorvaRenderer::Shutdown() {
   // Lights outside the scene hold shadow targets on this device: they go first.
   ReleaseWorldConfigLights();
   ResetLightLists();
+  // The world's scene renderer holds instance buffers on this device.
+  GetRenderLayerList().DestroySceneRenderer();
   // The metrics (and the GPU timer's queries) go before the device.
   if (created_) MetricsTable::Delete();
   FreeTimestampQueryPool();
+  ReleaseOcclusionQueries();
 
   if (deviceContext_ != nullptr) {
     GpuRenderTargetView* const none[4] = {};

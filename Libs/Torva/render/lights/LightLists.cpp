@@ -19,6 +19,7 @@
 #include "render/assets/BitmapFont.h"
 #include "render/lights/LightNode.h"
 #include "render/device/RenderContext.h"
+#include "render/device/RendererUtilities.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/TorvaCamera.h"
@@ -95,7 +96,7 @@ float Reach(const LightNode* light) {
 }
 
 bool IsHiddenOrDead(const LightNode* light) {
-  return !light->IsAlive() || (light->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
+  return !light->IsAlive() || !light->IsShown();
 }
 
 // Strictly inside ((reach + radius) * 1.05), measured from the registered position.
@@ -128,32 +129,30 @@ void AddAmbient(Vector4& ambient, const LightNode* light) {
 
 // The four nearest so far; earlier lights win ties.
 struct BestFour {
-  LightNode* lights[kMaxLight] = {};
-  float distances[kMaxLight] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  LightScore ranked[kMaxLight] = {{FLT_MAX, nullptr}, {FLT_MAX, nullptr}, {FLT_MAX, nullptr}, {FLT_MAX, nullptr}};
 
   void Consider(LightNode* light, const Vector3& position, float radius) {
     if (IsHiddenOrDead(light)) return;
     // A world's own light is also in the lists; it takes one slot, not two.
-    if (std::find(std::begin(lights), std::end(lights), light) != std::end(lights)) return;
+    for (const LightScore& entry : ranked) {
+      if (entry.light == light) return;
+    }
     float distance = 0.0f;
     if (IsPointOrSpot(light)) {
       float distanceSquared = 0.0f;
       if (!InReach(light, position, radius, distanceSquared)) return;
       distance = light->dynamicRangeFactor != 0.0f ? 0.0f : std::sqrt(distanceSquared);
     }
+    const LightScore candidate(distance, light);
     for (int i = 0; i < kMaxLight; ++i) {
-      if (distances[i] > distance) {
-        for (int j = kMaxLight - 1; j > i; --j) {
-          lights[j] = lights[j - 1];
-          distances[j] = distances[j - 1];
-        }
-        lights[i] = light;
-        distances[i] = distance;
+      if (candidate < ranked[i]) {
+        for (int j = kMaxLight - 1; j > i; --j) ranked[j] = ranked[j - 1];
+        ranked[i] = candidate;
         return;
       }
     }
   }
-  bool Any() const { return lights[0] != nullptr; }
+  bool Any() const { return ranked[0].light != nullptr; }
 };
 
 // Spot lights gather from slot 1 on, so the shaders see them in a run; slot 0 stays.
@@ -243,10 +242,10 @@ void FillSpotOrDirectional(LightSource& source, const LightNode* light) {
   if (light->type == LightDefinition::kTypeSpot) {
     source.direction = Vector4(direction, 1.0f);
     source.position = Vector4(light->GetRegisteredPosition(), 1.0f);
-    source.colour = Vector4(light->colour, 1.0f) * light->GetColourScale();
+    source.colour = Vector4(light->colour, 1.0f) * light->GetDecayFactor();
     source.colour.w = light->colourWeight;
-    const float cone = light->GetSpotConeCos();
-    const float penumbra = light->GetSpotPenumbraCos();
+    const float cone = light->GetConeCos();
+    const float penumbra = light->GetPenumbraCos();
     source.factors = Vector4(cone, penumbra, 1.0f, light->decay);
     if (cone != penumbra) source.factors.z = 1.0f / (cone - penumbra);
   } else {
@@ -423,7 +422,7 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
   bool backwardOpen = true;
   while (forwardOpen || backwardOpen) {
     if (forwardOpen) {
-      if (forward == sorted.end() || forward->first - position.x > best.distances[kMaxLight - 1]) {
+      if (forward == sorted.end() || forward->first - position.x > best.ranked[kMaxLight - 1].score) {
         forwardOpen = false;
       } else {
         best.Consider(forward->second, position, radius);
@@ -435,7 +434,7 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
         backwardOpen = false;
       } else {
         auto previous = std::prev(backward);
-        if (position.x - previous->first > best.distances[kMaxLight - 1]) {
+        if (position.x - previous->first > best.ranked[kMaxLight - 1].score) {
           backwardOpen = false;
         } else {
           best.Consider(previous->second, position, radius);
@@ -446,8 +445,10 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
   }
 
   if (!best.Any()) return;
-  ReorderSpots(best.lights);
-  for (int i = 0; i < kMaxLight; ++i) SetLightSlot(set, best.lights[i], i);
+  LightNode* chosen[kMaxLight];
+  for (int i = 0; i < kMaxLight; ++i) chosen[i] = best.ranked[i].light;
+  ReorderSpots(chosen);
+  for (int i = 0; i < kMaxLight; ++i) SetLightSlot(set, chosen[i], i);
 
   if (cacheIndex) {
     if (*cacheIndex == -1) {
@@ -460,8 +461,8 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
     entry.ambient = Vector4ToColor(set.ambient);
     bool any = false;
     for (int i = 0; i < kMaxLight; ++i) {
-      entry.lights[i] = best.lights[i];
-      any = any || best.lights[i] != nullptr;
+      entry.lights[i] = chosen[i];
+      any = any || chosen[i] != nullptr;
     }
     entry.hasLights = any ? 1 : 0;
     entry.valid = 1;
@@ -513,7 +514,7 @@ void SetLightSlot(LightSet& set, LightNode* light, int index) {
 
   if (light->type == LightDefinition::kTypePoint) {
     source.position = Vector4(light->GetRegisteredPosition(), 1.0f);
-    source.colour = Vector4(light->colour, 1.0f) * light->GetColourScale();
+    source.colour = Vector4(light->colour, 1.0f) * light->GetDecayFactor();
     source.colour.w = light->colourWeight;
     source.direction = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
     source.factors = Vector4(-1.0f, -1.0f, 1.0f, light->decay);
@@ -575,17 +576,6 @@ void UploadShadowConstants() {
   if (context) UploadShadowPart(*context, true);
 }
 
-void* MapConstantBuffer(platform::GpuBuffer* buffer) {
-  RenderContext* context = GetRenderContext();
-  if (!context || !buffer || !context->GetDeviceContext()) return nullptr;
-  platform::GpuMappedSubresource mapped;
-  if (context->GetDeviceContext()->Map(buffer, 0, platform::GpuMap::WriteDiscard, 0, mapped) !=
-      platform::GpuResult::Ok) {
-    return nullptr;
-  }
-  return mapped.data;
-}
-
 void UploadActiveLights() {
   std::array<LightSource, kMaxTotalLights>& entries = GlobalLightArray();
   int count = 0;
@@ -595,16 +585,16 @@ void UploadActiveLights() {
     for (const auto& [key, light] : state.all) {
       // The array holds kMaxTotalLights; lights past it are left unnumbered.
       if (count >= kMaxTotalLights) {
-        light->SetGlobalIndex(-1);
+        light->SetListIndex(-1);
         continue;
       }
-      light->SetGlobalIndex(count);
+      light->SetListIndex(count);
       LightSource& entry = entries[static_cast<std::size_t>(count)];
       ++count;
       if (light->type == LightDefinition::kTypeAmbient) continue;
       if (light->type == LightDefinition::kTypePoint) {
         entry.position = Vector4(light->GetRegisteredPosition(), 1.0f);
-        entry.colour = Vector4(light->colour, 1.0f) * light->GetColourScale();
+        entry.colour = Vector4(light->colour, 1.0f) * light->GetDecayFactor();
         entry.direction = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         entry.factors = Vector4(-1.0f, -1.0f, 1.0f, light->decay);
       } else if (light->type == LightDefinition::kTypeSpot || light->type == LightDefinition::kTypeDirectional) {
@@ -618,7 +608,7 @@ void UploadActiveLights() {
   RenderContext* context = GetRenderContext();
   if (!context || count == 0) return;
   platform::GpuBuffer* buffer = context->GetConstantBuffer(kPSLightsConst).buffer.get();
-  void* mapped = MapConstantBuffer(buffer);
+  void* mapped = MapConstantBufferForWrite(buffer);
   if (!mapped) return;
   std::vector<float> floats(static_cast<std::size_t>(count) * 16);
   WriteSources(entries.data(), count, floats.data());
@@ -754,19 +744,6 @@ void DrawLightVolume(LightDebugDrawer& drawer, LightNode* light, const Vector3& 
   ClearDebugLight();
 }
 
-// Loaded on first use and kept for the rest of the process: destroying it at exit would
-// release its texture after the texture cache is gone.
-BitmapFont* DebugFont() {
-  static BitmapFont* font = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    auto loaded = std::make_unique<BitmapFont>();
-    if (loaded->Load("game:\\Media\\pauseCounters.xpr") == BitmapFont::kOk) font = loaded.release();
-  }
-  return font;
-}
-
 }  // namespace
 
 void DrawLightDebug(int mode) {
@@ -798,7 +775,7 @@ void DrawLightDebug(int mode) {
       DrawLightVolume(*drawer, light, cameraPosition);
     }
   }
-  if (BitmapFont* font = DebugFont()) {
+  if (BitmapFont* font = drawer != nullptr ? drawer->GetDebugFont("pauseCounters") : nullptr) {
     font->BeginText();
     font->DrawTextNarrow(40.0f, 30.0f, 0xFFFFFFFF, kLightDebugModeNames[mode], 0, 0.0f);
     font->EndText();

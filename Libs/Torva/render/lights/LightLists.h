@@ -12,16 +12,15 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "foundation/math/Vector3.h"
 #include "foundation/math/Vector4.h"
 
+class BitmapFont;
 class LightNode;
 struct Matrix4;
-namespace platform {
-class GpuBuffer;
-}
 
 constexpr int kMaxLight = 4;
 constexpr int kMaxTotalLights = 128;
@@ -46,6 +45,15 @@ struct LightSet {
   std::uint8_t movingLightSlot = 0;
   std::uint8_t hasSpot = 0;
   std::uint8_t filled = 0;        // any real light was placed
+};
+
+// A light ranked for an object; the smaller score ranks first.
+struct LightScore {
+  LightScore(float score_, LightNode* light_) : score(score_), light(light_) {}
+  bool operator<(const LightScore& other) const { return score < other.score; }
+
+  float score;
+  LightNode* light;
 };
 
 // Sets of four lights for draws that take more than four. One set is held inline; once sets
@@ -89,8 +97,6 @@ const std::vector<LightNode*>& GetChosenLights();
 void SetLightConstants(const LightSet* set, int reserved, bool withShadows);
 void UploadShadowConstants();
 void UploadActiveLights();
-// Maps a constant buffer with write-discard; null when the map fails. The caller unmaps it.
-void* MapConstantBuffer(platform::GpuBuffer* buffer);
 
 // Ends a level's lights: shadow targets deleted, every list emptied.
 void ResetLightLists();
@@ -143,6 +149,8 @@ public:
   virtual void DrawSphere(float radius, int segments1, int segments2) = 0;
   virtual void DrawCone(float size1, float size2, int segments1, int segments2) = 0;
   virtual void DrawCylinder(float size1, float size2, int segments1, int segments2) = 0;
+  // The font the mode's name is drawn with, kept by the drawer; null draws no name.
+  virtual BitmapFont* GetDebugFont(std::string_view /*name*/) { return nullptr; }
 };
 void SetLightDebugDrawer(LightDebugDrawer* drawer);
 LightDebugDrawer* GetLightDebugDrawer();

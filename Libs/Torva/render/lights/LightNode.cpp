@@ -59,8 +59,8 @@ bool IsPositional(int32_t type) { return type == LightDefinition::kTypePoint || 
 LightNode::LightNode(const LightDefinition& definition)
     : TorvaSceneNode(kKindLight), LightDefinition(definition) {
   if (type == kTypeSpot) {
-    spotConeCos_ = std::cos(coneAngle * 0.5f);
-    spotPenumbraCos_ = std::cos(penumbraAngle * 0.5f);
+    coneCos_ = std::cos(coneAngle * 0.5f);
+    penumbraCos_ = std::cos(penumbraAngle * 0.5f);
   }
   SetDecay(decay);
   if (!(direction.LengthSquared() >= kMinDirectionSquared)) direction = {0.0f, 0.0f, 1.0f};
@@ -125,7 +125,7 @@ void LightNode::UpdatePosition() {
 
 void LightNode::SetDecay(float value) {
   decay = value;
-  colourScale_ = std::pow(0.01f, value);
+  decayFactor_ = std::pow(0.01f, value);
 }
 
 SmartRef<AnimationInstance> LightNode::SetAnimation(const AssetHandle<AnimationClip>& clip, bool loop, bool reverse) {

@@ -67,7 +67,7 @@ struct SpotGlow {
 
 class LightNode : public TorvaSceneNode, public LightDefinition {
  public:
-  // Copies the definition, fixes it up (spot cosines, colour scale, a near-zero
+  // Copies the definition, fixes it up (spot cosines, decay factor, a near-zero
   // direction becomes +Z, colour weight 0 becomes 1) and enables the light.
   explicit LightNode(const LightDefinition& definition);
   // Hands the shadow target back and deletes it, disables the light, drops the path.
@@ -83,6 +83,16 @@ class LightNode : public TorvaSceneNode, public LightDefinition {
   // The definition of a light node; null for null or any other node.
   static const LightDefinition* GetDefinition(const TorvaSceneNode* node);
 
+  // The definition's fields, read by the light lists and the shadow code.
+  int32_t GetType() const { return type; }
+  float GetDefinitionScale() const { return colourWeight; }
+  bool LightsWorld() const { return lightWorld; }
+  bool LightsObjects() const { return lightObjects; }
+  // The switch stored after LightObjects, which is CastRTShadows.
+  bool GetExtraFlag() const { return castRTShadows; }
+  bool CastsShadows() const { return castRTShadows; }
+  bool IsShown() const { return !TestFlags(kFlagHidden); }
+
   // Idempotent through the enabled flag. Enable registers the light in the lists and
   // makes a spot light's glow quad; Disable unregisters it and frees the quad.
   bool IsEnabled() const { return enabled_; }
@@ -94,7 +104,7 @@ class LightNode : public TorvaSceneNode, public LightDefinition {
   // Re-registers the light when its world position differs from the registered one
   // (NaN counts as different).
   void UpdatePosition();
-  // Stores the decay and the colour scale 0.01^decay.
+  // Stores the decay and its factor 0.01^decay.
   void SetDecay(float decay);
 
   // Light path. A loaded clip becomes the held instance (no second slot); an empty one
@@ -109,17 +119,18 @@ class LightNode : public TorvaSceneNode, public LightDefinition {
   float GetLightPathRate() const { return lightPathRate_; }
   void SetLightPathRate(float rate) { lightPathRate_ = rate; }
 
-  // Numbered by UploadActiveLights; -1 until then.
+  // The light's place in the active light array, numbered by UploadActiveLights; -1 while
+  // it is not there.
   int32_t GetGlobalIndex() const { return globalIndex_; }
-  void SetGlobalIndex(int32_t index) { globalIndex_ = index; }
+  void SetListIndex(int32_t index) { globalIndex_ = index; }
   // The world position under which the light sits in the sorted lists.
   const Vector3& GetRegisteredPosition() const { return registeredPosition_; }
   void SetRegisteredPosition(const Vector3& position) { registeredPosition_ = position; }
   // cos(angle / 2) of a spot light; -1 for every other type.
-  float GetSpotConeCos() const { return spotConeCos_; }
-  float GetSpotPenumbraCos() const { return spotPenumbraCos_; }
+  float GetConeCos() const { return coneCos_; }
+  float GetPenumbraCos() const { return penumbraCos_; }
   // 0.01^decay: multiplies point and spot colours when they are uploaded.
-  float GetColourScale() const { return colourScale_; }
+  float GetDecayFactor() const { return decayFactor_; }
   // Null unless an enabled spot light has a glow.
   const SpotGlow* GetSpotGlow() const { return spotGlow_.get(); }
 
@@ -128,9 +139,9 @@ class LightNode : public TorvaSceneNode, public LightDefinition {
   RenderTarget* GetShadowTarget() const { return shadowTarget_.get(); }
   void SetShadowTarget(std::unique_ptr<RenderTarget> target);
   void ReleaseShadowTarget();
-  const Matrix4& GetShadowView() const { return shadowView; }
-  const Matrix4& GetShadowProjection() const { return shadowProjection; }
-  const Matrix4& GetShadowViewProjection() const { return shadowViewProjection; }
+  const Matrix4* GetShadowViewProjMatrix() const { return &shadowViewProjection; }
+  const Matrix4* GetShadowViewMatrix() const { return &shadowView; }
+  const Matrix4* GetShadowProjMatrix() const { return &shadowProjection; }
   void SetShadowMatrices(const Matrix4& view, const Matrix4& projection, const Matrix4& viewProjection) {
     shadowView = view;
     shadowProjection = projection;
@@ -151,9 +162,9 @@ class LightNode : public TorvaSceneNode, public LightDefinition {
  private:
   int32_t globalIndex_ = -1;
   Vector3 registeredPosition_;
-  float spotConeCos_ = -1.0f;
-  float spotPenumbraCos_ = -1.0f;
-  float colourScale_ = 1.0f;
+  float coneCos_ = -1.0f;
+  float penumbraCos_ = -1.0f;
+  float decayFactor_ = 1.0f;
   std::unique_ptr<RenderTarget> shadowTarget_;
   std::unique_ptr<SpotGlow> spotGlow_;
   bool enabled_ = false;

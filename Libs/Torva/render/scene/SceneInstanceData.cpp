@@ -160,3 +160,62 @@ void SceneInstanceData::BindInstanceStream() {
   context->SetStreamSource(static_cast<int>(kInstanceStream), instanceBuffer_.get(),
                            static_cast<int>(kInstanceRecordSize), 0);
 }
+
+void WriteChunkInstanceRecord(std::uint8_t* out, const ChunkInstanceFields& f) {
+  std::memcpy(out + 0, f.lightSlots, 4);
+  std::memcpy(out + 4, f.lightTypes, 4);
+  PutU32(out + 8, f.textureFlags);
+  PutU32(out + 12, f.ambientColour);
+  PutU32(out + 16, f.specularColour);
+  PutFloat(out + 20, f.reflectivity);
+  PutFloat(out + 24, f.blendMode);
+  PutFloat(out + 28, 0.0f);
+  PutFloat(out + 32, f.specularPower);
+}
+
+void SceneInstanceData::ResetChunkRecords() {
+  chunkBytes_.clear();
+  droppedChunks_ = 0;
+}
+
+bool SceneInstanceData::AppendChunkRecord(const ChunkInstanceFields& fields, std::uint32_t& index) {
+  index = GetChunkRecordCount();
+  if (index >= kMaxChunkRecords) {
+    ++droppedChunks_;
+    return false;
+  }
+  chunkBytes_.resize(chunkBytes_.size() + kChunkRecordSize);
+  WriteChunkInstanceRecord(chunkBytes_.data() + std::size_t{index} * kChunkRecordSize, fields);
+  return true;
+}
+
+void SceneInstanceData::CreateChunkBuffer() {
+  if (chunkBuffer_ != nullptr) return;
+  TorvaRenderer* renderer = GetRenderer();
+  if (renderer == nullptr || renderer->GetDevice() == nullptr) return;
+  chunkBuffer_ = renderer->CreateVertexBuffer(kMaxChunkRecords * kChunkRecordSize, nullptr, true);
+}
+
+bool SceneInstanceData::UploadChunkRecords() {
+  if (chunkBytes_.empty()) return true;
+  CreateChunkBuffer();
+  RenderContext* context = GetRenderContext();
+  if (chunkBuffer_ == nullptr || context == nullptr || context->GetDeviceContext() == nullptr) return false;
+  platform::GpuMappedSubresource mapped;
+  if (context->GetDeviceContext()->Map(chunkBuffer_.get(), 0, platform::GpuMap::WriteDiscard, 0, mapped) !=
+          platform::GpuResult::Ok ||
+      mapped.data == nullptr) {
+    return false;
+  }
+  // The count never passes the buffer: AppendChunkRecord stops at its size.
+  std::memcpy(mapped.data, chunkBytes_.data(), chunkBytes_.size());
+  context->UnmapResource(chunkBuffer_.get());
+  return true;
+}
+
+void SceneInstanceData::BindChunkStream() {
+  RenderContext* context = GetRenderContext();
+  if (context == nullptr) return;
+  context->SetStreamSource(static_cast<int>(kInstanceStream), chunkBuffer_.get(), static_cast<int>(kChunkRecordSize),
+                           0);
+}

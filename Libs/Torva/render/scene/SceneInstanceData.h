@@ -1,8 +1,8 @@
 #pragma once
 
-// The scene renderer's per-frame instance data that model nodes fill: bone pages that each
-// fit one upload of the bone constant buffer, the stream of 88-byte per-mesh instance
-// records, and the shadow and glow buckets. Filled by one preparation job (or the main
+// The scene renderer's per-frame instance data: bone pages that each fit one upload of the
+// bone constant buffer, the stream of 88-byte per-mesh instance records and the shadow and
+// glow buckets that model nodes fill, and the 36-byte records of the world chunks kept. Filled by one preparation job (or the main
 // thread), read by the main thread afterwards; not locked.
 
 #include <array>
@@ -52,6 +52,22 @@ struct ModelInstanceFields {
 // shaders) is left as it is.
 void WriteModelInstanceRecord(std::uint8_t* out, const ModelInstanceFields& fields);
 
+// The fields of one 36-byte world-chunk record, in record order: what the "World" shader
+// lights the chunk with.
+struct ChunkInstanceFields {
+  std::uint8_t lightSlots[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::uint8_t lightTypes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::uint32_t textureFlags = 0;
+  std::uint32_t ambientColour = 0;   // 0x00BBGGRR
+  std::uint32_t specularColour = 0;  // 0xAARRGGBB
+  float reflectivity = 0.0f;
+  float blendMode = 0.0f;
+  float specularPower = 0.0f;
+};
+
+// Writes one record, little-endian, into kChunkRecordSize bytes.
+void WriteChunkInstanceRecord(std::uint8_t* out, const ChunkInstanceFields& fields);
+
 class SceneInstanceData {
  public:
   static constexpr std::uint32_t kBonePageEntries = 1364;
@@ -60,6 +76,8 @@ class SceneInstanceData {
   static constexpr std::uint32_t kInstanceRecordSize = 88;
   static constexpr std::uint32_t kInstanceStream = 1;
   static constexpr std::uint32_t kNoPage = 0xFFFFFFFF;
+  static constexpr std::uint32_t kChunkRecordSize = 36;
+  static constexpr std::uint32_t kMaxChunkRecords = 4096;  // the chunk buffer's 0x24000 bytes
 
   struct BucketEntry {
     TorvaSceneNode* node = nullptr;
@@ -71,7 +89,8 @@ class SceneInstanceData {
   SceneInstanceData(const SceneInstanceData&) = delete;
   SceneInstanceData& operator=(const SceneInstanceData&) = delete;
 
-  // One empty bone page, no records, empty buckets, nothing uploaded yet.
+  // One empty bone page, no model records, empty buckets, nothing uploaded yet. The chunk
+  // records are the main thread's and stay.
   void Reset();
 
   // Reserves count bone entries in the current page, opening a new page when they do not
@@ -86,6 +105,9 @@ class SceneInstanceData {
   // The page's entries (count x 12 floats); null for a page that does not exist.
   const float* GetPageData(std::uint32_t page) const;
   std::uint32_t GetUploadedPage() const { return uploadedPage_; }
+  // The next upload copies its page even when it was the last one (a pass that drew
+  // other constants over it).
+  void ForgetUploadedPage() { uploadedPage_ = kNoPage; }
 
   // Appends a zeroed record; answers its index and its bytes.
   std::uint32_t AppendInstanceRecord(std::uint8_t*& bytes);
@@ -98,6 +120,23 @@ class SceneInstanceData {
   // That buffer on stream 1, stride 88.
   void BindInstanceStream();
   platform::GpuBuffer* GetInstanceBuffer() const { return instanceBuffer_.get(); }
+
+  // World-chunk records: emptied each frame, at most kMaxChunkRecords. Append answers false
+  // (nothing written, the chunk counted as dropped) when the buffer is full.
+  void ResetChunkRecords();
+  bool AppendChunkRecord(const ChunkInstanceFields& fields, std::uint32_t& index);
+  std::uint32_t GetChunkRecordCount() const {
+    return static_cast<std::uint32_t>(chunkBytes_.size() / kChunkRecordSize);
+  }
+  std::uint32_t GetDroppedChunkRecords() const { return droppedChunks_; }
+  const std::vector<std::uint8_t>& GetChunkBytes() const { return chunkBytes_; }
+  // The chunk buffer at its fixed size (dynamic); nothing without a device.
+  void CreateChunkBuffer();
+  // Copies the records into the chunk buffer with one discarding map.
+  bool UploadChunkRecords();
+  // That buffer on stream 1, stride 36; unbinds the stream when there is none.
+  void BindChunkStream();
+  platform::GpuBuffer* GetChunkBuffer() const { return chunkBuffer_.get(); }
 
   std::vector<BucketEntry>& GetShadowBucket() { return shadowBucket_; }
   std::vector<BucketEntry>& GetGlowBucket() { return glowBucket_; }
@@ -118,4 +157,7 @@ class SceneInstanceData {
   std::uint32_t instanceCapacity_ = 0;  // records the buffer holds
   std::vector<BucketEntry> shadowBucket_;
   std::vector<BucketEntry> glowBucket_;
+  std::vector<std::uint8_t> chunkBytes_;
+  std::uint32_t droppedChunks_ = 0;
+  std::unique_ptr<platform::GpuBuffer> chunkBuffer_;
 };

@@ -10,6 +10,7 @@
 #include "foundation/CWorkQueue.h"
 #include "foundation/LittleEndian.h"
 #include "foundation/math/Vector4.h"
+#include "platform/Futex.h"
 #include "platform/GpuDevice.h"
 #include "platform/Thread.h"
 #include "render/models/ModelDrawRequest.h"
@@ -59,6 +60,7 @@ bool BogImage::ReadContainer(std::span<const std::uint8_t> container,
 
 void CBogWorkThread::Reset() {
   WorkItemBase::Reset();
+  finished_.store(kRunning, std::memory_order_relaxed);
   indexList_.clear();
   drawList_.clear();
   if (const RenderContext* context = GetRenderContext()) viewMatrix_ = context->viewMatrix;
@@ -71,6 +73,22 @@ void CBogWorkThread::Run() {
     entry.indexPosition = static_cast<std::uint32_t>(indexList_.size());
     indexList_.insert(indexList_.end(), std::begin(entry.indices), std::end(entry.indices));
   }
+  // The system call only when the owner sleeps on the word.
+  if (finished_.exchange(kFinished, std::memory_order_acq_rel) == kOwnerWaiting) platform::Futex::Wake(finished_, 1);
+}
+
+void CBogWorkThread::WaitUntilRun() {
+  std::uint32_t state = finished_.load(std::memory_order_acquire);
+  while (state != kFinished) {
+    if (state == kRunning &&
+        !finished_.compare_exchange_strong(state, kOwnerWaiting, std::memory_order_acquire)) {
+      continue;  // state now holds what the worker wrote
+    }
+    platform::Futex::Wait(finished_, kOwnerWaiting);
+    state = finished_.load(std::memory_order_acquire);
+  }
+  // Run has returned; the worker's only step left is the done flag.
+  while (!IsDone()) platform::Thread::Sleep(0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -357,10 +375,9 @@ void BogChunk::QueueJob(CWorkQueue* queue) {
 
 void BogChunk::WaitForJob() {
   if (!jobQueued_) return;
-  while (!job_->IsDone()) {
-    if (!QueueCanRun(jobQueue_, jobQueueIsProcessWide_)) break;
-    platform::Thread::Sleep(1);
-  }
+  // Workers are stopped only from the thread that owns the chunks, so a queue that can run
+  // now runs the job before we would be woken.
+  if (QueueCanRun(jobQueue_, jobQueueIsProcessWide_)) job_->WaitUntilRun();
   jobQueued_ = false;
   jobQueue_ = nullptr;
 }

@@ -7,6 +7,7 @@
 // engine changes at run time (local material indices, texture slots in the vertices) lives
 // in the chunk's own copies of the tables, never in the image.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -133,8 +134,10 @@ public:
 
   // Clears the done flag and both lists and takes the render context's current view.
   void Reset() override;
-  // Builds the draw list and then the index list.
+  // Builds the draw list and then the index list, then wakes the owner if it waits.
   void Run() override;
+  // Blocks until Run has finished (the worker sets done right after).
+  void WaitUntilRun();
 
   const std::vector<std::uint16_t>& GetIndexList() const { return indexList_; }
   const std::vector<BogDrawEntry>& GetDrawList() const { return drawList_; }
@@ -145,6 +148,9 @@ public:
 private:
   BogChunk* chunk_ = nullptr;
   Matrix4 viewMatrix_;
+  // A futex word, so the owner sleeps until the worker wakes it.
+  enum : std::uint32_t { kRunning = 0, kFinished = 1, kOwnerWaiting = 2 };
+  std::atomic<std::uint32_t> finished_{kRunning};
   std::vector<std::uint16_t> indexList_;
   std::vector<BogDrawEntry> drawList_;
 };
@@ -205,7 +211,8 @@ public:
   // Creates the job on first use and hands it to the queue (Submit resets it with the
   // current view). Without a queue or workers the job runs here, at once.
   void QueueJob(CWorkQueue* queue);
-  // Blocks until the queued job is done, sleeping 1 ms between checks.
+  // Blocks until the queued job is done; the worker wakes it. Returns at once when the
+  // queue can no longer run the job (it was shut down, on this thread, with the job in it).
   void WaitForJob();
   bool IsJobQueued() const { return jobQueued_; }
 

@@ -84,6 +84,8 @@ class ZoneNode : public TorvaSceneNode {
 
   std::span<const uint8_t> GetImage() const { return image_; }
   WorldData* GetWorld() const { return world_.Get(); }
+  // A counted reference, for holders that may outlive the zone.
+  SmartRef<WorldData> GetWorldData() const { return world_; }
   // Both trees' records, stably sorted by local material index.
   const std::vector<ZoneRecord>& GetRecords() const { return records_; }
   // Zone-local materials in first-use order.

@@ -1,0 +1,22 @@
+#include "render/scene/RenderWorkThread.h"
+
+#include "render/scene/SceneRenderer.h"
+
+CRenderWorkThread::~CRenderWorkThread() = default;
+
+void CRenderWorkThread::Run() {
+  if (renderer_ == nullptr) return;
+  switch (kind_) {
+    case kCollectNodes:
+      renderer_->CollectNodes();
+      break;
+    case kPreparePoses:
+      renderer_->PreparePoses();
+      break;
+    case kSetupMirrorView:
+      renderer_->SetupMirrorView();
+      break;
+    default:
+      break;
+  }
+}

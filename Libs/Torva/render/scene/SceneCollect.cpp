@@ -1,0 +1,349 @@
+// The scene renderer's collection: the walk over the scene and the filing of each node, the
+// world chunks of the zones and their per-frame culling with instance records, and the
+// pose preparation of the models kept.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "foundation/MetricsTable.h"
+#include "render/assets/Material.h"
+#include "render/assets/MaterialCache.h"
+#include "render/assets/TextureAsset.h"
+#include "render/lights/LightLists.h"
+#include "render/lights/LightNode.h"
+#include "render/models/GatorModel.h"
+#include "render/models/GatorNode.h"
+#include "render/scene/SceneRenderer.h"
+#include "render/world/FldImage.h"
+#include "render/world/WorldData.h"
+#include "render/world/WorldSettings.h"
+#include "render/world/ZoneNode.h"
+#include "scene/RootNode.h"
+
+namespace {
+
+constexpr int kMetricNumChunkVerts = 9;
+constexpr int kMetricNumChunksRendered = 10;
+constexpr int kMetricNumNodesRendered = 11;
+constexpr float kEmptyParticleSize = 0.5f;
+
+float LargestSide(const Vector3& min, const Vector3& max) {
+  return std::max({max.x - min.x, max.y - min.y, max.z - min.z});
+}
+
+Material* RecordMaterial(const ZoneNode& zone, const ZoneRecord& record) {
+  const std::vector<MaterialHandle>& materials = zone.GetMaterials();
+  if (record.localMaterial < materials.size() && materials[record.localMaterial]) {
+    return materials[record.localMaterial].Get();
+  }
+  MaterialCache* cache = GetMaterialCache();
+  return cache != nullptr ? cache->GetDefaultMaterial().Get() : nullptr;
+}
+
+// The texture that decides a chunk's translucency: the base map, else the detail map.
+const TextureAsset* DecidingTexture(const Material* material) {
+  if (material == nullptr) return nullptr;
+  if (material->base) return material->base.Get();
+  return material->detail ? material->detail.Get() : nullptr;
+}
+
+std::uint8_t ByteOr255(std::int32_t value) {
+  return value >= 0 && value < 0xFF ? static_cast<std::uint8_t>(value) : 0xFF;
+}
+
+}  // namespace
+
+float SceneRenderer::ViewDepth(const Vector3& centre) const { return view_.TransformPoint(centre).z; }
+
+bool SceneRenderer::PlaneTest(const RenderItem& item, float extraFar) const {
+  const Vector3& c = item.centre;
+  const float s = item.size;
+  float value = 0.0f;
+  for (const Vector4& plane : planes_) {
+    value = plane.x * c.x + plane.y * c.y + plane.z * c.z + plane.w;
+    if (value <= -s) return false;
+  }
+  if (cullDistance_ != 0.0f && value >= s + cullDistance_) return false;
+  if (extraFar != 0.0f && value >= s + extraFar) return false;
+  return true;
+}
+
+bool SceneRenderer::MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const {
+  const BoundingBox box = node.GetBounds();
+  item.boxMin = box.min;
+  item.boxMax = box.max;
+  Matrix4 world;
+  node.GetWorldMatrix(world);
+  item.centre = world.TransformPoint((box.min + box.max) * 0.5f);
+  item.size = LargestSide(box.min, box.max);
+  item.viewDepth = std::max(0.0f, ViewDepth(item.centre) + node.GetParam(1));
+  item.node = &node;
+  item.isChunk = 0;
+  return true;
+}
+
+void SceneRenderer::CollectNodes() {
+  zoneList_.clear();
+  opaqueList_.clear();
+  alphaList_.clear();
+  mirrorMeshList_.clear();
+  screenSpaceList_.clear();
+  nodeArray_.clear();
+  // Found again each frame: last frame's may have left the scene.
+  waterNode_ = nullptr;
+  skyNode_ = nullptr;
+  skyStructure_ = TorvaSceneNode::GetStructureVersion();
+  skyDeaths_ = TorvaSceneNode::GetDeathCount();
+  if (root_ == nullptr) return;
+  nodeArray_.push_back(root_);
+  for (std::size_t i = 0; i < nodeArray_.size(); ++i) {
+    const std::vector<TorvaSceneNode*>& children = nodeArray_[i]->GetChildren();
+    nodeArray_.insert(nodeArray_.end(), children.begin(), children.end());
+  }
+  for (TorvaSceneNode* node : nodeArray_) ClassifyNode(node);
+}
+
+void SceneRenderer::ClassifyNode(TorvaSceneNode* node) {
+  if (node == nullptr || node->TestFlags(TorvaSceneNode::kFlagHidden)) return;
+  switch (node->GetKind()) {
+    case TorvaSceneNode::kKindZone:
+      zoneList_.push_back(node);
+      break;
+    case TorvaSceneNode::kKindModel:
+    case 17:
+    case 18:
+      ClassifyModel(*node);
+      break;
+    case TorvaSceneNode::kKindInterface: {
+      RenderItem item;
+      MakeNodeItem(*node, item);
+      screenSpaceList_.push_back(std::move(item));
+      break;
+    }
+    case TorvaSceneNode::kKindSky:
+      skyNode_ = node;
+      break;
+    case TorvaSceneNode::kKindParticle:
+      ClassifyParticles(*node);
+      break;
+    case TorvaSceneNode::kKindEffect:
+    case TorvaSceneNode::kKindDebugGeometry: {
+      RenderItem item;
+      MakeNodeItem(*node, item);
+      if (!node->TestFlags(TorvaSceneNode::kFlagNeverCulled) && !PlaneTest(item, 0.0f)) return;
+      alphaList_.push_back(std::move(item));
+      break;
+    }
+    case TorvaSceneNode::kKindWater:
+      waterNode_ = node;
+      waterHeight_ = node->GetWorldPosition().y;
+      break;
+    case TorvaSceneNode::kKindFogZone: {
+      RenderItem item;
+      MakeNodeItem(*node, item);
+      if (node->TestFlags(TorvaSceneNode::kFlagNeverCulled) || PlaneTest(item, 0.0f)) {
+        buckets_[kBucketFogZone].push_back(std::move(item));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SceneRenderer::ClassifyModel(TorvaSceneNode& node) {
+  RenderItem item;
+  MakeNodeItem(node, item);
+  const SceneFarCull& farCull = GetSceneFarCull();
+  const float extraFar = farCull.models[farCull.mode != 0 ? 1 : 0];
+  if (!node.TestFlags(TorvaSceneNode::kFlagNeverCulled) && !PlaneTest(item, extraFar)) return;
+
+  auto* gator = dynamic_cast<GatorNode*>(&node);
+  const GatorModel* model = gator != nullptr ? gator->GetModel().Get() : nullptr;
+  if (model != nullptr && !model->GetMirrorMeshes().empty()) {
+    // Mirrors never reflect mirrors.
+    if (parent_ != nullptr) return;
+    item.mirrorMesh = &model->GetMirrorMeshes().front();
+    mirrorMeshList_.push_back(item);
+  }
+  if (node.TestFlags(kNodeFlagCustomGator)) {
+    buckets_[kBucketCustomGator].push_back(std::move(item));
+    return;
+  }
+  buckets_[kBucketGator].push_back(item);
+  AddMetric(kMetricNumNodesRendered, 1);
+
+  const bool translucent = node.TestFlags(TorvaSceneNode::kFlagTranslucent) ||
+                           (model != nullptr && model->HasTranslucentTextures()) ||
+                           node.TestFlags(TorvaSceneNode::kFlagDistanceSorted);
+  if (!translucent) {
+    opaqueList_.push_back(std::move(item));
+  } else if (model != nullptr && (model->GetRenderFlags() & GatorModel::kRenderLast) != 0) {
+    buckets_[kBucketRenderNodeLast].push_back(std::move(item));
+  } else if (GetWorldSettings().renderWaterLast && waterNode_ != nullptr &&
+             waterHeight_ <= item.boxMax.y + item.centre.y) {
+    buckets_[kBucketRenderNodeAboveWater].push_back(std::move(item));
+  } else {
+    alphaList_.push_back(std::move(item));
+  }
+}
+
+void SceneRenderer::ClassifyParticles(TorvaSceneNode& node) {
+  RenderItem item;
+  item.node = &node;
+  const BoundingBox box = node.GetBounds();
+  const Vector3 position = node.GetWorldPosition();
+  if (box.min.x == std::numeric_limits<float>::max()) {
+    item.centre = position;
+    item.size = kEmptyParticleSize;
+  } else {
+    item.centre = (box.min + box.max) * 0.5f;
+    item.boxMin = box.min - position;
+    item.boxMax = box.max - position;
+    item.size = LargestSide(box.min, box.max);
+  }
+  item.viewDepth = std::max(0.0f, ViewDepth(item.centre) + node.GetParam(1));
+  if (!node.TestFlags(TorvaSceneNode::kFlagNeverCulled) && !PlaneTest(item, 0.0f)) return;
+  AddMetric(kMetricNumNodesRendered, 1);
+  if (GetWorldSettings().renderWaterLast && waterNode_ != nullptr && waterHeight_ <= item.boxMax.y + item.centre.y) {
+    buckets_[kBucketRenderGatorAboveWater].push_back(std::move(item));
+  } else {
+    buckets_[kBucketFireFly].push_back(std::move(item));
+  }
+}
+
+void SceneRenderer::ComputePrimitiveBounds(const ZoneNode& zone, const ZoneRecord& primitive, RenderItem& item) {
+  BoundingBox box;
+  const WorldData* world = zone.GetWorld();
+  const FldRecordView view(zone.GetImage(), primitive.offset);
+  const std::span<const std::uint8_t> indices = view.IsValid() ? view.GetIndexData() : std::span<const std::uint8_t>();
+  const std::span<const std::uint8_t> vertices =
+      world != nullptr ? world->GetVertexData() : std::span<const std::uint8_t>();
+  const std::uint64_t base = view.IsValid() ? view.GetVertexOffset() : 0;
+  for (std::size_t i = 0; i + 1 < indices.size(); i += 2) {
+    const std::uint32_t index = static_cast<std::uint32_t>(indices[i]) | static_cast<std::uint32_t>(indices[i + 1]) << 8;
+    const std::uint64_t at = base + std::uint64_t{index} * WorldData::kVertexSize;
+    // A vertex outside the world's data is skipped, not read.
+    if (at + 12 > vertices.size()) continue;
+    float p[3];
+    std::memcpy(p, vertices.data() + at, sizeof p);
+    box.AddPoint(Vector3{p[0], p[1], p[2]});
+  }
+  // No readable vertex: the box the zone image gives.
+  if (box.min.x > box.max.x) box = primitive.box;
+  if (box.min.x > box.max.x) box = BoundingBox(Vector3{}, Vector3{});
+  item.boxMin = box.min;
+  item.boxMax = box.max;
+  item.centre = (box.min + box.max) * 0.5f;
+  item.size = LargestSide(box.min, box.max);
+}
+
+void SceneRenderer::CollectWorldChunks() {
+  if (!opaqueChunkList_.empty() || !alphaChunkList_.empty()) return;
+  // A mirror's renderer culls its parent's lists.
+  if (parent_ != nullptr) return;
+  for (TorvaSceneNode* node : zoneList_) {
+    auto* zone = dynamic_cast<ZoneNode*>(node);
+    if (zone == nullptr) continue;
+    for (const ZoneRecord& record : zone->GetRecords()) {
+      RenderItem item;
+      item.node = zone;
+      item.primitive = &record;
+      item.isChunk = 1;
+      if (record.type == FldImage::kTypeChunk) {
+        item.centre = Vector3{};
+        bogChunkList_.push_back(std::move(item));
+      } else if ((record.flags & 0x6) != 0) {
+        ComputePrimitiveBounds(*zone, record, item);
+        mirrorChunkList_.push_back(std::move(item));
+      } else if (record.indexCount > 0) {
+        ComputePrimitiveBounds(*zone, record, item);
+        const Material* material = RecordMaterial(*zone, record);
+        const TextureAsset* base = material != nullptr ? material->base.Get() : nullptr;
+        item.chunkFlags = base != nullptr && base->staticPart != nullptr ? base->staticPart->flags : 0;
+        const TextureAsset* deciding = DecidingTexture(material);
+        if (deciding != nullptr && deciding->IsTranslucent()) {
+          alphaChunkList_.push_back(std::move(item));
+        } else {
+          opaqueChunkList_.push_back(std::move(item));
+        }
+      }
+    }
+  }
+}
+
+void SceneRenderer::CullWorldChunks(int alpha) {
+  SceneRenderer& owner = parent_ != nullptr ? *parent_ : *this;
+  const RenderItemList& source = alpha == 0 ? owner.opaqueChunkList_ : owner.alphaChunkList_;
+  const SceneFarCull& farCull = GetSceneFarCull();
+  const float extraFar = farCull.world[farCull.mode != 0 ? 1 : 0];
+  std::uint32_t kept = 0;
+  std::uint32_t vertices = 0;
+  for (const RenderItem& chunk : source) {
+    if (chunk.primitive == nullptr || !PlaneTest(chunk, extraFar)) continue;
+    const ZoneRecord& record = *chunk.primitive;
+    const auto* zone = static_cast<const ZoneNode*>(chunk.node);
+
+    const float radius = chunk.size;
+    LightSet lights{};
+    ChooseLightsForObject(chunk.centre, radius, lights, true, &record.lightCacheIndex, false);
+    ChunkInstanceFields fields;
+    for (int i = 0; i < kMaxLight; ++i) {
+      const LightNode* light = lights.lights[i];
+      if (light == nullptr) continue;
+      fields.lightSlots[i] = ByteOr255(light->GetGlobalIndex());
+      fields.lightTypes[i] = ByteOr255(light->GetType());
+    }
+    fields.ambientColour = ambientColour_;
+    if (const Material* material = zone != nullptr ? RecordMaterial(*zone, record) : nullptr) {
+      fields.textureFlags = material->renderFlags;
+      fields.specularColour = material->packedSpecular;
+      fields.reflectivity = material->reflectivity;
+      fields.blendMode = static_cast<float>(static_cast<std::uint32_t>(material->blendMode));
+      fields.specularPower = material->specularPower;
+    }
+    std::uint32_t index = 0;
+    // Past the buffer's records a chunk is counted and not drawn.
+    if (!instanceData_.AppendChunkRecord(fields, index)) {
+      ++droppedChunks_;
+      continue;
+    }
+
+    RenderItem item = chunk;
+    item.instanceIndex = index;
+    item.viewDepth = ViewDepth(item.centre);
+    if ((item.chunkFlags & 0x1) != 0) {
+      buckets_[kBucketRenderChunkLast].push_back(std::move(item));
+    } else if (alpha == 0) {
+      opaqueList_.push_back(std::move(item));
+    } else if (waterNode_ != nullptr && item.boxMin.y < waterHeight_ && waterHeight_ < item.boxMax.y) {
+      buckets_[kBucketRenderChunkAboveWater].push_back(std::move(item));
+    } else {
+      alphaList_.push_back(std::move(item));
+    }
+    ++kept;
+    vertices += record.indexCount;
+  }
+  AddMetric(kMetricNumChunksRendered, static_cast<std::int32_t>(kept));
+  AddMetric(kMetricNumChunkVerts, static_cast<std::int32_t>(vertices));
+}
+
+void SceneRenderer::PreparePoses() {
+  instanceData_.Reset();
+  const auto prepare = [this](RenderItemList& list) {
+    for (RenderItem& item : list) {
+      if (item.isChunk != 0 || item.node == nullptr || item.node->GetKind() != TorvaSceneNode::kKindModel) continue;
+      auto* gator = dynamic_cast<GatorNode*>(item.node);
+      if (gator == nullptr) continue;
+      Matrix4 world;
+      gator->GetWorldMatrix(world);
+      item.records.clear();
+      gator->PrepareInstancedDraw(instanceData_, world, item.records);
+    }
+  };
+  prepare(opaqueList_);
+  prepare(alphaList_);
+  prepare(buckets_[kBucketRenderNodeAboveWater]);
+}

@@ -1,0 +1,415 @@
+// The scene renderer's object, its metrics and the frame: SetView, Render and the passes
+// over its lists and buckets.
+
+#include "render/scene/SceneRenderer.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "foundation/BaseMetric.h"
+#include "foundation/CWorkQueue.h"
+#include "foundation/MetricsCounter.h"
+#include "foundation/MetricsTable.h"
+#include "foundation/MetricsTimer.h"
+#include "foundation/math/Frustum.h"
+#include "render/device/CRenderImmMode.h"
+#include "render/device/GPUMetricsTimer.h"
+#include "render/device/RenderContext.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/effects/TorvaSky.h"
+#include "render/lights/LightLists.h"
+#include "render/lights/ShadowBuffers.h"
+#include "render/models/GatorNode.h"
+#include "render/models/ModelDrawRequest.h"
+#include "render/scene/OcclusionPredicates.h"
+#include "render/scene/RenderWorkThread.h"
+#include "render/shaders/ShaderConstants.h"
+#include "render/world/WorldSettings.h"
+#include "scene/RootNode.h"
+#include "scene/TorvaCamera.h"
+
+namespace {
+
+constexpr const char* kBucketNames[SceneRenderer::kBucketCount] = {
+    "DotShadow", "Gator",           "FireFly",         "HeatShimmer",           "FogZone",
+    "EdgeGlow",  "CustomGator",     "RenderNodeLast",  "RenderChunkLast",       "RenderChunkAboveWater",
+    "RenderGatorAboveWater",        "RenderNodeAboveWater"};
+constexpr const char* kWorldPassNames[3] = {"OpaqueWorld", "AlphaWorld", "OpaqueInAlphaWorld"};
+constexpr const char* kNodePassNames[3] = {"OpaqueNodes", "AlphaNodes", "OpaqueNodesInAlphaNode"};
+
+// Metric slots.
+constexpr int kMetricNumChunkVerts = 9;
+constexpr int kMetricSceneCullTime = 15;
+constexpr int kReservedCapacity = 256;
+
+// Registers of the scene's vertex constants.
+constexpr int kRegViewProj = 0;
+constexpr int kRegProjection = 4;
+constexpr int kRegWorld = 12;
+constexpr int kRegView = 23;
+
+SceneRenderer::UnderWaterTest underWaterTest = nullptr;
+
+std::uint32_t PackChannel(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return static_cast<std::uint32_t>(std::min(scaled, 255.0f));
+}
+
+void SetMatrixConstants(RenderContext& context, int reg, const Matrix4& m) {
+  float rows[16];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = m.m[r][c];
+  }
+  context.SetShaderConstants(kVSConst, reg, rows, 4);
+}
+
+}  // namespace
+
+SceneFarCull& GetSceneFarCull() {
+  static SceneFarCull farCull;
+  return farCull;
+}
+
+const char* SceneRenderer::GetBucketName(int bucket) {
+  return bucket >= 0 && bucket < kBucketCount ? kBucketNames[bucket] : "";
+}
+
+const char* SceneRenderer::GetWorldPassName(int pass) { return pass >= 0 && pass < 3 ? kWorldPassNames[pass] : ""; }
+
+const char* SceneRenderer::GetNodePassName(int pass) { return pass >= 0 && pass < 3 ? kNodePassNames[pass] : ""; }
+
+SceneRenderer::SceneRenderer(std::uintptr_t ownerValue) : ownerValue_(ownerValue) {
+  ClearLists();
+  RegisterMetrics();
+  CreateBuffers();
+}
+
+SceneRenderer::~SceneRenderer() { Reset(); }
+
+void SceneRenderer::CreateBuffers() { instanceData_.CreateChunkBuffer(); }
+
+void SceneRenderer::ClearLists() {
+  opaqueChunkList_.clear();
+  alphaChunkList_.clear();
+  bogChunkList_.clear();
+  mirrorChunkList_.clear();
+  zoneList_.clear();
+  opaqueList_.clear();
+  alphaList_.clear();
+  screenSpaceList_.clear();
+  mirrorMeshList_.clear();
+  billboardChunkList_.clear();
+  for (RenderItemList& bucket : buckets_) bucket.clear();
+  skyNode_ = nullptr;
+  waterNode_ = nullptr;
+  waterHeight_ = 0.0f;
+  cachedMaterial_ = -1;
+  cachedZone_ = nullptr;
+}
+
+void SceneRenderer::Reset() {
+  ClearLists();
+  mirrorRenderers_.clear();
+  // A new world: the mirror keys (its zone records and nodes) are about to go.
+  if (parent_ == nullptr) ClearMirrorQueries();
+  for (RenderItemList& bucket : buckets_) bucket.reserve(kReservedCapacity);
+  opaqueList_.reserve(kReservedCapacity);
+  alphaList_.reserve(kReservedCapacity);
+  nodeArray_.reserve(kReservedCapacity);
+  const Vector3& ambient = GetWorldSettings().globalAmbient;
+  ambientColour_ = PackChannel(ambient.z) << 16 | PackChannel(ambient.y) << 8 | PackChannel(ambient.x);
+}
+
+void SceneRenderer::RegisterMetrics() {
+  MetricsTable* table = MetricsTable::Get();
+  if (table == nullptr) return;
+  struct Entry {
+    const char* name;
+    int slot;
+    int kind;  // 0 CPU timer, 1 GPU timer, 2 counter
+    std::uint32_t colour;
+  };
+  static constexpr Entry kEntries[] = {
+      {"SceneCullTime", 15, 0, 0xFF0000FFu},     {"CPUParticlesTime", 18, 0, 0xFF0000FFu},
+      {"GPUParticlesTime", 19, 1, 0xFF0000FFu},  {"CPUMiscTime", 21, 0, 0xFF0000FFu},
+      {"GPUMiscTime", 20, 1, 0xFF0000FFu},       {"NumChunksRendered", 10, 2, 0xFFFFFFFFu},
+      {"NumChunkVerts", 9, 2, 0xFFFFFFFFu},      {"NumNodesRendered", 11, 2, 0xFFFFFFFFu},
+      {"NumMirrors", 12, 2, 0xFFFFFFFFu},        {"NumMisc", 14, 2, 0xFFFFFFFFu},
+  };
+  for (const Entry& entry : kEntries) {
+    // A taken slot keeps its metric: a second renderer feeds the one registered.
+    if (table->GetMetric(entry.slot) != nullptr) continue;
+    DebugMetrics::BaseMetric* metric = nullptr;
+    if (entry.kind == 0) {
+      metric = new DebugMetrics::MetricsTimer(entry.name, entry.colour);
+    } else if (entry.kind == 1) {
+      metric = new GPUMetricsTimer(entry.name, entry.colour);
+    } else {
+      metric = new DebugMetrics::MetricsCounter(entry.name, entry.colour);
+    }
+    if (MetricsTable::MetricsOn()) metric->enabled = true;
+    if (!table->RegisterMetric(entry.slot, metric)) delete metric;
+  }
+}
+
+void SceneRenderer::AddMetric(int slot, std::int32_t amount) {
+  if (!MetricsTable::MetricsOn()) return;
+  MetricsTable* table = MetricsTable::Get();
+  DebugMetrics::BaseMetric* metric = table != nullptr ? table->GetMetric(slot) : nullptr;
+  if (metric != nullptr) metric->Add(amount);
+}
+
+GatorNode* SceneRenderer::FindTaddoNode() const {
+  if (root_ == nullptr) return nullptr;
+  std::vector<TorvaSceneNode*> walk{root_};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    TorvaSceneNode* node = walk[i];
+    if (node->IsAlive() && node->GetKind() == TorvaSceneNode::kKindModel && node->GetName() == "taddo") {
+      auto* model = dynamic_cast<GatorNode*>(node);
+      if (model != nullptr && model->CastsShadow()) return model;
+    }
+    const std::vector<TorvaSceneNode*>& children = node->GetChildren();
+    walk.insert(walk.end(), children.begin(), children.end());
+  }
+  return nullptr;
+}
+
+void SceneRenderer::SetUnderWaterTest(UnderWaterTest test) { underWaterTest = test; }
+
+bool SceneRenderer::IsCameraUnderWater() const {
+  return waterNode_ != nullptr && underWaterTest != nullptr && underWaterTest(*waterNode_);
+}
+
+void SceneRenderer::QueueJob(CRenderWorkThread& job) {
+  CWorkQueue* queue = workQueue_ != nullptr ? workQueue_ : GetWorkQueue();
+  if (queue != nullptr && queue->GetWorkerCount() > 0) {
+    queue->Submit(&job);
+    return;
+  }
+  // No worker would ever take it: run it here.
+  job.Reset();
+  job.Run();
+  job.done.store(true, std::memory_order_release);
+}
+
+void SceneRenderer::WaitForJob(const CRenderWorkThread& job) {
+  while (!job.IsDone()) std::this_thread::yield();
+}
+
+void SceneRenderer::SetView(TorvaCamera* camera, RootNode* root) {
+  camera_ = camera;
+  root_ = root;
+  frameNumber_ = root != nullptr ? root->GetLastDrawnFrame() : 0;
+  if (camera != nullptr) {
+    camera->GetViewMatrix(view_);
+    projection_ = camera->GetProjectionMatrix();
+    Frustum frustum;
+    camera->ComputeFrustum(frustum, false);
+    for (int i = 0; i < 5; ++i) planes_[static_cast<std::size_t>(i)] = frustum.planes[i];
+    cameraPosition_ = camera->GetWorldPosition();
+  }
+  const WorldSettings& settings = GetWorldSettings();
+  if (root != nullptr && settings.fogOverride) {
+    root->fogNear = settings.fogNear;
+    root->fogFar = settings.fogFar;
+    const auto channel = [](float value) { return static_cast<std::uint32_t>(value * 255.0f) & 0xFFu; };
+    root->fogColor = 0xFF000000u | channel(settings.fogColour.x) << 16 | channel(settings.fogColour.y) << 8 |
+                     channel(settings.fogColour.z);
+  }
+  const float fogFar = root != nullptr ? root->fogFar : 0.0f;
+  if (fogFar != 0.0f) {
+    cullDistance_ = fogFar + 20.0f;
+  } else {
+    cullDistance_ = camera != nullptr ? camera->farPlane : 0.0f;
+  }
+  if (MetricsTable::MetricsOn()) {
+    for (int slot = kMetricNumChunkVerts; slot <= kMetricSceneCullTime; ++slot) ResetMetric(slot);
+    for (int slot = 18; slot <= 21; ++slot) ResetMetric(slot);
+  }
+  for (RenderItemList& bucket : buckets_) bucket.clear();
+}
+
+void SceneRenderer::SortByDepth(RenderItemList& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const RenderItem& a, const RenderItem& b) { return a.viewDepth < b.viewDepth; });
+}
+
+void SceneRenderer::DrawNodeBucket(int bucket, bool stamp) {
+  for (RenderItem& item : buckets_[static_cast<std::size_t>(bucket)]) {
+    if (item.node == nullptr) continue;
+    Matrix4 world;
+    item.node->GetWorldMatrix(world);
+    item.node->Render(world);
+    if (stamp) item.node->SetLastDrawnFrame(frameNumber_);
+  }
+}
+
+void SceneRenderer::DrawWater() {
+  if (waterNode_ != nullptr) waterNode_->Render(Matrix4{});
+}
+
+void SceneRenderer::RenderBucket(int bucket) {
+  switch (bucket) {
+    case kBucketDotShadow:
+      // The shadows the pose preparation found, at the world matrices it saw.
+      for (const SceneInstanceData::BucketEntry& entry : instanceData_.GetShadowBucket()) {
+        if (entry.node != nullptr) entry.node->Render(entry.world);
+      }
+      break;
+    case kBucketFireFly:
+    case kBucketFogZone:
+      DrawNodeBucket(bucket, false);
+      break;
+    case kBucketCustomGator:
+    case kBucketRenderNodeLast:
+    case kBucketRenderGatorAboveWater:
+      DrawNodeBucket(bucket, true);
+      break;
+    case kBucketRenderChunkLast:
+    case kBucketRenderChunkAboveWater: {
+      RenderItemList& list = buckets_[static_cast<std::size_t>(bucket)];
+      RenderWorldList(1, list, static_cast<int>(list.size()) - 1, -1, -1);
+      break;
+    }
+    case kBucketRenderNodeAboveWater: {
+      RenderItemList& list = buckets_[static_cast<std::size_t>(bucket)];
+      SortByDepth(list);
+      RenderNodes(1, list, static_cast<int>(list.size()) - 1, -1, -1);
+      break;
+    }
+    default:
+      break;  // Gator, HeatShimmer and EdgeGlow are collected, not drawn here
+  }
+}
+
+void SceneRenderer::RenderPass(int pass, bool world, bool nodes) {
+  RenderItemList& list = pass == 0 ? opaqueList_ : alphaList_;
+  if (list.empty()) return;
+  if (RenderContext* context = GetRenderContext()) {
+    Matrix4 viewProj;
+    Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
+    SetMatrixConstants(*context, kRegWorld, Matrix4{});
+    SetMatrixConstants(*context, kRegView, context->viewMatrix);
+    SetMatrixConstants(*context, kRegProjection, context->projectionMatrix);
+    SetMatrixConstants(*context, kRegViewProj, viewProj);
+  }
+  const int size = static_cast<int>(list.size());
+  const int first = pass == 0 ? 0 : size - 1;
+  const int end = pass == 0 ? size : -1;
+  const int step = pass == 0 ? 1 : -1;
+  if (pass == 1) {
+    if (nodes) RenderNodes(pass, list, first, end, step);
+    if (world) RenderWorldList(pass, list, first, end, step);
+  } else {
+    if (world) RenderWorldList(pass, list, first, end, step);
+    if (nodes) RenderNodes(pass, list, first, end, step);
+  }
+}
+
+void SceneRenderer::Render() {
+  TorvaRenderer* renderer = GetRenderer();
+  RenderContext* context = GetRenderContext();
+  const WorldSettings& settings = GetWorldSettings();
+  const std::uint32_t flags = renderFlags_;
+
+  StartMetric(kMetricSceneCullTime);
+  // Job 0 reads the scene while this thread clears, draws the sky and prepares the lights;
+  // none of those deletes a node.
+  CRenderWorkThread collect(this, CRenderWorkThread::kCollectNodes);
+  // Last frame's sky, while it is sure to be alive.
+  TorvaSceneNode* knownSky = skyStructure_ == TorvaSceneNode::GetStructureVersion() &&
+                                     skyDeaths_ == TorvaSceneNode::GetDeathCount()
+                                 ? skyNode_
+                                 : nullptr;
+  QueueJob(collect);
+
+  if (context != nullptr) context->Clear(0, true, true, true);
+  bool skyDrawn = false;
+  if (knownSky != nullptr && (flags & kFlagSky) != 0) {
+    if (auto* sky = dynamic_cast<TorvaSky*>(knownSky)) RenderSky(*sky);
+    skyDrawn = true;
+  }
+  Matrix4 viewProj;
+  SetModelTransformConstants(viewProj);
+  if ((flags & kFlagLights) != 0 && camera_ != nullptr && FindTaddoNode() != nullptr) PrepareFrameLights(*camera_);
+
+  WaitForJob(collect);
+
+  if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
+    if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
+  }
+  CollectWorldChunks();
+  instanceData_.ResetChunkRecords();
+  droppedChunks_ = 0;
+  CullWorldChunks(0);
+  CullWorldChunks(1);
+  instanceData_.UploadChunkRecords();
+  SortByDepth(opaqueList_);
+  SortByDepth(alphaList_);
+  SortByDepth(buckets_[kBucketFireFly]);
+
+  CRenderWorkThread poses(this, CRenderWorkThread::kPreparePoses);
+  QueueJob(poses);
+  if ((flags & kFlagMirrors) != 0) PrepareMirrors();
+  StopMetric(kMetricSceneCullTime);
+
+  if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
+  WaitForJob(poses);
+  instanceData_.UploadInstances();
+
+  if ((flags & kFlagOpaqueNodes) != 0) {
+    RenderPass(0, false, true);
+    RenderPass(2, false, true);
+  }
+  RenderBucket(kBucketDotShadow);
+
+  const bool waterShown = (flags & kFlagWater) != 0 && waterNode_ != nullptr;
+  const bool underWater = waterShown && IsCameraUnderWater();
+  if (!settings.renderWaterLast && waterShown && !underWater) DrawWater();
+
+  if ((flags & kFlagMirrors) != 0 && root_ != nullptr) {
+    const float fogNear = root_->fogNear;
+    const float fogFar = root_->fogFar;
+    root_->fogNear = 9.5f;
+    root_->fogFar = 10.0f;
+    for (const std::unique_ptr<SceneRenderer>& mirror : mirrorRenderers_) mirror->RenderMirror();
+    root_->fogNear = fogNear;
+    root_->fogFar = fogFar;
+  }
+  if ((flags & kFlagBog) != 0) RenderBogChunkPass();
+  if ((flags & kFlagCustomGator) != 0) RenderBucket(kBucketCustomGator);
+  if ((flags & kFlagBog) != 0) RenderBogBillboardPass();
+
+  if (!settings.renderAlphaNodesFirst) {
+    if ((flags & kFlagAlphaWorld) != 0) RenderPass(1, true, false);
+    RenderBucket(kBucketFogZone);
+    if ((flags & kFlagParticles) != 0) RenderBucket(kBucketFireFly);
+    if ((flags & kFlagAlphaNodes) != 0) RenderPass(1, false, true);
+  } else {
+    RenderBucket(kBucketFogZone);
+    if ((flags & kFlagAlphaNodes) != 0) RenderPass(1, false, true);
+    if ((flags & kFlagParticles) != 0) RenderBucket(kBucketFireFly);
+    if ((flags & kFlagAlphaWorld) != 0) RenderPass(1, true, false);
+  }
+  if ((flags & kFlagAlphaWorld) != 0) RenderBucket(kBucketRenderChunkLast);
+  if ((flags & kFlagAlphaNodes) != 0) RenderBucket(kBucketRenderNodeLast);
+  if (settings.renderWaterLast && waterShown && !underWater) DrawWater();
+  if ((flags & kFlagAlphaWorld) != 0) RenderBucket(kBucketRenderChunkAboveWater);
+  if ((flags & kFlagParticles) != 0) RenderBucket(kBucketRenderGatorAboveWater);
+  if ((flags & kFlagAlphaNodes) != 0) RenderBucket(kBucketRenderNodeAboveWater);
+  if (underWater) DrawWater();
+  if ((flags & (kFlagDebugNodeBounds | kFlagDebugChunkBounds)) != 0) DrawDebugBounds();
+
+  if (renderer != nullptr) renderer->UpscaleToBackBuffer(false);
+  if ((flags & kFlagScreenSpace) != 0) {
+    for (RenderItem& item : screenSpaceList_) {
+      if (item.node != nullptr) item.node->Render(Matrix4{});
+    }
+  }
+  // The immediate-mode buffer starts again each scene frame.
+  if (plix::CRenderImmMode* immediate = plix::GetImmediateRenderer()) immediate->ImmResetState();
+  if (GetLightDebugMode() >= 0) DrawLightDebug(2);
+  if (context != nullptr) context->SetCullMode(context->GetMirror() ? RenderContext::kCullClockwise
+                                                                     : RenderContext::kCullCounterClockwise);
+}

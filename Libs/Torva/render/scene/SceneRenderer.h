@@ -1,0 +1,275 @@
+#pragma once
+
+// The 3D scene of one loaded world: collection of the visible nodes and world chunks into
+// lists and buckets, their per-frame instance data, and the frame that draws them. Node
+// collection and pose preparation run as work-queue jobs while the main thread clears,
+// draws the sky, prepares the lights and draws the opaque world. A mirror in view gets a
+// child renderer of its own for one frame. Every GPU call stays on the main thread.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "foundation/math/Matrix4.h"
+#include "foundation/math/Vector3.h"
+#include "foundation/math/Vector4.h"
+#include "render/device/RenderLayerList.h"
+#include "render/scene/SceneInstanceData.h"
+
+class CWorkQueue;
+class CRenderWorkThread;
+class GatorNode;
+class RootNode;
+class TorvaCamera;
+class TorvaSceneNode;
+class ZoneNode;
+struct GatorMirrorMesh;
+struct ZoneRecord;
+
+// The element of every list and bucket.
+struct RenderItem {
+  Vector3 boxMin{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+  Vector3 boxMax{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                 -std::numeric_limits<float>::max()};
+  Vector3 centre;
+  float size = 0.0f;       // largest side of the box, the radius of the plane tests
+  float viewDepth = 0.0f;  // sort key
+  // The node drawn; for a world chunk its zone.
+  TorvaSceneNode* node = nullptr;
+  // A world chunk's record in its zone.
+  const ZoneRecord* primitive = nullptr;
+  // A model's mirror mesh (an item of the mirror mesh list).
+  const GatorMirrorMesh* mirrorMesh = nullptr;
+  std::uint8_t isChunk = 0;
+  std::uint32_t chunkFlags = 0;  // base texture's flag word; bit 0 draws in RenderChunkLast
+  std::uint32_t instanceIndex = 0;
+  // The model's instanced draws, filled by pose preparation.
+  ModelDrawList records;
+};
+using RenderItemList = std::vector<RenderItem>;
+
+// Far limits of the visibility tests that zone scripts set: one pair for world geometry,
+// one for model nodes, the member of each pair chosen by the mode. 0 is no limit.
+struct SceneFarCull {
+  float world[2] = {0.0f, 0.0f};
+  float models[2] = {0.0f, 0.0f};
+  int mode = 0;
+};
+SceneFarCull& GetSceneFarCull();
+
+class SceneRenderer : public SceneRendererInterface {
+ public:
+  // Render flags.
+  static constexpr std::uint32_t kFlagAlphaWorld = 0x1;
+  static constexpr std::uint32_t kFlagOpaqueWorld = 0x2;
+  static constexpr std::uint32_t kFlagAlphaNodes = 0x4;
+  static constexpr std::uint32_t kFlagOpaqueNodes = 0x8;
+  static constexpr std::uint32_t kFlagParticles = 0x10;
+  static constexpr std::uint32_t kFlagBog = 0x20;
+  static constexpr std::uint32_t kFlagSky = 0x40;
+  static constexpr std::uint32_t kFlagWater = 0x80;
+  static constexpr std::uint32_t kFlagMirrors = 0x100;
+  static constexpr std::uint32_t kFlagScreenSpace = 0x200;
+  static constexpr std::uint32_t kFlagOcclusion = 0x800;
+  static constexpr std::uint32_t kFlagLights = 0x8000;
+  static constexpr std::uint32_t kFlagDebugNodeBounds = 0x10000;
+  static constexpr std::uint32_t kFlagDebugChunkBounds = 0x20000;
+  static constexpr std::uint32_t kFlagCustomGator = 0x40000;
+  static constexpr std::uint32_t kDefaultFlags = 0xFFFCFBFF;
+
+  // Buckets, in table order.
+  enum Bucket : int {
+    kBucketDotShadow = 0,
+    kBucketGator,
+    kBucketFireFly,
+    kBucketHeatShimmer,
+    kBucketFogZone,
+    kBucketEdgeGlow,
+    kBucketCustomGator,
+    kBucketRenderNodeLast,
+    kBucketRenderChunkLast,
+    kBucketRenderChunkAboveWater,
+    kBucketRenderGatorAboveWater,
+    kBucketRenderNodeAboveWater,
+    kBucketCount
+  };
+
+  // Node flags the collection and the node pass read.
+  static constexpr std::uint32_t kNodeFlagCustomGator = 0x100000;
+  static constexpr std::uint32_t kNodeFlagMeasureVolume = 0x40000;
+  static constexpr std::uint32_t kNodeFlagNoOcclusion = 0x20000;
+
+  static constexpr std::uint32_t kMaxChunkRecords = SceneInstanceData::kMaxChunkRecords;
+  static constexpr std::uint32_t kMaxMirrors = 255;  // stencil references 1..255
+  static constexpr float kMirrorRange = 10.0f;
+
+  // "DotShadow" ... "RenderNodeAboveWater"; "" outside the table.
+  static const char* GetBucketName(int bucket);
+  // "OpaqueWorld" / "OpaqueNodes" ... for passes 0, 1, 2.
+  static const char* GetWorldPassName(int pass);
+  static const char* GetNodePassName(int pass);
+
+  // The world's renderer; the creator calls Reset right after.
+  explicit SceneRenderer(std::uintptr_t ownerValue);
+  // A mirror's renderer for one frame: the parent's view, flags and frame; its own buffers.
+  SceneRenderer(SceneRenderer* parent, const RenderItem& mirrorItem, int mirrorIndex);
+  ~SceneRenderer() override;
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // SceneRendererInterface.
+  void Reset() override;
+  void SetView(TorvaCamera* camera, RootNode* root) override;
+  void Render() override;
+  std::uint32_t GetRenderFlags() const override { return renderFlags_; }
+  void SetRenderFlags(std::uint32_t flags) override { renderFlags_ = flags; }
+
+  void RenderBucket(int bucket);
+  // Pass 0 the opaque list nearest first; passes 1 and 2 the alpha list farthest first.
+  void RenderPass(int pass, bool world, bool nodes);
+  void RegisterMetrics();
+  // The first live shadow-casting model named exactly "taddo", breadth-first from the root.
+  GatorNode* FindTaddoNode() const;
+
+  // Collection, culling and jobs (SceneCollect.cpp).
+  void CollectNodes();
+  void ClassifyNode(TorvaSceneNode* node);
+  void CollectWorldChunks();
+  void CullWorldChunks(int alpha);
+  void PreparePoses();
+  // False when the item fails a frustum plane or lies beyond the cull distance.
+  bool PlaneTest(const RenderItem& item, float extraFar) const;
+  static void ComputePrimitiveBounds(const ZoneNode& zone, const ZoneRecord& primitive, RenderItem& item);
+
+  // Draw passes (SceneDrawPasses.cpp).
+  void RenderWorldList(int pass, RenderItemList& list, int first, int end, int step);
+  void BindChunkMaterial(const RenderItem& item);
+  void RenderNodes(int pass, RenderItemList& list, int first, int end, int step);
+  void RenderBogChunkPass();
+  void RenderBogChunks(RenderItem& item);
+  void RenderBogBillboardPass();
+  void RenderBogBillboards(RenderItem& item);
+  void DrawDebugBounds();
+
+  // Mirrors (SceneMirrors.cpp).
+  void PrepareMirrors();
+  void SetupMirrorView();
+  void RenderMirror();
+  void MarkMirrorStencil(const RenderItem& item);
+  void RenderMirrorScene(const RenderItem& item);
+  void ResetMirrorDepth(float depth);
+  void CloseMirrorSurface(const RenderItem& item);
+
+  // The queue jobs go to; null uses the process-wide one. Without workers jobs run inline.
+  void SetWorkQueue(CWorkQueue* queue) { workQueue_ = queue; }
+  // Runs the job on the queue, or at once when there is no worker.
+  void QueueJob(CRenderWorkThread& job);
+  // Spins until the job is done (acquire).
+  static void WaitForJob(const CRenderWorkThread& job);
+
+  // Asked whether the camera is under the water node's surface; none installed says no.
+  using UnderWaterTest = bool (*)(TorvaSceneNode& water);
+  static void SetUnderWaterTest(UnderWaterTest test);
+  bool IsCameraUnderWater() const;
+
+  // State read by the passes, tests and the mirror code.
+  RootNode* GetRoot() const { return root_; }
+  SceneRenderer* GetParent() const { return parent_; }
+  TorvaCamera* GetCamera() const { return camera_; }
+  std::uint32_t GetFrameNumber() const { return frameNumber_; }
+  float GetCullDistance() const { return cullDistance_; }
+  const Matrix4& GetViewMatrix() const { return view_; }
+  const Matrix4& GetProjectionMatrix() const { return projection_; }
+  const std::array<Vector4, 5>& GetFrustumPlanes() const { return planes_; }
+  std::uint32_t GetAmbientColour() const { return ambientColour_; }
+  SceneInstanceData& GetInstanceData() { return instanceData_; }
+  TorvaSceneNode* GetSkyNode() const { return skyNode_; }
+  TorvaSceneNode* GetWaterNode() const { return waterNode_; }
+  float GetWaterHeight() const { return waterHeight_; }
+  RenderItemList& GetBucket(int bucket) { return buckets_[static_cast<std::size_t>(bucket)]; }
+  RenderItemList& GetOpaqueList() { return opaqueList_; }
+  RenderItemList& GetAlphaList() { return alphaList_; }
+  RenderItemList& GetOpaqueChunkList() { return opaqueChunkList_; }
+  RenderItemList& GetAlphaChunkList() { return alphaChunkList_; }
+  RenderItemList& GetBogChunkList() { return bogChunkList_; }
+  RenderItemList& GetMirrorChunkList() { return mirrorChunkList_; }
+  RenderItemList& GetMirrorMeshList() { return mirrorMeshList_; }
+  RenderItemList& GetScreenSpaceList() { return screenSpaceList_; }
+  RenderItemList& GetBillboardChunkList() { return billboardChunkList_; }
+  const std::vector<TorvaSceneNode*>& GetZoneList() const { return zoneList_; }
+  const std::vector<std::unique_ptr<SceneRenderer>>& GetMirrorRenderers() const { return mirrorRenderers_; }
+  // A mirror's renderer: its surface, stencil reference and plane (unit normal toward the eye).
+  const RenderItem& GetMirrorItem() const { return mirrorItem_; }
+  int GetMirrorIndex() const { return mirrorIndex_; }
+  const Vector4& GetMirrorPlane() const { return mirrorPlane_; }
+  // Chunks kept this frame that did not fit the chunk instance buffer.
+  std::uint32_t GetDroppedChunkCount() const { return droppedChunks_; }
+
+ private:
+  friend struct SceneRendererTestAccess;
+
+  void CreateBuffers();
+  void ClearLists();
+  void DrawNodeBucket(int bucket, bool stamp);
+  void DrawWater();
+  void SortByDepth(RenderItemList& list);
+  // Item from the node's bounds with its world centre and view depth.
+  bool MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const;
+  void ClassifyModel(TorvaSceneNode& node);
+  void ClassifyParticles(TorvaSceneNode& node);
+  float ViewDepth(const Vector3& centre) const;
+  // Adds to a metric slot when metrics are on and it holds a metric.
+  static void AddMetric(int slot, std::int32_t amount);
+
+  RootNode* root_ = nullptr;
+  SceneRenderer* parent_ = nullptr;
+  RenderItem mirrorItem_;  // a mirror renderer's surface (a copy: the parent's lists change)
+  std::uint32_t frameNumber_ = 0;
+  std::uintptr_t ownerValue_ = 0;
+  TorvaCamera* camera_ = nullptr;
+  Vector3 cameraPosition_;
+  Matrix4 view_;
+  Matrix4 projection_;
+  std::array<Vector4, 5> planes_{};
+  std::uint32_t renderFlags_ = kDefaultFlags;
+
+  RenderItemList opaqueChunkList_;
+  RenderItemList alphaChunkList_;
+  RenderItemList bogChunkList_;
+  RenderItemList mirrorChunkList_;
+  std::vector<TorvaSceneNode*> zoneList_;
+  RenderItemList opaqueList_;
+  RenderItemList alphaList_;
+  RenderItemList screenSpaceList_;
+  RenderItemList mirrorMeshList_;
+  std::vector<TorvaSceneNode*> nodeArray_;  // the breadth-first walk, capacity kept
+  TorvaSceneNode* skyNode_ = nullptr;
+  // The scene's shape when the sky was found: the next frame draws it before the walk only
+  // when no node has been unlinked or has died since.
+  std::uint64_t skyStructure_ = 0;
+  std::uint64_t skyDeaths_ = 0;
+  TorvaSceneNode* waterNode_ = nullptr;
+  float waterHeight_ = 0.0f;
+
+  // Chunk material cache of the world-list pass: -1 / null is none.
+  std::int32_t cachedMaterial_ = -1;
+  const ZoneNode* cachedZone_ = nullptr;
+
+  std::vector<std::unique_ptr<SceneRenderer>> mirrorRenderers_;
+  Vector4 mirrorPlane_;
+  int mirrorIndex_ = 0;
+  float cullDistance_ = 0.0f;
+  RenderItemList billboardChunkList_;
+
+  // Chunk records, model records, pose pages and the shadow and glow buckets.
+  SceneInstanceData instanceData_;
+  std::uint32_t droppedChunks_ = 0;
+
+  std::array<RenderItemList, kBucketCount> buckets_;
+  std::uint32_t ambientColour_ = 0;  // 0x00BBGGRR
+
+  CWorkQueue* workQueue_ = nullptr;
+};

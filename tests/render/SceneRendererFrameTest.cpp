@@ -1,0 +1,179 @@
+// One SceneRenderer::Render on the headless recorder: the order in which the world passes,
+// the node passes and the buckets draw under the world settings that change it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneRendererTestFixture.h"
+
+namespace {
+
+bool cameraUnderWater = false;
+bool UnderWater(TorvaSceneNode&) { return cameraUnderWater; }
+
+// A node that logs its draw with the device's draw count at that moment, so node draws and
+// world draws merge into one trace.
+class StampNode : public TorvaSceneNode {
+ public:
+  StampNode(int32_t kind, std::string label, std::vector<std::pair<std::size_t, std::string>>* log,
+            const platform::HeadlessGpuDevice* device)
+      : TorvaSceneNode(kind), label_(std::move(label)), log_(log), device_(device) {}
+  BoundingBox GetBounds() const override { return box; }
+  void Render(const Matrix4&) override { log_->emplace_back(device_->GetDraws().size(), label_); }
+
+  BoundingBox box{Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)};
+
+ private:
+  std::string label_;
+  std::vector<std::pair<std::size_t, std::string>>* log_;
+  const platform::HeadlessGpuDevice* device_;
+};
+
+class SceneRendererFrame : public SceneRendererTest {
+ protected:
+  void SetUp() override {
+    SceneRendererTest::SetUp();
+    cameraUnderWater = false;
+    SceneRenderer::SetUnderWaterTest(&UnderWater);
+    Device().SetRecordDraws(true);
+    CachedMaterial(201, false);
+    CachedMaterial(202, true);
+    for (std::uint32_t i = 0; i < 4; ++i) PlaceVertex(i, Vector3(float(i % 2), float(i / 2), 6.0f));
+    StripZone(1, 201);  // "ground", opaque
+    StripZone(2, 202);  // "glass", translucent
+  }
+  void TearDown() override {
+    SceneRenderer::SetUnderWaterTest(nullptr);
+    SceneRendererTest::TearDown();
+  }
+
+  StampNode* Stamp(int32_t kind, const std::string& label, const Vector3& position, std::uint32_t flags = 0) {
+    StampNode* node = Add(std::make_unique<StampNode>(kind, label, &log_, &Device()));
+    node->SetPosition(position);
+    node->SetFlags(flags, true, false);
+    if (kind == TorvaSceneNode::kKindParticle) {
+      node->box = BoundingBox(position - Vector3(0.5f, 0.5f, 0.5f), position + Vector3(0.5f, 0.5f, 0.5f));
+    }
+    return node;
+  }
+
+  // The usual scene: water well below, every kind of node the frame orders.
+  void Populate() {
+    Stamp(TorvaSceneNode::kKindWater, "water", Vector3(0.0f, -20.0f, 0.0f));
+    Stamp(TorvaSceneNode::kKindModel, "solid", Vector3(0.0f, 0.0f, 5.0f));
+    Stamp(TorvaSceneNode::kKindEffect, "effect", Vector3(0.0f, 0.0f, 7.0f));
+    Stamp(TorvaSceneNode::kKindFogZone, "fog", Vector3(0.0f, 0.0f, 7.0f));
+    Stamp(TorvaSceneNode::kKindParticle, "fire", Vector3(0.0f, 0.0f, 7.0f));
+    Stamp(TorvaSceneNode::kKindModel, "custom", Vector3(0.0f, 0.0f, 7.0f), SceneRenderer::kNodeFlagCustomGator);
+    Stamp(TorvaSceneNode::kKindInterface, "menu", Vector3(0.0f, 0.0f, 7.0f));
+  }
+
+  // One frame as a list of labels: node draws and, for each world draw, the zone it drew.
+  std::vector<std::string> Frame() {
+    log_.clear();
+    Device().ClearRecords();
+    View();
+    scene_->Render();
+    const auto& draws = Device().GetDraws();
+    std::vector<std::string> out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= draws.size(); ++i) {
+      while (next < log_.size() && log_[next].first <= i) out.push_back(log_[next++].second);
+      if (i == draws.size()) break;
+      for (const auto& zone : zones_) {
+        const ZoneRecord& record = zone->GetRecords()[0];
+        if (draws[i].call == platform::HeadlessCall::DrawIndexedInstanced && record.vertexBuffer != nullptr &&
+            draws[i].state->vertexBuffers[0] == record.vertexBuffer.get()) {
+          out.push_back(zone->GetZoneNumber() == 1 ? "ground" : "glass");
+        }
+      }
+    }
+    return out;
+  }
+
+  static std::string Join(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& label : labels) out += (out.empty() ? "" : " ") + label;
+    return out;
+  }
+
+  std::vector<std::pair<std::size_t, std::string>> log_;
+};
+
+}  // namespace
+
+TEST_F(SceneRendererFrame, TheTranslucentPassesFollowRenderAlphaNodesFirst) {
+  Populate();
+  struct Case {
+    const char* config;
+    const char* expected;
+  };
+  // Pass 2 draws the alpha list's nodes with the opaque states first ("effect" twice).
+  const Case cases[] = {
+      {"", "ground solid effect water custom glass fog fire effect menu"},
+      {"RenderAlphaNodesFirst = 1;\n", "ground solid effect water custom fog effect fire glass menu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    WriteConfig(c.config);
+    EXPECT_EQ(Join(Frame()), c.expected);
+  }
+}
+
+TEST_F(SceneRendererFrame, WaterDrawsLastOnlyWhenAskedAndOnceAfterTheAboveWaterBucketsFromBelow) {
+  Populate();
+  Stamp(TorvaSceneNode::kKindModel, "veil", Vector3(0.0f, 0.0f, 8.0f), TorvaSceneNode::kFlagTranslucent);
+  struct Case {
+    const char* config;
+    bool underWater;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", false, "ground solid veil effect water custom glass fog fire veil effect menu"},
+      // Water last: what reaches above the water comes after it.
+      {"RenderWaterLast = 1;\n", false, "ground solid effect custom glass fog effect water fire veil menu"},
+      {"", true, "ground solid veil effect custom glass fog fire veil effect water menu"},
+      {"RenderWaterLast = 1;\n", true, "ground solid effect custom glass fog effect fire veil water menu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.config << " under water " << c.underWater);
+    WriteConfig(c.config);
+    cameraUnderWater = c.underWater;
+    EXPECT_EQ(Join(Frame()), c.expected);
+  }
+}
+
+TEST_F(SceneRendererFrame, WithoutTheOpaqueWorldFlagNoGroundIsDrawnButTheConstantsAreSet) {
+  Populate();
+  scene_->SetRenderFlags(SceneRenderer::kDefaultFlags & ~SceneRenderer::kFlagOpaqueWorld);
+  EXPECT_EQ(Join(Frame()), "solid effect water custom glass fog fire effect menu");
+  // The view matrix the pass uploads (register 23) is the camera's.
+  const std::array<float, 4> row = Register(kVSConst, 23);
+  EXPECT_FLOAT_EQ(row[0], Context().viewMatrix.m[0][0]);
+  EXPECT_FLOAT_EQ(row[2], Context().viewMatrix.m[0][2]);
+
+  // With every flag clear only the fog zones, which no flag guards, are drawn.
+  scene_->SetRenderFlags(0);
+  EXPECT_EQ(Join(Frame()), "fog");
+}
+
+TEST_F(SceneRendererFrame, EachWorldChunkIsOneDrawWithItsOwnInstanceRecord) {
+  Frame();
+  int world = 0;
+  for (const auto& draw : Device().GetDraws()) {
+    if (draw.call != platform::HeadlessCall::DrawIndexedInstanced) continue;
+    for (const auto& zone : zones_) {
+      if (draw.state->vertexBuffers[0] != zone->GetRecords()[0].vertexBuffer.get()) continue;
+      ++world;
+      EXPECT_EQ(draw.instanceCount, 1u);
+      EXPECT_EQ(draw.state->vertexBuffers[1], scene_->GetInstanceData().GetChunkBuffer());
+      EXPECT_LT(draw.startInstance, scene_->GetInstanceData().GetChunkRecordCount());
+    }
+  }
+  EXPECT_EQ(world, 2);
+  // A second frame keeps the chunk lists and draws the same.
+  Frame();
+  EXPECT_EQ(scene_->GetInstanceData().GetChunkRecordCount(), 2u);
+}
