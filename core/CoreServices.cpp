@@ -1,6 +1,7 @@
 // The defaults of the game core's narrow interfaces, used while nothing is installed.
 
 #include "core/CurrentLevelSource.h"
+#include "core/FrameworkInterface.h"
 #include "core/HeroInterface.h"
 #include "core/HudInterface.h"
 
@@ -23,7 +24,12 @@ class NoLevel final : public CurrentLevelSource {
   std::string GetZoneName() const override { return {}; }
 };
 
+class NoFramework final : public FrameworkInterface {};
+class NoLocators final : public FrameworkLocators {};
+
 HeroInterface* g_hero = nullptr;
+FrameworkInterface* g_framework = nullptr;
+FrameworkLocators* g_locators = nullptr;
 HudInterface* g_hud = nullptr;
 const CurrentLevelSource* g_level = nullptr;
 
@@ -40,6 +46,12 @@ namespace CoreServices {
 
 HeroInterface& GetHero() { return g_hero != nullptr ? *g_hero : Default<NoHero>(); }
 void SetHero(HeroInterface* hero) { g_hero = hero; }
+
+FrameworkInterface& GetFramework() { return g_framework != nullptr ? *g_framework : Default<NoFramework>(); }
+void SetFramework(FrameworkInterface* framework) { g_framework = framework; }
+
+FrameworkLocators& GetLocators() { return g_locators != nullptr ? *g_locators : Default<NoLocators>(); }
+void SetLocators(FrameworkLocators* locators) { g_locators = locators; }
 
 HudInterface& GetHud() { return g_hud != nullptr ? *g_hud : Default<NoHud>(); }
 void SetHud(HudInterface* hud) { g_hud = hud; }

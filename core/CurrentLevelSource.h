@@ -14,6 +14,8 @@ class CurrentLevelSource {
   virtual std::string GetLevelPath() const = 0;
   // The loaded zone's name ("courtyard"); empty when none.
   virtual std::string GetZoneName() const = 0;
+  // Whether the loaded level is the shop (menu) level.
+  virtual bool IsShopLevel() const { return false; }
 };
 
 namespace CoreServices {

@@ -2,6 +2,8 @@
 
 #include "core/FontManager.h"
 #include "core/MusicManager.h"
+#include "particles/ParticleEffectCache.h"
+#include "particles/ParticleGatorEffects.h"
 
 void GameEngineServices::UnloadAllFonts() {
   RenderEngineServices::UnloadAllFonts();
@@ -10,4 +12,9 @@ void GameEngineServices::UnloadAllFonts() {
 
 void GameEngineServices::FreeMusicStreamers() {
   if (MusicManager* music = MusicManager::Get()) music->FreeStreamers();
+}
+
+std::unique_ptr<EngineService> GameEngineServices::CreateParticleEffectCache() {
+  ParticleGatorEffects::Install();
+  return std::make_unique<ParticleEffectCache>();
 }

@@ -11,4 +11,6 @@ public:
   void UnloadAllFonts() override;
   // The music manager's streamers, before the sound manager goes.
   void FreeMusicStreamers() override;
+  // The ".fly" cache; model nodes get their particle effects from then on.
+  std::unique_ptr<EngineService> CreateParticleEffectCache() override;
 };

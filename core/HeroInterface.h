@@ -45,6 +45,8 @@ class HeroInterface {
   virtual void SetAnimationSpeed(float /*speed*/) {}
   // The class name of the arrival cutscene waiting to start; empty for none.
   virtual void SetPendingCutscene(const std::string& /*className*/) {}
+  // The clip he walks in with when he arrives; empty for none.
+  virtual void SetWalkInName(const std::string& /*clipName*/) {}
   // Puts his camera at the node's position, looking along its forward axis,
   // with its field of view, and stops any blend.
   virtual void SnapCameraToNode(TorvaSceneNode* /*node*/) {}

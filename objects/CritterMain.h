@@ -47,6 +47,10 @@ class CritterMain : public TorvaScript {
 
   // Moves the node by its velocity with collision (flags 0); its node's result.
   MoveResult MoveNode(float gravity);
+  // The walking brain of one frame: chooses the heading from the mode, turns the node
+  // towards it at turnRate and sets its horizontal velocity; moves nothing. Sends the
+  // script itself 1, 12, 13 and 14 (CritterSteering.cpp).
+  void UpdateSteering();
 
   // The node as a critter, or null.
   Critter* GetCritter() const;

@@ -20,6 +20,8 @@ class CritterManagerInterface {
 
   // The hero's node, or null.
   virtual Critter* GetHero() const = 0;
+  // The critter filed under the lower-cased name; null when there is none or it was killed.
+  virtual Critter* FindCritter(const std::string& /*name*/) const { return nullptr; }
   // Removes the entry under the lower-cased name only when it refers to this very
   // critter; destroys nothing.
   virtual void UnregisterCritter(const std::string& name, const Critter* critter) = 0;

@@ -126,4 +126,153 @@ TEST_F(CritterMove, AZeroRadiusKeepsSlidingAlongAWall) {
   }
 }
 
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+// A block [1, 5] x [-5, 5] of the given height on the floor: its front faces -x.
+CollisionBsp FloorWithLedge(float height) {
+  BspBuilder builder;
+  collision_test::AddQuad(builder, {-5, 0, -5}, {-5, 0, 5}, {1, 0, 5}, {1, 0, -5}, 1);
+  collision_test::AddQuad(builder, {1, 0, -5}, {1, 0, 5}, {1, height, 5}, {1, height, -5}, 1);
+  collision_test::AddQuad(builder, {1, height, -5}, {1, height, 5}, {5, height, 5}, {5, height, -5}, 1);
+  return collision_test::LoadTree(builder);
+}
+
+// Ground rising at the angle on both sides of x = 0 (a V), or only on the +x side.
+CollisionBsp Slopes(float angle, bool crease) {
+  const float rise = 5.0f * std::tan(angle);
+  BspBuilder builder;
+  collision_test::AddQuad(builder, {0, 0, -5}, {0, 0, 5}, {5, rise, 5}, {5, rise, -5}, 1);
+  if (crease) collision_test::AddQuad(builder, {-5, rise, -5}, {-5, rise, 5}, {0, 0, 5}, {0, 0, -5}, 1);
+  return collision_test::LoadTree(builder);
+}
+
+TEST_F(CritterMove, ALedgeBelowTheStepHeightIsSteppedOntoAndAHigherOneStops) {
+  struct Case {
+    float height;
+    bool climbs;
+  };
+  // A 45 degree limit with radius 0.5 lifts the sweep by 0.5.
+  const Case cases[] = {{0.3f, true}, {0.8f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    SetWorld(FloorWithLedge(c.height));
+    critter->slopeLimit = 45.0f * kDegrees;
+    critter->SetPosition(Vector3(0.3f, 0.0f, 0.0f));
+    critter->velocity = Vector3(30.0f, 0.0f, 0.0f);
+    critter->MoveWithCollision(10.0f, 0);
+    const Vector3 p = critter->GetWorldPosition();
+    if (c.climbs) {
+      EXPECT_NEAR(p.x, 1.3f, 1e-3f);
+      EXPECT_NEAR(p.y, c.height, 2e-2f) << "landed on top";
+      EXPECT_TRUE(critter->onGround);
+    } else {
+      // The lifted sphere (centre 1.0 up) meets the top edge at 0.8.
+      EXPECT_NEAR(p.x, 1.0f - std::sqrt(0.25f - 0.04f), 1e-2f);
+      EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+    }
+  }
+}
+
+TEST_F(CritterMove, GroundTooSteepSlidesDownhillAndACreaseHoldsTheCritter) {
+  critter->slopeLimit = 45.0f * kDegrees;
+  const float angle = 60.0f * kDegrees;
+  SetWorld(Slopes(angle, false));
+  // Just above the slope at x = 2.
+  critter->SetPosition(Vector3(2.0f, 2.0f * std::tan(angle) + 0.01f, 0.0f));
+  for (int frame = 0; frame < 3; ++frame) critter->MoveWithCollision(10.0f, 0);
+  EXPECT_LT(critter->GetWorldPosition().x, 2.0f) << "downhill";
+  EXPECT_FALSE(critter->onGround);
+  EXPECT_GT(critter->slideTime, 0.0f);
+  EXPECT_LT(critter->slideVector.x, 0.0f);
+
+  SetWorld(Slopes(angle, true));
+  critter->SetPosition(Vector3(0.0f, 0.01f, 0.0f));
+  critter->velocity = Vector3();
+  critter->slideTime = 0.0f;
+  for (int frame = 0; frame < 3; ++frame) {
+    const MoveResult result = critter->MoveWithCollision(10.0f, 0);
+    EXPECT_TRUE(result.floor->IsHit());
+  }
+  EXPECT_TRUE(critter->onGround) << "standing in the crease";
+  EXPECT_NEAR(critter->GetWorldPosition().x, 0.0f, 0.05f);
+  EXPECT_GT(critter->GetWorldPosition().y, -0.1f);
+}
+
+TEST_F(CritterMove, ATurningPlatformCarriesAndTurnsItsRider) {
+  const CollisionBsp deck = collide_test::MakeFloor(0.0f, 3.0f, 1);
+  collide_test::BoneTreeNode* turntable = AddModel("turntable", Vector3(0.0f, 0.0f, 0.0f), &deck);
+  turntable->movingPlatform = true;
+  const Quaternion turn = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.5f);
+  turntable->SetRotation(turn);  // it stood unturned last frame
+  const Vector3 start(1.0f, 0.0f, 1.0f);
+  critter->SetPosition(start);
+  const MoveResult result = critter->MoveWithCollision(10.0f, 0);
+  EXPECT_EQ(result.floor->node, turntable);
+  EXPECT_TRUE(critter->onPlatform);
+  const Vector3 expected = turn.Rotate(start);
+  const Vector3 p = critter->GetWorldPosition();
+  EXPECT_NEAR(p.x, expected.x, 1e-3f);
+  EXPECT_NEAR(p.z, expected.z, 1e-3f);
+  EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+  const Vector3 d = critter->platformDisplacement;
+  EXPECT_NEAR(d.x, expected.x - start.x, 1e-3f);
+  const Vector3 facing = critter->GetForwardVector();
+  EXPECT_NEAR(facing.x, std::sin(0.5f), 1e-3f) << "turned with it";
+  EXPECT_NEAR(facing.z, std::cos(0.5f), 1e-3f);
+}
+
+TEST_F(CritterMove, AScriptThatPlacesTheNodeOrSetsTheVelocityInOnCollisionKeepsIt) {
+  BspBuilder builder;
+  collide_test::AddWall(builder, 1.0f, -10.0f, 10.0f, 1);
+  collision_test::AddFloor(builder, 1);
+  SetWorld(collision_test::LoadTree(builder));
+  collide_test::ContactScript* script = Listen(critter, "crab");
+  struct Case {
+    const char* what;
+    bool places;
+  };
+  for (const Case& c : {Case{"placed", true}, Case{"new velocity", false}}) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    script->hook = [this, &c] {
+      if (c.places) {
+        critter->SetPosition(Vector3(-3.0f, 0.0f, 4.0f));
+      } else {
+        critter->velocity = Vector3(0.0f, 7.0f, 0.0f);
+      }
+    };
+    critter->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+    critter->velocity = Vector3(30.0f, 0.0f, 0.0f);
+    critter->MoveWithCollision(10.0f, 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "crab:collision 0 -");
+    if (c.places) {
+      const Vector3 p = critter->GetWorldPosition();
+      EXPECT_EQ(p.x, -3.0f);
+      EXPECT_EQ(p.z, 4.0f);
+    } else {
+      EXPECT_EQ(critter->velocity.x, 0.0f);
+      EXPECT_EQ(critter->velocity.y, 7.0f);
+    }
+  }
+}
+
+TEST_F(CritterMove, VerticalOnlyMovesFallStraightAndAnyFloorIsGround) {
+  critter->slopeLimit = 45.0f * kDegrees;
+  const float angle = 60.0f * kDegrees;
+  SetWorld(Slopes(angle, false));
+  const Vector3 start(2.0f, 2.0f * std::tan(angle) + 0.3f, 0.0f);
+  critter->SetPosition(start);
+  for (int frame = 0; frame < 10; ++frame) {
+    critter->velocity.x = 20.0f;
+    critter->MoveWithCollision(10.0f, Critter::kMoveVerticalOnly);
+  }
+  const Vector3 p = critter->GetWorldPosition();
+  EXPECT_EQ(p.x, start.x) << "no horizontal sweep";
+  EXPECT_TRUE(critter->onGround) << "steep ground counts";
+  EXPECT_EQ(critter->slideTime, 0.0f);
+  EXPECT_LT(p.y, start.y);
+  EXPECT_GT(p.y, start.y - 0.31f - 0.3f) << "stopped on the slope";
+}
+
 }  // namespace

@@ -139,6 +139,7 @@ class WorldLoadTest : public EngineRendererTest {
 };
 
 TEST_F(WorldLoadTest, BuildsZonesLightsFogAndCollisionFromTheBundles) {
+  FogZone::ResetZoneCounter();  // box fog zones are numbered in load order
   const std::unique_ptr<TextData> index = Load(Files(SampleWorld()));
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->GetName(), "Index.tdf");
@@ -177,9 +178,9 @@ TEST_F(WorldLoadTest, BuildsZonesLightsFogAndCollisionFromTheBundles) {
 
   const std::vector<TorvaSceneNode*> mist = ChildrenOfKind(dock, TorvaSceneNode::kKindFogZone);
   ASSERT_EQ(mist.size(), 1u);
-  EXPECT_EQ(mist[0]->GetName(), "Mist");
+  EXPECT_EQ(mist[0]->GetName(), "RegionFogZone0");
   EXPECT_EQ(mist[0]->GetFlags() & FogZone::kFogZoneFlags, FogZone::kFogZoneFlags);
-  EXPECT_EQ(Names(ChildrenOfKind(Root(), TorvaSceneNode::kKindFogZone)), (std::vector<std::string>{"Lost"}));
+  EXPECT_EQ(Names(ChildrenOfKind(Root(), TorvaSceneNode::kKindFogZone)), (std::vector<std::string>{"RegionFogZone1"}));
 
   // The world's collision tree is the engine's.
   CollisionBsp* tree = engine_->GetWorldCollisionTree();

@@ -1,6 +1,7 @@
 #include "particles/ParticleEffectCache.h"
 
 #include "foundation/CoreSystem.h"
+#include "particles/TorvaParticleManager.h"
 
 ParticleEffectCache::ParticleEffectCache() {
   SetExtension(".fly");
@@ -9,7 +10,11 @@ ParticleEffectCache::ParticleEffectCache() {
 
 ParticleEffectCache::~ParticleEffectCache() {
   CoreSystem& core = CoreSystem::Instance();
-  if (core.GetParticleMemoryCounter() == &counter_) core.ResetParticleMemoryCounter();
+  if (core.GetParticleMemoryCounter() == &counter_) {
+    // The live effects give their pages back while the counter is still here.
+    if (TorvaParticleManager* manager = TorvaParticleManager::Get()) manager->Shutdown();
+    core.ResetParticleMemoryCounter();
+  }
   Clear();
 }
 

@@ -90,6 +90,7 @@ void MaterialCache::ReadEnvironmentMaps(const TextData& level) {
 void MaterialCache::StopMaterialManager() {
   // Handles first: Clear deletes whatever they count.
   envMapUsers_.clear();
+  defaultEnvironmentMap_.Reset();
   defaultMaterial_.Reset();
   Clear();
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/AssetCache.h"
 #include "foundation/math/Vector3.h"
@@ -49,6 +50,11 @@ class MaterialCache : public TypedAssetCache<Material>, public EngineService {
   void ClearEnvironmentMaps() { envMapUsers_.clear(); }
   const std::multimap<std::string, MaterialHandle>& GetEnvironmentMapUsers() const { return envMapUsers_; }
 
+  // The cube map the level loader captured while loading the level: what reflective
+  // surfaces without a map of their own show. Null until stored; cleared at level unload.
+  const TextureHandle& GetDefaultEnvironmentMap() const { return defaultEnvironmentMap_; }
+  void SetDefaultEnvironmentMap(TextureHandle map) { defaultEnvironmentMap_ = std::move(map); }
+
   static void SetEnvironmentMapCapture(EnvironmentMapCapture capture);
   static EnvironmentMapCapture GetEnvironmentMapCapture();
 
@@ -63,6 +69,7 @@ class MaterialCache : public TypedAssetCache<Material>, public EngineService {
   MaterialHandle defaultMaterial_;
   // Held by handle, so a purge during the world load cannot free a waiting material.
   std::multimap<std::string, MaterialHandle> envMapUsers_;
+  TextureHandle defaultEnvironmentMap_;
 };
 
 // The process-wide material cache, or null.

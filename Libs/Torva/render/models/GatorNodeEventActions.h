@@ -1,8 +1,7 @@
 #pragma once
 
-// The event-track actions that act on model nodes: texture swaps by name and particle
-// effects (through the node's services). Sound nodes are not made here yet: a sound event
-// gives no node, so it ends at its script notification.
+// The event-track actions that act on model nodes: sound nodes at a bone (through the
+// sound manager), texture swaps by name and particle effects (through the node's services).
 
 #include "world/AnimationEventActions.h"
 

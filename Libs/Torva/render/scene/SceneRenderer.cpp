@@ -24,6 +24,7 @@
 #include "render/scene/OcclusionPredicates.h"
 #include "render/scene/RenderWorkThread.h"
 #include "render/shaders/ShaderConstants.h"
+#include "render/world/FogZone.h"
 #include "render/world/WorldSettings.h"
 #include "scene/RootNode.h"
 #include "scene/TorvaCamera.h"
@@ -258,9 +259,25 @@ void SceneRenderer::RenderBucket(int bucket) {
       }
       break;
     case kBucketFireFly:
-    case kBucketFogZone:
       DrawNodeBucket(bucket, false);
       break;
+    case kBucketFogZone: {
+      // World fog zones are drawn together (the zone holding the camera fogs the whole
+      // view); any other node of the kind draws itself.
+      std::vector<FogZone*> zones;
+      for (const RenderItem& item : buckets_[static_cast<std::size_t>(bucket)]) {
+        if (item.node == nullptr) continue;
+        if (auto* zone = dynamic_cast<FogZone*>(item.node)) {
+          zones.push_back(zone);
+        } else {
+          Matrix4 world;
+          item.node->GetWorldMatrix(world);
+          item.node->Render(world);
+        }
+      }
+      if (!zones.empty()) FogZone::RenderFogZones(zones);
+      break;
+    }
     case kBucketCustomGator:
     case kBucketRenderNodeLast:
     case kBucketRenderGatorAboveWater:
