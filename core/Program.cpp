@@ -6,7 +6,11 @@
 #include <string_view>
 
 #include "core/GameEngineServices.h"
+#include "core/Globals.h"
+#include "core/LocalizedStrings.h"
+#include "core/TaddoGameOptions.h"
 #include "foundation/CommandLine.h"
+#include "foundation/FileHandler.h"
 #include "foundation/MetricsTable.h"
 #include "foundation/TextData.h"
 #include "foundation/math/BoundingBox.h"
@@ -108,6 +112,10 @@ bool Program::Start(const CommandLine& commandLine) {
   TorvaRenderer::SetBackend(onScreen_ ? platform::GpuBackend::OpenGL : platform::GpuBackend::Headless);
   TorvaRenderer::SetWindowTitle("Taddo");
   SetDisplayModeRequest(kDisplayModeWindowed, 2, 64, 64, kWindowWidth, kWindowHeight);
+  // The player's options (volumes, window) replace the defaults before the window opens;
+  // a window move is saved at quit.
+  GetGameOptions().Subscribe();
+  GetGameOptions().Load();
 
   // The renderer makes the window and the device; the engine pumps that window.
   services_ = std::make_unique<GameEngineServices>();
@@ -119,6 +127,11 @@ bool Program::Start(const CommandLine& commandLine) {
     return false;
   }
   renderer_ = dynamic_cast<TorvaRenderer*>(engine_->GetRenderer());
+  LoadTuningVariables();
+  SetFileReadErrorCallback(&CountStringLoadFailure);
+  GetLocalizedStrings().LoadSystemStrings();
+  GetLocalizedStrings().LoadGameStrings();
+  SetFileReadErrorCallback(nullptr);
   if (renderer_ == nullptr && !headlessRequested) {
     error_ = services_->GetRendererError().empty() ? "no renderer" : services_->GetRendererError();
     return false;
@@ -265,6 +278,7 @@ void Program::Stop() {
     if (SoundManager* sound = SoundManager::Instance()) sound->Shutdown();
   }
   camera_.reset();
+  GetGameOptions().Unsubscribe();
   if (services_ != nullptr) {
     TorvaEngine::Destroy();
     engine_ = nullptr;
