@@ -5,6 +5,10 @@
 #include "platform/HeadlessWindow.h"
 #include "render/device/RenderEngineServices.h"
 #include "render/device/TorvaRenderer.h"
+#include "render/assets/MaterialCache.h"
+#include "render/effects/EnvironmentCapture.h"
+#include "render/scene/DebugGeometrySet.h"
+#include "scene/RegionTrigger.h"
 #include "scene/EngineTestSupport.h"
 
 namespace {
@@ -91,6 +95,22 @@ TEST_F(RenderEngineServicesTest, TheEngineGetsAHeadlessRendererAndItsWindow) {
   EXPECT_TRUE(renderServices.GetRendererError().empty());
   ASSERT_NE(renderer->GetWindow(), nullptr);
   EXPECT_EQ(engine.GetWindow(), renderer->GetWindow());
+}
+
+// Region outlines reach the engine's debug shapes, and captured environment maps the
+// world's renderer, only through what the render services install.
+TEST_F(RenderEngineServicesTest, RegionOutlinesAndEnvironmentCapturesReachTheRenderer) {
+  TorvaEngine& engine = Start();
+  auto* shapes = dynamic_cast<DebugGeometrySet*>(engine.GetDebugGeometry());
+  ASSERT_NE(shapes, nullptr);
+  RegionDebugGeometry* outlines = RegionTrigger::GetDebugGeometry();
+  ASSERT_EQ(outlines, &shapes->ForRegions());
+  outlines->AddBox(Vector3(1.0f, 2.0f, 3.0f), Vector3(1.0f, 1.0f, 1.0f), Vector3(0.0f, 1.0f, 1.0f), 1.0f);
+  EXPECT_EQ(shapes->GetShapes().size(), 1u);
+  EXPECT_EQ(MaterialCache::GetEnvironmentMapCapture(), &CaptureEnvironmentMap);
+
+  TorvaEngine::Destroy();
+  EXPECT_EQ(RegionTrigger::GetDebugGeometry(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/AudioDevice.h"
 #include "render/scene/DebugGeometrySet.h"
+#include "render/effects/EnvironmentCapture.h"
 #include "render/effects/GatorEffectServices.h"
 #include "render/models/GatorNode.h"
 #include "render/models/GatorNodeEventActions.h"
@@ -48,7 +49,10 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateAnimationCache() {
 }
 
 std::unique_ptr<DebugGeometryService> RenderEngineServices::CreateDebugGeometry() {
-  return std::make_unique<DebugGeometrySet>();
+  auto set = std::make_unique<DebugGeometrySet>();
+  // Region outlines draw into it while it lives.
+  RegionTrigger::SetDebugGeometry(&set->ForRegions());
+  return set;
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateImmediateRenderer() {
@@ -66,6 +70,8 @@ std::unique_ptr<EngineService> RenderEngineServices::CreateTextureCache() {
 }
 
 std::unique_ptr<EngineService> RenderEngineServices::CreateMaterialCache() {
+  // Materials with a captured environment map render it through the world's scene renderer.
+  MaterialCache::SetEnvironmentMapCapture(&CaptureEnvironmentMap);
   return std::make_unique<MaterialCache>();
 }
 

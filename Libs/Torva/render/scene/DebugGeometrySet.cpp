@@ -53,7 +53,10 @@ void AddGridIndices(DebugGeometryNode& node, int rows, int columns) {
 
 }  // namespace
 
-DebugGeometrySet::~DebugGeometrySet() { Destroy(); }
+DebugGeometrySet::~DebugGeometrySet() {
+  if (RegionTrigger::GetDebugGeometry() == &regionShapes_) RegionTrigger::SetDebugGeometry(nullptr);
+  Destroy();
+}
 
 DebugGeometryNode* DebugGeometrySet::Attach(DebugGeometryNode* node, const Vector3& position, float lifetime) {
   node->SetGeometryData(node->vertices.data(), static_cast<int32_t>(node->vertices.size()));

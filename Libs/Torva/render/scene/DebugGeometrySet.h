@@ -10,6 +10,7 @@
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
 #include "scene/EngineServices.h"
+#include "scene/RegionTrigger.h"
 
 class DebugGeometryNode;
 
@@ -46,7 +47,36 @@ class DebugGeometrySet : public DebugGeometryService {
 
   const std::vector<DebugGeometryNode*>& GetShapes() const { return shapes_; }
 
+  // What region outlines draw into (RegionTrigger::SetDebugGeometry).
+  RegionDebugGeometry& ForRegions() { return regionShapes_; }
+
  private:
+  class RegionShapes final : public RegionDebugGeometry {
+   public:
+    explicit RegionShapes(DebugGeometrySet& set) : set_(set) {}
+    void AddBox(const Vector3& position, const Vector3& size, const Vector3& colour, float lifetime) override {
+      set_.AddBox(position, size, colour, lifetime);
+    }
+    void AddOrientedBox(const Vector3& position, const Quaternion& rotation, const Vector3& size,
+                        const Vector3& colour, float lifetime) override {
+      set_.AddOrientedBox(position, rotation, size, colour, lifetime);
+    }
+    void AddSphere(const Vector3& position, float radius, const Vector3& colour, float lifetime) override {
+      set_.AddSphere(position, radius, colour, lifetime);
+    }
+    void AddCylinder(const Vector3& position, float height, float radius, const Vector3& colour,
+                     float lifetime) override {
+      set_.AddCylinder(position, height, radius, colour, lifetime);
+    }
+    void AddRectangle(const Vector3& position, const Quaternion& rotation, const Vector3& size,
+                      const Vector3& colour, float lifetime) override {
+      set_.AddRectangle(position, rotation, size, colour, lifetime);
+    }
+
+   private:
+    DebugGeometrySet& set_;
+  };
+
   friend class DebugGeometryNode;
 
   DebugGeometryNode* Attach(DebugGeometryNode* node, const Vector3& position, float lifetime);
@@ -55,4 +85,5 @@ class DebugGeometrySet : public DebugGeometryService {
   static void DeleteShape(DebugGeometryNode* node);
 
   std::vector<DebugGeometryNode*> shapes_;
+  RegionShapes regionShapes_{*this};
 };
