@@ -4,6 +4,7 @@
 #include <string>
 
 #include "particles/ParticleClock.h"
+#include "particles/ParticleMetrics.h"
 #include "particles/ParticleRenderer.h"
 #include "particles/RenderContextParticleTarget.h"
 #include "particles/TorvaParticleManager.h"
@@ -182,6 +183,7 @@ void FireFlyNode::GrowByTransformedBox(BoundingBox& box, const BoundingBox& part
 
 void FireFlyNode::UpdateEffect() {
   if (!started_) return;
+  const ParticleMetrics::ScopedTimer cpuTime(ParticleMetrics::kCpuTime);
   FollowBone();
   liveCount_ = 0;
   const double now = ReadClock();
@@ -253,6 +255,8 @@ void FireFlyNode::Render(const Matrix4& world) {
 
 void FireFlyNode::RenderEmitters(const Matrix4& world, ParticleDrawTarget& target) {
   if (effect_.emitters.empty()) return;
+  const ParticleMetrics::ScopedTimer gpuTime(ParticleMetrics::kGpuTime);
+  const ParticleMetrics::ScopedTimer cpuTime(ParticleMetrics::kCpuTime);
   for (int slot = 0; slot < 3; ++slot) target.SetTexture(slot, TextureHandle());
   ParticleMatrices matrices;
   matrices.view = target.GetViewMatrix();

@@ -5,6 +5,7 @@
 
 #include "particles/FFlyEmitter.h"
 #include "particles/FFlyEmitterSurface.h"
+#include "particles/ParticleMetrics.h"
 #include "platform/GpuTypes.h"
 #include "render/device/RenderContext.h"
 #include "render/shaders/BuiltInShaders.h"
@@ -195,6 +196,7 @@ void ParticleRenderer::DrawPasses(const FFlyEmitter& emitter, const FFlyParticle
       }
       if (written == 0) continue;
       target_.SetTexture(static_cast<int>(slot), pass < textureCount ? textures_[pass] : TextureHandle());
+      ParticleMetrics::AddToCounter(ParticleMetrics::kDrawCounter, static_cast<std::int32_t>(written * 3));
       target_.DrawTriangles(scratch_, written * 6);
     }
   }
