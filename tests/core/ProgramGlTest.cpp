@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "SourceRoot.h"
+#include "ProgramTestSupport.h"
 #include "core/Program.h"
 #include "foundation/BundleTestSupport.h"
 #include "foundation/CommandLine.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kData = (SourceRoot() / "data").string() + "/";
+const std::string& kData = SampleDataRoot();
 
 struct Pixel {
   int x = 0;
@@ -33,22 +33,8 @@ bool IsTower(const GlPixel& c) { return c.b > c.g + 15.0f && c.r > c.g + 15.0f; 
 // The hall's walls: red over green over blue.
 bool IsHallWall(const GlPixel& c) { return c.r > c.g + 3.0f && c.g > c.b + 8.0f; }
 
-class ProgramGl : public ::testing::Test {
+class ProgramGl : public ProgramTest {
 protected:
-  void SetUp() override {
-    ResetDisplayState();
-    ResetLightLists();
-    previousRoot_ = GetFileSystem().GetDataRoot();
-  }
-
-  void TearDown() override {
-    program_.Stop();
-    SceneServices::SetRenderSource(nullptr);
-    ResetLightLists();
-    GetFileSystem().SetDataRoot(previousRoot_);
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
-  }
 
   // The program on the sample data, as the run script starts it, one frame run. False
   // (and the test skips) where no GL 4.5 device can be made.
@@ -127,9 +113,7 @@ protected:
   ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
   ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
   ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
-  Program program_;
   std::string skipReason_;
-  std::string previousRoot_;
 };
 
 TEST_F(ProgramGl, TheTowerStandsInFrontOfTheHallsFarWall) {

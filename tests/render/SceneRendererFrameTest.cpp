@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "LightTestSupport.h"
 #include "SceneRendererTestFixture.h"
+#include "render/effects/TorvaSky.h"
+#include "render/lights/LightLists.h"
 
 namespace {
 
@@ -176,4 +179,61 @@ TEST_F(SceneRendererFrame, EachWorldChunkIsOneDrawWithItsOwnInstanceRecord) {
   // A second frame keeps the chunk lists and draws the same.
   Frame();
   EXPECT_EQ(scene_->GetInstanceData().GetChunkRecordCount(), 2u);
+}
+
+// The sky's draw against the two clears before the collection is waited for: the scene's
+// and the shadow map's, made for the hero's light in between.
+TEST_F(SceneRendererFrame, TheSkyFollowsTheClearWhenKnownFromLastFrameElseTheCollection) {
+  struct Restore {
+    ~Restore() {
+      SetSkyEnabled(false);
+      SetWorldLights({});
+      ResetLightLists();
+    }
+  } restore;
+  SetSkyEnabled(true);
+  SetRealTimeShadowsEnabled(true);
+  std::vector<std::unique_ptr<LightNode>> lights;
+  LightDefinition sun = light_test::Definition(LightDefinition::kTypeDirectional, Vector3(1.0f, 1.0f, 1.0f), 50.0f);
+  sun.castRTWorldShadows = true;
+  SetWorldLights({light_test::AddLight(lights, sun, Vector3(0.0f, 10.0f, 0.0f))});
+  GatorNode* hero = Model(Vector3(0.0f, 0.0f, 5.0f));
+  hero->SetName("taddo");
+  hero->SetCastsShadow(true);
+  models.push_back(std::make_unique<GatorModel>("sky.gator"));
+  ASSERT_TRUE(models.back()->LoadFromImage(gator_node_test::ChainModel(2).Build(), Device3D()));
+  const platform::GpuBuffer* skyVertices = models.back()->GetVertexBuffer();
+  Add(std::make_unique<TorvaSky>(ModelHandle(models.back().get()), ModelHandle(), ModelHandle()));
+
+  // The frame's clears and sky draws up to the second clear and the first sky draw.
+  const auto skyTrace = [&] {
+    Frame();
+    const auto& draws = Device().GetDraws();
+    std::string out;
+    std::size_t draw = 0;
+    int clears = 0;
+    bool sky = false;
+    for (const platform::HeadlessCall call : Device().GetCalls()) {
+      if (call == platform::HeadlessCall::ClearRenderTargetView && clears < 2) {
+        out += clears++ == 0 ? "clear" : " clear";
+      }
+      const bool isDraw = call == platform::HeadlessCall::Draw || call == platform::HeadlessCall::DrawIndexed ||
+                          call == platform::HeadlessCall::DrawInstanced ||
+                          call == platform::HeadlessCall::DrawIndexedInstanced;
+      if (!isDraw) continue;
+      if (draw < draws.size() && !sky && draws[draw].state->vertexBuffers[0] == skyVertices) {
+        out += " sky";
+        sky = true;
+      }
+      ++draw;
+    }
+    EXPECT_EQ(draw, draws.size());
+    return out;
+  };
+  // The first frame learns of the sky only from the collection.
+  EXPECT_EQ(skyTrace(), "clear clear sky");
+  EXPECT_EQ(skyTrace(), "clear sky clear");
+  // Without the sky flag neither frame draws it.
+  scene_->SetRenderFlags(SceneRenderer::kDefaultFlags & ~SceneRenderer::kFlagSky);
+  EXPECT_EQ(skyTrace(), "clear clear");
 }

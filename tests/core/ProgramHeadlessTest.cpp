@@ -1,0 +1,83 @@
+// The program's own frames on the headless recorder, started as main() starts it on the
+// sample area: what the scene layer draws of the world each frame.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProgramTestSupport.h"
+#include "core/Program.h"
+#include "foundation/BundleTestSupport.h"
+#include "foundation/CommandLine.h"
+#include "foundation/FileSystem.h"
+#include "foundation/bundles/BundleArena.h"
+#include "platform/FileTestFolder.h"
+#include "platform/HeadlessGpu.h"
+#include "platform/ScopedEnv.h"
+#include "render/device/DisplayModes.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/lights/LightLists.h"
+#include "render/world/ZoneNode.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+const std::string& kData = SampleDataRoot();
+
+class ProgramHeadless : public ProgramTest {
+protected:
+
+  // The zones of the loaded area's scene.
+  std::vector<const ZoneNode*> Zones() const {
+    std::vector<const ZoneNode*> zones;
+    SceneManager* scene = program_.GetEngine()->GetSceneManager();
+    std::vector<const TorvaSceneNode*> walk{scene->GetRoot()};
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      if (const auto* zone = dynamic_cast<const ZoneNode*>(walk[i])) zones.push_back(zone);
+      walk.insert(walk.end(), walk[i]->GetChildren().begin(), walk[i]->GetChildren().end());
+    }
+    return zones;
+  }
+
+  // First: made before and dropped after the program's engine and its loaded area.
+  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
+  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
+};
+
+TEST_F(ProgramHeadless, EachZoneRecordIsDrawnOnceAFrame) {
+  const char* argv[] = {"taddo", "--headless", "-gamedata", kData.c_str()};
+  ASSERT_TRUE(program_.Start(CommandLine(4, argv))) << program_.GetError();
+  ASSERT_NE(program_.GetCamera(), nullptr) << "the sample area did not load";
+  platform::HeadlessGpuDevice* recorder = platform::AsHeadless(program_.GetRenderer()->GetDevice());
+  ASSERT_NE(recorder, nullptr);
+  recorder->SetRecordDraws(true);
+
+  // Every record that has geometry, by the vertex buffer it alone draws from.
+  std::map<const platform::GpuBuffer*, std::string> records;
+  for (const ZoneNode* zone : Zones()) {
+    for (std::size_t i = 0; i < zone->GetRecords().size(); ++i) {
+      const ZoneRecord& record = zone->GetRecords()[i];
+      if (record.vertexBuffer == nullptr || record.indexCount == 0) continue;
+      records[record.vertexBuffer.get()] = "zone " + std::to_string(zone->GetZoneNumber()) + " record " + std::to_string(i);
+    }
+  }
+  ASSERT_GT(records.size(), 1u);
+
+  // The camera circles: a few frames see the area from different sides.
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    recorder->ClearRecords();
+    ASSERT_TRUE(program_.RunFrame()) << program_.GetError();
+    std::map<const platform::GpuBuffer*, int> drawn;
+    for (const platform::HeadlessDrawRecord& draw : recorder->GetDraws()) {
+      if (records.count(draw.state->vertexBuffers[0]) != 0) ++drawn[draw.state->vertexBuffers[0]];
+    }
+    for (const auto& [buffer, name] : records) EXPECT_EQ(drawn[buffer], 1) << name;
+  }
+}
+
+}  // namespace
