@@ -141,17 +141,27 @@ void RenderCubes(platform::GpuBuffer* buffer, uint32_t count, const Matrix4& tra
   context->SetStreamSource(0, nullptr, 0, 0);
 }
 
-}  // namespace floaty_bits
+std::vector<uint8_t> BuildBits(uint32_t count, int64_t seedTime, uint32_t (*colourOf)(BitsRandom& random)) {
+  count = std::min(count, kMaxBits);
+  BitsRandom random(seedTime);
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(count) * kVertexSize * kVerticesPerBit);
+  for (uint32_t i = 0; i < count; ++i) {
+    Vector3 position;
+    position.z = random.NextFloat();
+    position.y = random.NextFloat();
+    position.x = random.NextFloat();
+    AppendBit(out, position, colourOf(random));
+  }
+  return out;
+}
 
-namespace {
-// Past this the buffer's byte size would not fit its 32-bit size.
-constexpr uint32_t kMaxBits = 0xFFFFFFFFu / (floaty_bits::kVertexSize * floaty_bits::kVerticesPerBit);
-}  // namespace
+}  // namespace floaty_bits
 
 FloatyBits::FloatyBits(uint32_t count) : FloatyBits(count, static_cast<int64_t>(std::time(nullptr))) {}
 
 FloatyBits::FloatyBits(uint32_t count, int64_t seedTime)
-    : TorvaSceneNode(kKindEffect), maxHeight(FLT_MAX), count_(std::min(count, kMaxBits)) {
+    : TorvaSceneNode(kKindEffect), maxHeight(FLT_MAX), count_(std::min(count, floaty_bits::kMaxBits)) {
   SetFlags(kFloatyFlags, true, false);
   vertexBuffer_ = floaty_bits::CreateBuffer(BuildVertices(count_, seedTime));
 }
@@ -159,23 +169,13 @@ FloatyBits::FloatyBits(uint32_t count, int64_t seedTime)
 FloatyBits::~FloatyBits() = default;
 
 std::vector<uint8_t> FloatyBits::BuildVertices(uint32_t count, int64_t seedTime) {
-  count = std::min(count, kMaxBits);
-  BitsRandom random(seedTime);
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(count) * floaty_bits::kVertexSize * floaty_bits::kVerticesPerBit);
-  for (uint32_t i = 0; i < count; ++i) {
-    Vector3 position;
-    position.z = random.NextFloat();
-    position.y = random.NextFloat();
-    position.x = random.NextFloat();
+  return floaty_bits::BuildBits(count, seedTime, [](BitsRandom& random) {
     const float f = random.NextFloat() * 0.5f;
     const float green = random.NextFloat() * f;
     const float red = random.NextFloat() * f;
-    const uint32_t argb = 0xFF000000u | floaty_bits::Channel(red) << 16 | floaty_bits::Channel(green) << 8 |
-                          floaty_bits::Channel(f);
-    floaty_bits::AppendBit(out, position, argb);
-  }
-  return out;
+    return 0xFF000000u | floaty_bits::Channel(red) << 16 | floaty_bits::Channel(green) << 8 |
+           floaty_bits::Channel(f);
+  });
 }
 
 void FloatyBits::Render(const Matrix4&) {

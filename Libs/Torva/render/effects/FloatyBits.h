@@ -53,6 +53,11 @@ void RenderCubes(platform::GpuBuffer* buffer, uint32_t count, const Matrix4& tra
 bool ActiveCameraPosition(Vector3& out);
 // The game clock's accumulated time.
 double GameTime();
+// Past this the buffer's byte size would not fit its 32-bit size.
+constexpr uint32_t kMaxBits = 0xFFFFFFFFu / (kVertexSize * kVerticesPerBit);
+// The vertices of count bits (at most kMaxBits) at random places in the unit cube, each
+// coloured by colourOf from the same generator right after its position.
+std::vector<uint8_t> BuildBits(uint32_t count, int64_t seedTime, uint32_t (*colourOf)(BitsRandom& random));
 
 }  // namespace floaty_bits
 

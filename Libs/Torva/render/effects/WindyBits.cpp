@@ -7,14 +7,10 @@
 #include "platform/GpuDevice.h"
 #include "render/effects/FloatyBits.h"
 
-namespace {
-constexpr uint32_t kMaxBits = 0xFFFFFFFFu / (floaty_bits::kVertexSize * floaty_bits::kVerticesPerBit);
-}  // namespace
-
 WindyBits::WindyBits(uint32_t count) : WindyBits(count, static_cast<int64_t>(std::time(nullptr))) {}
 
 WindyBits::WindyBits(uint32_t count, int64_t seedTime)
-    : TorvaSceneNode(kKindEffect), count_(std::min(count, kMaxBits)) {
+    : TorvaSceneNode(kKindEffect), count_(std::min(count, floaty_bits::kMaxBits)) {
   SetFlags(kWindyFlags, true, false);
   vertexBuffer_ = floaty_bits::CreateBuffer(BuildVertices(count_, seedTime));
 }
@@ -22,19 +18,10 @@ WindyBits::WindyBits(uint32_t count, int64_t seedTime)
 WindyBits::~WindyBits() = default;
 
 std::vector<uint8_t> WindyBits::BuildVertices(uint32_t count, int64_t seedTime) {
-  count = std::min(count, kMaxBits);
-  BitsRandom random(seedTime);
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(count) * floaty_bits::kVertexSize * floaty_bits::kVerticesPerBit);
-  for (uint32_t i = 0; i < count; ++i) {
-    Vector3 position;
-    position.z = random.NextFloat();
-    position.y = random.NextFloat();
-    position.x = random.NextFloat();
+  return floaty_bits::BuildBits(count, seedTime, [](BitsRandom& random) {
     const uint32_t grey = floaty_bits::Channel(random.NextFloat() * 0.25f + 0.25f);
-    floaty_bits::AppendBit(out, position, 0xFF000000u | grey << 16 | grey << 8 | grey);
-  }
-  return out;
+    return 0xFF000000u | grey << 16 | grey << 8 | grey;
+  });
 }
 
 void WindyBits::Render(const Matrix4&) {
