@@ -213,6 +213,18 @@ bool MusicManager::Open(MusicStreamer& streamer, const std::string& song, int32_
   return streamer.Open(BuildSongPath(song), flags);
 }
 
+void MusicManager::StartTopSong(MusicStreamer& lead, float volume) {
+  stackChanged_ = false;
+  lead.SetVolume(volume);
+  if (!OpenTop(lead)) {
+    PopSong("");
+    return;
+  }
+  SetDucked(true);
+  lead.Play();
+  state_ = kStackStarted;
+}
+
 bool MusicManager::OpenTop(MusicStreamer& streamer) {
   if (songStack_.empty()) return false;
   return Open(streamer, songStack_.back().name, songStack_.back().StreamFlags());
@@ -333,15 +345,7 @@ void MusicManager::StepIdle() {
       second.Play();
       break;
     case kRequestStack:
-      stackChanged_ = false;
-      lead.SetVolume(0.0f);
-      if (!OpenTop(lead)) {
-        PopSong("");
-        break;
-      }
-      SetDucked(true);
-      lead.Play();
-      state_ = kStackStarted;
+      StartTopSong(lead, 0.0f);
       break;
     default:
       break;
@@ -527,15 +531,7 @@ void MusicManager::StepStackSong() {
         }
         break;
       }
-      stackChanged_ = false;
-      lead.SetVolume(1.0f);
-      if (!OpenTop(lead)) {
-        PopSong("");
-        break;
-      }
-      SetDucked(true);
-      lead.Play();
-      state_ = kStackStarted;
+      StartTopSong(lead, 1.0f);
       break;
     }
     default:

@@ -132,6 +132,9 @@ class MusicManager {
 
   bool Open(MusicStreamer& streamer, const std::string& song, int32_t flags);
   bool OpenTop(MusicStreamer& streamer);
+  // Opens the top of the stack on the lead and plays it with the other music ducked; a top
+  // that will not open is popped.
+  void StartTopSong(MusicStreamer& lead, float volume);
   // Opens at volume 0 and starts.
   bool OpenSilent(MusicStreamer& streamer, const std::string& song);
   static bool Holds(const MusicStreamer& streamer, const std::string& song);
