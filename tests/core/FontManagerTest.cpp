@@ -16,43 +16,17 @@
 #include "foundation/StringBlob.h"
 #include "platform/FileTestFolder.h"
 #include "platform/ScopedEnv.h"
+#include "render/FontPackTestSupport.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/assets/BitmapFont.h"
 #include "render/assets/TextureCache.h"
 #include "scene/TorvaEngine.h"
-#include "tools/fontbuild/FontPackBuilder.h"
 
 namespace {
 
-// Every code up to 'Z' draws glyph 0: 10 wide, no offset. `height` tells the packs apart;
-// the line advance is 24.
-FontPackDesc PlainPack(float height) {
-  FontPackDesc desc;
-  desc.height = height;
-  desc.lineAdvance = 24.0f;
-  desc.glyphIndex.assign('Z' + 1, 0);
-  FontPackGlyph glyph;
-  glyph.width = 10;
-  glyph.advance = 10;
-  desc.glyphs = {glyph};
-  return desc;
-}
-
 // A data root of the test's own, in English.
-class FontDataTest : public ::testing::Test {
+class FontDataTest : public FontPackDataTest {
  protected:
-  void SetUp() override {
-    previousRoot_ = GetFileSystem().GetDataRoot();
-    GetFileSystem().SetDataRoot(data_.Path() + "/");
-  }
-  void TearDown() override { GetFileSystem().SetDataRoot(previousRoot_); }
-
-  void WritePack(const std::string& path, const FontPackDesc& desc) {
-    ASSERT_TRUE(WriteFontPackFile(data_.Write(path, ""), desc));
-  }
-
-  FileTestFolder data_;
-  std::string previousRoot_;
   ScopedEnv locale_{"LC_ALL", "en_GB.UTF-8"};
 };
 
@@ -87,7 +61,7 @@ const char kConversions[] = R"(
 using FontManagerTest = FontDataTest;
 
 TEST_F(FontManagerTest, ANameInAnyCaseIsOneFont) {
-  WritePack("Media/pausecounters.xpr", PlainPack(20.0f));
+  WritePack("Media/pausecounters.xpr", 20.0f);
   FontManager fonts;
   BitmapFont* font = fonts.GetFont("pauseCounters");
   ASSERT_NE(font, nullptr);
@@ -99,8 +73,8 @@ TEST_F(FontManagerTest, ANameInAnyCaseIsOneFont) {
 
 TEST_F(FontManagerTest, ConversionsApplyOnlyToTheLanguagePack) {
   data_.Write("localization.tdf", kConversions);
-  WritePack("Media/menus.xpr", PlainPack(20.0f));
-  WritePack("Media/hints.xpr", PlainPack(20.0f));
+  WritePack("Media/menus.xpr", 20.0f);
+  WritePack("Media/hints.xpr", 20.0f);
   {
     // No English pack: each font from its own pack, unscaled, although "menus" has a row.
     FontManager fonts;
@@ -109,7 +83,7 @@ TEST_F(FontManagerTest, ConversionsApplyOnlyToTheLanguagePack) {
     EXPECT_FLOAT_EQ(menus.width, 10.0f);
     EXPECT_FLOAT_EQ(menus.twoLines, 20.0f + 24.0f);
   }
-  WritePack("Media/en.xpr", PlainPack(40.0f));
+  WritePack("Media/en.xpr", 40.0f);
   FontManager fonts;
   // The English pack stands in for both; "menus" gets its English row, not the German one.
   const Measured menus = Measure(*fonts.GetFont("Menus"));
@@ -141,7 +115,7 @@ TEST_F(FontManagerTest, ConversionDefaultsAndMissingFiles) {
 }
 
 TEST_F(FontManagerTest, AFolderQualifiedNameLoadsItsFilePartUnderTheWholeName) {
-  WritePack("Media/menus.xpr", PlainPack(20.0f));
+  WritePack("Media/menus.xpr", 20.0f);
   FontManager fonts;
   BitmapFont* qualified = fonts.GetFont("UI\\Fonts\\Menus");
   EXPECT_TRUE(qualified->IsLoaded());
@@ -183,7 +157,7 @@ class RecordingGameServices : public GameEngineServices {
 };
 
 TEST_F(FontManagerTest, TheEngineShutdownUnloadsTheFontsBetweenTheMaterialAndTextureCaches) {
-  WritePack("Media/counters.xpr", PlainPack(20.0f));
+  WritePack("Media/counters.xpr", 20.0f);
   FontManager::UnloadAll();
   RecordingGameServices services;
   EngineServices::Install(&services);

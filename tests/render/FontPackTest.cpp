@@ -5,42 +5,15 @@
 
 #include <string>
 
-#include "foundation/FileSystem.h"
-#include "platform/FileTestFolder.h"
+#include "FontPackTestSupport.h"
 #include "platform/ScopedEnv.h"
 #include "render/assets/BitmapFont.h"
 #include "render/device/CRenderImmMode.h"
-#include "tools/fontbuild/FontPackBuilder.h"
 
 namespace {
 
-// Packs told apart by their height.
-FontPackDesc Pack(float height) {
-  FontPackDesc desc;
-  desc.height = height;
-  desc.lineAdvance = 24.0f;
-  desc.glyphIndex.assign('Z' + 1, 0);
-  FontPackGlyph glyph;
-  glyph.width = 10;
-  glyph.advance = 10;
-  desc.glyphs = {glyph};
-  return desc;
-}
-
-class FontPackTest : public ::testing::Test {
+class FontPackTest : public FontPackDataTest {
  protected:
-  void SetUp() override {
-    previousRoot_ = GetFileSystem().GetDataRoot();
-    GetFileSystem().SetDataRoot(data_.Path() + "/");
-  }
-  void TearDown() override { GetFileSystem().SetDataRoot(previousRoot_); }
-
-  void WritePack(const std::string& path, float height) {
-    ASSERT_TRUE(WriteFontPackFile(data_.Write(path, ""), Pack(height)));
-  }
-
-  FileTestFolder data_;
-  std::string previousRoot_;
   ScopedEnv locale_{"LC_ALL", "en_US.UTF-8"};
   plix::CRenderImmMode imm_{nullptr, plix::CRenderImmMode::kMinCapacity};
 };
