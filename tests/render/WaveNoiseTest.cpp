@@ -109,6 +109,7 @@ TEST(WaveNoiseTest, AnyFiniteCoordinateConvertsWrapped) {
   };
   const Case cases[] = {
       {0.75f, 0},        {-1.5f, -1},         {524289.0f, 1},
+      {524287.5f, 524287}, {524288.0f, 0},    {-524288.0f, 0},      // either side of one period
       {3.0e9f, 24064},   {-3.0e9f, -24064},   {1099511627776.0f, 0},  // 2^40
       {std::numeric_limits<float>::infinity(), 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
   };

@@ -13,26 +13,8 @@ std::uint32_t gRandomState = 1;
 
 // Sixteen lattice cells per side everywhere: indices wrap with this mask.
 constexpr int kLatticeMask = WaveNoise::kLatticeSize - 1;
-constexpr int kPackedMask = WaveNoise::kPackedSize - 1;
-constexpr std::int32_t kFractionMask = (1 << WaveNoise::kFractionBits) - 1;
-constexpr std::int32_t kFractionOne = 1 << WaveNoise::kFractionBits;
 
 int Cell(int row, int column) { return (row & kLatticeMask) * WaveNoise::kLatticeSize + (column & kLatticeMask); }
-
-// Bilinear look-up of one packed table; every product stays below 2^29.
-std::int32_t Sample(const std::int32_t* table, std::uint32_t x, std::uint32_t z) {
-  const auto fx = static_cast<std::int32_t>(x & kFractionMask);
-  const auto fz = static_cast<std::int32_t>(z & kFractionMask);
-  const int x0 = static_cast<int>((x >> WaveNoise::kFractionBits) & kPackedMask);
-  const int x1 = (x0 + 1) & kPackedMask;
-  const int z0 = static_cast<int>((z >> WaveNoise::kFractionBits) & kPackedMask);
-  const int z1 = (z0 + 1) & kPackedMask;
-  const std::int32_t* row0 = table + z0 * WaveNoise::kPackedSize;
-  const std::int32_t* row1 = table + z1 * WaveNoise::kPackedSize;
-  const std::int32_t top = (row0[x0] * (kFractionOne - fx) + row0[x1] * fx) >> WaveNoise::kFractionBits;
-  const std::int32_t bottom = (row1[x0] * (kFractionOne - fx) + row1[x1] * fx) >> WaveNoise::kFractionBits;
-  return (top * (kFractionOne - fz) + bottom * fz) >> WaveNoise::kFractionBits;
-}
 
 }  // namespace
 
@@ -112,43 +94,44 @@ void WaveNoise::Update() {
   for (int g = 0; g < octaves_ / 4; ++g) {
     std::int32_t* table = packed_[g].data();
     const std::array<std::int32_t, kLatticeCells>& finest = octaveNoise_[4 * g + 3];
+    // Octave 4g + 3 - s, enlarged by 2^s, repeats every 16 << s texels: one row of each per
+    // table row, then the sum tiles them.
+    std::array<std::int32_t, kPackedSize> coarse{};
+    std::array<std::int32_t, kPackedSize / 2> middle{};
+    std::array<std::int32_t, kPackedSize / 4> fine{};
     for (int j = 0; j < kPackedSize; ++j) {
+      UpRow(4 * g, 3, j, coarse.data());
+      UpRow(4 * g + 1, 2, j, middle.data());
+      UpRow(4 * g + 2, 1, j, fine.data());
+      const std::int32_t* finestRow = finest.data() + (j & kLatticeMask) * kLatticeSize;
+      std::int32_t* out = table + j * kPackedSize;
       for (int k = 0; k < kPackedSize; ++k) {
-        table[j * kPackedSize + k] =
-            finest[Cell(j, k)] + Up(4 * g, 3, j, k) + Up(4 * g + 1, 2, j, k) + Up(4 * g + 2, 1, j, k);
+        out[k] = finestRow[k & kLatticeMask] + coarse[k] + middle[k & (kPackedSize / 2 - 1)] +
+                 fine[k & (kPackedSize / 4 - 1)];
       }
     }
   }
 }
 
-std::int32_t WaveNoise::Up(int octave, int s, int j, int k) const {
+void WaveNoise::UpRow(int octave, int s, int j, std::int32_t* out) const {
   const std::array<std::int32_t, kLatticeCells>& o = octaveNoise_[octave];
   const std::int32_t e = 1 << s;
-  const std::int32_t fx = k & (e - 1);
   const std::int32_t fz = j & (e - 1);
-  const int x0 = (k >> s) & kLatticeMask;
-  const int x1 = (x0 + 1) & kLatticeMask;
-  const int z0 = (j >> s) & kLatticeMask;
-  const int z1 = (z0 + 1) & kLatticeMask;
-  const std::int32_t top = (e - fx) * o[Cell(z0, x0)] + fx * o[Cell(z0, x1)];
-  const std::int32_t bottom = (e - fx) * o[Cell(z1, x0)] + fx * o[Cell(z1, x1)];
-  return ((e - fz) * top + fz * bottom) >> (2 * s);
-}
-
-float WaveNoise::ValueNoise(std::int32_t x, std::int32_t z) const {
-  // Unsigned, so the shifts wrap instead of overflowing.
-  auto ux = static_cast<std::uint32_t>(x);
-  auto uz = static_cast<std::uint32_t>(z);
-  std::int32_t sum = 0;
-  for (int g = 0; g < octaves_ / 4; ++g) {
-    sum += Sample(packed_[g].data(), ux, uz);
-    ux <<= 4;
-    uz <<= 4;
+  const std::int32_t* row0 = o.data() + ((j >> s) & kLatticeMask) * kLatticeSize;
+  const std::int32_t* row1 = o.data() + (((j >> s) + 1) & kLatticeMask) * kLatticeSize;
+  // Blending the rows first regroups the same integer sum, so the texels do not change.
+  std::int32_t column[kLatticeSize + 1];
+  for (int x = 0; x < kLatticeSize; ++x) column[x] = (e - fz) * row0[x] + fz * row1[x];
+  column[kLatticeSize] = column[0];
+  const int width = kLatticeSize << s;
+  for (int k = 0; k < width; ++k) {
+    const std::int32_t fx = k & (e - 1);
+    const int x0 = k >> s;
+    out[k] = ((e - fx) * column[x0] + fx * column[x0 + 1]) >> (2 * s);
   }
-  return static_cast<float>(sum) * strength_ / static_cast<float>(kOne);
 }
 
-std::int32_t WaveNoise::FixedCoordinate(float scaled) {
+std::int32_t WaveNoise::WrapCoordinate(float scaled) {
   if (!std::isfinite(scaled)) return 0;
   // fmod is exact, and the period is a whole number: truncating the remainder gives the
   // truncated value modulo the period.

@@ -29,11 +29,29 @@ class WaveNoise {
   void Update();
 
   // The height at (x, z) in 12-bit fixed point; every 2^19 units the field repeats.
-  float ValueNoise(std::int32_t x, std::int32_t z) const;
+  // Inline: the water samples it once per grid vertex.
+  float ValueNoise(std::int32_t x, std::int32_t z) const {
+    // Unsigned, so the shifts wrap instead of overflowing.
+    auto ux = static_cast<std::uint32_t>(x);
+    auto uz = static_cast<std::uint32_t>(z);
+    std::int32_t sum = 0;
+    for (int g = 0; g < octaves_ / 4; ++g) {
+      sum += Sample(packed_[g].data(), ux, uz);
+      ux <<= 4;
+      uz <<= 4;
+    }
+    return static_cast<float>(sum) * strength_ / static_cast<float>(kOne);
+  }
 
   // A scaled world coordinate (x * scale * 4096) as ValueNoise takes it: truncated as a cast
   // would, but wrapped over the period first so any finite value converts; 0 otherwise.
-  static std::int32_t FixedCoordinate(float scaled);
+  static std::int32_t FixedCoordinate(float scaled) {
+    // Within one period the wrap leaves the value as it is: called per vertex, so inline.
+    if (scaled > -static_cast<float>(kPeriod) && scaled < static_cast<float>(kPeriod)) {
+      return static_cast<std::int32_t>(scaled);
+    }
+    return WrapCoordinate(scaled);
+  }
 
   float GetTime() const { return time_; }
   void SetTime(float time) { time_ = time; }
@@ -57,9 +75,27 @@ class WaveNoise {
   static constexpr int kPackedCells = kPackedSize * kPackedSize;
   static constexpr int kOctaveRoom = 32;
 
+  // Bilinear look-up of one packed table; every product stays below 2^29.
+  static std::int32_t Sample(const std::int32_t* table, std::uint32_t x, std::uint32_t z) {
+    constexpr std::uint32_t kFractionMask = (1u << kFractionBits) - 1;
+    constexpr std::int32_t kFractionOne = 1 << kFractionBits;
+    constexpr int kPackedMask = kPackedSize - 1;
+    const auto fx = static_cast<std::int32_t>(x & kFractionMask);
+    const auto fz = static_cast<std::int32_t>(z & kFractionMask);
+    const int x0 = static_cast<int>((x >> kFractionBits) & kPackedMask);
+    const int x1 = (x0 + 1) & kPackedMask;
+    const int z0 = static_cast<int>((z >> kFractionBits) & kPackedMask);
+    const int z1 = (z0 + 1) & kPackedMask;
+    const std::int32_t* row0 = table + z0 * kPackedSize;
+    const std::int32_t* row1 = table + z1 * kPackedSize;
+    const std::int32_t top = (row0[x0] * (kFractionOne - fx) + row0[x1] * fx) >> kFractionBits;
+    const std::int32_t bottom = (row1[x0] * (kFractionOne - fx) + row1[x1] * fx) >> kFractionBits;
+    return (top * (kFractionOne - fz) + bottom * fz) >> kFractionBits;
+  }
+  static std::int32_t WrapCoordinate(float scaled);
   void FillRandomTable();
-  // Octave o enlarged by 2^s at texel (row j, column k) of a packed table.
-  std::int32_t Up(int octave, int s, int j, int k) const;
+  // Row j of octave o enlarged by 2^s: its 16 << s texels, after which it repeats.
+  void UpRow(int octave, int s, int j, std::int32_t* out) const;
 
   float falloff_ = 0.0f;
   float animSpeed_ = 0.0f;
