@@ -232,9 +232,11 @@ void FireFlyNode::UpdateEffect() {
   if (liveCount_ == 0 && removeWhenDone_) Destroy();
 }
 
-void FireFlyNode::GetParticleBounds(BoundingBox& box) {
+void FireFlyNode::GetParticleBounds(BoundingBox& box) { GrowByEffectBounds(box, effect_); }
+
+void FireFlyNode::GrowByEffectBounds(BoundingBox& box, const FFlyEffect& effect) {
   const Matrix4 m = RotationTranslation(GetWorldRotation(), GetWorldPosition());
-  for (const FFlyEmitterEntry& entry : effect_.emitters) {
+  for (const FFlyEmitterEntry& entry : effect.emitters) {
     const FFlyEmitter& emitter = *entry.emitter;
     if ((emitter.GetDefinition().flags & FFlyEmitter::kFlagWorldSpace) != 0) {
       emitter.GetParticleBounds(box, nullptr);

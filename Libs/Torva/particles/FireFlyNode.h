@@ -80,6 +80,9 @@ class FireFlyNode : public TorvaSceneNode {
  protected:
   // Restarts an emitter without memory, else runs the whole steps owed since its last clock.
   static void AdvanceEmitter(FFlyEmitter& emitter, double now);
+  // Grows the box by the live particles of the effect's emitters, placed as a node at this
+  // node's world rotation and position (world-space emitters as they are).
+  void GrowByEffectBounds(BoundingBox& box, const FFlyEffect& effect);
 
  private:
   void ReleaseEffect();

@@ -31,19 +31,7 @@ void FireFlyNodeClone::RenderEmitters(const Matrix4& world, ParticleDrawTarget& 
 }
 
 void FireFlyNodeClone::GetParticleBounds(BoundingBox& box) {
-  FireFlyNode* shared = GetTemplate();
-  if (shared == nullptr) return;
-  const Matrix4 m = RotationTranslation(GetWorldRotation(), GetWorldPosition());
-  for (const FFlyEmitterEntry& entry : shared->GetEffect().emitters) {
-    const FFlyEmitter& emitter = *entry.emitter;
-    if ((emitter.GetDefinition().flags & FFlyEmitter::kFlagWorldSpace) != 0) {
-      emitter.GetParticleBounds(box, nullptr);
-    } else {
-      BoundingBox local;
-      emitter.GetParticleBounds(local, nullptr);
-      GrowByTransformedBox(box, local, m);
-    }
-  }
+  if (FireFlyNode* shared = GetTemplate()) GrowByEffectBounds(box, shared->GetEffect());
 }
 
 void FireFlyNodeClone::UpdateEffect() {
