@@ -26,10 +26,12 @@ class NoLevel final : public CurrentLevelSource {
 
 class NoFramework final : public FrameworkInterface {};
 class NoLocators final : public FrameworkLocators {};
+class NoCameras final : public FrameworkCameras {};
 
 HeroInterface* g_hero = nullptr;
 FrameworkInterface* g_framework = nullptr;
 FrameworkLocators* g_locators = nullptr;
+FrameworkCameras* g_cameras = nullptr;
 HudInterface* g_hud = nullptr;
 const CurrentLevelSource* g_level = nullptr;
 
@@ -52,6 +54,9 @@ void SetFramework(FrameworkInterface* framework) { g_framework = framework; }
 
 FrameworkLocators& GetLocators() { return g_locators != nullptr ? *g_locators : Default<NoLocators>(); }
 void SetLocators(FrameworkLocators* locators) { g_locators = locators; }
+
+FrameworkCameras& GetCameras() { return g_cameras != nullptr ? *g_cameras : Default<NoCameras>(); }
+void SetCameras(FrameworkCameras* cameras) { g_cameras = cameras; }
 
 HudInterface& GetHud() { return g_hud != nullptr ? *g_hud : Default<NoHud>(); }
 void SetHud(HudInterface* hud) { g_hud = hud; }

@@ -58,7 +58,22 @@ class FrameworkLocators {
   virtual void PlayPendingMusicAndWakeCritters(TorvaScript* /*sender*/) {}
 };
 
+// The camera manager's side of the framework: the main routine makes and
+// destroys the manager, the game update runs its frame step. The camera
+// manager installs its own before main.
+class FrameworkCameras {
+ public:
+  virtual ~FrameworkCameras() = default;
+  virtual void CreateCameraManager() {}
+  virtual void DestroyCameraManager() {}
+  // CameraManager::Update, then its render camera becomes the engine's active camera.
+  virtual void UpdateCameras() {}
+};
+
 namespace CoreServices {
+
+FrameworkCameras& GetCameras();
+void SetCameras(FrameworkCameras* cameras);
 
 // Installing null restores the default, which ignores every call.
 FrameworkInterface& GetFramework();

@@ -5,11 +5,52 @@
 // installed every call does nothing, and tests install recording ones.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "foundation/math/Quaternion.h"
+#include "foundation/math/Vector3.h"
 #include "scene/MessageArgument.h"
 
+class TextData;
 class TorvaSceneNode;
+struct LocatorPlace;
+
+// Move bits of the hero's MovesUsed and Powers masks.
+enum HeroMove : uint32_t {
+  kMoveFloat = 0x1,
+  kMoveDoubleJump = 0x2,
+  kMoveBoomerang = 0x4,
+  kMovePunch = 0x8,
+  kMoveSpinKick = 0x10,
+  kMoveHeadSlam = 0x20,
+  kMoveAllSeeingEye = 0x40,
+};
+
+// The hero's values that the game core reads and writes (the level load, the
+// respawn, the saves and the chapter powers).
+struct HeroFields {
+  int32_t health = 0;
+  int32_t maxHealth = 0;
+  // At most 99.
+  int32_t lives = 0;
+  int32_t clusters = 0;
+  int32_t beads = 0;
+  uint32_t movesUsed = 0;
+  uint32_t powers = 0;
+  bool respawnPending = false;
+  bool respawnAllowed = false;
+  Vector3 respawnPosition;
+  Quaternion respawnRotation;
+  // The entry locator is "locator_" followed by this.
+  std::string targetLocation;
+  std::string vehicle;
+  std::string targetVehicle;
+  // Doll powers left per area (saved as whammysleft_<area>).
+  std::map<std::string, int32_t> whammysLeft;
+  bool playedBeadHint = false;
+  bool playedDrownComment = false;
+};
 
 class HeroInterface {
  public:
@@ -50,6 +91,31 @@ class HeroInterface {
   // Puts his camera at the node's position, looking along its forward axis,
   // with its field of view, and stops any blend.
   virtual void SnapCameraToNode(TorvaSceneNode* /*node*/) {}
+
+  // His values. The default keeps its own, so a level without a hero still
+  // counts lives and tests can read what the game core wrote.
+  virtual HeroFields& GetFields() { return fields_; }
+  // Back at the last entry point with his camera, health and HUD reset.
+  virtual void Respawn(bool /*flag*/) {}
+  // Appends his saved properties as text-data lines; LoadProperties reads them back.
+  virtual void SaveProperties(std::string& /*text*/) const {}
+  virtual void LoadProperties(const TextData& /*section*/) {}
+  // Gives him a doll power.
+  virtual void AddPower(const std::string& /*name*/, int32_t /*flag*/) {}
+  // Bead bars; the maximum beads follow.
+  virtual void SetBeadBarCount(int32_t /*bars*/) {}
+  // His quip and idle lists for the level.
+  virtual void LoadQuipLists(const std::string& /*levelPath*/) {}
+  virtual void LoadIdleLists(const std::string& /*levelPath*/) {}
+  // The locator named "locator_" followed by his TargetLocation; false when none.
+  virtual bool FindTargetLocator(LocatorPlace& place);
+  // Makes his camera and registers it as "TADDOCAM", under the root. Without
+  // the hero's own camera a plain camera stands behind the entry point,
+  // looking along its facing. False when no camera was made.
+  virtual bool CreateHeroCamera(const Vector3& entryPosition, const Quaternion& entryRotation);
+
+ private:
+  HeroFields fields_;
 };
 
 namespace CoreServices {

@@ -1,63 +1,29 @@
-// Program entry: starts the core services and the program, then runs frames until the
-// window is closed or SIGINT or SIGTERM comes, and prints a summary. The renderer opens the
-// window and draws each frame on OpenGL; headless (--headless, or no display that answers)
-// it draws on the headless device for a fixed number of frames (-frames=<n>, 60 unless
-// given). What a frame shows is core/Program's.
-#include <chrono>
+// Program entry: the game's main routine (core/GameMain) with the process around it.
+// It runs levels in a window, or headless (--headless, or no display that answers) for
+// -frames=<n> frames, 60 unless given; SIGINT and SIGTERM end the run as closing the
+// window does. Either way it prints a summary line. A crash loses nothing of an input
+// recording: each frame's record is handed to the system before the next frame.
 #include <cstdio>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "core/Program.h"
-#include "platform/StopSignals.h"
+#include "core/GameMain.h"
 #include "foundation/CWorkQueue.h"
-#include "foundation/CommandLine.h"
 #include "foundation/CoreSystem.h"
-#include "scene/TorvaEngine.h"
-
-namespace {
-
-// Headless there is no vertical sync to hold the frame rate.
-constexpr std::chrono::microseconds kFramePeriod{16667};
-
-}  // namespace
+#include "platform/StopSignals.h"
 
 int main(int argc, char** argv) {
   platform::InstallStopSignals();
   CoreSystem::Startup();
-  StartWorkQueue(4);
 
-  const CommandLine commandLine(argc, argv);
-  Program program;
-  const auto fail = [&program] {
-    std::fprintf(stderr, "taddo: %s\n", program.GetError().c_str());
-    program.Stop();
-    ShutdownWorkQueue();
-    return 1;
-  };
-  if (!program.Start(commandLine)) return fail();
-
-  const long frameLimit = program.GetFrameLimit();
-  long frames = 0;
-  auto nextFrame = std::chrono::steady_clock::now();
-  while (!TorvaEngine::IsQuitRequested() && !platform::IsStopSignalled() && (frameLimit < 0 || frames < frameLimit)) {
-    if (!program.RunFrame()) return fail();
-    ++frames;
-    // On screen Present waits for the vertical blank; a minimised window presents nothing.
-    if (!program.IsPacedByPresent()) {
-      nextFrame += kFramePeriod;
-      const auto now = std::chrono::steady_clock::now();
-      if (nextFrame > now) {
-        std::this_thread::sleep_until(nextFrame);
-      } else {
-        nextFrame = now;  // behind: do not rush to catch up
-      }
-    } else {
-      nextFrame = std::chrono::steady_clock::now();
-    }
+  GameMainOptions options;
+  options.arguments.assign(argv, argv + argc);
+  const GameMainResult result = GameMain(options);
+  if (result.status != 0) {
+    std::fprintf(stderr, "taddo: %s\n", result.error.c_str());
+  } else {
+    std::printf("%s\n", result.summary.c_str());
   }
-
-  std::printf("%s\n", program.Summary(frames).c_str());
-  program.Stop();
   ShutdownWorkQueue();
-  return 0;
+  return result.status;
 }

@@ -2,6 +2,7 @@
 // installed before main.
 
 #include "core/FrameworkInterface.h"
+#include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 
@@ -33,6 +34,21 @@ class ObjectFramework final : public FrameworkInterface {
   }
 };
 
+class ObjectCameras final : public FrameworkCameras {
+ public:
+  ObjectCameras() { CoreServices::SetCameras(this); }
+  ~ObjectCameras() override {
+    if (&CoreServices::GetCameras() == this) CoreServices::SetCameras(nullptr);
+  }
+
+  void CreateCameraManager() override { ::CreateCameraManager(); }
+  void DestroyCameraManager() override { ::DestroyCameraManager(); }
+  void UpdateCameras() override {
+    if (CameraManager* manager = GetCameraManager()) manager->UpdateFrame();
+  }
+};
+
 ObjectFramework g_framework;
+ObjectCameras g_cameras;
 
 }  // namespace

@@ -6,3 +6,6 @@
 #include <filesystem>
 
 const std::filesystem::path& SourceRoot();
+// The data folder the build generates from data-src/ (the torva_data target), as the
+// program reads it.
+const std::filesystem::path& GeneratedDataRoot();

@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets whose inputs are binary: area bundles,
 // sound bundles, streamed waves and zip archives, each a few valid ones made with the
-// project's writers and a few broken on purpose. Run from the source root:
+// project's writers and a few broken on purpose, and one of each kind of file the data
+// builders write. Run from the source root:
 //   fuzz_seeds fuzz/corpus
 // Text seeds (rumble patterns, art settings, world configurations) are kept as written.
 
@@ -18,8 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TextData.h"
+#include "tools/databuild/DataBuilder.h"
 #include "tools/flybuild/FlyBuilder.h"
+#include "tools/fontbuild/FontDescription.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "tools/rumblebuild/RumbleBuilder.h"
+#include "tools/savebuild/DiaryBuilder.h"
+#include "tools/soundbuild/SoundBuilder.h"
+#include "tools/stringbuild/StringBlobBuilder.h"
+#include "tools/texbuild/TextureBuilder.h"
 
 namespace {
 
@@ -432,6 +441,61 @@ void FlySeeds() {
   patched("max-particles-huge", records + FlyImage::kDefinition + FlyImage::kDefMaxParticles, 0xFFFFFFFFu);
 }
 
+// --- What the data builders write: the shapes the game's own files take.
+
+Bytes Described(DataBuildFunction build, const std::string& text, const std::string& folder = ".") {
+  TextData data;
+  std::string stripped = text;
+  DataBuildSource source;
+  source.path = "seed";
+  source.folder = folder;
+  source.text = text;
+  Bytes out;
+  DataBuildError error;
+  if (!TextData::StripComments(stripped) || !data.ParseBlock(stripped, "seed") || !build(data, source, out, error)) {
+    std::fprintf(stderr, "seed description fails at %d: %s\n", error.line, error.message.c_str());
+    std::exit(1);
+  }
+  return out;
+}
+
+void BuilderSeeds() {
+  // A cube with its mip chain, translucent, in the legacy header.
+  Save("DDSTextureLoader", "built_cube_mips.dds",
+       Described(&BuildDdsTexture,
+                 "Width = 8; Height = 8; Cube = 1; GradientY = 0 0 0 255 255 255 255 100;"
+                 "[Face] { } [Face] { Fill = 1 2 3; } [Face] { } [Face] { } [Face] { } [Face] { Noise = 1 9; }"));
+  // Stereo 8-bit and mono 16-bit, their samples placed at 72 by a padding chunk.
+  Save("WaveHeader", "built_stereo8.wav",
+       Described(&BuildWave, "SampleRate = 8000; Channels = 2; Bits = 8; Duration = 0.02; [Noise] { Pan = -0.5; }"));
+  Save("WaveHeader", "built_mono16.wav", Described(&BuildWave, "SampleRate = 11025; Duration = 0.01; [Tone] { Frequency = 440; }"));
+  // Packs of both versions with codes past Latin-1, a shadow and an empty glyph 0.
+  const fs::path fontFolder = fs::temp_directory_path() / "torva-seed-font";
+  fs::create_directories(fontFolder);
+  std::ofstream(fontFolder / "font.txt") << "cell 5\nglyph 20 1\n..\nglyph 41 1\n.#.\n#.#\n###\nshape dot 0\n#\n"
+                                            "compose C0 41 dot\nglyph 10A 0\n##\n##\n";
+  Save("BitmapFont", "built_v5.xpr",
+       Described(&BuildFontPackDescription, "Source = font.txt; Version = 5; Shadow = 0 0 0 128; TextureWidth = 16;",
+                 fontFolder.string()));
+  Save("BitmapFont", "built_v4.xpr",
+       Described(&BuildFontPackDescription, "Source = font.txt; Version = 4; Scale = 2; TextureWidth = 32;",
+                 fontFolder.string()));
+  std::ofstream(fontFolder / "keys.tdf") << "[strings] { a = 3; b = 9; c = 65534; }";
+  Save("StringBlob", "built.blob",
+       Described(&BuildStringBlob, "Table = keys.tdf; [strings] { c = Fin\\n\\u010A; a = \u00e9t\u00e9; b = \\1.5x; }",
+                 fontFolder.string()));
+  fs::remove_all(fontFolder);
+  Save("RumblePattern", "built-adsr-square.rbl",
+       Described(&BuildRumblePattern,
+                 "Duration = 0.8; SampleRate = 25; Looped = true;"
+                 "[LeftMotor] { pattern = adsr; max = 90; sustain = 40; attacktime = 0.1; releasetime = 0.3; }"
+                 "[RightMotor] { pattern = square; max = 60; cyclelength = 0.2; cycleoffset = 0.05; }"));
+  Save("SaveArchive", "built-initial.diary",
+       Described(&BuildDiary,
+                 "[saveData.tdf] { [Levels] { } }"
+                 "[level_zone.tdf] { [Objects] { [a_1] { Location = 1 2 3; } } [Regions] { } [Locators] { } }"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,5 +509,6 @@ int main(int argc, char** argv) {
   WaveStreamSeeds();
   ZipSeeds();
   FlySeeds();
+  BuilderSeeds();
   return 0;
 }

@@ -1,5 +1,6 @@
-// The program's own frame, started as main() starts it and drawn on the OpenGL device
-// offscreen, read back from the scene target: what stands in front must cover what stands
+// The program's own frame, started as main() starts it in a shop level that is the sample
+// area, drawn on the OpenGL device offscreen once the load screen has faded, read back
+// from the scene target: what stands in front must cover what stands
 // behind, and points land where the 16:9 frame's projection puts them. Skipped where no
 // GL 4.5 context can be made.
 #include <gtest/gtest.h>
@@ -8,9 +9,7 @@
 #include <string>
 
 #include "ProgramTestSupport.h"
-#include "core/Program.h"
 #include "foundation/BundleTestSupport.h"
-#include "foundation/CommandLine.h"
 #include "foundation/FileSystem.h"
 #include "foundation/bundles/BundleArena.h"
 #include "render/RenderGlTestSupport.h"
@@ -20,14 +19,12 @@
 
 namespace {
 
-const std::string& kData = SampleDataRoot();
-
 struct Pixel {
   int x = 0;
   int y = 0;
 };
 
-// The faces' hues in data-src/areas/Sample.tdf: only the tower has blue and red over green
+// The faces' hues in data-src/Area_Sample.world.tdf: only the tower has blue and red over green
 // (the warm sun that lights the world narrows its blue lead over red).
 bool IsTower(const GlPixel& c) { return c.b > c.g + 15.0f && c.r > c.g + 15.0f; }
 // The hall's walls: red over green over blue.
@@ -36,24 +33,23 @@ bool IsHallWall(const GlPixel& c) { return c.r > c.g + 3.0f && c.g > c.b + 8.0f;
 class ProgramGl : public ProgramTest {
 protected:
 
-  // The program on the sample data, as the run script starts it, one frame run. False
-  // (and the test skips) where no GL 4.5 device can be made.
+  // The program on screen, its shop level loaded and faded in, then one frame. False (and
+  // the test skips) where no GL 4.5 device can be made.
   bool StartAndRunAFrame() {
-    const char* argv[] = {"taddo", "-gamedata", kData.c_str()};
-    if (!program_.Start(CommandLine(3, argv))) {
-      skipReason_ = program_.GetError();
+    if (!StartAndLoad(false)) {
+      skipReason_ = error_;
       return false;
     }
-    EXPECT_TRUE(program_.IsOnScreen());
-    EXPECT_NE(program_.GetCamera(), nullptr) << "the sample area did not load";
-    EXPECT_TRUE(program_.RunFrame()) << program_.GetError();
-    return program_.GetCamera() != nullptr;
+    EXPECT_TRUE(session_.GetResult().onScreen);
+    PlaceCamera();
+    EXPECT_TRUE(RunFramesUntilTheLoadScreenIsGone());
+    return session_.RunFrame() == LevelFrameResult::kContinue;
   }
 
   // The scene target as the frame left it, rows top first.
   GlImage ReadSceneTarget() {
     GlImage image;
-    TorvaRenderer* renderer = program_.GetRenderer();
+    TorvaRenderer* renderer = Renderer();
     platform::GpuTexture2D* texture = renderer->GetSceneTarget()->GetColorTexture();
     platform::GpuTexture2DDesc desc = texture->GetDesc();
     desc.usage = platform::GpuUsage::Staging;
@@ -89,10 +85,10 @@ protected:
   // Where a world point lands in the scene target through the camera's view and a
   // perspective of the camera's lens with the scene target's own aspect.
   Pixel Project(const Vector3& world) {
-    TorvaCamera& camera = *program_.GetCamera();
+    TorvaCamera& camera = camera_;
     Matrix4 view;
     camera.GetViewMatrix(view);
-    const TorvaRenderer& renderer = *program_.GetRenderer();
+    const TorvaRenderer& renderer = *Renderer();
     const float width = static_cast<float>(renderer.GetSceneWidth());
     const float height = static_cast<float>(renderer.GetSceneHeight());
     const float cot = 1.0f / std::tan(camera.fieldOfView * 0.5f);
@@ -118,8 +114,8 @@ protected:
 
 TEST_F(ProgramGl, TheTowerStandsInFrontOfTheHallsFarWall) {
   if (!StartAndRunAFrame()) {
-    if (program_.GetRenderer() == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
-    FAIL() << "the program did not start on the sample area";
+    if (Renderer() == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+    FAIL() << "the program did not run the sample area: " << skipReason_;
   }
   const GlImage image = ReadSceneTarget();
   ASSERT_GT(image.width, 0);
@@ -144,8 +140,8 @@ TEST_F(ProgramGl, TheTowerStandsInFrontOfTheHallsFarWall) {
 
 TEST_F(ProgramGl, PointsLandWhereTheSixteenByNineFrameProjectsThem) {
   if (!StartAndRunAFrame()) {
-    if (program_.GetRenderer() == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
-    FAIL() << "the program did not start on the sample area";
+    if (Renderer() == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+    FAIL() << "the program did not run the sample area: " << skipReason_;
   }
   const GlImage image = ReadSceneTarget();
   ASSERT_GT(image.width, 0);

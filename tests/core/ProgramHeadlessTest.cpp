@@ -1,5 +1,5 @@
-// The program's own frames on the headless recorder, started as main() starts it on the
-// sample area: what the scene layer draws of the world each frame.
+// The program's own frames on the headless recorder, started as main() starts it, in a
+// shop level that is the sample area: what the scene layer draws of the world each frame.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "ProgramTestSupport.h"
-#include "core/Program.h"
 #include "foundation/BundleTestSupport.h"
-#include "foundation/CommandLine.h"
 #include "foundation/FileSystem.h"
 #include "foundation/bundles/BundleArena.h"
 #include "platform/FileTestFolder.h"
@@ -26,15 +24,13 @@
 
 namespace {
 
-const std::string& kData = SampleDataRoot();
-
 class ProgramHeadless : public ProgramTest {
 protected:
 
   // The zones of the loaded area's scene.
   std::vector<const ZoneNode*> Zones() const {
     std::vector<const ZoneNode*> zones;
-    SceneManager* scene = program_.GetEngine()->GetSceneManager();
+    SceneManager* scene = TorvaEngine::Instance()->GetSceneManager();
     std::vector<const TorvaSceneNode*> walk{scene->GetRoot()};
     for (std::size_t i = 0; i < walk.size(); ++i) {
       if (const auto* zone = dynamic_cast<const ZoneNode*>(walk[i])) zones.push_back(zone);
@@ -49,10 +45,10 @@ protected:
 };
 
 TEST_F(ProgramHeadless, EachZoneRecordIsDrawnOnceAFrame) {
-  const char* argv[] = {"taddo", "--headless", "-gamedata", kData.c_str()};
-  ASSERT_TRUE(program_.Start(CommandLine(4, argv))) << program_.GetError();
-  ASSERT_NE(program_.GetCamera(), nullptr) << "the sample area did not load";
-  platform::HeadlessGpuDevice* recorder = platform::AsHeadless(program_.GetRenderer()->GetDevice());
+  ASSERT_TRUE(StartAndLoad(true)) << error_;
+  PlaceCamera();
+  ASSERT_TRUE(RunFramesUntilTheLoadScreenIsGone());
+  platform::HeadlessGpuDevice* recorder = platform::AsHeadless(Renderer()->GetDevice());
   ASSERT_NE(recorder, nullptr);
   recorder->SetRecordDraws(true);
 
@@ -67,11 +63,10 @@ TEST_F(ProgramHeadless, EachZoneRecordIsDrawnOnceAFrame) {
   }
   ASSERT_GT(records.size(), 1u);
 
-  // The camera circles: a few frames see the area from different sides.
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
     recorder->ClearRecords();
-    ASSERT_TRUE(program_.RunFrame()) << program_.GetError();
+    ASSERT_EQ(session_.RunFrame(), LevelFrameResult::kContinue);
     std::map<const platform::GpuBuffer*, int> drawn;
     for (const platform::HeadlessDrawRecord& draw : recorder->GetDraws()) {
       if (records.count(draw.state->vertexBuffers[0]) != 0) ++drawn[draw.state->vertexBuffers[0]];

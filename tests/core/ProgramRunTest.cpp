@@ -1,5 +1,5 @@
-// The built program run as a child process: where it runs and how it ends, told by its
-// one-line summary and its exit status.
+// The built program run as a child process on a data folder with a small shop level:
+// where it runs and how it ends, told by its one-line summary and its exit status.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramTestSupport.h"
 #include "platform/FileTestFolder.h"
 #include "platform/Process.h"
 #include "platform/ScopedEnv.h"
@@ -52,14 +53,26 @@ TEST(TaddoRun, ADisplayThatDoesNotAnswerRunsHeadlessWithTheSummary) {
   ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
   ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
   ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", folder.Path().c_str());
+  FileTestFolder data;
+  ASSERT_TRUE(WriteTinyLevel(data.Path(), "zumboshop", "zumboshop"));
 
   std::string output;
   int status = -1;
-  ASSERT_TRUE(platform::RunChild(TaddoPath(), {"-frames=2"}, output, status));
+  ASSERT_TRUE(platform::RunChild(TaddoPath(), {"-frames=2", "-gamedata", data.Path() + "/"}, output, status));
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Taddo: 2 frames, "), std::string::npos) << output;
   EXPECT_NE(output.find(", headless\n"), std::string::npos) << output;
   EXPECT_NE(output.find("The display " + name + " does not answer"), std::string::npos) << output;
+}
+
+TEST(TaddoRun, AShopLevelThatDoesNotLoadEndsTheRunWithStatusZero) {
+  FileTestFolder data;
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  std::string output;
+  int status = -1;
+  ASSERT_TRUE(platform::RunChild(TaddoPath(), {"--headless", "-gamedata", data.Path() + "/"}, output, status));
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Taddo: 0 frames, "), std::string::npos) << output;
 }
 
 // Started with the signal blocked and sent it at once, so the signal waits for the program
@@ -70,6 +83,7 @@ TEST(TaddoRun, InterruptAndTerminateEndAHeadlessRunWithTheSummary) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     FileTestFolder folder;
     const std::string outputPath = folder / "output.txt";
+    ASSERT_TRUE(WriteTinyLevel(folder.Path(), "zumboshop", "zumboshop"));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -90,8 +104,10 @@ TEST(TaddoRun, InterruptAndTerminateEndAHeadlessRunWithTheSummary) {
 
     const std::string frames = "-frames=" + std::to_string(kFrames);
     const std::string program = TaddoPath();
+    const std::string data = folder.Path() + "/";
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--headless"),
-                               const_cast<char*>(frames.c_str()), nullptr};
+                               const_cast<char*>(frames.c_str()), const_cast<char*>("-gamedata"),
+                               const_cast<char*>(data.c_str()), nullptr};
     pid_t child = -1;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

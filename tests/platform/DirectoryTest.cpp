@@ -77,6 +77,47 @@ TEST(Directory, CreatesFoldersAndReportsStatus) {
   EXPECT_FALSE(platform::RemoveFile(folder / "target"));
 }
 
+TEST(Directory, RemovesOnlyEmptyFolders) {
+  FileTestFolder folder;
+  ASSERT_TRUE(platform::CreateFolder(folder / "empty"));
+  ASSERT_TRUE(platform::CreateFolder(folder / "full"));
+  folder.Write("full/file", "x");
+  folder.Write("plain", "x");
+  EXPECT_TRUE(platform::RemoveFolder(folder / "empty"));
+  EXPECT_FALSE(platform::FolderExists(folder / "empty"));
+  EXPECT_FALSE(platform::RemoveFolder(folder / "empty"));  // gone already
+  EXPECT_FALSE(platform::RemoveFolder(folder / "full"));
+  EXPECT_EQ(folder.Read("full/file"), "x");
+  EXPECT_FALSE(platform::RemoveFolder(folder / "plain"));
+  EXPECT_TRUE(platform::FileExists(folder / "plain"));
+  EXPECT_FALSE(platform::RemoveFolder(""));
+  EXPECT_TRUE(platform::SyncFolder(folder.Path()));
+  EXPECT_FALSE(platform::SyncFolder(folder / "missing"));
+}
+
+TEST(Directory, FaultSeamFailsTheChosenCallOnce) {
+  FileTestFolder folder;
+  folder.Write("a", "1");
+  folder.Write("b", "2");
+  platform::SetFileFault(platform::FileFault::Remove, 1);
+  EXPECT_TRUE(platform::RemoveFile(folder / "a"));
+  EXPECT_FALSE(platform::RemoveFile(folder / "b"));  // the second call fails
+  EXPECT_TRUE(platform::FileExists(folder / "b"));
+  EXPECT_TRUE(platform::RemoveFile(folder / "b"));  // then the seam is disarmed
+
+  platform::SetFileFault(platform::FileFault::CreateFolder, 0);
+  EXPECT_FALSE(platform::CreateFolder(folder / "new"));
+  EXPECT_FALSE(platform::FolderExists(folder / "new"));
+  platform::SetFileFault(platform::FileFault::Sync, 0);
+  EXPECT_FALSE(platform::SyncFolder(folder.Path()));
+  platform::SetFileFault(platform::FileFault::Rename, 0);
+  folder.Write("c", "3");
+  EXPECT_FALSE(platform::RenameFile(folder / "c", folder / "d"));
+  platform::SetFileFault(platform::FileFault::Remove, 0);
+  platform::ClearFileFaults();
+  EXPECT_TRUE(platform::RemoveFile(folder / "c"));
+}
+
 TEST(Directory, FindsTheRunningProgram) {
   const std::string program = platform::GetExecutablePath();
   ASSERT_FALSE(program.empty());

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/Directory.h"
 #include "platform/FileTestFolder.h"
 
 namespace {
@@ -93,6 +94,21 @@ TEST(FileStream, FailedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"save.dat"}));
   }
   platform::SetFileWriteFault(-1);
+}
+
+TEST(FileStream, FailedSyncOrRenameKeepsTheOldFileWhole) {
+  FileTestFolder folder;
+  for (const platform::FileFault fault : {platform::FileFault::Sync, platform::FileFault::Rename}) {
+    folder.Write("save.dat", "old contents");
+    FileStream out;
+    ASSERT_TRUE(out.Open(folder / "save.dat", "wb"));
+    out.Write("new contents", 12);
+    platform::SetFileFault(fault, 0);
+    EXPECT_FALSE(out.Close());
+    EXPECT_EQ(folder.Read("save.dat"), "old contents");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"save.dat"}));
+  }
+  platform::ClearFileFaults();
 }
 
 TEST(FileStream, NewFileAppearsWithoutLeftovers) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// DDS files made in code, field by field, and one small picture in every legacy pixel format
-// the loader takes, with the colour a shader samples from each on Direct3D.
+// DDS files made in code, field by field (tools/texbuild/DdsImage.h), and one small picture in
+// every legacy pixel format the loader takes, with the colour a shader samples from each on
+// Direct3D.
 
 #include <array>
 #include <cstdint>
@@ -10,92 +11,25 @@
 #include <vector>
 
 #include "platform/GpuTypes.h"
+#include "tools/texbuild/DdsImage.h"
 
 namespace dds_test {
 
-constexpr std::uint32_t FourCC(const char (&s)[5]) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[0])) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[1])) << 8) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[2])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24);
-}
-
-inline void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-
-inline void PatchU32(std::vector<std::uint8_t>& v, std::size_t offset, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[offset + i] = static_cast<std::uint8_t>(x >> (8 * i));
-}
-
-constexpr std::uint32_t kFlagsTexture = 0x1007;  // caps, height, width, pixel format
-constexpr std::uint32_t kFlagHeight = 0x2;
-constexpr std::uint32_t kFlagVolume = 0x800000;
-constexpr std::uint32_t kCubeAllFaces = 0x200 | 0xFC00;
-
-// Pixel-format flags.
-constexpr std::uint32_t kPfAlphaPixels = 0x1;
-constexpr std::uint32_t kPfAlpha = 0x2;
-constexpr std::uint32_t kPfFourCC = 0x4;
-constexpr std::uint32_t kPfRgb = 0x40;
-constexpr std::uint32_t kPfLuminance = 0x20000;
-
-// A DDS file laid out field by field. Without explicit pixels, pixelBytes bytes count up so
-// every level is distinct.
-struct DdsLayout {
-  std::uint32_t flags = kFlagsTexture;
-  std::uint32_t width = 4;
-  std::uint32_t height = 4;
-  std::uint32_t depth = 0;
-  std::uint32_t mips = 1;
-  std::uint32_t pfFlags = 0x41;  // RGB with alpha
-  std::uint32_t fourCC = 0;
-  std::uint32_t bits = 32;
-  std::uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-  std::uint32_t caps2 = 0;
-  bool dx10 = false;
-  std::uint32_t dxgiFormat = 28;
-  std::uint32_t dimension = 3;  // 2D
-  std::uint32_t miscFlag = 0;
-  std::uint32_t arraySize = 1;
-  std::uint32_t miscFlags2 = 0;
-  std::size_t pixelBytes = 64;
-  std::vector<std::uint8_t> pixels;
-};
-
-inline std::vector<std::uint8_t> MakeDds(const DdsLayout& s) {
-  std::vector<std::uint8_t> v;
-  PutU32(v, FourCC("DDS "));
-  PutU32(v, 124);
-  PutU32(v, s.flags);
-  PutU32(v, s.height);
-  PutU32(v, s.width);
-  PutU32(v, 0);
-  PutU32(v, s.depth);
-  PutU32(v, s.mips);
-  for (int i = 0; i < 11; ++i) PutU32(v, 0);
-  PutU32(v, 32);
-  PutU32(v, s.dx10 ? kPfFourCC : s.pfFlags);
-  PutU32(v, s.dx10 ? FourCC("DX10") : s.fourCC);
-  PutU32(v, s.bits);
-  for (std::uint32_t mask : s.masks) PutU32(v, mask);
-  PutU32(v, 0x1000);
-  PutU32(v, s.caps2);
-  for (int i = 0; i < 3; ++i) PutU32(v, 0);
-  if (s.dx10) {
-    PutU32(v, s.dxgiFormat);
-    PutU32(v, s.dimension);
-    PutU32(v, s.miscFlag);
-    PutU32(v, s.arraySize);
-    PutU32(v, s.miscFlags2);
-  }
-  if (!s.pixels.empty()) {
-    v.insert(v.end(), s.pixels.begin(), s.pixels.end());
-  } else {
-    for (std::size_t i = 0; i < s.pixelBytes; ++i) v.push_back(static_cast<std::uint8_t>(i * 7 + 1));
-  }
-  return v;
-}
+// The writer and its constants live with the texture builder.
+using dds_image::DdsLayout;
+using dds_image::FourCC;
+using dds_image::MakeDds;
+using dds_image::PatchU32;
+using dds_image::PutU32;
+using dds_image::kCubeAllFaces;
+using dds_image::kFlagHeight;
+using dds_image::kFlagVolume;
+using dds_image::kFlagsTexture;
+using dds_image::kPfAlpha;
+using dds_image::kPfAlphaPixels;
+using dds_image::kPfFourCC;
+using dds_image::kPfLuminance;
+using dds_image::kPfRgb;
 
 using Sampled = std::array<float, 4>;
 

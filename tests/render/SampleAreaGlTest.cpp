@@ -1,4 +1,4 @@
-// The sample area the program shows, loaded from data/ and drawn on the OpenGL device
+// The sample area the program shows, loaded from the generated data folder and drawn on the OpenGL device
 // offscreen from where the program's camera flies: the tower, the pillar and the floors read
 // back in their own colours where the projection puts them, the clear colour above the area.
 // Skipped where no GL 4.5 context can be made.
@@ -13,9 +13,8 @@
 
 namespace {
 
-// The repository's data folder, found from this file.
-const std::filesystem::path kData =
-    SourceRoot() / "data";
+// The generated data folder.
+const std::filesystem::path kData = GeneratedDataRoot();
 
 using namespace world_gl_test;
 
@@ -45,7 +44,7 @@ TEST_F(SampleAreaGl, TheAreaShowsWhereTheProgramsCameraLooks) {
               Vector3{14.0f, 0.0f, 8.0f});
   const GlImage image = DrawFrame();
 
-  // Colours of data-src/areas/Sample.tdf.
+  // Colours of data-src/Area_Sample.world.tdf.
   ExpectFaceColour(image, Project(Vector3{22.0f, 8.0f, 6.0f}), 0.45f, 0.30f, 0.55f, "the tower's top");
   ExpectFaceColour(image, Project(Vector3{8.0f, 2.0f, 8.0f}), 0.70f, 0.25f, 0.18f, "the pillar's top");
   ExpectFaceColour(image, Project(Vector3{3.0f, 0.0f, 12.0f}), 0.55f, 0.48f, 0.35f, "the courtyard floor");

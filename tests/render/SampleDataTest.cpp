@@ -1,5 +1,5 @@
-// The sample area in data/: it must be exactly what the world builder makes of its
-// description in data-src/, and it must load and draw the way the program shows it.
+// The sample area in the generated data folder: it must be exactly what the world builder
+// makes of its description in data-src/, and it must load and draw the way the program shows it.
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@
 namespace {
 
 const std::filesystem::path kRepository = SourceRoot();
-const std::filesystem::path kDescription = kRepository / "data-src" / "areas" / "Sample.tdf";
-const std::filesystem::path kData = kRepository / "data";
+const std::filesystem::path kDescription = kRepository / "data-src" / "Area_Sample.world.tdf";
+const std::filesystem::path kData = GeneratedDataRoot();
 
 std::vector<char> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,7 +60,7 @@ std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
   return files;
 }
 
-TEST(SampleData, TheCommittedAreaIsWhatTheBuilderMakesOfItsDescription) {
+TEST(SampleData, TheGeneratedAreaIsWhatTheBuilderMakesOfItsDescription) {
   FileTestFolder output;
   // What torva_worldbuild does with the description.
   TextData source;
@@ -74,14 +74,14 @@ TEST(SampleData, TheCommittedAreaIsWhatTheBuilderMakesOfItsDescription) {
   ASSERT_FALSE(written.empty());
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(std::filesystem::exists(kData / name)) << "not in data/: rebuild with torva_worldbuild";
+    ASSERT_TRUE(std::filesystem::exists(kData / name)) << "not in the data folder: build torva_data";
     EXPECT_TRUE(FileBytes(std::filesystem::path(output.Path()) / name) == FileBytes(kData / name))
-        << "data/" << name << " differs from what " << kDescription.filename().string()
-        << " builds: rebuild with torva_worldbuild";
+        << name << " differs from what " << kDescription.filename().string()
+        << " builds: build torva_data";
   }
   // Nothing stale from an earlier build of the area.
   for (const std::string& name : FilesBelow(kData / "Area_Sample")) {
-    EXPECT_TRUE(written.count("Area_Sample/" + name)) << "data/Area_Sample/" << name << " is not built";
+    EXPECT_TRUE(written.count("Area_Sample/" + name)) << "Area_Sample/" << name << " is not built";
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using namespace world_gl_test;
 
-const std::filesystem::path kData = SourceRoot() / "data";
+const std::filesystem::path kData = GeneratedDataRoot();
 
 class SceneRendererGl : public WorldGlTest {
  protected:

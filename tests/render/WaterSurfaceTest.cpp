@@ -175,6 +175,62 @@ TEST_F(WaterSurfaceProjector, NormalsBuiltAlongTheGridMatchASeparatePass) {
   EXPECT_TRUE(SameBytes(fused, surface_.GetVertices()));
 }
 
+// The grid is built four columns at a time: at every width, tails included, and with noise
+// coordinates beyond 32 bits, each vertex is what the plain per-vertex steps give, bit for bit.
+TEST(WaterSurfaceGrid, EveryWidthMatchesThePlainPerVertexSteps) {
+  struct WidthCase {
+    int sizeX;
+    float scale;
+  };
+  const WidthCase cases[] = {{1, 1.0f}, {2, 1.0f},  {3, 1.0f},   {4, 1.0f}, {5, 1.0f},   {6, 1.0f},
+                             {7, 1.0f}, {8, 1.0f}, {16, 1.0f}, {128, 1.0f}, {5, 1e5f}, {128, 1e5f}};
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.sizeX << ", scale " << c.scale);
+    WorldSettings settings = Settings(c.sizeX, 3);
+    settings.waveScale = c.scale;
+    WaterSurface surface(Vector3{0.0f, 1.0f, 0.0f}, settings);
+    const WaterSurface::View view = MakeView({0.5f, 6.0f, -1.0f}, {0.3f, -0.5f, 1.0f});
+    ASSERT_TRUE(surface.Update(view));
+    Matrix4 projector;
+    ASSERT_TRUE(surface.ComputeProjector(view, projector));
+    const Vector4 a = WaterSurface::ProjectCorner(0.0f, 0.0f, projector);
+    const Vector4 b = WaterSurface::ProjectCorner(1.0f, 0.0f, projector);
+    const Vector4 cc = WaterSurface::ProjectCorner(0.0f, 1.0f, projector);
+    const Vector4 d = WaterSurface::ProjectCorner(1.0f, 1.0f, projector);
+    const WaveNoise& noise = *surface.GetNoise();
+    const float fixedScale = c.scale * 4096.0f;
+    const std::uint32_t gridX = surface.GetGridX(), gridY = surface.GetGridY();
+    const std::vector<WaterVertex> built = Copy(surface);
+    bool anyBeyondInt = false;
+    for (std::uint32_t r = 0; r < gridY; ++r) {
+      const float fr = static_cast<float>(r) * (1.0f / static_cast<float>(gridY - 1));
+      const Vector4 left = a + (cc - a) * fr;
+      const Vector4 across = (b + (d - b) * fr) - left;
+      for (std::uint32_t k = 0; k < gridX; ++k) {
+        const float fk = static_cast<float>(k) * (1.0f / static_cast<float>(gridX - 1));
+        const float inverseW = 1.0f / (left.w + across.w * fk);
+        const float x = (left.x + across.x * fk) * inverseW;
+        const float z = (left.z + across.z * fk) * inverseW;
+        anyBeyondInt = anyBeyondInt || std::fabs(x * fixedScale) >= 2147483648.0f;
+        const float y =
+            noise.ValueNoise(WaveNoise::FixedCoordinate(x * fixedScale), WaveNoise::FixedCoordinate(z * fixedScale)) +
+            1.0f;
+        const WaterVertex& v = built[r * gridX + k];
+        ASSERT_EQ(v.position.x, x) << r << ", " << k;
+        ASSERT_EQ(v.position.y, y) << r << ", " << k;
+        ASSERT_EQ(v.position.z, z) << r << ", " << k;
+        if (r == 0 || r + 1 == gridY || k == 0 || k + 1 == gridX) {
+          ASSERT_EQ(v.normal, (Vector3{0.0f, 1.0f, 0.0f})) << "the border keeps its normals, " << r << ", " << k;
+        }
+      }
+    }
+    EXPECT_EQ(anyBeyondInt, c.scale > 1.0f);
+    // The inner normals are what the separate pass makes of the same positions.
+    surface.ComputeNormals();
+    EXPECT_TRUE(SameBytes(built, surface.GetVertices()));
+  }
+}
+
 TEST(WaterSurfaceGrid, OneQuadKeepsItsUpNormals) {
   WaterSurface surface(Vector3{0.0f, 0.0f, 0.0f}, Settings(1, 1));
   ASSERT_TRUE(surface.Update(MakeView({0.0f, 6.0f, 0.0f}, {0.0f, -0.5f, 1.0f})));

@@ -161,3 +161,24 @@ bool ReadFlyDescription(const TextData& source, FlyDescription& description, std
   }
   return true;
 }
+
+bool BuildFlyEffect(const TextData& description, const DataBuildSource& source, std::vector<uint8_t>& out,
+                    DataBuildError& error) {
+  FlyDescription fly;
+  std::string problem;
+  if (!ReadFlyDescription(description, fly, &problem)) {
+    // The reasons name the value: "bad <Key> ...", or the keys of a controller.
+    std::string key = problem.rfind("keys ", 0) == 0 ? "Keys0" : "";
+    if (problem.rfind("bad ", 0) == 0) {
+      key = problem.substr(4, problem.find(' ', 4) - 4);
+      if (key == "effect") key = "Force";
+    }
+    error.line = key.empty() ? 0 : FindKeyLine(source.text, key);
+    error.message = problem;
+    return false;
+  }
+  out = FlyBuilder::Build(fly);
+  return true;
+}
+
+void RegisterFlyBuilders(DataBuilderRegistry& registry) { registry.Add({".fly.tdf", ".fly", &BuildFlyEffect}); }

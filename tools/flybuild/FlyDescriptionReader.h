@@ -35,9 +35,15 @@
 
 #include <string>
 
+#include "tools/databuild/DataBuilder.h"
 #include "tools/flybuild/FlyBuilder.h"
 
 class TextData;
 
 // Fills the description from the text data; false (with the reason) on a malformed value.
 bool ReadFlyDescription(const TextData& source, FlyDescription& description, std::string* error = nullptr);
+
+// The data builder's entry: ".fly.tdf" descriptions of the form above build ".fly" effects.
+bool BuildFlyEffect(const TextData& description, const DataBuildSource& source, std::vector<uint8_t>& out,
+                    DataBuildError& error);
+void RegisterFlyBuilders(DataBuilderRegistry& registry);

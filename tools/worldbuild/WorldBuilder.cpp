@@ -221,6 +221,7 @@ bool WorldBuilder::BuildFiles(const WorldDescription& description, WorldFiles& f
   };
   if (description.hasLights) index += SectionText("Lights", sections(description.lights), "");
   if (!description.fog.empty()) index += SectionText("Fog", sections(description.fog), "");
+  for (const auto& [name, body] : description.levelSections) index += SectionText(name, body, "");
   index += description.extraIndexText;
   files.indexText = index;
 

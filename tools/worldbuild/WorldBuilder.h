@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/math/Vector3.h"
@@ -72,6 +73,9 @@ struct WorldDescription {
   // A collision tree over every quad and box of every zone (flags 1).
   bool collision = true;
   bool auxVertices = false;  // "VertsAux.raw": 4 bytes per vertex when set, else empty
+  // The sections the level load reads ("Settings", "Locators", "Particles", "AmbientSounds",
+  // "Cameras", "EnvMaps"), each written into "Index.tdf" with this body, in this order.
+  std::vector<std::pair<std::string, std::string>> levelSections;
   // Other sections appended to "Index.tdf" as they are (the level's own sections).
   std::string extraIndexText;
   // The body of the configuration file after "Version 1"; no file when empty.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "foundation/TextDataValue.h"
 
@@ -70,17 +71,24 @@ std::vector<WorldSectionDescription> Sections(const TextData* parent) {
   return list;
 }
 
-bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& error) {
+bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& error,
+              std::vector<std::string>& where) {
   zone.nodeName = section.GetName();
   zone.number = section.GetInt("Number", 0);
   for (const TextDataValue* value : section.GetValues()) {
     if (value->GetName() == "Quad") {
       WorldQuadDescription quad;
-      if (!ReadQuad(value->GetText(), quad)) return error = "bad Quad in " + zone.nodeName, false;
+      if (!ReadQuad(value->GetText(), quad)) {
+        where = {"Zones", zone.nodeName, "Quad"};
+        return error = "bad Quad in " + zone.nodeName, false;
+      }
       zone.quads.push_back(quad);
     } else if (value->GetName() == "Box") {
       WorldBoxDescription box;
-      if (!ReadBox(value->GetText(), box)) return error = "bad Box in " + zone.nodeName, false;
+      if (!ReadBox(value->GetText(), box)) {
+        where = {"Zones", zone.nodeName, "Box"};
+        return error = "bad Box in " + zone.nodeName, false;
+      }
       zone.boxes.push_back(box);
     } else if (value->GetName() == "Name") {
       zone.names.push_back(value->GetText());
@@ -92,7 +100,10 @@ bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& 
     for (const TextDataValue* value : child->GetValues()) {
       WorldQuadDescription quad;
       if (value->GetName() != "Quad") continue;
-      if (!ReadQuad(value->GetText(), quad)) return error = "bad chunk Quad in " + zone.nodeName, false;
+      if (!ReadQuad(value->GetText(), quad)) {
+        where = {"Zones", zone.nodeName, "Chunk", "Quad"};
+        return error = "bad chunk Quad in " + zone.nodeName, false;
+      }
       chunk.push_back(quad);
     }
     zone.chunks.push_back(std::move(chunk));
@@ -100,6 +111,69 @@ bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& 
   return true;
 }
 
+// The numbers a value of the level's sections must hold (-1: one integer).
+struct NumberKey {
+  const char* key;
+  int count;
+};
+struct LevelSection {
+  const char* name;
+  bool blocks;  // one child block per thing, else plain values
+  std::vector<NumberKey> keys;
+};
+
+const std::vector<LevelSection>& LevelSections() {
+  static const std::vector<LevelSection> sections = {
+      {"Settings", false,
+       {{"areafarplane", 1}, {"areafognear", 1}, {"areafogfar", 1}, {"areafogcolor", 3}, {"areataddoambient", 3}}},
+      {"Locators", true, {{"Location", 3}, {"Rotation", 4}, {"I", 3}, {"J", 3}, {"K", 3}, {"Zone", -1}}},
+      {"Particles", true, {{"Location", 3}, {"Rotation", 4}, {"Zone", -1}}},
+      {"AmbientSounds", true,
+       {{"location", 3}, {"sounddelay", 1}, {"soundvariance", 1}, {"soundrange", 1}, {"soundvolume", -1},
+        {"soundinitialdelay", 1}}},
+      {"Cameras", true, {{"Location", 3}, {"Rotation", 4}, {"FOV", 1}, {"Animated", -1}}},
+      {"EnvMaps", true, {{"Location", 3}, {"Size", -1}}},
+  };
+  return sections;
+}
+
+bool HoldsNumbers(const std::string& text, int count) {
+  std::istringstream in(text);
+  if (count < 0) {
+    long long value = 0;
+    std::string rest;
+    return static_cast<bool>(in >> value) && !(in >> rest);
+  }
+  int read = 0;
+  std::string word;
+  while (in >> word) {
+    const char* end = word.data() + word.size();
+    float value = 0.0f;
+    const auto [last, code] = std::from_chars(word.data(), end, value);
+    if (code != std::errc() || last != end) return false;
+    ++read;
+  }
+  return read == count;
+}
+
+// The values of one section (or block) checked against the section's number keys.
+bool CheckValues(const TextData& values, const LevelSection& section, std::string& error,
+                 std::vector<std::string>& where, std::vector<std::string> path) {
+  for (const TextDataValue* value : values.GetValues()) {
+    for (const NumberKey& key : section.keys) {
+      if (ToLower(value->GetName()) != ToLower(key.key) || HoldsNumbers(value->GetText(), key.count)) continue;
+      path.push_back(value->GetName());
+      where = path;
+      error = std::string(section.name) + " " + (path.size() > 2 ? path[1] + " " : std::string()) +
+              value->GetName() + " = " + value->GetText() + ": expected " +
+              (key.count < 0   ? std::string("an integer")
+               : key.count == 1 ? std::string("a number")
+                                : std::to_string(key.count) + " numbers");
+      return false;
+    }
+  }
+  return true;
+}
 
 bool ReadNumber(const std::string& text, int32_t& number) {
   const char* end = text.data() + text.size();
@@ -114,23 +188,32 @@ bool Fail(std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool ReadWorldDescription(const TextData& source, WorldDescription& description, std::string* error) {
+bool ReadWorldDescription(const TextData& source, WorldDescription& description, std::string* error,
+                          std::vector<std::string>* where) {
   description = WorldDescription{};
+  std::vector<std::string> location;
+  std::string problem;
+  auto fail = [&](const std::string& text) {
+    if (where != nullptr) *where = location;
+    return Fail(error, text);
+  };
   description.name = source.GetString("Name", "World");
   description.collision = source.GetBool("Collision", true);
   description.auxVertices = source.GetBool("AuxVertices", false);
   if (const TextData* materials = source.FindSection("Materials", true)) {
     for (const std::unique_ptr<TextData>& material : materials->GetChildren()) {
       int32_t number = 0;
-      if (!ReadNumber(material->GetName(), number)) return Fail(error, "bad material number " + material->GetName());
+      if (!ReadNumber(material->GetName(), number)) {
+        location = {"Materials", material->GetName()};
+        return fail("bad material number " + material->GetName());
+      }
       description.materials[number] = Body(*material, false);
     }
   }
   if (const TextData* zones = source.FindSection("Zones", true)) {
     for (const std::unique_ptr<TextData>& section : zones->GetChildren()) {
       WorldZoneDescription zone;
-      std::string problem;
-      if (!ReadZone(*section, zone, problem)) return Fail(error, problem);
+      if (!ReadZone(*section, zone, problem, location)) return fail(problem);
       description.zones.push_back(std::move(zone));
     }
   }
@@ -138,6 +221,18 @@ bool ReadWorldDescription(const TextData& source, WorldDescription& description,
   description.hasLights = lights != nullptr;
   description.lights = Sections(lights);
   description.fog = Sections(source.FindSection("Fog", true));
+  for (const LevelSection& level : LevelSections()) {
+    const TextData* section = source.FindSection(level.name, true);
+    if (section == nullptr) continue;
+    if (level.blocks) {
+      for (const std::unique_ptr<TextData>& block : section->GetChildren()) {
+        if (!CheckValues(*block, level, problem, location, {level.name, block->GetName()})) return fail(problem);
+      }
+    } else if (!CheckValues(*section, level, problem, location, {level.name})) {
+      return fail(problem);
+    }
+    description.levelSections.emplace_back(level.name, Body(*section, false));
+  }
   if (const TextData* config = source.FindSection("Config", true)) description.configText = Body(*config, false);
   if (const TextData* index = source.FindSection("Index", true)) {
     for (const std::unique_ptr<TextData>& child : index->GetChildren()) child->WriteSection(description.extraIndexText, 0);

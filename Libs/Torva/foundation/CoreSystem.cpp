@@ -169,6 +169,5 @@ RandomState CoreSystem::GetRandomState() const { return Unpack(random_.load(std:
 
 double GetSeconds() { return CoreSystem::Instance().GetSeconds(); }
 std::uint32_t NextRandom() { return CoreSystem::Instance().NextRandom(); }
-float RandomFloatInRange(float min, float max) { return CoreSystem::Instance().RandomFloatInRange(min, max); }
 std::uint64_t ReadTimeStampCounter() { return CoreSystem::Instance().ReadTimeStampCounter(); }
 std::string& GetCoreNameString() { return CoreSystem::Instance().GetCoreNameString(); }

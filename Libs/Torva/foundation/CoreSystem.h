@@ -104,8 +104,6 @@ private:
 // Seconds since the core started, on the calibrated clock.
 double GetSeconds();
 std::uint32_t NextRandom();
-// min + NextRandom() * 2^-32 * (max - min), kept below max.
-float RandomFloatInRange(float min, float max);
 std::uint64_t ReadTimeStampCounter();
 // The shared core name text (the per-user data folder's name).
 std::string& GetCoreNameString();

@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/FileStream.h"
 
 namespace platform {
 namespace {
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::atomic<int> gFaults[static_cast<int>(FileFault::Count)] = {-1, -1, -1, -1};
 
 int64_t ModifiedNanoseconds(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -86,15 +91,59 @@ bool FolderExists(const std::string& path) {
 
 bool CreateFolder(const std::string& path) {
   if (path.empty()) return false;
+  if (TakeFileFault(FileFault::CreateFolder)) return false;
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   return errno == EEXIST && FolderExists(path);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
+  if (TakeFileFault(FileFault::Rename)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  if (TakeFileFault(FileFault::Remove)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (TakeFileFault(FileFault::Remove)) return false;
+  return ::rmdir(path.c_str()) == 0;
+}
+
+bool SyncFolder(const std::string& path) {
+  if (TakeFileFault(FileFault::Sync)) return false;
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && synced;
+}
+
+void SetFileFault(FileFault kind, int callsBeforeFailure) {
+  if (kind == FileFault::Count) return;
+  gFaults[static_cast<int>(kind)].store(callsBeforeFailure < 0 ? -1 : callsBeforeFailure,
+                                        std::memory_order_relaxed);
+}
+
+void ClearFileFaults() {
+  for (std::atomic<int>& fault : gFaults) fault.store(-1, std::memory_order_relaxed);
+  SetFileWriteFault(-1);
+}
+
+bool TakeFileFault(FileFault kind) {
+  if (kind == FileFault::Count) return false;
+  std::atomic<int>& fault = gFaults[static_cast<int>(kind)];
+  int remaining = fault.load(std::memory_order_relaxed);
+  while (remaining >= 0) {
+    const int next = remaining == 0 ? -1 : remaining - 1;
+    if (fault.compare_exchange_weak(remaining, next, std::memory_order_relaxed)) {
+      if (remaining == 0) errno = EIO;
+      return remaining == 0;
+    }
+  }
+  return false;
+}
 
 std::string GetExecutablePath() {
   std::string path(256, '\0');

@@ -41,8 +41,26 @@ bool CreateFolder(const std::string& path);
 // Replaces `to` when it exists.
 bool RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
+// Removes an empty folder; false when it is missing, not a folder or not empty.
+bool RemoveFolder(const std::string& path);
+// Writes the folder's entries (a file renamed or made in it, a folder made
+// or removed) to the disk.
+bool SyncFolder(const std::string& path);
 
 // The running program's own path, empty when it cannot be read.
 std::string GetExecutablePath();
+
+// Test seam: after `callsBeforeFailure` more successful operations of that
+// kind in this process, the next one fails as the system call would. A
+// negative count disarms it. Sync covers the file and folder syncs of
+// FileStream and SyncFolder, Rename the rename that commits a FileStream,
+// Remove RemoveFile and RemoveFolder.
+enum class FileFault { Sync, Rename, Remove, CreateFolder, Count };
+void SetFileFault(FileFault kind, int callsBeforeFailure);
+// Disarms every kind, and the write fault of FileStream.
+void ClearFileFaults();
+// True when this call is the one the seam makes fail; the platform's own
+// operations ask before each call.
+bool TakeFileFault(FileFault kind);
 
 }  // namespace platform

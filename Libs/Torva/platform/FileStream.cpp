@@ -1,5 +1,7 @@
 #include "platform/FileStream.h"
 
+#include "platform/Directory.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -115,7 +117,7 @@ void ForgetTemporary(const std::string& path) {
 }
 
 // The rename is only durable once the folder's entry is on disk too.
-void SyncFolder(const std::string& folder) {
+void SyncFolderEntries(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -204,11 +206,12 @@ bool FileStream::Close() {
   file_ = nullptr;
   if (temporary_.empty()) return std::fclose(file) == 0;
 
-  bool ok = !failed_ && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+  bool ok = !failed_ && std::fflush(file) == 0 && !TakeFileFault(FileFault::Sync) &&
+            ::fsync(::fileno(file)) == 0;
   ok = (std::fclose(file) == 0) && ok;
-  if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok) ok = !TakeFileFault(FileFault::Rename) && ::rename(temporary_.c_str(), target_.c_str()) == 0;
   if (ok) {
-    SyncFolder(FolderOf(target_));
+    SyncFolderEntries(FolderOf(target_));
   } else {
     ::unlink(temporary_.c_str());
   }

@@ -18,6 +18,10 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kRegViewProj = 0;
@@ -64,6 +68,106 @@ void SetMatrix(RenderContext& context, int reg, const Matrix4& m) {
 void SetVector(RenderContext& context, int buffer, int reg, const Vector4& v) {
   const float data[4] = {v.x, v.y, v.z, v.w};
   context.SetShaderConstants(buffer, reg, data, 1);
+}
+
+// One grid row's positions by component.
+struct RowSpan {
+  float* x;
+  float* y;
+  float* z;
+};
+
+// The row's points left + across x k / (gridX - 1), divided by their w; count is a whole
+// number of blocks of four. The blocks do per value what the plain loop does, in its order.
+void ProjectRow(const Vector4& left, const Vector4& across, float columnStep, std::size_t count, float* xs,
+                float* zs) {
+#if defined(__SSE2__)
+  const __m128 step = _mm_set1_ps(columnStep);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 leftX = _mm_set1_ps(left.x), leftZ = _mm_set1_ps(left.z), leftW = _mm_set1_ps(left.w);
+  const __m128 acrossX = _mm_set1_ps(across.x), acrossZ = _mm_set1_ps(across.z), acrossW = _mm_set1_ps(across.w);
+  __m128i column = _mm_setr_epi32(0, 1, 2, 3);
+  for (std::size_t k = 0; k < count; k += 4, column = _mm_add_epi32(column, _mm_set1_epi32(4))) {
+    const __m128 fk = _mm_mul_ps(_mm_cvtepi32_ps(column), step);
+    const __m128 inverseW = _mm_div_ps(one, _mm_add_ps(leftW, _mm_mul_ps(acrossW, fk)));
+    _mm_storeu_ps(xs + k, _mm_mul_ps(_mm_add_ps(leftX, _mm_mul_ps(acrossX, fk)), inverseW));
+    _mm_storeu_ps(zs + k, _mm_mul_ps(_mm_add_ps(leftZ, _mm_mul_ps(acrossZ, fk)), inverseW));
+  }
+#else
+  for (std::size_t k = 0; k < count; ++k) {
+    const float fk = static_cast<float>(k) * columnStep;
+    const float inverseW = 1.0f / (left.w + across.w * fk);
+    xs[k] = (left.x + across.x * fk) * inverseW;
+    zs[k] = (left.z + across.z * fk) * inverseW;
+  }
+#endif
+}
+
+// The noise coordinates of a row: WaveNoise::FixedCoordinate of x and z times the scale.
+void FixedRow(const float* xs, const float* zs, float fixedScale, std::size_t count, std::int32_t* fixedX,
+              std::int32_t* fixedZ) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Within a period the coordinate is a plain truncation; a block with any value outside
+  // goes the scalar way.
+  const __m128 scale = _mm_set1_ps(fixedScale);
+  const __m128 period = _mm_set1_ps(static_cast<float>(WaveNoise::kPeriod));
+  const __m128 negativePeriod = _mm_set1_ps(-static_cast<float>(WaveNoise::kPeriod));
+  for (; k < count; k += 4) {
+    const __m128 sx = _mm_mul_ps(_mm_loadu_ps(xs + k), scale);
+    const __m128 sz = _mm_mul_ps(_mm_loadu_ps(zs + k), scale);
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(sx, negativePeriod), _mm_cmplt_ps(sx, period)),
+                                     _mm_and_ps(_mm_cmpgt_ps(sz, negativePeriod), _mm_cmplt_ps(sz, period)));
+    if (_mm_movemask_ps(inside) != 0xF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixedX + k), _mm_cvttps_epi32(sx));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixedZ + k), _mm_cvttps_epi32(sz));
+  }
+#endif
+  for (; k < count; ++k) {
+    fixedX[k] = WaveNoise::FixedCoordinate(xs[k] * fixedScale);
+    fixedZ[k] = WaveNoise::FixedCoordinate(zs[k] * fixedScale);
+  }
+}
+
+// The normals of a row's inner columns 1 .. width - 2 from central differences, as
+// ComputeRowNormals makes them; the rows hold at least width + 3 values.
+void RowNormals(const RowSpan& above, const RowSpan& row, const RowSpan& below, std::size_t width, float* nx,
+                float* ny, float* nz) {
+  std::size_t k = 1;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; k + 1 < width; k += 4) {
+    const __m128 dxX = _mm_sub_ps(_mm_loadu_ps(row.x + k + 1), _mm_loadu_ps(row.x + k - 1));
+    const __m128 dxY = _mm_sub_ps(_mm_loadu_ps(row.y + k + 1), _mm_loadu_ps(row.y + k - 1));
+    const __m128 dxZ = _mm_sub_ps(_mm_loadu_ps(row.z + k + 1), _mm_loadu_ps(row.z + k - 1));
+    const __m128 dzX = _mm_sub_ps(_mm_loadu_ps(below.x + k), _mm_loadu_ps(above.x + k));
+    const __m128 dzY = _mm_sub_ps(_mm_loadu_ps(below.y + k), _mm_loadu_ps(above.y + k));
+    const __m128 dzZ = _mm_sub_ps(_mm_loadu_ps(below.z + k), _mm_loadu_ps(above.z + k));
+    // n = dz x dx
+    const __m128 nX = _mm_sub_ps(_mm_mul_ps(dzY, dxZ), _mm_mul_ps(dzZ, dxY));
+    const __m128 nY = _mm_sub_ps(_mm_mul_ps(dzZ, dxX), _mm_mul_ps(dzX, dxZ));
+    const __m128 nZ = _mm_sub_ps(_mm_mul_ps(dzX, dxY), _mm_mul_ps(dzY, dxX));
+    const __m128 lengthSquared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nX, nX), _mm_mul_ps(nY, nY)), _mm_mul_ps(nZ, nZ));
+    // Zero where the length is not above 0 (a NaN included), as the plain form gives.
+    const __m128 keep = _mm_cmpgt_ps(lengthSquared, zero);
+    const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(lengthSquared));
+    _mm_storeu_ps(nx + k, _mm_and_ps(keep, _mm_mul_ps(nX, inverse)));
+    _mm_storeu_ps(ny + k, _mm_and_ps(keep, _mm_mul_ps(nY, inverse)));
+    _mm_storeu_ps(nz + k, _mm_and_ps(keep, _mm_mul_ps(nZ, inverse)));
+  }
+#else
+  for (; k + 1 < width; ++k) {
+    const Vector3 dx{row.x[k + 1] - row.x[k - 1], row.y[k + 1] - row.y[k - 1], row.z[k + 1] - row.z[k - 1]};
+    const Vector3 dz{below.x[k] - above.x[k], below.y[k] - above.y[k], below.z[k] - above.z[k]};
+    const Vector3 n = dz.Cross(dx);
+    const float lengthSquared = n.Dot(n);
+    const Vector3 unit = lengthSquared > 0.0f ? n * (1.0f / std::sqrt(lengthSquared)) : Vector3{0.0f, 0.0f, 0.0f};
+    nx[k] = unit.x;
+    ny[k] = unit.y;
+    nz[k] = unit.z;
+  }
+#endif
 }
 
 // A clamped grid size: at least 1 quad per side.
@@ -289,26 +393,43 @@ void WaterSurface::BuildGrid(const Matrix4& projector, bool withNormals) {
   const float columnStep = 1.0f / static_cast<float>(gridX_ - 1);
   const float fixedScale = scale_ * 4096.0f;
   const WaveNoise& noise = *noise_;
+  const float height = position_.y;
+
+  // The rows are built by component, so the divides, truncations and normals run four
+  // values at a time; the vertices take the results row by row.
+  const std::size_t width = gridX_;
+  // Whole blocks of four, and room past the last block for the normals' next column.
+  const std::size_t stride = (width + 7) & ~std::size_t{3};
+  scratch_.resize(stride * 12);
+  fixedScratch_.resize(stride * 2);
+  const auto rowAt = [&](std::uint32_t r) {
+    float* base = scratch_.data() + (r % 3) * 3 * stride;
+    return RowSpan{base, base + stride, base + 2 * stride};
+  };
+  float* const normalBase = scratch_.data() + 9 * stride;
+  const RowSpan normals{normalBase, normalBase + stride, normalBase + 2 * stride};
+  std::int32_t* fixedX = fixedScratch_.data();
+  std::int32_t* fixedZ = fixedX + stride;
+
   for (std::uint32_t r = 0; r < gridY_; ++r) {
     const float fr = static_cast<float>(r) * rowStep;
     const Vector4 left = a + (c - a) * fr;
     const Vector4 right = b + (d - b) * fr;
-    const Vector4 across = right - left;
-    WaterVertex* row = &vertices_[static_cast<std::size_t>(r) * gridX_];
-    for (std::uint32_t k = 0; k < gridX_; ++k) {
-      const float fk = static_cast<float>(k) * columnStep;
-      const float pw = left.w + across.w * fk;
-      const float inverseW = 1.0f / pw;
-      const float x = (left.x + across.x * fk) * inverseW;
-      const float z = (left.z + across.z * fk) * inverseW;
-      const float y = noise.ValueNoise(WaveNoise::FixedCoordinate(x * fixedScale),
-                                       WaveNoise::FixedCoordinate(z * fixedScale)) +
-                      position_.y;
-      row[k].position = Vector3{x, y, z};
+    const RowSpan points = rowAt(r);
+    ProjectRow(left, right - left, columnStep, stride, points.x, points.z);
+    FixedRow(points.x, points.z, fixedScale, stride, fixedX, fixedZ);
+    for (std::size_t k = 0; k < width; ++k) points.y[k] = noise.ValueNoise(fixedX[k], fixedZ[k]) + height;
+    WaterVertex* row = &vertices_[r * width];
+    for (std::size_t k = 0; k < width; ++k) {
+      row[k].position = Vector3{points.x[k], points.y[k], points.z[k]};
       row[k].colour = kGridColour;
     }
-    // The row above now has both neighbours: its normals while the rows are still in cache.
-    if (withNormals && r >= 2 && gridX_ >= 3) ComputeRowNormals(r - 1);
+    // The row above now has both neighbours.
+    if (withNormals && r >= 2 && width >= 3) {
+      RowNormals(rowAt(r - 2), rowAt(r - 1), points, width, normals.x, normals.y, normals.z);
+      WaterVertex* above = row - width;
+      for (std::size_t k = 1; k + 1 < width; ++k) above[k].normal = Vector3{normals.x[k], normals.y[k], normals.z[k]};
+    }
   }
 }
 

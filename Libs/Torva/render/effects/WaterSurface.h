@@ -134,6 +134,11 @@ class WaterSurface {
   bool indicesUploaded_ = false;
   std::unique_ptr<WaveNoise> noise_;
   std::vector<WaterVertex> vertices_;
+  // BuildGrid's working rows, by component and padded to whole blocks of four: the last
+  // three rows' positions (all a row's normals need), one row of normals, and the current
+  // row's noise coordinates.
+  std::vector<float> scratch_;
+  std::vector<std::int32_t> fixedScratch_;
   std::unique_ptr<platform::GpuBuffer> vertexBuffer_;
 
   Vector3 projectorEye_;

@@ -1,0 +1,317 @@
+#include "core/GameMain.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/AchievementsManager.h"
+#include "core/FrameworkInterface.h"
+#include "core/GameEngineServices.h"
+#include "core/GameLoop.h"
+#include "core/GameSummary.h"
+#include "core/GameUiInterface.h"
+#include "core/Globals.h"
+#include "core/LevelManager.h"
+#include "core/LocalizedStrings.h"
+#include "core/MusicManager.h"
+#include "core/TaddoGameOptions.h"
+#include "foundation/CWorkQueue.h"
+#include "foundation/CommandLine.h"
+#include "foundation/FileHandler.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Strings.h"
+#include "foundation/bundles/BundleArena.h"
+#include "platform/HeadlessGpu.h"
+#include "platform/Window.h"
+#include "render/device/DisplayModes.h"
+#include "render/device/LoadScreen.h"
+#include "render/device/RenderLayerList.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/lights/LightLists.h"
+#include "render/world/WorldAreaLoadServices.h"
+#include "render/world/WorldSettings.h"
+#include "scene/AreaLoadServices.h"
+#include "scene/AreaLoading.h"
+#include "scene/InputManager.h"
+#include "scene/SoundManager.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+constexpr const char* kDataFolder = "data";
+constexpr const char* kWindowTitle = "Taddo";
+constexpr int kSoundVoices = 64;
+constexpr int kWorkers = 4;
+// Headless there is no vertical sync to hold the frame rate.
+constexpr std::chrono::microseconds kFramePeriod{16667};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
+
+const CommandLineOption* FindOption(const CommandLine& commandLine, std::string_view name) {
+  for (const CommandLineOption& option : commandLine.GetOptions()) {
+    if (EqualsNoCase(option.name, name)) return &option;
+  }
+  return nullptr;
+}
+
+// -frames=<n>; -1 when absent or not a positive number.
+long FrameLimit(const CommandLine& commandLine) {
+  const CommandLineOption* option = FindOption(commandLine, "frames");
+  if (option == nullptr) return -1;
+  long frames = 0;
+  const char* begin = option->value.data();
+  const char* end = begin + option->value.size();
+  const auto [last, error] = std::from_chars(begin, end, frames);
+  if (error != std::errc() || last != end || frames <= 0) {
+    std::fprintf(stderr, "taddo: -frames wants a positive number, as -frames=120\n");
+    return -1;
+  }
+  return frames;
+}
+
+// Any option whose first 8 characters are "gamedata" in any case moves the data root to
+// the first plain argument; without one the root stays.
+void ApplyGameDataOption(const CommandLine& commandLine) {
+  for (const std::string& option : commandLine.GetOptionTexts()) {
+    if (option.size() < 8 || !EqualsNoCase(std::string_view(option).substr(0, 8), "gamedata")) continue;
+    if (!commandLine.GetArguments().empty()) GetFileSystem().SetDataRoot(commandLine.GetArguments().front());
+  }
+}
+
+std::vector<const char*> ArgumentPointers(const std::vector<std::string>& arguments) {
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  return pointers;
+}
+
+std::string Summary(long frames, bool onScreen) {
+  const TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  char line[160];
+  std::snprintf(line, sizeof line, "Taddo: %ld frames, %.2f game seconds, %s", frames,
+                input != nullptr ? input->gameTime : 0.0, onScreen ? "SDL window" : "headless");
+  return line;
+}
+
+}  // namespace
+
+std::string GetExecutablePath() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+std::string DataRootBesideExecutable(const std::string& executablePath) {
+  const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
+  return (folder / kDataFolder).string() + "/";
+}
+
+struct GameSession::Services {
+  std::unique_ptr<GameEngineServices> engine;
+  std::unique_ptr<WorldAreaLoadServices> areas;
+  std::unique_ptr<MusicManager> music;
+  TorvaEngine* torva = nullptr;
+  TorvaRenderer* renderer = nullptr;
+  std::chrono::steady_clock::time_point nextFrame;
+};
+
+GameSession::GameSession() = default;
+
+GameSession::~GameSession() { Stop(); }
+
+void GameSession::Trace(std::string_view step) const {
+  if (options_.trace) options_.trace(step);
+}
+
+bool GameSession::Start(const GameMainOptions& options) {
+  options_ = options;
+  started_ = true;
+  services_ = std::make_unique<Services>();
+  Services& services = *services_;
+  const std::vector<const char*> argv = ArgumentPointers(options_.arguments);
+  const CommandLine commandLine(static_cast<int>(argv.size()), argv.data());
+  const bool headlessRequested = FindOption(commandLine, "headless") != nullptr;
+
+  Trace("SetDataRoot");
+  const std::string executable = options_.executablePath.empty() ? GetExecutablePath() : options_.executablePath;
+  if (!executable.empty()) GetFileSystem().SetDataRoot(DataRootBesideExecutable(executable));
+  // The window icon: none on this platform. The backend is chosen once, before anything
+  // asks for the display.
+  result_.onScreen = platform::ChooseWindowBackend(headlessRequested) == platform::WindowBackend::Sdl;
+  TorvaRenderer::SetBackend(result_.onScreen ? platform::GpuBackend::OpenGL : platform::GpuBackend::Headless);
+  Trace("EnumerateDisplayModes");
+  EnumerateDisplayModes();
+  SetDisplayModeRequest(kDisplayModeWindowed, 2, 64, 64, kGameWindowWidth, kGameWindowHeight);
+  Trace("TaddoGameOptions::Load");
+  GetGameOptions().Subscribe();
+  GetGameOptions().Load();
+  TorvaRenderer::SetWindowTitle(kWindowTitle);
+  Trace("CommandLine");
+  ApplyGameDataOption(commandLine);
+  Trace("Globals::LoadFile");
+  LoadTuningVariables();
+  Trace("GameSummary::Load");
+  GameSummary::Get().Load("game:\\chapterssummary.tdf");
+  Trace("CreateCameraManager");
+  CoreServices::GetCameras().CreateCameraManager();
+  Trace("LevelManager::Create");
+  LevelManager::Create();
+  Trace("StartWorkQueue");
+  StartWorkQueue(kWorkers);
+  Trace("TorvaEngine::Create");
+  services.engine = std::make_unique<GameEngineServices>();
+  EngineServices::Install(services.engine.get());
+  services.areas = std::make_unique<WorldAreaLoadServices>();
+  AreaLoadServices::Install(services.areas.get());
+  TorvaEngine::SetCommandLine(commandLine);
+  services.torva = TorvaEngine::Create("", false);
+  services.renderer = services.torva != nullptr ? dynamic_cast<TorvaRenderer*>(services.torva->GetRenderer()) : nullptr;
+  if (services.torva == nullptr) {
+    result_.error = "the engine could not be created";
+  } else if (services.renderer == nullptr && !headlessRequested) {
+    result_.error = services.engine->GetRendererError().empty() ? "no renderer" : services.engine->GetRendererError();
+  }
+  if (!result_.error.empty()) {
+    result_.status = 1;
+    return false;
+  }
+  if (services.renderer != nullptr) {
+    // The headless device records every call for tests; a run keeps no such log.
+    if (platform::HeadlessGpuDevice* recorder = platform::AsHeadless(services.renderer->GetDevice())) {
+      recorder->SetRecordDraws(false);
+      recorder->SetRecordCalls(false);
+    }
+  }
+
+  Trace("GetBundleArena");
+  GetBundleArena();
+  Trace("SoundManager::Init");
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->Init(kSoundVoices, 1);
+    sound->SetRolloffDistance(GetGlobals().systemSoundRolloffDist);
+  }
+  Trace("MusicManager::Init");
+  services.music = std::make_unique<MusicManager>();
+  services.music->Init();
+  services.music->SetFolder("game:\\music");
+  // The cutscene music streamer is not built yet: it is made here.
+  Trace("ReturnToShopLevel");
+  LevelManager::Get()->ReturnToShopLevel(nullptr);
+  if (InputManager* input = services.torva->GetInputManager()) input->dpadRepeat = true;
+  Trace("RegisterRenderLayers");
+  RegisterRenderLayers();
+  Trace("AchievementsManager::Init");
+  if (const std::shared_ptr<AchievementsManager> achievements = AchievementsManager::GetInstance()) {
+    achievements->Init();
+  }
+  Trace("LoadStrings");
+  SetFileReadErrorCallback(&CountStringLoadFailure);
+  GetLocalizedStrings().LoadSystemStrings();
+  GetLocalizedStrings().LoadGameStrings();
+  SetFileReadErrorCallback(nullptr);
+
+  run_.frameLimit = FrameLimit(commandLine);
+  if (run_.frameLimit < 0 && !result_.onScreen) run_.frameLimit = kDefaultHeadlessFrames;
+  if (options_.paceHeadlessFrames) {
+    run_.pace = [&services, this] {
+      // On screen Present waits for the vertical blank; a minimised window presents nothing.
+      if (result_.onScreen && services.renderer != nullptr && !services.renderer->IsMinimised()) return;
+      services.nextFrame += kFramePeriod;
+      const auto now = std::chrono::steady_clock::now();
+      if (services.nextFrame > now) {
+        std::this_thread::sleep_until(services.nextFrame);
+      } else {
+        services.nextFrame = now;  // behind: do not rush to catch up
+      }
+    };
+  }
+  return true;
+}
+
+bool GameSession::BeginLevel() {
+  if (services_ == nullptr || services_->torva == nullptr || run_.IsEnding()) return false;
+  Trace("GameUI::Create");
+  ui_ = CoreServices::GetGameUi().CreateGameUI();
+  if (InputManager* input = services_->torva->GetInputManager()) input->stickAsDpad = false;
+  Trace("LoadCurrentLevel");
+  if (LevelManager::Get()->LoadCurrentLevel() == nullptr) {
+    // The pass's GameUI goes with it.
+    ui_.reset();
+    return false;
+  }
+  Trace("RunLevelFrames");
+  BeginLevelFrames(window_);
+  services_->nextFrame = std::chrono::steady_clock::now();
+  return true;
+}
+
+void GameSession::RunLevelFrames() {
+  while (RunFrame() == LevelFrameResult::kContinue) {
+  }
+}
+
+LevelFrameResult GameSession::RunFrame() { return RunLevelFrame(run_, window_); }
+
+void GameSession::EndLevel() {
+  Trace("Globals::SaveFile");
+  SaveTuningVariables();
+  Trace("GameUI::Delete");
+  ui_.reset();
+}
+
+void GameSession::Stop() {
+  if (!started_) return;
+  started_ = false;
+  result_.frames = run_.frames;
+  result_.summary = Summary(result_.frames, result_.onScreen);
+
+  Trace("TaddoGameOptions::Unsubscribe");
+  GetGameOptions().Unsubscribe();
+  // A level left without EndLevel.
+  ui_.reset();
+  // The cutscene music streamer is not built yet: it is destroyed here.
+  Trace("LevelManager::Destroy");
+  LevelManager::Destroy();
+  Trace("DestroyCameraManager");
+  CoreServices::GetCameras().DestroyCameraManager();
+  Trace("MusicManager::StopAll");
+  if (services_->music != nullptr) services_->music->StopAll();
+  Trace("SoundManager::Shutdown");
+  if (TorvaEngine* engine = TorvaEngine::Instance()) {
+    engine->SetActiveCamera(nullptr);
+    DestroyFadingLoadScreen();
+    // The world's scene renderer holds its buffers and the scene's nodes; the caches then
+    // give back what the level left, before the arena their bundles live in goes.
+    GetRenderLayerList().CreateSceneRenderer(nullptr);
+    FlushAssetCaches(true);
+    ReleaseWorldConfigLights();
+    if (SoundManager* sound = SoundManager::Instance()) sound->Shutdown();
+  }
+  Trace("DestroyBundleArena");
+  DestroyBundleArena();
+  Trace("TorvaEngine::Destroy");
+  TorvaEngine::Destroy();
+  // The command line is the run's: an engine made later in this process starts without it.
+  TorvaEngine::SetCommandLine(CommandLine(std::string_view()));
+  AreaLoadServices::Install(nullptr);
+  EngineServices::Install(nullptr);
+  // After the engine: its shutdown frees the music streamers through the manager.
+  services_.reset();
+}
+
+GameMainResult GameMain(const GameMainOptions& options) {
+  GameSession session;
+  if (session.Start(options)) {
+    while (session.BeginLevel()) {
+      session.RunLevelFrames();
+      session.EndLevel();
+    }
+  }
+  session.Stop();
+  return session.GetResult();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the game core asks of the user interface (ui/), which sits above it:
+// the per-level GameUI, the level's HUD, the game's load screen and the
+// credits text. The user-interface library installs its own at start-up;
+// until then the default gives a plain load screen that fades the last frame,
+// a GameUI that does nothing, and no HUD. Tests install recording ones.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scene/MessageArgument.h"
+
+class LoadScreen;
+class TorvaSceneNode;
+
+// The per-level user-interface object. Making one makes it the current one;
+// deleting the current one leaves none current.
+class GameUI {
+ public:
+  GameUI();
+  virtual ~GameUI();
+  GameUI(const GameUI&) = delete;
+  GameUI& operator=(const GameUI&) = delete;
+
+  // Per frame, from the game update.
+  virtual void Update() {}
+  // On the UI render layer (3).
+  virtual void Draw() {}
+
+  // Written by the frame loop once a second.
+  float framesPerSecond = 0.0f;
+};
+
+// The level's HUD, one per level load: the level load makes it and creates its
+// widgets, the unload deletes it. Making one makes it the current one;
+// deleting the current one leaves none current.
+class HUDUI {
+ public:
+  HUDUI();
+  virtual ~HUDUI();
+  HUDUI(const HUDUI&) = delete;
+  HUDUI& operator=(const HUDUI&) = delete;
+
+  // Health, beads, clusters, pages, lives, help, skulls, pause.
+  virtual void CreateWidgets() {}
+  // The widget node ("lives"...) or null. A counter widget's script takes
+  // message 25 with the new count.
+  virtual TorvaSceneNode* FindWidget(const std::string& /*name*/) { return nullptr; }
+  // On the HUD render layer (4); draws nothing while hidden.
+  virtual void Render() {}
+  // Per frame, after the GameUI's update.
+  virtual void LateUpdate() {}
+  // Hides or shows all of it.
+  virtual void SetHidden(bool hidden) { hidden_ = hidden; }
+  virtual bool IsHidden() const { return hidden_; }
+
+ private:
+  bool hidden_ = false;
+};
+
+class GameUiInterface {
+ public:
+  virtual ~GameUiInterface() = default;
+  // The level's GameUI, made current (see GameUI).
+  virtual std::unique_ptr<GameUI> CreateGameUI();
+  // The level's HUD node, made current (see HUDUI); null for no HUD.
+  virtual std::unique_ptr<HUDUI> CreateHud() { return nullptr; }
+  // The game's load screen for a level path and area name (both may be empty);
+  // with saving set it shows the saving indicator. Made with new: a screen
+  // that starts its fade-out is owned by the fade (see LoadScreen).
+  virtual LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving);
+  // The save shown by a saving screen of CreateLoadScreen has finished.
+  virtual void EndSaving(LoadScreen& /*screen*/) {}
+  virtual void FreeCreditsText() {}
+};
+
+// HandleMessage of the top script of the current HUD's widget, with no sender;
+// false when there is no HUD, no such widget or no script.
+bool SendHudWidgetMessage(const std::string& widgetName, int32_t number, MessageArgument argument);
+
+namespace CoreServices {
+
+// Installing null restores the default.
+GameUiInterface& GetGameUi();
+void SetGameUi(GameUiInterface* ui);
+
+// The current ones, or null.
+GameUI* GetCurrentGameUI();
+HUDUI* GetCurrentHud();
+
+}  // namespace CoreServices

@@ -1,0 +1,130 @@
+#include "core/SaveDiary.h"
+
+#include <mutex>
+
+#include "foundation/FileSystem.h"
+#include "foundation/Strings.h"
+#include "platform/Directory.h"
+
+namespace {
+
+constexpr const char* kDiaryFile = "save.diary";
+constexpr const char* kProgressFile = "progress.tdf";
+
+std::mutex gRootMutex;
+std::string gRootOverride;
+
+// Makes every missing folder of an absolute or relative path.
+bool CreateFolderPath(const std::string& path) {
+  if (platform::FolderExists(path)) return true;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string parent = path.substr(0, slash);
+    if (!platform::FolderExists(parent) && !platform::CreateFolder(parent)) return false;
+  }
+  return platform::CreateFolder(path);
+}
+
+// A single folder name inside the save root: never "", "." or "..", never a
+// separator or a zero byte that would reach another folder.
+bool IsFolderName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+}  // namespace
+
+std::string SaveDiary::GetSaveRootPath() {
+  std::string root;
+  {
+    std::lock_guard<std::mutex> lock(gRootMutex);
+    root = gRootOverride;
+  }
+  if (root.empty()) root = GetFileSystem().GetSaveRoot();
+  for (char& c : root) {
+    if (c == '\\') c = '/';
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+void SaveDiary::SetSaveRootOverride(std::string root) {
+  std::lock_guard<std::mutex> lock(gRootMutex);
+  gRootOverride = std::move(root);
+}
+
+std::string SaveDiary::FolderForName(std::u16string_view name) {
+  const std::string root = GetSaveRootPath();
+  const std::string folder = ToNarrow(SanitizeFileName(name));
+  if (root.empty() || name.empty() || !IsFolderName(folder)) return {};
+  return root + "/" + folder;
+}
+
+void SaveDiary::OpenFile(std::u16string_view name, std::string_view path) {
+  Clear();
+  name_ = name;
+  if (!path.empty()) Load(path);
+}
+
+bool SaveDiary::OpenFromSave(std::u16string_view name, std::string& folder) {
+  Clear();
+  name_.clear();
+  // The name is a folder the listing found, used as it is.
+  const std::string root = GetSaveRootPath();
+  const std::string narrow = ToNarrow(name);
+  if (root.empty() || !IsFolderName(narrow)) {
+    folder.clear();
+    return false;
+  }
+  folder = root + "/" + narrow;
+  if (!Load(folder + "/" + kDiaryFile)) {
+    Clear();
+    return false;
+  }
+  name_ = name;
+  return true;
+}
+
+bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder,
+                              const std::function<bool(const std::string& folder)>& completeFolder) {
+  folder.clear();
+  const std::string root = GetSaveRootPath();
+  if (root.empty() || !CreateFolderPath(root)) return false;
+  const std::string newFolder = FolderForName(name);
+  if (newFolder.empty()) return false;
+  const std::string oldFolder = name_.empty() ? std::string() : FolderForName(name_);
+  // Exact comparison: names differing only in case are different folders here.
+  const bool sameFolder = oldFolder == newFolder;
+
+  const bool existed = platform::FolderExists(newFolder);
+  if (!existed && !platform::CreateFolder(newFolder)) return false;
+  // Takes back a folder this call made, so a failed save leaves no half save
+  // beside the previous one. A folder that was there keeps its files: they
+  // may be the only copy.
+  const auto abandon = [&] {
+    if (existed) return;
+    platform::RemoveFile(newFolder + "/" + kProgressFile);
+    platform::RemoveFile(newFolder + "/" + kDiaryFile);
+    platform::RemoveFolder(newFolder);
+  };
+  // Each file is committed through the safe replacement (temporary, sync,
+  // rename); the root's entry for the new folder is synced before anything of
+  // the previous save goes.
+  if (!Save(newFolder + "/" + kDiaryFile) || (completeFolder && !completeFolder(newFolder)) ||
+      !platform::SyncFolder(root)) {
+    abandon();
+    return false;
+  }
+
+  if (!oldFolder.empty() && !sameFolder) {
+    // The progress file first: without it the listing skips the folder. If
+    // it stays, the archive stays too, so the listed save still loads.
+    const std::string oldProgress = oldFolder + "/" + kProgressFile;
+    if (platform::RemoveFile(oldProgress) || !platform::FileExists(oldProgress)) {
+      platform::RemoveFile(oldFolder + "/" + kDiaryFile);
+      if (platform::RemoveFolder(oldFolder)) platform::SyncFolder(root);
+    }
+  }
+  name_ = name;
+  folder = newFolder;
+  return true;
+}

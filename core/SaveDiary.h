@@ -1,0 +1,50 @@
+#pragma once
+
+// The save archive of the running game and the name of the save it belongs
+// to. A save writes it into a new folder named after the save; the folder of
+// the previous name goes only once the new one is complete.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/SaveArchive.h"
+
+// The name is kept whole (no fixed buffer), so the folder removed at the next
+// save is always the folder of the name that was written.
+class SaveDiary : public SaveArchive {
+ public:
+  SaveDiary() = default;
+  ~SaveDiary() = default;
+
+  // Empties the archive and takes the name; loads the archive from `path`
+  // when it is not empty (a failed load leaves what was read).
+  void OpenFile(std::u16string_view name, std::string_view path);
+  // Opens "save.diary" of the save folder of that name. On failure the diary
+  // is empty, has no name, and false is returned. `folder` always receives
+  // the folder's path.
+  bool OpenFromSave(std::u16string_view name, std::string& folder);
+  // Writes the archive into the folder of `name` (made when missing). When
+  // `completeFolder` is given it runs next, with the folder's path, and must
+  // succeed too. Only then does the diary take the new name and the previous
+  // save's folder lose its "save.diary" and "progress.tdf" and go (when it
+  // is empty, inside the save root, and not the new folder). On failure the
+  // new folder's files are taken back unless the folder is the previous
+  // one, the name stays, `folder` is empty and false is returned.
+  bool WriteToFolder(std::u16string_view name, std::string& folder,
+                     const std::function<bool(const std::string& folder)>& completeFolder = {});
+
+  const std::u16string& GetName() const { return name_; }
+
+  // The save root with '/' separators and no trailing one; empty when none.
+  static std::string GetSaveRootPath();
+  // Tests keep their saves in a folder of their own; empty text restores
+  // the file system's save root.
+  static void SetSaveRootOverride(std::string root);
+  // The folder of a save name under the save root; empty when the name does
+  // not give a folder of its own there ("", "." or "..").
+  static std::string FolderForName(std::u16string_view name);
+
+ private:
+  std::u16string name_;
+};

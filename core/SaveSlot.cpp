@@ -1,0 +1,156 @@
+#include "core/SaveSlot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <mutex>
+
+#include "core/LevelManager.h"
+#include "foundation/Strings.h"
+#include "foundation/TextData.h"
+
+namespace {
+
+std::mutex gClockMutex;
+std::function<int64_t()> gSaveNameClock;
+
+}  // namespace
+
+bool SaveSlot::HasSeenCutscene(std::string_view name) const {
+  const std::string key = ToLower(name);
+  return std::find(seenCutscenes.begin(), seenCutscenes.end(), key) != seenCutscenes.end();
+}
+
+void SaveSlot::MarkCutsceneSeen(std::string_view name) {
+  std::string key = ToLower(name);
+  if (std::find(seenCutscenes.begin(), seenCutscenes.end(), key) == seenCutscenes.end()) {
+    seenCutscenes.push_back(std::move(key));
+  }
+}
+
+void SaveSlot::UpdateLevelSummary(std::string_view chapter, std::string_view level) {
+  const LevelManager* manager = LevelManager::Get();
+  if (manager == nullptr || !manager->currentLevel) return;
+  UpdateLevelSummary(chapter, level, *manager->currentLevel);
+}
+
+void SaveSlot::UpdateLevelSummary(std::string_view chapter, std::string_view level, const CurrentLevel& loaded) {
+  const std::string name = ToLower(chapter.empty() ? std::string_view(loaded.areaName) : chapter);
+  const std::string levelName = ToLower(level.empty() ? GetFileName(loaded.levelPath) : std::string(level));
+  ChapterSummary* summary = FindLevelSummary(name);
+  if (summary == nullptr) {
+    ChapterSummary added;
+    added.name = name;
+    added.level = levelName;
+    chaptersFinished.push_back(std::move(added));
+    summary = &chaptersFinished.back();
+  }
+  const AreaProgress& counts = loaded.progress;
+  summary->dustbags = std::max(summary->dustbags, counts.ClustersFound);
+  summary->icons = std::max(summary->icons, counts.WhammysFound);
+  summary->pages = std::max(summary->pages, counts.PagesFound);
+  summary->hearts = std::max(summary->hearts, counts.HeartsFound);
+}
+
+ChapterSummary* SaveSlot::FindLevelSummary(std::string_view chapter) {
+  const std::string name = ToLower(chapter);
+  for (ChapterSummary& summary : chaptersFinished) {
+    if (summary.name == name) return &summary;
+  }
+  return nullptr;
+}
+
+std::string SaveSlot::BuildProgressText() const {
+  std::string out;
+  // A name the reader would take differently is left out: it reads back as
+  // the default rather than spoiling the lines after it.
+  const auto line = [&out](const char* key, const std::string& value) {
+    if (IsSavableName(value)) out += FormatString("%s = %s;\n", key, value.c_str());
+  };
+  line("level", level);
+  line("area", area);
+  out += FormatString("gametime = %u;\n", static_cast<unsigned>(std::max<int32_t>(gameTime, 0)));
+  line("highestlevel", highestLevel);
+  out += "[chaptersfinished]\n{\n";
+  for (const ChapterSummary& summary : chaptersFinished) {
+    if (!IsSavableName(summary.level) || !IsSavableName(summary.name)) continue;
+    out += FormatString("\t[%s]\n\t{\n\t\t[%s]\n\t\t{\n", summary.level.c_str(), summary.name.c_str());
+    out += FormatString("\t\t\tdustbags = %d;\n\t\t\thearts = %d;\n\t\t\tpages = %d;\n\t\t\ticons = %d;\n",
+                        summary.dustbags, summary.hearts, summary.pages, summary.icons);
+    out += "\t\t}\n\t}\n";
+  }
+  out += "}\n";
+  // Numbered without gaps: the reader stops at the first missing number.
+  int index = 0;
+  for (const std::string& name : seenCutscenes) {
+    if (!IsSavableName(name)) continue;
+    out += FormatString("\t\tseencutscene_%d = %s;\n", index++, name.c_str());
+  }
+  return out;
+}
+
+void SaveSlot::ReadProgressFile(const TextData& data, const SaveFolderEntry& entry) {
+  level = data.GetString("level", "");
+  area = data.GetString("area", "");
+  highestLevel = data.GetString("highestlevel", "");
+  // Read as 32 bits, as written; a negative time (once written as its
+  // unsigned value) reads as 0, so the save never shows as corrupt.
+  gameTime = std::max<int32_t>(data.GetInt("gametime", 0), 0);
+  folderTime = entry.modifiedTime;
+  folderName = entry.name;
+
+  chaptersFinished.clear();
+  if (const TextData* chapters = data.FindSection("chaptersfinished", true)) {
+    for (const auto& levelBlock : chapters->GetChildren()) {
+      for (const auto& chapterBlock : levelBlock->GetChildren()) {
+        ChapterSummary summary;
+        summary.name = chapterBlock->GetName();
+        summary.level = levelBlock->GetName();
+        summary.dustbags = chapterBlock->GetInt("dustbags", 0);
+        summary.hearts = chapterBlock->GetInt("hearts", 0);
+        summary.pages = chapterBlock->GetInt("pages", 0);
+        summary.icons = chapterBlock->GetInt("icons", 0);
+        chaptersFinished.push_back(std::move(summary));
+      }
+    }
+  }
+
+  seenCutscenes.clear();
+  for (int i = 0;; ++i) {
+    std::string name = data.GetString(FormatString("seencutscene_%d", i), "");
+    if (name.empty()) break;
+    seenCutscenes.push_back(std::move(name));
+  }
+  folderPath = entry.path;
+}
+
+bool CheckSaveStorage(uint64_t& /*available*/, uint64_t& /*needed*/, uint32_t /*count*/) { return true; }
+
+void SetSaveNameClock(std::function<int64_t()> clock) {
+  std::lock_guard<std::mutex> lock(gClockMutex);
+  gSaveNameClock = std::move(clock);
+}
+
+int64_t GetSaveNameTime() {
+  std::function<int64_t()> clock;
+  {
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    clock = gSaveNameClock;
+  }
+  if (clock) return clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::u16string FormatSaveName(std::string_view base, int64_t utcSeconds) {
+  const std::time_t seconds = static_cast<std::time_t>(utcSeconds);
+  std::tm utc{};
+  if (::gmtime_r(&seconds, &utc) == nullptr) utc = std::tm{};
+  const int hour12 = utc.tm_hour % 12 == 0 ? 12 : utc.tm_hour % 12;
+  const char* half = utc.tm_hour >= 12 ? " PM" : " AM";
+  std::string name(base);
+  name += FormatString(" %02i/%02i/%04i %02i:%02i:%02i%s gmt", utc.tm_mon + 1, utc.tm_mday, utc.tm_year + 1900,
+                       hour12, utc.tm_min, utc.tm_sec, half);
+  return ToWide(name);
+}

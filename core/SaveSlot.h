@@ -1,0 +1,63 @@
+#pragma once
+
+// One saved game as the saved-games screen lists it: a folder under the save
+// root holding "save.diary" and "progress.tdf".
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ProgressRecords.h"
+
+class TextData;
+
+// A sub-folder of the save root, as the save list finds it.
+struct SaveFolderEntry {
+  std::string path;           // save root, '/', name
+  std::u16string name;        // the folder's own name
+  uint64_t modifiedTime = 0;  // last write, nanoseconds since 1970
+};
+
+struct SaveSlot {
+  std::string level;    // level path of the save
+  std::string area;     // zone inside that level
+  int32_t gameTime = -1;  // whole seconds; -1 new, or a corrupt progress file
+  std::string highestLevel;
+  uint64_t folderTime = 0;  // the folder's last write; never stored in a file
+  std::vector<ChapterSummary> chaptersFinished;
+  std::string folderPath;
+  std::u16string folderName;  // the name the player sees
+  std::vector<std::string> seenCutscenes;  // lower-cased
+
+  bool HasSeenCutscene(std::string_view name) const;
+  void MarkCutsceneSeen(std::string_view name);
+
+  // Raises the chapter record to the loaded area's counts, never lowering
+  // one. An empty chapter means the loaded area, an empty level the loaded
+  // level's file name. Nothing without a loaded level.
+  void UpdateLevelSummary(std::string_view chapter, std::string_view level);
+  void UpdateLevelSummary(std::string_view chapter, std::string_view level,
+                          const CurrentLevel& loaded);
+  // The chapter record of that (lower-cased) name, or null.
+  ChapterSummary* FindLevelSummary(std::string_view chapter);
+
+  // The text of "progress.tdf" (before its XDF envelope). Names that would
+  // not read back are left out; a negative play time is written as 0.
+  std::string BuildProgressText() const;
+  // Fills the slot from a parsed "progress.tdf" and its folder's entry.
+  void ReadProgressFile(const TextData& data, const SaveFolderEntry& entry);
+};
+
+// The shop asks whether a new save fits. Always true; the counts are left
+// as they are.
+bool CheckSaveStorage(uint64_t& available, uint64_t& needed, uint32_t count);
+
+// The UTC clock save names are built from, in seconds since 1970. Tests
+// install a fixed one; an empty function restores the system clock.
+void SetSaveNameClock(std::function<int64_t()> clock);
+int64_t GetSaveNameTime();
+
+// "<base> MM/DD/YYYY hh:mm:ss AM gmt" on a 12-hour clock for that UTC time.
+std::u16string FormatSaveName(std::string_view base, int64_t utcSeconds);
