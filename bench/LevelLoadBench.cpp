@@ -21,6 +21,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/TextData.h"
 #include "foundation/bundles/BundleArena.h"
+#include "platform/HeadlessGpu.h"
 #include "render/device/LoadScreen.h"
 #include "render/device/TorvaRenderer.h"
 #include "render/world/WorldAreaLoadServices.h"
@@ -75,6 +76,13 @@ class DemoLevel {
     if (TorvaEngine::Create("", false) == nullptr) {
       error_ = "no engine";
       return;
+    }
+    // As the game's own headless run: the device keeps no log of its calls.
+    if (TorvaRenderer* renderer = GetRenderer()) {
+      if (platform::HeadlessGpuDevice* recorder = platform::AsHeadless(renderer->GetDevice())) {
+        recorder->SetRecordDraws(false);
+        recorder->SetRecordCalls(false);
+      }
     }
     CoreServices::GetCameras().CreateCameraManager();
     manager_ = LevelManager::Create();

@@ -1,9 +1,11 @@
 // SceneRenderer::Render over 5,000 nodes on the headless device: with the collection and
-// pose jobs on four workers against one, and the frame's CPU cost against the same number of
-// draws made straight on the device.
+// pose jobs on none, one or four workers, against the same frame without its draw passes
+// (what collection and culling cost alone), and against the frame's own device calls
+// replayed straight on the device.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,16 +80,22 @@ class BenchScene {
   }
 
   void Frame(CWorkQueue& queue) {
-    scene_->SetWorkQueue(&queue);
     renderer_->BeginFrame(true);
-    scene_->SetView(&camera_, &root_);
-    scene_->Render();
+    RenderScene(queue);
     renderer_->EndFrame();
   }
 
+  void RenderScene(CWorkQueue& queue) {
+    scene_->SetWorkQueue(&queue);
+    scene_->SetView(&camera_, &root_);
+    scene_->Render();
+  }
+
+  platform::HeadlessGpuDevice& Device() { return *platform::AsHeadless(renderer_->GetDevice()); }
+  SceneRenderer& Scene() { return *scene_; }
+
   std::uint64_t Draws() const { return platform::AsHeadless(renderer_->GetDevice())->GetStats().draws; }
   TorvaRenderer& Renderer() { return *renderer_; }
-  GatorModel& Model() { return *model_; }
 
  private:
   std::unique_ptr<TorvaRenderer> renderer_;
@@ -101,7 +109,7 @@ class BenchScene {
 void BM_SceneRender(benchmark::State& state) {
   BenchScene scene;
   CWorkQueue queue;
-  queue.CreateWorkers(static_cast<int>(state.range(0)));
+  if (state.range(0) > 0) queue.CreateWorkers(static_cast<int>(state.range(0)));
   std::uint64_t draws = 0;
   for (auto _ : state) {
     const std::uint64_t before = scene.Draws();
@@ -111,27 +119,175 @@ void BM_SceneRender(benchmark::State& state) {
   queue.Shutdown();
   state.counters["draws"] = static_cast<double>(draws);
 }
-BENCHMARK(BM_SceneRender)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneRender)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The draws one frame makes, issued straight on the device: the floor of the frame's cost.
-void BM_SceneRenderDirectDraws(benchmark::State& state) {
+// The same frames with every draw pass off: collection, culling, sorting and pose
+// preparation with the clears. What BM_SceneRender costs beyond this is the submission.
+void BM_SceneRenderNoDrawPasses(benchmark::State& state) {
   BenchScene scene;
+  scene.Scene().SetRenderFlags(SceneRenderer::kDefaultFlags &
+                               ~(SceneRenderer::kFlagOcclusion | SceneRenderer::kFlagOpaqueNodes |
+                                 SceneRenderer::kFlagAlphaNodes | SceneRenderer::kFlagOpaqueWorld |
+                                 SceneRenderer::kFlagAlphaWorld));
   CWorkQueue queue;
-  scene.Frame(queue);
-  const std::uint64_t before = scene.Draws();
-  scene.Frame(queue);
-  const std::uint64_t draws = scene.Draws() - before;
-  RenderContext& context = *scene.Renderer().GetContext();
-  for (auto _ : state) {
+  if (state.range(0) > 0) queue.CreateWorkers(static_cast<int>(state.range(0)));
+  for (auto _ : state) scene.Frame(queue);
+  queue.Shutdown();
+}
+BENCHMARK(BM_SceneRenderNoDrawPasses)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame's device calls, recorded and replayed straight on the device context: the same
+// draws with the same buffers, shaders, constant buffers, textures and states bound, each
+// state set only when it differs from the last draw's, and the same buffer maps, each
+// writing the whole buffer. The floor of the frame's submission.
+class FrameReplay {
+ public:
+  explicit FrameReplay(BenchScene& scene) {
+    CWorkQueue queue;
+    scene.Frame(queue);  // instance buffers at their final size
+    platform::HeadlessGpuDevice& device = scene.Device();
     scene.Renderer().BeginFrame(true);
-    context.SetStreamSource(0, scene.Model().GetVertexBuffer(), static_cast<int>(GatorModel::kVertexStride), 0);
-    context.GetDeviceContext()->IASetIndexBuffer(scene.Model().GetIndexBuffer(), platform::GpuFormat::R16_Uint, 0);
-    for (std::uint64_t i = 0; i < draws; ++i) {
-      context.DrawIndexedInstanced(platform::GpuTopology::TriangleStrip, 0, 3, 1, static_cast<std::uint32_t>(i));
+    device.SetRecordDraws(true);
+    device.SetRecordCalls(true);
+    device.ClearRecords();
+    scene.RenderScene(queue);
+    calls_ = device.GetCalls();
+    uploads_ = device.GetUploads();
+    for (const platform::HeadlessDrawRecord& draw : device.GetDraws()) {
+      draws_.push_back(draw);
+      states_.push_back(*draw.state);
     }
+    device.SetRecordDraws(false);
+    device.SetRecordCalls(false);
+    device.ClearRecords();
     scene.Renderer().EndFrame();
   }
-  state.counters["draws"] = static_cast<double>(draws);
+
+  std::size_t DrawCount() const { return draws_.size(); }
+
+  void Run(platform::GpuDeviceContext& context) {
+    std::size_t draw = 0;
+    std::size_t upload = 0;
+    bool first = true;
+    platform::HeadlessBoundState applied;
+    for (platform::HeadlessCall call : calls_) {
+      switch (call) {
+        case platform::HeadlessCall::Map: {
+          const platform::HeadlessUploadRecord& record = uploads_[upload++];
+          platform::GpuMappedSubresource mapped;
+          if (context.Map(record.resource, record.subresource, record.mapType, 0, mapped) == platform::GpuResult::Ok &&
+              mapped.data != nullptr && record.resource->GetKind() == platform::GpuResourceKind::Buffer) {
+            std::memset(mapped.data, 0, static_cast<platform::GpuBuffer*>(record.resource)->GetDesc().byteWidth);
+          }
+          break;
+        }
+        case platform::HeadlessCall::Unmap: {
+          const platform::HeadlessUploadRecord& record = uploads_[upload++];
+          context.Unmap(record.resource, record.subresource);
+          break;
+        }
+        case platform::HeadlessCall::UpdateSubresource:
+          ++upload;
+          break;
+        case platform::HeadlessCall::Draw:
+        case platform::HeadlessCall::DrawIndexed:
+        case platform::HeadlessCall::DrawInstanced:
+        case platform::HeadlessCall::DrawIndexedInstanced:
+          Apply(context, states_[draw], applied, first);
+          first = false;
+          Issue(context, draws_[draw++]);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  template <class T>
+  static bool Differs(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) != 0;
+  }
+
+  static void Apply(platform::GpuDeviceContext& c, const platform::HeadlessBoundState& s,
+                    platform::HeadlessBoundState& applied, bool all) {
+    using platform::HeadlessBoundState;
+    if (all || s.inputLayout != applied.inputLayout) c.IASetInputLayout(s.inputLayout);
+    if (all || Differs(s.vertexBuffers, applied.vertexBuffers) || Differs(s.vertexStrides, applied.vertexStrides) ||
+        Differs(s.vertexOffsets, applied.vertexOffsets)) {
+      c.IASetVertexBuffers(0, platform::kGpuVertexBufferSlots, s.vertexBuffers, s.vertexStrides, s.vertexOffsets);
+    }
+    if (all || s.indexBuffer != applied.indexBuffer || s.indexFormat != applied.indexFormat ||
+        s.indexOffset != applied.indexOffset) {
+      c.IASetIndexBuffer(s.indexBuffer, s.indexFormat, s.indexOffset);
+    }
+    if (all || s.topology != applied.topology) c.IASetPrimitiveTopology(s.topology);
+    if (all || s.vertexShader != applied.vertexShader) c.VSSetShader(s.vertexShader);
+    if (all || s.geometryShader != applied.geometryShader) c.GSSetShader(s.geometryShader);
+    if (all || s.pixelShader != applied.pixelShader) c.PSSetShader(s.pixelShader);
+    for (int i = 0; i < 3; ++i) {
+      const auto stage = static_cast<platform::GpuShaderStage>(i);
+      const platform::HeadlessStageState& want = s.stages[i];
+      platform::HeadlessStageState& have = applied.stages[i];
+      if (all || Differs(want.constantBuffers, have.constantBuffers)) {
+        c.SetConstantBuffers(stage, 0, platform::kGpuConstantBufferSlots, want.constantBuffers);
+      }
+      if (all || Differs(want.shaderResources, have.shaderResources)) {
+        c.SetShaderResources(stage, 0, platform::kGpuShaderResourceSlots, want.shaderResources);
+      }
+      if (all || Differs(want.samplers, have.samplers)) c.SetSamplers(stage, 0, platform::kGpuSamplerSlots, want.samplers);
+    }
+    if (all || s.rasterizerState != applied.rasterizerState) c.RSSetState(s.rasterizerState);
+    if (all || Differs(s.viewports, applied.viewports) || s.viewportCount != applied.viewportCount) {
+      c.RSSetViewports(s.viewportCount, s.viewports);
+    }
+    if (all || Differs(s.renderTargets, applied.renderTargets) || s.renderTargetCount != applied.renderTargetCount ||
+        s.depthStencil != applied.depthStencil) {
+      c.OMSetRenderTargets(s.renderTargetCount, s.renderTargets, s.depthStencil);
+    }
+    if (all || s.blendState != applied.blendState || Differs(s.blendFactor, applied.blendFactor) ||
+        s.sampleMask != applied.sampleMask) {
+      c.OMSetBlendState(s.blendState, s.blendFactor, s.sampleMask);
+    }
+    if (all || s.depthStencilState != applied.depthStencilState || s.stencilRef != applied.stencilRef) {
+      c.OMSetDepthStencilState(s.depthStencilState, s.stencilRef);
+    }
+    applied = s;
+  }
+
+  static void Issue(platform::GpuDeviceContext& c, const platform::HeadlessDrawRecord& d) {
+    switch (d.call) {
+      case platform::HeadlessCall::Draw:
+        c.Draw(d.count, d.start);
+        break;
+      case platform::HeadlessCall::DrawIndexed:
+        c.DrawIndexed(d.count, d.start, d.baseVertex);
+        break;
+      case platform::HeadlessCall::DrawInstanced:
+        c.DrawInstanced(d.count, d.instanceCount, d.start, d.startInstance);
+        break;
+      default:
+        c.DrawIndexedInstanced(d.count, d.instanceCount, d.start, d.baseVertex, d.startInstance);
+        break;
+    }
+  }
+
+  std::vector<platform::HeadlessCall> calls_;
+  std::vector<platform::HeadlessUploadRecord> uploads_;
+  std::vector<platform::HeadlessDrawRecord> draws_;
+  std::vector<platform::HeadlessBoundState> states_;
+};
+
+void BM_SceneRenderDirectDraws(benchmark::State& state) {
+  BenchScene scene;
+  FrameReplay replay(scene);
+  platform::GpuDeviceContext& context = *scene.Renderer().GetContext()->GetDeviceContext();
+  for (auto _ : state) {
+    scene.Renderer().BeginFrame(true);
+    replay.Run(context);
+    scene.Renderer().EndFrame();
+  }
+  state.counters["draws"] = static_cast<double>(replay.DrawCount());
 }
 BENCHMARK(BM_SceneRenderDirectDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,6 +9,7 @@
 #include "core/GameUiInterface.h"
 #include "core/HeroInterface.h"
 #include "core/LevelManager.h"
+#include "core/CutsceneMusic.h"
 #include "core/MusicManager.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/CWorkQueue.h"
@@ -191,7 +192,7 @@ bool UpdateGame() {
   if (GameUI* ui = CoreServices::GetCurrentGameUI()) ui->Update();
   if (HUDUI* hud = CoreServices::GetCurrentHud()) hud->LateUpdate();
   if (MusicManager* music = MusicManager::Get()) music->Update();
-  // The cutscene music streamer is not built yet: its update goes here, after the music.
+  UpdateCutsceneMusic();
   if (const std::shared_ptr<AchievementsManager> achievements = AchievementsManager::GetInstance()) {
     achievements->Update(0.0f);
   }

@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
+#include "core/CutsceneMusic.h"
 #include "core/MusicManager.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/CWorkQueue.h"
@@ -45,7 +46,6 @@ namespace {
 constexpr const char* kDataFolder = "data";
 constexpr const char* kWindowTitle = "Taddo";
 constexpr int kSoundVoices = 64;
-constexpr int kWorkers = 4;
 // Headless there is no vertical sync to hold the frame rate.
 constexpr std::chrono::microseconds kFramePeriod{16667};
 
@@ -162,7 +162,7 @@ bool GameSession::Start(const GameMainOptions& options) {
   Trace("LevelManager::Create");
   LevelManager::Create();
   Trace("StartWorkQueue");
-  StartWorkQueue(kWorkers);
+  StartWorkQueue(options_.workers);
   Trace("TorvaEngine::Create");
   services.engine = std::make_unique<GameEngineServices>();
   EngineServices::Install(services.engine.get());
@@ -199,7 +199,8 @@ bool GameSession::Start(const GameMainOptions& options) {
   services.music = std::make_unique<MusicManager>();
   services.music->Init();
   services.music->SetFolder("game:\\music");
-  // The cutscene music streamer is not built yet: it is made here.
+  Trace("CreateCutsceneMusicStreamer");
+  CreateCutsceneMusicStreamer();
   Trace("ReturnToShopLevel");
   LevelManager::Get()->ReturnToShopLevel(nullptr);
   if (InputManager* input = services.torva->GetInputManager()) input->dpadRepeat = true;
@@ -274,7 +275,8 @@ void GameSession::Stop() {
   GetGameOptions().Unsubscribe();
   // A level left without EndLevel.
   ui_.reset();
-  // The cutscene music streamer is not built yet: it is destroyed here.
+  Trace("DestroyCutsceneMusicStreamer");
+  DestroyCutsceneMusicStreamer();
   Trace("LevelManager::Destroy");
   LevelManager::Destroy();
   Trace("DestroyCameraManager");

@@ -25,6 +25,9 @@ struct GameMainOptions {
   std::function<void(std::string_view step)> trace;
   // Headless frames are held to 60 a second unless this is cleared.
   bool paceHeadlessFrames = true;
+  // Threads of the work queue; 0 runs its jobs on the main thread. A queue already
+  // running in the process is kept as it is.
+  int workers = 4;
 };
 
 struct GameMainResult {

@@ -74,6 +74,33 @@ class GameUiInterface {
   // The save shown by a saving screen of CreateLoadScreen has finished.
   virtual void EndSaving(LoadScreen& /*screen*/) {}
   virtual void FreeCreditsText() {}
+
+  // Doors and activators (on-screen text lines, shared with the pickups).
+  // Adds the localized text of the key as an on-screen line with the tag; it
+  // stays 2 s plus 0.05 s a character, below the lines already shown. Nothing
+  // without a HUD.
+  virtual void AddOnScreenText(const std::string& /*key*/, int32_t /*tag*/) {}
+  // Empties the lines; with notify each line's owner is told first.
+  virtual void ClearOnScreenText(bool /*notify*/) {}
+
+  // The all-seeing eye.
+  // A new eye overlay node (it hides the other interface nodes while it lives
+  // and draws the revealed pickups over a darkened screen); null for none. The
+  // eye camera adds it under the root and detaches and destroys it.
+  virtual TorvaSceneNode* CreateEyeOverlay() { return nullptr; }
+
+  // Cutscenes.
+  // Queues the localized text of the key as a subtitle shown for that long (the
+  // largest float keeps it until dropped). Nothing without a HUD.
+  virtual void QueueSubtitle(const std::string& /*key*/, float /*seconds*/) {}
+  // Removes the subtitle at the front of the queue; nothing when it is empty.
+  virtual void DropSubtitle() {}
+
+  // Dialogue and text regions.
+  // Whether a shown on-screen line has the words of the key's localized text.
+  virtual bool HasOnScreenText(const std::string& /*key*/) const { return false; }
+  // The HUD's hold flag: while it is set, the on-screen lines do not count down.
+  virtual void SetOnScreenTextHold(bool /*hold*/) {}
 };
 
 // HandleMessage of the top script of the current HUD's widget, with no sender;

@@ -14,6 +14,8 @@
 
 class TextData;
 class TorvaSceneNode;
+class TorvaScript;
+struct HitInfo;
 struct LocatorPlace;
 
 // Move bits of the hero's MovesUsed and Powers masks.
@@ -50,6 +52,19 @@ struct HeroFields {
   std::map<std::string, int32_t> whammysLeft;
   bool playedBeadHint = false;
   bool playedDrownComment = false;
+
+  // Doors and activators.
+  // What the use button acts on: empty for nothing, "!" for a pad that cannot
+  // be used, else the instance name of the critter to activate.
+  std::string activatorTarget;
+
+  // Area exits, waypoints and dialogue hints.
+  // Set while he rides a trolley; leaving through an area exit clears it.
+  bool ridingTrolley = false;
+
+  // Shimmer, fire and water regions.
+  // Set when he drowns; his death script reads it.
+  bool waterDeath = false;
 };
 
 class HeroInterface {
@@ -113,6 +128,40 @@ class HeroInterface {
   // the hero's own camera a plain camera stands behind the entry point,
   // looking along its facing. False when no camera was made.
   virtual bool CreateHeroCamera(const Vector3& entryPosition, const Quaternion& entryRotation);
+
+  // The all-seeing eye and the jugs of know-how.
+  // Pushes one of his state scripts ("TaddoDrinkjug"...) on his node by class
+  // name; false when there is no hero or his top script refuses it.
+  virtual bool PushStateScript(const std::string& /*className*/) { return false; }
+  // Sets his celebrate-pending flag; his main script plays the celebration.
+  virtual void RequestCelebrate() {}
+  // The node of the object he carries, or null; and whether it is worn on his
+  // head (the eye view hides such an object).
+  virtual TorvaSceneNode* GetCarriedObject() const { return nullptr; }
+  virtual bool IsCarriedObjectWornOnHead() const { return false; }
+
+  // Monsters.
+  // A hit on him: message 0 to his top script with the monster's script as
+  // sender and the record as argument.
+  virtual void ReceiveHit(TorvaScript* /*sender*/, const HitInfo& /*hit*/) {}
+
+  // Cutscenes.
+  // His camera works out its default view again (in front of him when the flag
+  // is set) and follows him; a skipped cutscene leaves the view there.
+  virtual void ResetCameraBehindHero(bool /*inFront*/) {}
+
+  // Area exits, waypoints and dialogue hints.
+  // Remembers the camera region that the camera is in now: a respawn leaves
+  // the camera's region of that moment and re-enters the remembered one.
+  virtual void RememberCameraRegion(TorvaSceneNode* /*camera*/) {}
+  // How long the voice line of the cue plays, in seconds; 0 when unknown.
+  virtual float GetVoiceLineLength(const std::string& /*cue*/) const { return 0.0f; }
+
+  // Shimmer, fire and water regions.
+  // Sets him burning for that long; nothing while he already burns.
+  virtual void SetOnFire(float /*seconds*/, int32_t /*flag*/) {}
+  // Starts his death script (which reads the water-death field).
+  virtual void StartDeath() {}
 
  private:
   HeroFields fields_;

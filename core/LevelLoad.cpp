@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/AchievementsManager.h"
+#include "core/CutsceneMusic.h"
 #include "core/FrameworkInterface.h"
 #include "core/GameSummary.h"
 #include "core/GameUiInterface.h"
@@ -103,6 +104,7 @@ const TextData& FindSectionPath(const TextData& root, const std::string& a, cons
 }  // namespace
 
 CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::string& zone, float gameTime) {
+  StopCutsceneMusic();
   GameUiInterface& ui = CoreServices::GetGameUi();
   LevelFramework& objects = CoreServices::GetLevelFramework();
   HeroInterface& heroService = CoreServices::GetHero();
@@ -320,9 +322,11 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   // The level script may have gone with a script it ran; the ScriptRef knows.
   const ScriptRef levelRef(level.levelScript);
-  if (TorvaScript* script = levelRef.Get()) script->HandleMessage(nullptr, kMessageZoneStarted, MessageArgument());
+  if (TorvaScript* script = levelRef.Get()) {
+    TorvaScript::Deliver(*script, nullptr, kMessageZoneStarted, MessageArgument());
+  }
   if (TorvaScript* script = zoneScript.Get(); script != nullptr && script != levelRef.Get()) {
-    script->HandleMessage(nullptr, kMessageZoneStarted, MessageArgument());
+    TorvaScript::Deliver(*script, nullptr, kMessageZoneStarted, MessageArgument());
   }
 
   ReportEvent(isShop ? kEventShopLoaded : kEventLevelLoaded, 0);

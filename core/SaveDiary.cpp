@@ -5,6 +5,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "platform/Directory.h"
+#include "platform/FileStream.h"
 
 namespace {
 
@@ -107,10 +108,14 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder,
     platform::RemoveFolder(newFolder);
   };
   // Each file is committed through the safe replacement (temporary, sync,
-  // rename); the root's entry for the new folder is synced before anything of
-  // the previous save goes.
-  if (!Save(newFolder + "/" + kDiaryFile) || (completeFolder && !completeFolder(newFolder)) ||
-      !platform::SyncFolder(root)) {
+  // rename). One sync of the new folder then makes both renames durable, and
+  // one of the root its entry, before anything of the previous save goes.
+  bool committed = false;
+  {
+    const platform::FolderSyncByCaller folderSyncedBelow;
+    committed = Save(newFolder + "/" + kDiaryFile) && (!completeFolder || completeFolder(newFolder));
+  }
+  if (!committed || !platform::SyncFolder(newFolder) || !platform::SyncFolder(root)) {
     abandon();
     return false;
   }

@@ -230,7 +230,7 @@ void CritterManager::SendMessageByPrefix(std::string_view prefix, TorvaScript* s
                                          MessageArgument argument) {
   for (const auto& entry : Snapshot(prefix, 0)) {
     if (!StillFiled(entry)) continue;
-    if (TorvaScript* script = entry.second->GetScript()) script->HandleMessage(sender, number, argument);
+    if (TorvaScript* script = entry.second->GetScript()) TorvaScript::Deliver(*script, sender, number, argument);
   }
 }
 

@@ -107,7 +107,7 @@ std::vector<ScriptRef> LocatorManager::ScriptsWithPrefix(std::string_view lowerP
 void LocatorManager::Send(const std::vector<ScriptRef>& scripts, TorvaScript* sender, int32_t number,
                           MessageArgument argument) {
   for (const ScriptRef& ref : scripts) {
-    if (TorvaScript* script = ref.Get()) script->HandleMessage(sender, number, argument);
+    if (TorvaScript* script = ref.Get()) TorvaScript::Deliver(*script, sender, number, argument);
   }
 }
 

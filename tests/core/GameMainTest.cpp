@@ -33,11 +33,11 @@ const Steps kStartUp = {
     "SetDataRoot",         "EnumerateDisplayModes", "TaddoGameOptions::Load", "CommandLine",
     "Globals::LoadFile",   "GameSummary::Load",     "CreateCameraManager",    "LevelManager::Create",
     "StartWorkQueue",      "TorvaEngine::Create",   "GetBundleArena",         "SoundManager::Init",
-    "MusicManager::Init",  "ReturnToShopLevel",     "RegisterRenderLayers",   "AchievementsManager::Init",
-    "LoadStrings",
+    "MusicManager::Init",  "CreateCutsceneMusicStreamer", "ReturnToShopLevel",  "RegisterRenderLayers",
+    "AchievementsManager::Init", "LoadStrings",
 };
 const Steps kShutdown = {
-    "TaddoGameOptions::Unsubscribe", "LevelManager::Destroy", "DestroyCameraManager", "MusicManager::StopAll",
+    "TaddoGameOptions::Unsubscribe", "DestroyCutsceneMusicStreamer", "LevelManager::Destroy", "DestroyCameraManager", "MusicManager::StopAll",
     "SoundManager::Shutdown",        "DestroyBundleArena",    "TorvaEngine::Destroy",
 };
 

@@ -270,4 +270,47 @@ TEST_F(WorkQueueThreaded, WorkersCreatedAfterAShutdownRunNewJobsButNotTheOldQueu
   EXPECT_FALSE(stranded.IsDone());
 }
 
+TEST_F(WorkQueueThreaded, ABatchWakesAsManyWorkersAsItHasJobs) {
+  CWorkQueue queue;
+  ASSERT_TRUE(queue.CreateWorkers(4));
+  std::atomic<int> arrived{0};
+  // Each holds its worker until all four run at once: a batch that woke one worker only
+  // would never finish.
+  std::vector<std::unique_ptr<GatheringJob>> jobs;
+  std::vector<WorkItemBase*> batch;
+  for (int i = 0; i < 4; ++i) {
+    jobs.push_back(std::make_unique<GatheringJob>(&arrived, 4));
+    batch.push_back(jobs.back().get());
+  }
+  queue.SubmitBatch(batch.data(), batch.size());
+  for (const auto& job : jobs) ASSERT_TRUE(WaitUntilDone(*job));
+  std::set<platform::ThreadId> threads;
+  for (const auto& job : jobs) threads.insert(job->ranOn);
+  EXPECT_EQ(threads.size(), 4u);
+}
+
+TEST_F(WorkQueueThreaded, AWithdrawnJobNeverRunsButATakenOneCannotBeWithdrawn) {
+  CWorkQueue queue;
+  CountingJob withdrawn;
+  CountingJob kept;
+  queue.Submit(&withdrawn);  // no workers yet: both wait in the queue
+  queue.Submit(&kept);
+  EXPECT_TRUE(queue.Withdraw(&withdrawn));
+  EXPECT_FALSE(queue.Withdraw(&withdrawn));  // no longer queued
+
+  ASSERT_TRUE(queue.CreateWorkers(1));
+  ASSERT_TRUE(WaitUntilDone(kept));
+  EXPECT_EQ(kept.runs.load(), 1);
+  EXPECT_FALSE(queue.Withdraw(&kept));  // a worker took it
+
+  // The place the withdrawn job left costs nothing: later jobs still run.
+  CountingJob later;
+  queue.Submit(&later);
+  ASSERT_TRUE(WaitUntilDone(later));
+  queue.Shutdown();
+  EXPECT_EQ(withdrawn.runs.load(), 0);
+  EXPECT_FALSE(withdrawn.IsDone());
+}
+
 }  // namespace
+

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/GpuDevice.h"
@@ -670,6 +673,79 @@ TEST_F(GpuHeadlessTest, ClearFillsEveryTexelOfTheViewedSubresourcesOnly) {
       }
     }
   }
+}
+
+// The device skips a clear or copy of the value a target already holds throughout; each
+// way of writing the target in between must make the next one write again.
+TEST_F(GpuHeadlessTest, AClearOrCopyAfterAnyWriteFillsTheTargetAgain) {
+  constexpr std::uint32_t kSize = 64;
+  std::vector<std::uint32_t> pattern(kSize * kSize);
+  for (std::uint32_t i = 0; i < pattern.size(); ++i) pattern[i] = i * 2654435761u;
+  const GpuSubresourceData initial{pattern.data(), kSize * 4, 0};
+  auto source = device_->CreateTexture2D(
+      TextureDesc(kSize, kSize, GpuFormat::R8G8B8A8_Unorm, GpuBind::ShaderResource), &initial);
+  auto cleared = device_->CreateTexture2D(
+      TextureDesc(kSize, kSize, GpuFormat::R8G8B8A8_Unorm, GpuBind::RenderTarget), nullptr);
+  auto clearedView = device_->CreateRenderTargetView(cleared.get(), nullptr);
+  ASSERT_TRUE(source && cleared && clearedView);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  context_->ClearRenderTargetView(clearedView.get(), red);
+  const std::uint32_t redTexel = 0xFF0000FFu;
+
+  const std::uint32_t one = 0x12345678u;
+  const GpuBox oneTexel{0, 0, 0, 1, 1, 1};
+  struct Writer {
+    const char* name;
+    std::function<void(GpuTexture2D&, std::span<std::uint8_t>)> write;
+  };
+  const Writer writers[] = {
+      {"update", [&](GpuTexture2D& t, std::span<std::uint8_t>) { context_->UpdateSubresource(&t, 0, &oneTexel, &one, 4, 0); }},
+      {"copy region", [&](GpuTexture2D& t, std::span<std::uint8_t>) {
+         context_->CopySubresourceRegion(&t, 0, 5, 5, 0, source.get(), 0, &oneTexel);
+       }},
+      {"copy", [&](GpuTexture2D& t, std::span<std::uint8_t>) { context_->CopyResource(&t, source.get()); }},
+      // Bytes handed out before the clears and written after them.
+      {"bytes", [&](GpuTexture2D&, std::span<std::uint8_t> early) { std::memcpy(early.data() + 40, &one, 4); }},
+  };
+  const auto countOther = [&](GpuTexture2D& texture, std::uint32_t expected) {
+    std::vector<std::uint32_t> texels(kSize * kSize);
+    const std::span<std::uint8_t> bytes = HeadlessGpuBytes(&texture);
+    EXPECT_EQ(bytes.size(), texels.size() * 4);
+    std::memcpy(texels.data(), bytes.data(), std::min(bytes.size(), texels.size() * 4));
+    return std::count_if(texels.begin(), texels.end(), [&](std::uint32_t t) { return t != expected; });
+  };
+  for (const bool byCopy : {false, true}) {
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(writer.name) + (byCopy ? " then a copy" : " then a clear"));
+      auto target = device_->CreateTexture2D(
+          TextureDesc(kSize, kSize, GpuFormat::R8G8B8A8_Unorm, GpuBind::RenderTarget), nullptr);
+      auto view = device_->CreateRenderTargetView(target.get(), nullptr);
+      ASSERT_TRUE(target && view);
+      const std::span<std::uint8_t> early = std::string_view(writer.name) == "bytes"
+                                                ? HeadlessGpuBytes(target.get())
+                                                : std::span<std::uint8_t>();
+      const auto fill = [&] {
+        if (byCopy) {
+          context_->CopyResource(target.get(), cleared.get());
+        } else {
+          context_->ClearRenderTargetView(view.get(), red);
+        }
+      };
+      fill();
+      fill();
+      writer.write(*target, early);
+      EXPECT_GT(countOther(*target, redTexel), 0);
+      fill();
+      EXPECT_EQ(countOther(*target, redTexel), 0);
+    }
+  }
+  // A new target reads as zero, and clearing it to zero keeps it so.
+  auto fresh = device_->CreateTexture2D(TextureDesc(kSize, kSize, GpuFormat::R8G8B8A8_Unorm, GpuBind::RenderTarget),
+                                        nullptr);
+  auto freshView = device_->CreateRenderTargetView(fresh.get(), nullptr);
+  const float black[4] = {};
+  context_->ClearRenderTargetView(freshView.get(), black);
+  EXPECT_EQ(countOther(*fresh, 0u), 0);
 }
 
 TEST_F(GpuHeadlessTest, DrawsRecordTheStateTheyUsed) {

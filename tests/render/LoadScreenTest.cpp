@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,37 @@ TEST_F(LoadScreenTest, ANewScreenHoldsASnapshotOfTheLastSceneFrame) {
   EXPECT_FLOAT_EQ(screen.updateInterval, 0.33f);
   EXPECT_EQ(screen.minimumDisplayTime, 0.0f);
   EXPECT_EQ(screen.lastUpdate, 0.0f);
+}
+
+// A screen that reads the first texel of its snapshot as it draws.
+class SnapshotReadingScreen : public RecordingScreen {
+public:
+  using RecordingScreen::RecordingScreen;
+  void Draw(float opacity) override {
+    RecordingScreen::Draw(opacity);
+    if (snapshot && snapshot->staticPart != nullptr) {
+      const auto bytes = platform::HeadlessGpuBytes(snapshot->staticPart->texture.get());
+      if (bytes.size() >= 4) std::memcpy(&firstTexel, bytes.data(), 4);
+    }
+  }
+  std::uint32_t firstTexel = 0;
+};
+
+TEST_F(LoadScreenTest, AFadeInCopiesTheSceneAsItBeginsIntoTheSnapshotsTexture) {
+  RenderTarget* scene = renderer_->GetSceneTarget();
+  scene->Clear(0xFF204060u, true, false, false);
+  SnapshotReadingScreen screen(&record);
+  // The scene changes between the screen's making and its fade-in.
+  scene->Clear(0xFF608040u, true, false, false);
+  const std::uint32_t expected = *reinterpret_cast<const std::uint32_t*>(
+      platform::HeadlessGpuBytes(scene->GetColorTexture()).data());
+  const std::uint32_t texturesBefore = Device().GetStats().Created(platform::HeadlessObjectKind::Texture2D);
+  screen.RenderFrame(true, 0.02f);
+
+  ASSERT_EQ(record.drawOpacity.size(), 1u);
+  EXPECT_EQ(screen.firstTexel, expected);
+  EXPECT_EQ(Device().GetStats().Created(platform::HeadlessObjectKind::Texture2D), texturesBefore);
+  EXPECT_FALSE(screen.snapshot);
 }
 
 TEST_F(LoadScreenTest, AFadeInOfZeroSecondsEndsAtOnceWithoutAFrame) {

@@ -106,6 +106,41 @@ struct GlImage {
   }
 };
 
+// Mip 0 of the texture through a staging copy; empty (and a failure) if it cannot be read.
+inline GlImage ReadGpuTexture(TorvaRenderer& renderer, platform::GpuTexture2D* texture) {
+  GlImage image;
+  EXPECT_NE(texture, nullptr);
+  if (texture == nullptr) return image;
+  platform::GpuTexture2DDesc desc = texture->GetDesc();
+  desc.usage = platform::GpuUsage::Staging;
+  desc.bindFlags = 0;
+  desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
+  desc.miscFlags = 0;
+  auto staging = renderer.GetDevice()->CreateTexture2D(desc, nullptr);
+  EXPECT_NE(staging, nullptr);
+  if (staging == nullptr) return image;
+  platform::GpuDeviceContext* context = renderer.GetDeviceContext();
+  context->CopyResource(staging.get(), texture);
+  platform::GpuMappedSubresource mapped;
+  EXPECT_EQ(context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped), platform::GpuResult::Ok);
+  if (mapped.data == nullptr) return image;
+  image.width = static_cast<int>(desc.width);
+  image.height = static_cast<int>(desc.height);
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+  const bool bgra = desc.format == platform::GpuFormat::B8G8R8A8_Unorm ||
+                    desc.format == platform::GpuFormat::B8G8R8X8_Unorm;
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(mapped.data) + static_cast<std::size_t>(y) * mapped.rowPitch;
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      image.pixels.push_back(bgra ? GlPixel{float(p[2]), float(p[1]), float(p[0]), float(p[3])}
+                                  : GlPixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])});
+    }
+  }
+  context->Unmap(staging.get(), 0);
+  return image;
+}
+
 class RenderGlTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -207,39 +242,7 @@ protected:
   }
 
   // Mip 0 of the texture through a staging copy; empty (and a failure) if it cannot be read.
-  GlImage ReadTexture(platform::GpuTexture2D* texture) {
-    GlImage image;
-    EXPECT_NE(texture, nullptr);
-    if (texture == nullptr) return image;
-    platform::GpuTexture2DDesc desc = texture->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer_->GetDevice()->CreateTexture2D(desc, nullptr);
-    EXPECT_NE(staging, nullptr);
-    if (staging == nullptr) return image;
-    platform::GpuDeviceContext* context = renderer_->GetDeviceContext();
-    context->CopyResource(staging.get(), texture);
-    platform::GpuMappedSubresource mapped;
-    EXPECT_EQ(context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped), platform::GpuResult::Ok);
-    if (mapped.data == nullptr) return image;
-    image.width = static_cast<int>(desc.width);
-    image.height = static_cast<int>(desc.height);
-    image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
-    const bool bgra = desc.format == platform::GpuFormat::B8G8R8A8_Unorm ||
-                      desc.format == platform::GpuFormat::B8G8R8X8_Unorm;
-    for (int y = 0; y < image.height; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(mapped.data) + static_cast<std::size_t>(y) * mapped.rowPitch;
-      for (int x = 0; x < image.width; ++x) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-        image.pixels.push_back(bgra ? GlPixel{float(p[2]), float(p[1]), float(p[0]), float(p[3])}
-                                    : GlPixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])});
-      }
-    }
-    context->Unmap(staging.get(), 0);
-    return image;
-  }
+  GlImage ReadTexture(platform::GpuTexture2D* texture) { return ReadGpuTexture(*renderer_, texture); }
 
   // The colour target's pixels, rows top first.
   std::vector<GlPixel> ReadTarget() { return ReadTexture(target_->GetColorTexture()).pixels; }

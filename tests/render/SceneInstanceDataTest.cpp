@@ -60,6 +60,66 @@ TEST(SceneInstanceDataPages, ANewPageOpensWhenTheRequestNoLongerFits) {
   EXPECT_EQ(page, 0u);
 }
 
+// One model's preparation as the model code does it: its bone run (0 for none) filled with
+// a marker, one record naming the run, a shadow entry.
+ModelDrawRecord PrepareModel(SceneInstanceData& data, uint32_t bones, float marker) {
+  ModelDrawRecord draw;
+  ModelInstanceFields fields;
+  if (bones != 0) {
+    float* out = nullptr;
+    EXPECT_TRUE(data.AllocateInstanceData(bones, out, fields.firstBone, draw.bonePage));
+    for (uint32_t i = 0; i < bones * 12; ++i) out[i] = marker + float(i);
+  } else {
+    draw.bonePage = SceneInstanceData::kNoPage;
+  }
+  fields.flags = static_cast<uint32_t>(marker);
+  uint8_t* bytes = nullptr;
+  draw.instanceIndex = data.AppendInstanceRecord(bytes);
+  WriteModelInstanceRecord(bytes, fields);
+  data.GetShadowBucket().push_back({nullptr, Matrix4{}});
+  data.GetShadowBucket().back().world.m[3][0] = marker;
+  return draw;
+}
+
+TEST(SceneInstanceDataAppend, PreparationsInPiecesAppendToWhatOnePassWouldHaveMade) {
+  // Runs chosen so that the pieces' pages break differently from the whole: 700 + 700
+  // overflows a page, 5 then fits behind the second 700.
+  const uint32_t bones[] = {700, 0, 700, 5, 1364, 3};
+  SceneInstanceData whole;
+  std::vector<ModelDrawRecord> expected;
+  for (size_t i = 0; i < std::size(bones); ++i) expected.push_back(PrepareModel(whole, bones[i], float(i * 100000)));
+
+  for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{5}}) {
+    SCOPED_TRACE(cut);
+    SceneInstanceData first;
+    SceneInstanceData second;
+    std::vector<ModelDrawRecord> draws;
+    for (size_t i = 0; i < std::size(bones); ++i) {
+      draws.push_back(PrepareModel(i < cut ? first : second, bones[i], float(i * 100000)));
+    }
+    const SceneInstanceData::AppendBase base = first.Append(second);
+    for (size_t i = cut; i < draws.size(); ++i) first.Rebase(second, base, draws[i]);
+
+    for (size_t i = 0; i < draws.size(); ++i) {
+      EXPECT_EQ(draws[i].instanceIndex, expected[i].instanceIndex) << i;
+      EXPECT_EQ(draws[i].bonePage, expected[i].bonePage) << i;
+    }
+    EXPECT_EQ(first.GetInstanceBytes(), whole.GetInstanceBytes());
+    ASSERT_EQ(first.GetPageCount(), whole.GetPageCount());
+    for (uint32_t page = 0; page < whole.GetPageCount(); ++page) {
+      ASSERT_EQ(first.GetPageEntryCount(page), whole.GetPageEntryCount(page)) << page;
+      EXPECT_EQ(std::memcmp(first.GetPageData(page), whole.GetPageData(page),
+                            whole.GetPageEntryCount(page) * SceneInstanceData::kBoneEntryBytes),
+                0)
+          << page;
+    }
+    ASSERT_EQ(first.GetShadowBucket().size(), whole.GetShadowBucket().size());
+    for (size_t i = 0; i < whole.GetShadowBucket().size(); ++i) {
+      EXPECT_EQ(first.GetShadowBucket()[i].world.m[3][0], whole.GetShadowBucket()[i].world.m[3][0]);
+    }
+  }
+}
+
 TEST(SceneInstanceDataRecord, FieldsLandAtTheirOffsetsLittleEndian) {
   ModelInstanceFields f;
   f.lightSlots[0] = 2;

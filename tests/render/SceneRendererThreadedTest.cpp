@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SceneRendererTestFixture.h"
@@ -60,4 +62,99 @@ TEST_F(SceneRendererThreaded, FramesOnFourWorkersMatchFramesWithoutWorkers) {
   EXPECT_EQ(threaded, inline_);
   EXPECT_EQ(scene_->GetInstanceData().GetChunkRecordCount(), chunksInline);
   EXPECT_EQ(scene_->GetBucket(SceneRenderer::kBucketGator).size(), modelsInline);
+}
+
+namespace {
+
+// Everything a frame leaves on the device and in the instance data, in order.
+struct FrameLog {
+  std::vector<platform::HeadlessCall> calls;
+  // Per draw: call, count, start, start instance, vertex buffers 0 and 1, index buffer.
+  std::vector<std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t, const void*, const void*, const void*>>
+      draws;
+  std::vector<std::uint8_t> instances;
+  std::vector<std::string> trace;
+};
+
+template <class T>
+long FirstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i >= a.size() || i >= b.size() || a[i] != b[i]) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+class SceneRendererSlicesThreaded : public SceneRendererThreaded {
+ protected:
+  // Enough models and effects for many slices and two bone pages; a water node in the walk's
+  // middle, so that the translucent models after it (and only those) go above the water.
+  void Populate() {
+    WriteConfig("RenderWaterLast = 1;\n");
+    models.push_back(std::make_unique<GatorModel>("scene.gator"));
+    ASSERT_TRUE(models.back()->LoadFromImage(gator_node_test::ChainModel(2).Build(), Device3D()));
+    GatorModel* model = models.back().get();
+    for (int i = 0; i < 1600; ++i) {
+      const Vector3 position(float(i % 40) - 20.0f, float(i / 40 % 10) - 5.0f, 8.0f + float(i / 400) * 4.0f);
+      if (i == 800) Trace(TorvaSceneNode::kKindWater, "water", Vector3(0.0f, -3.0f, 0.0f));
+      if (i % 4 == 3) {
+        Trace(TorvaSceneNode::kKindEffect, "effect" + std::to_string(i), position);
+        continue;
+      }
+      auto node = std::make_unique<GatorNode>(ModelHandle(model));
+      node->SetPosition(position);
+      if (i % 7 == 0) node->SetFlags(TorvaSceneNode::kFlagTranslucent, true, false);
+      Add(std::move(node));
+    }
+  }
+
+  FrameLog Frame(CWorkQueue& queue) {
+    scene_->SetWorkQueue(&queue);
+    // The second frame: the first also finds the sky and opens the nodes' records.
+    FrameLog log;
+    for (int frame = 0; frame < 2; ++frame) {
+      renderer_->BeginFrame(true);  // the dynamic buffers start again
+      Device().ClearRecords();
+      trace_.clear();
+      View();
+      scene_->Render();
+    }
+    scene_->SetWorkQueue(nullptr);
+    log.calls = Device().GetCalls();
+    for (const platform::HeadlessDrawRecord& draw : Device().GetDraws()) {
+      log.draws.emplace_back(static_cast<int>(draw.call), draw.count, draw.start, draw.startInstance,
+                             draw.state->vertexBuffers[0], draw.state->vertexBuffers[1], draw.state->indexBuffer);
+    }
+    log.instances = scene_->GetInstanceData().GetInstanceBytes();
+    log.trace = trace_;
+    return log;
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneRendererSlicesThreaded, AFrameDrawsTheSameCallsInTheSameOrderWithNoneOneOrFourWorkers) {
+  Populate();
+  Device().SetRecordDraws(true);
+  CWorkQueue none;
+  const FrameLog inline_ = Frame(none);
+  ASSERT_GT(scene_->GetInstanceData().GetPageCount(), 1u);
+  ASSERT_FALSE(scene_->GetBucket(SceneRenderer::kBucketRenderNodeAboveWater).empty());
+  const RenderItemList& alpha = scene_->GetAlphaList();
+  ASSERT_TRUE(std::any_of(alpha.begin(), alpha.end(), [](const RenderItem& item) {
+    return item.node != nullptr && item.node->GetKind() == TorvaSceneNode::kKindModel;
+  }));
+  EXPECT_GT(inline_.draws.size(), 1000u);
+
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    CWorkQueue queue;
+    ASSERT_TRUE(queue.CreateWorkers(workers));
+    const FrameLog threaded = Frame(queue);
+    queue.Shutdown();
+    EXPECT_EQ(FirstDifference(threaded.calls, inline_.calls), -1);
+    // The index of the first draw that differs, so that a failure stays readable.
+    EXPECT_EQ(FirstDifference(threaded.draws, inline_.draws), -1);
+    EXPECT_EQ(threaded.instances, inline_.instances);
+    EXPECT_EQ(threaded.trace, inline_.trace);
+  }
 }

@@ -27,6 +27,27 @@ TEST(ScriptMessageArgument, CarriesWholeNumbersAndPointers) {
   EXPECT_EQ(MessageArgument(name), MessageArgument(name));
 }
 
+TEST(ScriptMessageArgument, TellsAPlaceToWriteFromAPlainNumber) {
+  int32_t state = 0;
+  alignas(8) unsigned char bytes[8] = {};
+  const struct {
+    MessageArgument argument;
+    bool pointsToInt;
+  } cases[] = {
+      {MessageArgument(&state), true},
+      {MessageArgument(), false},
+      {MessageArgument(4), false},
+      {MessageArgument(-1), false},
+      {MessageArgument(0xFFFF), false},
+      {MessageArgument(bytes + 1), false},
+      {MessageArgument(std::intptr_t{1} << 50), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.argument.PointsTo<int32_t>(), c.pointsToInt) << c.argument.AsInt();
+  }
+  EXPECT_TRUE(MessageArgument(bytes + 1).PointsTo<char>());
+}
+
 // A script that answers queries the way game scripts do.
 class Answering : public TorvaScript {
  public:

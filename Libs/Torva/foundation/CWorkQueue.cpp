@@ -64,6 +64,33 @@ void CWorkQueue::Submit(WorkItemBase* job) {
   jobsAvailable_.Release(1);
 }
 
+void CWorkQueue::SubmitBatch(WorkItemBase* const* jobs, std::size_t count) {
+  if (count == 0) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (jobs[i] != nullptr) jobs[i]->Reset();
+  }
+  lock_.Enter();
+  jobs_.insert(jobs_.end(), jobs, jobs + count);
+  lock_.Leave();
+  jobsAvailable_.Release(static_cast<std::int32_t>(count));
+}
+
+bool CWorkQueue::Withdraw(WorkItemBase* job) {
+  if (job == nullptr) return false;
+  bool found = false;
+  lock_.Enter();
+  for (WorkItemBase*& queued : jobs_) {
+    if (queued == job) {
+      // Its place stays, empty: the count released for it still wakes a worker.
+      queued = nullptr;
+      found = true;
+      break;
+    }
+  }
+  lock_.Leave();
+  return found;
+}
+
 void CWorkQueue::ResetWorkerMetrics() {
   for (std::size_t i = 0; i < workers_.size(); ++i) {
     const int slot = WorkerMetricSlot(static_cast<int>(i));

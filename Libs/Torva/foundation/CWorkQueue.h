@@ -35,6 +35,12 @@ public:
   // Resets the job and queues it; a worker runs it and sets its done flag. A null job
   // takes a place in the queue and is skipped.
   void Submit(WorkItemBase* job);
+  // Queues count jobs at once and wakes the workers with one release (each woken worker
+  // wakes the next), so the caller pays for one wake, not one per job.
+  void SubmitBatch(WorkItemBase* const* jobs, std::size_t count);
+  // Takes back a queued job that no worker has taken yet; it will never run and its done
+  // flag stays clear. False when a worker already has it (or it is not queued).
+  bool Withdraw(WorkItemBase* job);
 
   // Resets each timed worker's metric; once a frame.
   void ResetWorkerMetrics();

@@ -167,6 +167,8 @@ std::uint64_t CoreSystem::ReadTimeStampCounter() const { return clock_.ReadTimeS
 
 RandomState CoreSystem::GetRandomState() const { return Unpack(random_.load(std::memory_order_relaxed)); }
 
+void CoreSystem::SetRandomState(RandomState state) { random_.store(Pack(state), std::memory_order_relaxed); }
+
 double GetSeconds() { return CoreSystem::Instance().GetSeconds(); }
 std::uint32_t NextRandom() { return CoreSystem::Instance().NextRandom(); }
 std::uint64_t ReadTimeStampCounter() { return CoreSystem::Instance().ReadTimeStampCounter(); }

@@ -73,6 +73,8 @@ public:
   double GetTicksPerSecond() const { return ticksPerSecond_; }
   double GetSecondsPerTick() const { return secondsPerTick_; }
   RandomState GetRandomState() const;
+  // Replays start the generator from a state of their own.
+  void SetRandomState(RandomState state);
 
   TorvaParticleManager* GetParticleManager() const { return particleManager_; }
   void SetParticleManager(TorvaParticleManager* manager) { particleManager_ = manager; }

@@ -116,8 +116,11 @@ void ForgetTemporary(const std::string& path) {
   LiveTemporaries().erase(path);
 }
 
+thread_local int gFolderSyncByCaller = 0;
+
 // The rename is only durable once the folder's entry is on disk too.
 void SyncFolderEntries(const std::string& folder) {
+  if (gFolderSyncByCaller > 0) return;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -126,6 +129,9 @@ void SyncFolderEntries(const std::string& folder) {
 }
 
 }  // namespace
+
+FolderSyncByCaller::FolderSyncByCaller() { ++gFolderSyncByCaller; }
+FolderSyncByCaller::~FolderSyncByCaller() { --gFolderSyncByCaller; }
 
 void SetFileWriteFault(int writesBeforeFailure) {
   gWriteFault.store(writesBeforeFailure < 0 ? -1 : writesBeforeFailure, std::memory_order_relaxed);

@@ -50,6 +50,17 @@ class FileStream {
   bool failed_ = false;
 };
 
+// While one lives on this thread, Close commits a replacement without syncing the
+// folder's entry for it: the caller commits several files into one folder and then
+// syncs that folder once (SyncFolder) before relying on any of them.
+class FolderSyncByCaller {
+ public:
+  FolderSyncByCaller();
+  ~FolderSyncByCaller();
+  FolderSyncByCaller(const FolderSyncByCaller&) = delete;
+  FolderSyncByCaller& operator=(const FolderSyncByCaller&) = delete;
+};
+
 // Test seam: after `writesBeforeFailure` more successful FileStream writes in
 // this process, the next one fails. A negative count disarms it.
 void SetFileWriteFault(int writesBeforeFailure);

@@ -1,7 +1,9 @@
 #include "platform/HeadlessGpu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/HeadlessGpuCore.h"
 
@@ -218,7 +220,12 @@ bool FillTexture(HeadlessResourceData& data, GpuFormat format, std::uint32_t wid
       }
     }
   }
-  data.bytes.assign(total, 0);
+  // Initial data fills every row of every subresource.
+  if (initial != nullptr) {
+    data.bytes.AllocateForWriting(total);
+  } else {
+    data.bytes.AllocateZeroed(total);
+  }
   data.mapped.assign(data.subresources.size(), 0);
   if (initial != nullptr) {
     for (const HeadlessSubresourceLayout& layout : data.subresources) {
@@ -256,6 +263,34 @@ std::uint32_t HeadlessRowPitch(GpuFormat format, std::uint32_t width) {
 
 std::uint32_t HeadlessRowCount(GpuFormat format, std::uint32_t height) {
   return GpuFormatIsCompressed(format) ? (height + 3) / 4 : height;
+}
+
+HeadlessBytes::~HeadlessBytes() { std::free(bytes_); }
+
+void HeadlessBytes::AllocateZeroed(std::size_t size) {
+  std::free(bytes_);
+  bytes_ = nullptr;
+  size_ = size;
+  exposed_ = false;
+  const std::uint8_t zero[4] = {};
+  MarkUniform(zero);
+}
+
+void HeadlessBytes::AllocateForWriting(std::size_t size) {
+  AllocateZeroed(0);
+  uniform_ = false;
+  if (size == 0) return;
+  bytes_ = static_cast<std::uint8_t*>(std::malloc(size));
+  if (bytes_ == nullptr) throw std::bad_alloc();
+  size_ = size;
+}
+
+std::uint8_t* HeadlessBytes::Materialise() const {
+  if (bytes_ == nullptr && size_ > 0) {
+    bytes_ = static_cast<std::uint8_t*>(std::calloc(size_, 1));
+    if (bytes_ == nullptr) throw std::bad_alloc();
+  }
+  return bytes_;
 }
 
 bool HeadlessResourceData::AnyMapped() const {
@@ -315,8 +350,12 @@ std::unique_ptr<GpuBuffer> HeadlessGpuDevice::CreateBuffer(const GpuBufferDesc& 
   layout.height = 1;
   buffer->subresources.push_back(layout);
   buffer->mapped.assign(1, 0);
-  buffer->bytes.assign(desc.byteWidth, 0);
-  if (initial != nullptr) std::memcpy(buffer->bytes.data(), initial->data, desc.byteWidth);
+  if (initial != nullptr) {
+    buffer->bytes.AllocateForWriting(desc.byteWidth);
+    std::memcpy(buffer->bytes.data(), initial->data, desc.byteWidth);
+  } else {
+    buffer->bytes.AllocateZeroed(desc.byteWidth);
+  }
   Count(core, HeadlessObjectKind::Buffer);
   core.stats.buffers.push_back(desc);
   return buffer;
@@ -739,7 +778,7 @@ std::span<std::uint8_t> HeadlessGpuBytes(GpuResource* resource, std::uint32_t su
   auto* data = dynamic_cast<HeadlessResourceData*>(resource);
   if (data == nullptr || subresource >= data->subresources.size()) return {};
   const HeadlessSubresourceLayout& layout = data->subresources[subresource];
-  return {data->bytes.data() + layout.offset, layout.size};
+  return {data->bytes.Expose() + layout.offset, layout.size};
 }
 
 HeadlessSubresourceLayout HeadlessGpuLayout(const GpuResource* resource, std::uint32_t subresource) {

@@ -397,13 +397,19 @@ void HeadlessGpuCore::ClearRenderTargetView(GpuRenderTargetView* view, const flo
   const std::uint8_t b = ToUnorm8(colour[2], srgb);
   const std::uint8_t a = ToUnorm8(colour[3], false);
   const std::uint8_t texel[4] = {bgra ? b : r, g, bgra ? r : b, a};
+  // Every texel holds the colour already (a target cleared each frame and not drawn
+  // into, as draws write no pixels here).
+  if (data->bytes.IsUniform(texel)) return;
   const GpuViewDesc& desc = view->GetDesc();
+  std::size_t filled = 0;
   for (std::uint32_t slice = desc.firstArraySlice; slice < desc.firstArraySlice + desc.arraySize; ++slice) {
     const std::size_t index = std::size_t(slice) * data->mipLevels + desc.mostDetailedMip;
     if (index >= data->subresources.size()) break;
     const HeadlessSubresourceLayout& layout = data->subresources[index];
     FillTexels(data->bytes.data() + layout.offset, layout.size / 4, texel);
+    ++filled;
   }
+  if (filled == data->subresources.size()) data->bytes.MarkUniform(texel);
 }
 
 void HeadlessGpuCore::ClearDepthStencilView(GpuDepthStencilView* view, std::uint32_t clearFlags, float, std::uint8_t) {
@@ -588,7 +594,15 @@ void HeadlessGpuCore::CopyResource(GpuResource* destination, GpuResource* source
       return;
     }
   }
-  std::memcpy(to->bytes.data(), from->bytes.data(), to->bytes.size());
+  // A source of one value copied onto the same value changes nothing.
+  if (const std::uint8_t* texel = from->bytes.UniformTexel()) {
+    if (!to->bytes.IsUniform(texel)) {
+      std::memcpy(to->bytes.data(), from->bytes.cdata(), to->bytes.size());
+      to->bytes.MarkUniform(texel);
+    }
+  } else {
+    std::memcpy(to->bytes.data(), from->bytes.cdata(), to->bytes.size());
+  }
   ++stats.copies;
 }
 
@@ -639,7 +653,7 @@ void HeadlessGpuCore::CopySubresourceRegion(GpuResource* destination, std::uint3
     for (std::uint32_t row = 0; row < rows; ++row) {
       std::memmove(to->bytes.data() + dst.offset + std::size_t(z + slice) * dst.depthPitch +
                        std::size_t(unit(y) + row) * dst.rowPitch + unit(x) * element,
-                   from->bytes.data() + src.offset + std::size_t(box.front + slice) * src.depthPitch +
+                   from->bytes.cdata() + src.offset + std::size_t(box.front + slice) * src.depthPitch +
                        std::size_t(unit(box.top) + row) * src.rowPitch + unit(box.left) * element,
                    rowBytes);
     }

@@ -4,6 +4,8 @@
 // (which also keeps the records) and the object classes.
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -16,10 +18,58 @@ namespace platform {
 
 struct HeadlessGpuCore;
 
+// The CPU bytes of a resource. Zeroed bytes are only made when first asked for, so a
+// target that nothing reads or writes costs no memory traffic; and they remember when
+// every texel holds one 4-byte value, so clearing or copying that value again writes
+// nothing. Taking data() for writing forgets the value; bytes handed out to callers
+// (Expose) never get one again.
+class HeadlessBytes {
+public:
+  HeadlessBytes() = default;
+  ~HeadlessBytes();
+  HeadlessBytes(const HeadlessBytes&) = delete;
+  HeadlessBytes& operator=(const HeadlessBytes&) = delete;
+
+  // Every byte zero, made on first access. Throws std::bad_alloc as a vector would.
+  void AllocateZeroed(std::size_t size);
+  // For a caller that writes every byte at once.
+  void AllocateForWriting(std::size_t size);
+  std::uint8_t* data() {
+    uniform_ = false;
+    return Materialise();
+  }
+  const std::uint8_t* cdata() const { return Materialise(); }
+  std::size_t size() const { return size_; }
+
+  bool IsUniform(const std::uint8_t texel[4]) const {
+    return uniform_ && std::memcmp(texel, texel_, 4) == 0;
+  }
+  // The value every texel holds, or null.
+  const std::uint8_t* UniformTexel() const { return uniform_ ? texel_ : nullptr; }
+  // Every texel now holds `texel`.
+  void MarkUniform(const std::uint8_t texel[4]) {
+    uniform_ = !exposed_;
+    std::memcpy(texel_, texel, 4);
+  }
+  std::uint8_t* Expose() {
+    exposed_ = true;
+    return data();
+  }
+
+private:
+  std::uint8_t* Materialise() const;
+
+  mutable std::uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  bool uniform_ = false;
+  bool exposed_ = false;
+  std::uint8_t texel_[4] = {};
+};
+
 // CPU side of a headless resource: every subresource tightly packed, one after another.
 struct HeadlessResourceData {
   std::shared_ptr<HeadlessGpuCore> core;
-  std::vector<std::uint8_t> bytes;
+  HeadlessBytes bytes;
   std::vector<HeadlessSubresourceLayout> subresources;
   std::vector<std::uint8_t> mapped;  // per subresource: 0, or the GpuMap value it is mapped with
   std::shared_ptr<int> viewCount = std::make_shared<int>(0);

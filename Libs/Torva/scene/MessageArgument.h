@@ -33,6 +33,18 @@ class MessageArgument {
   }
   const char* AsString() const noexcept { return As<const char>(); }
 
+  // Whether the word can be the address of a T. Plain numbers travel in the same word;
+  // nothing is mapped below 64 KiB and user addresses stay below 2^48, so a word outside
+  // that range, or one not aligned for T, is a number and no place to write or read.
+  template <class T>
+  bool PointsTo() const noexcept {
+    const auto word = static_cast<std::uintptr_t>(word_);
+    constexpr std::uintptr_t kLowest = 0x10000;
+    if (word < kLowest || word % alignof(T) != 0) return false;
+    if constexpr (sizeof(std::uintptr_t) >= 8) return word < (std::uintptr_t{1} << 48);
+    return true;
+  }
+
   // Out-parameters: the sender points the argument at a cleared variable and
   // the receiver writes its answer there before returning. A null argument
   // takes no answer; the return says whether one was written.

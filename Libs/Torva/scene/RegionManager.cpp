@@ -198,7 +198,7 @@ void RegionManager::Clear() {
 void RegionManager::BroadcastMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   ForEachLiveRegion([&](const std::string&, RegionTrigger& region) {
     TorvaScript* script = region.GetScript();
-    if (script != nullptr && script->IsAlive()) script->HandleMessage(sender, number, argument);
+    if (script != nullptr && script->IsAlive()) TorvaScript::Deliver(*script, sender, number, argument);
   });
 }
 
@@ -207,7 +207,7 @@ void RegionManager::BroadcastMessageByPrefix(std::string_view prefix, TorvaScrip
   ForEachLiveRegion([&](const std::string& instanceName, RegionTrigger& region) {
     if (!StartsWithFolded(instanceName, prefix)) return;
     TorvaScript* script = region.GetScript();
-    if (script != nullptr && script->IsAlive()) script->HandleMessage(sender, number, argument);
+    if (script != nullptr && script->IsAlive()) TorvaScript::Deliver(*script, sender, number, argument);
   });
 }
 

@@ -332,7 +332,7 @@ void ScriptManager::FireDue(float now, size_t& fired) {
       DropCancelled(key.entry);
       continue;
     }
-    script->OnTimer(timers_[key.entry].id);
+    TorvaScript::DeliverTimer(*script, timers_[key.entry].id);
     TimedMessage& timer = timers_[key.entry];
     if (timer.script == nullptr) {
       DropCancelled(key.entry);  // cancelled during the call

@@ -119,6 +119,15 @@ class TorvaSceneNode {
   void DetachKeepChildren();
   TorvaSceneNode* GetParent() const { return parent_; }
   const std::vector<TorvaSceneNode*>& GetChildren() const { return children_; }
+  // Whether `child` is one of this node's children and alive. Compares pointers only, so a
+  // node deleted meanwhile (a remembered pointer gone stale) is never read.
+  bool HasLiveChild(const TorvaSceneNode* child) const {
+    if (child == nullptr) return false;
+    for (const TorvaSceneNode* c : children_) {
+      if (c == child) return c->IsAlive();
+    }
+    return false;
+  }
   int32_t GetKind() const { return kind_; }
   void SetName(std::string_view name) { name_ = name; }
   const std::string& GetName() const { return name_; }

@@ -16,6 +16,7 @@
 
 class TorvaSceneNode;
 class TextData;
+class TorvaScript;
 class ScriptManager;
 class SoundNode;
 struct CollisionHit;
@@ -50,6 +51,19 @@ struct ScriptVariable {
   void* member = nullptr;  // int32_t, float, std::string, Vector3 or bool
 };
 
+// A message as it is delivered. Timed messages carry their id as the number, no sender
+// and no argument.
+struct DeliveredMessage {
+  const TorvaScript* sender = nullptr;
+  const TorvaScript* receiver = nullptr;
+  int32_t number = 0;
+  MessageArgument argument;
+  bool timed = false;
+};
+
+// Hears every delivered message before its receiver; tests install one, the game none.
+using MessageObserver = void (*)(void* context, const DeliveredMessage& message);
+
 class TorvaScript {
  public:
   explicit TorvaScript(TorvaSceneNode* node);
@@ -75,6 +89,25 @@ class TorvaScript {
   virtual void OnScriptAboveRemoved(TorvaScript* removed);
   // A three-word message; the sender may be null.
   virtual void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument);
+  // HandleMessage as the managers and broadcasts send it, so an observer hears it.
+  static void Deliver(TorvaScript& receiver, TorvaScript* sender, int32_t number, MessageArgument argument) {
+    if (messageObserver_ != nullptr) [[unlikely]] {
+      messageObserver_(messageObserverContext_, {sender, &receiver, number, argument, false});
+    }
+    receiver.HandleMessage(sender, number, argument);
+  }
+  // OnTimer as the script manager fires it.
+  static void DeliverTimer(TorvaScript& receiver, int32_t id) {
+    if (messageObserver_ != nullptr) [[unlikely]] {
+      messageObserver_(messageObserverContext_, {nullptr, &receiver, id, MessageArgument(), true});
+    }
+    receiver.OnTimer(id);
+  }
+  // Main thread; null removes it.
+  static void SetMessageObserver(MessageObserver observer, void* context) {
+    messageObserver_ = observer;
+    messageObserverContext_ = context;
+  }
   virtual void OnEnter(TorvaSceneNode* node);
   virtual void OnExit(TorvaSceneNode* node);
   virtual void OnSoundFinished(const std::string& soundName);
@@ -148,6 +181,8 @@ class TorvaScript {
   friend class ScriptManager;
   friend class TorvaSceneNode;
   static constexpr uint32_t kNoMessage = UINT32_MAX;
+  static inline MessageObserver messageObserver_ = nullptr;
+  static inline void* messageObserverContext_ = nullptr;
   static constexpr uint32_t kNoTimer = UINT32_MAX;
 
   bool IsTopScript() const;

@@ -41,18 +41,34 @@ TorvaRenderer* DrawingRenderer() {
   return renderer != nullptr && renderer->IsCreated() ? renderer : nullptr;
 }
 
+// A plain texture of the scene size and format that a copy of the scene target fits.
+bool FitsSceneCopy(const TextureHandle& texture, int width, int height) {
+  const TextureData* data = texture ? texture->staticPart.get() : nullptr;
+  if (data == nullptr || data->isCube || data->texture == nullptr || data->view == nullptr ||
+      data->texture->GetKind() != platform::GpuResourceKind::Texture2D) {
+    return false;
+  }
+  const auto& desc = static_cast<const platform::GpuTexture2D&>(*data->texture).GetDesc();
+  return desc.width == static_cast<std::uint32_t>(width) && desc.height == static_cast<std::uint32_t>(height) &&
+         desc.format == platform::GpuFormat::B8G8R8A8_Unorm && desc.mipLevels == 1 && desc.arraySize == 1 &&
+         desc.sampleCount == 1;
+}
+
 // A custom texture holding a copy of the renderer's scene target; empty when there is no
-// renderer, texture cache or scene target.
-TextureHandle CopySceneTarget() {
+// renderer, texture cache or scene target. `reuse` is copied into instead of making a
+// texture when it fits, which spares a second full-size texture per load.
+TextureHandle CopySceneTarget(const TextureHandle& reuse = {}) {
   TorvaRenderer* renderer = DrawingRenderer();
   TextureCache* cache = GetTextureCache();
   if (renderer == nullptr || cache == nullptr) return {};
   const int width = renderer->GetSceneWidth();
   const int height = renderer->GetSceneHeight();
   if (width <= 0 || height <= 0) return {};
-  TextureHandle copy = cache->CreateCustomTexture(nullptr, static_cast<std::uint32_t>(width),
-                                                  static_cast<std::uint32_t>(height),
-                                                  platform::GpuFormat::B8G8R8A8_Unorm);
+  TextureHandle copy = FitsSceneCopy(reuse, width, height)
+                           ? reuse
+                           : cache->CreateCustomTexture(nullptr, static_cast<std::uint32_t>(width),
+                                                        static_cast<std::uint32_t>(height),
+                                                        platform::GpuFormat::B8G8R8A8_Unorm);
   RenderTarget* scene = renderer->GetSceneTarget();
   platform::GpuDeviceContext* context = renderer->GetDeviceContext();
   if (copy && copy->staticPart != nullptr && copy->staticPart->texture != nullptr && scene != nullptr &&
@@ -107,7 +123,8 @@ void LoadScreen::RenderFrame(bool fadeIn, float duration) {
     return;
   }
 
-  TextureHandle lastFrame = CopySceneTarget();
+  // The snapshot is released below anyway; the last frame goes into its texture.
+  TextureHandle lastFrame = CopySceneTarget(snapshot);
   platform::GpuShaderResourceView* lastFrameView =
       lastFrame && lastFrame->staticPart != nullptr ? lastFrame->staticPart->view.get() : nullptr;
   TorvaEngine* engine = TorvaEngine::Instance();

@@ -20,6 +20,8 @@ int Cell(int row, int column) { return (row & kLatticeMask) * WaveNoise::kLattic
 
 void WaveNoise::SeedRandom(std::uint32_t seed) { gRandomState = seed; }
 
+std::uint32_t WaveNoise::GetRandomState() { return gRandomState; }
+
 std::int32_t WaveNoise::NextRandom() {
   gRandomState = gRandomState * 214013u + 2531011u;
   return static_cast<std::int32_t>((gRandomState >> 16) & 0x7FFFu);

@@ -69,6 +69,8 @@ class WaveNoise {
   // yielding bits 16..30; it starts from seed 1 and no one else draws from it.
   static void SeedRandom(std::uint32_t seed);
   static std::int32_t NextRandom();
+  // Where the sequence stands: SeedRandom with it continues from here.
+  static std::uint32_t GetRandomState();
 
  private:
   static constexpr int kLatticeCells = kLatticeSize * kLatticeSize;

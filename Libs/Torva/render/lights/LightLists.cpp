@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "foundation/math/Color.h"
@@ -45,8 +46,9 @@ struct LightFamily {
 };
 
 struct LightState {
-  // Plain mutex: no function holding it calls one that takes it again.
-  std::mutex lock;
+  // No function holding it calls one that takes it again. Choices that fill no cache entry
+  // only read, and take it shared: models prepared on several workers choose at once.
+  std::shared_mutex lock;
   LightMap all;
   LightFamily families[2];
   std::unordered_set<const LightNode*> registered;
@@ -377,7 +379,13 @@ void UnregisterLight(LightNode* light) {
 void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set, bool world, int* cacheIndex,
                            bool skipDirectional) {
   LightState& state = State();
-  std::lock_guard guard(state.lock);
+  std::unique_lock exclusive(state.lock, std::defer_lock);
+  std::shared_lock shared(state.lock, std::defer_lock);
+  if (cacheIndex != nullptr) {
+    exclusive.lock();
+  } else {
+    shared.lock();
+  }
   set = LightSet{};
   ChosenLights().clear();
 
@@ -471,7 +479,7 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
 
 void ChooseGlobalLights(LightSet& set, bool world) {
   LightState& state = State();
-  std::lock_guard guard(state.lock);
+  std::shared_lock guard(state.lock);
   set = LightSet{};
   ChosenLights().clear();
   // Four slots: a world with more lights keeps its first four.

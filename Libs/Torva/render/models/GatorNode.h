@@ -247,6 +247,8 @@ class GatorNode : public CollidableCylinder {
  protected:
   void RefreshModel();
   void Animate();
+  // For nodes that place their bones themselves rather than by a clip.
+  std::vector<Matrix4>& GetMutablePose() { return pose_; }
   void UpdateLightPath();
 
  private:

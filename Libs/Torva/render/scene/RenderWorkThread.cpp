@@ -8,10 +8,10 @@ void CRenderWorkThread::Run() {
   if (renderer_ == nullptr) return;
   switch (kind_) {
     case kCollectNodes:
-      renderer_->CollectNodes();
+      renderer_->RunCollectSlices();
       break;
     case kPreparePoses:
-      renderer_->PreparePoses();
+      renderer_->RunPoseSlices();
       break;
     case kSetupMirrorView:
       renderer_->SetupMirrorView();

@@ -55,6 +55,13 @@ std::uint8_t ByteOr255(std::int32_t value) {
 
 }  // namespace
 
+std::size_t SceneRenderer::SliceCount(std::size_t items, int threads, std::size_t leastPerSlice) {
+  if (threads <= 1) return 1;
+  // Small slices: a helper that wakes late holds the others up by one slice at most.
+  const std::size_t wanted = (items + leastPerSlice - 1) / leastPerSlice;
+  return std::clamp<std::size_t>(wanted, 1, std::size_t(threads) * 4);
+}
+
 float SceneRenderer::ViewDepth(const Vector3& centre) const { return view_.TransformPoint(centre).z; }
 
 bool SceneRenderer::PlaneTest(const RenderItem& item, float extraFar) const {
@@ -74,9 +81,9 @@ bool SceneRenderer::MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const {
   const BoundingBox box = node.GetBounds();
   item.boxMin = box.min;
   item.boxMax = box.max;
-  Matrix4 world;
-  node.GetWorldMatrix(world);
-  item.centre = world.TransformPoint((box.min + box.max) * 0.5f);
+  node.GetWorldMatrix(item.world);
+  item.worldKnown = 1;
+  item.centre = item.world.TransformPoint((box.min + box.max) * 0.5f);
   item.size = LargestSide(box.min, box.max);
   item.viewDepth = std::max(0.0f, ViewDepth(item.centre) + node.GetParam(1));
   item.node = &node;
@@ -85,6 +92,20 @@ bool SceneRenderer::MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const {
 }
 
 void SceneRenderer::CollectNodes() {
+  BeginCollect(1);
+  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) CollectSliceNodes(slice);
+  EndCollect();
+}
+
+void SceneRenderer::KeepDrawLists(RenderItemList& list) {
+  for (RenderItem& item : list) {
+    if (item.records.capacity() != 0) spareRecords_.push_back(std::move(item.records));
+  }
+}
+
+void SceneRenderer::BeginCollect(int threads) {
+  KeepDrawLists(opaqueList_);
+  KeepDrawLists(alphaList_);
   zoneList_.clear();
   opaqueList_.clear();
   alphaList_.clear();
@@ -96,55 +117,126 @@ void SceneRenderer::CollectNodes() {
   skyNode_ = nullptr;
   skyStructure_ = TorvaSceneNode::GetStructureVersion();
   skyDeaths_ = TorvaSceneNode::GetDeathCount();
-  if (root_ == nullptr) return;
-  nodeArray_.push_back(root_);
-  for (std::size_t i = 0; i < nodeArray_.size(); ++i) {
-    const std::vector<TorvaSceneNode*>& children = nodeArray_[i]->GetChildren();
-    nodeArray_.insert(nodeArray_.end(), children.begin(), children.end());
+  // Where a water node stands in the walk: a slice starts from the last one before it.
+  std::vector<std::size_t> waterAt;
+  walkTaddo_ = nullptr;
+  if (root_ != nullptr) {
+    nodeArray_.push_back(root_);
+    for (std::size_t i = 0; i < nodeArray_.size(); ++i) {
+      TorvaSceneNode* node = nodeArray_[i];
+      const std::vector<TorvaSceneNode*>& children = node->GetChildren();
+      nodeArray_.insert(nodeArray_.end(), children.begin(), children.end());
+      const std::int32_t kind = node->GetKind();
+      // FindTaddoNode's walk is this one.
+      if (walkTaddo_ == nullptr && kind == TorvaSceneNode::kKindModel && node->IsAlive() &&
+          node->GetName() == "taddo") {
+        auto* model = dynamic_cast<GatorNode*>(node);
+        if (model != nullptr && model->CastsShadow()) walkTaddo_ = model;
+      }
+      if (node->TestFlags(TorvaSceneNode::kFlagHidden)) continue;
+      if (kind == TorvaSceneNode::kKindWater) waterAt.push_back(i);
+      // World positions are cached on first use: fill the caches here, before the slices
+      // read them from several threads.
+      if (kind == TorvaSceneNode::kKindWater || kind == TorvaSceneNode::kKindParticle) node->GetWorldPosition();
+    }
   }
-  for (TorvaSceneNode* node : nodeArray_) ClassifyNode(node);
+  const std::size_t total = nodeArray_.size();
+  const std::size_t count = SliceCount(total, threads, 64);
+  if (collectOut_.size() < count) collectOut_.resize(count);
+  std::size_t water = 0;
+  for (std::size_t slice = 0; slice < count; ++slice) {
+    CollectSlice& out = collectOut_[slice];
+    out.begin = total * slice / count;
+    out.end = total * (slice + 1) / count;
+    out.sky = nullptr;
+    out.water = nullptr;
+    out.waterHeight = 0.0f;
+    while (water < waterAt.size() && waterAt[water] < out.begin) ++water;
+    if (water > 0) {
+      out.water = nodeArray_[waterAt[water - 1]];
+      out.waterHeight = out.water->GetWorldPosition().y;
+    }
+    out.nodesRendered = 0;
+  }
+  collectSlices_.Begin(static_cast<int>(count));
 }
 
-void SceneRenderer::ClassifyNode(TorvaSceneNode* node) {
+void SceneRenderer::CollectSliceNodes(int slice) {
+  CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
+  for (std::size_t i = out.begin; i < out.end; ++i) ClassifyNode(nodeArray_[i], out);
+}
+
+void SceneRenderer::RunCollectSlices() {
+  for (int slice = collectSlices_.Take(); slice >= 0; slice = collectSlices_.Take()) CollectSliceNodes(slice);
+}
+
+void SceneRenderer::EndCollect() {
+  const auto append = [](RenderItemList& to, RenderItemList& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+  };
+  std::int32_t nodesRendered = 0;
+  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) {
+    CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
+    zoneList_.insert(zoneList_.end(), out.zones.begin(), out.zones.end());
+    out.zones.clear();
+    append(opaqueList_, out.opaque);
+    append(alphaList_, out.alpha);
+    append(screenSpaceList_, out.screenSpace);
+    append(mirrorMeshList_, out.mirrorMeshes);
+    for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+      append(buckets_[static_cast<std::size_t>(bucket)], out.buckets[static_cast<std::size_t>(bucket)]);
+    }
+    if (out.sky != nullptr) skyNode_ = out.sky;
+    if (out.water != nullptr) {
+      waterNode_ = out.water;
+      waterHeight_ = out.waterHeight;
+    }
+    nodesRendered += out.nodesRendered;
+  }
+  if (nodesRendered != 0) AddMetric(kMetricNumNodesRendered, nodesRendered);
+}
+
+void SceneRenderer::ClassifyNode(TorvaSceneNode* node, CollectSlice& out) {
   if (node == nullptr || node->TestFlags(TorvaSceneNode::kFlagHidden)) return;
   switch (node->GetKind()) {
     case TorvaSceneNode::kKindZone:
-      zoneList_.push_back(node);
+      out.zones.push_back(node);
       break;
     case TorvaSceneNode::kKindModel:
     case 17:
     case 18:
-      ClassifyModel(*node);
+      ClassifyModel(*node, out);
       break;
     case TorvaSceneNode::kKindInterface: {
       RenderItem item;
       MakeNodeItem(*node, item);
-      screenSpaceList_.push_back(std::move(item));
+      out.screenSpace.push_back(std::move(item));
       break;
     }
     case TorvaSceneNode::kKindSky:
-      skyNode_ = node;
+      out.sky = node;
       break;
     case TorvaSceneNode::kKindParticle:
-      ClassifyParticles(*node);
+      ClassifyParticles(*node, out);
       break;
     case TorvaSceneNode::kKindEffect:
     case TorvaSceneNode::kKindDebugGeometry: {
       RenderItem item;
       MakeNodeItem(*node, item);
       if (!node->TestFlags(TorvaSceneNode::kFlagNeverCulled) && !PlaneTest(item, 0.0f)) return;
-      alphaList_.push_back(std::move(item));
+      out.alpha.push_back(std::move(item));
       break;
     }
     case TorvaSceneNode::kKindWater:
-      waterNode_ = node;
-      waterHeight_ = node->GetWorldPosition().y;
+      out.water = node;
+      out.waterHeight = node->GetWorldPosition().y;
       break;
     case TorvaSceneNode::kKindFogZone: {
       RenderItem item;
       MakeNodeItem(*node, item);
       if (node->TestFlags(TorvaSceneNode::kFlagNeverCulled) || PlaneTest(item, 0.0f)) {
-        buckets_[kBucketFogZone].push_back(std::move(item));
+        out.buckets[kBucketFogZone].push_back(std::move(item));
       }
       break;
     }
@@ -153,7 +245,7 @@ void SceneRenderer::ClassifyNode(TorvaSceneNode* node) {
   }
 }
 
-void SceneRenderer::ClassifyModel(TorvaSceneNode& node) {
+void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
   RenderItem item;
   MakeNodeItem(node, item);
   const SceneFarCull& farCull = GetSceneFarCull();
@@ -166,31 +258,31 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node) {
     // Mirrors never reflect mirrors.
     if (parent_ != nullptr) return;
     item.mirrorMesh = &model->GetMirrorMeshes().front();
-    mirrorMeshList_.push_back(item);
+    out.mirrorMeshes.push_back(item);
   }
   if (node.TestFlags(kNodeFlagCustomGator)) {
-    buckets_[kBucketCustomGator].push_back(std::move(item));
+    out.buckets[kBucketCustomGator].push_back(std::move(item));
     return;
   }
-  buckets_[kBucketGator].push_back(item);
-  AddMetric(kMetricNumNodesRendered, 1);
+  out.buckets[kBucketGator].push_back(item);
+  ++out.nodesRendered;
 
   const bool translucent = node.TestFlags(TorvaSceneNode::kFlagTranslucent) ||
                            (model != nullptr && model->HasTranslucentTextures()) ||
                            node.TestFlags(TorvaSceneNode::kFlagDistanceSorted);
   if (!translucent) {
-    opaqueList_.push_back(std::move(item));
+    out.opaque.push_back(std::move(item));
   } else if (model != nullptr && (model->GetRenderFlags() & GatorModel::kRenderLast) != 0) {
-    buckets_[kBucketRenderNodeLast].push_back(std::move(item));
-  } else if (GetWorldSettings().renderWaterLast && waterNode_ != nullptr &&
-             waterHeight_ <= item.boxMax.y + item.centre.y) {
-    buckets_[kBucketRenderNodeAboveWater].push_back(std::move(item));
+    out.buckets[kBucketRenderNodeLast].push_back(std::move(item));
+  } else if (GetWorldSettings().renderWaterLast && out.water != nullptr &&
+             out.waterHeight <= item.boxMax.y + item.centre.y) {
+    out.buckets[kBucketRenderNodeAboveWater].push_back(std::move(item));
   } else {
-    alphaList_.push_back(std::move(item));
+    out.alpha.push_back(std::move(item));
   }
 }
 
-void SceneRenderer::ClassifyParticles(TorvaSceneNode& node) {
+void SceneRenderer::ClassifyParticles(TorvaSceneNode& node, CollectSlice& out) {
   RenderItem item;
   item.node = &node;
   const BoundingBox box = node.GetBounds();
@@ -206,11 +298,11 @@ void SceneRenderer::ClassifyParticles(TorvaSceneNode& node) {
   }
   item.viewDepth = std::max(0.0f, ViewDepth(item.centre) + node.GetParam(1));
   if (!node.TestFlags(TorvaSceneNode::kFlagNeverCulled) && !PlaneTest(item, 0.0f)) return;
-  AddMetric(kMetricNumNodesRendered, 1);
-  if (GetWorldSettings().renderWaterLast && waterNode_ != nullptr && waterHeight_ <= item.boxMax.y + item.centre.y) {
-    buckets_[kBucketRenderGatorAboveWater].push_back(std::move(item));
+  ++out.nodesRendered;
+  if (GetWorldSettings().renderWaterLast && out.water != nullptr && out.waterHeight <= item.boxMax.y + item.centre.y) {
+    out.buckets[kBucketRenderGatorAboveWater].push_back(std::move(item));
   } else {
-    buckets_[kBucketFireFly].push_back(std::move(item));
+    out.buckets[kBucketFireFly].push_back(std::move(item));
   }
 }
 
@@ -331,19 +423,56 @@ void SceneRenderer::CullWorldChunks(int alpha) {
 }
 
 void SceneRenderer::PreparePoses() {
-  instanceData_.Reset();
-  const auto prepare = [this](RenderItemList& list) {
-    for (RenderItem& item : list) {
-      if (item.isChunk != 0 || item.node == nullptr || item.node->GetKind() != TorvaSceneNode::kKindModel) continue;
-      auto* gator = dynamic_cast<GatorNode*>(item.node);
-      if (gator == nullptr) continue;
-      Matrix4 world;
-      gator->GetWorldMatrix(world);
-      item.records.clear();
-      gator->PrepareInstancedDraw(instanceData_, world, item.records);
+  BeginPoses(1);
+  for (int slice = 0; slice < poseSlices_.GetCount(); ++slice) PrepareSlicePoses(slice);
+  EndPoses();
+}
+
+void SceneRenderer::BeginPoses(int threads) {
+  poseItems_.clear();
+  for (RenderItemList* list : {&opaqueList_, &alphaList_, &buckets_[kBucketRenderNodeAboveWater]}) {
+    for (RenderItem& item : *list) {
+      if (item.isChunk == 0 && item.node != nullptr) poseItems_.push_back(&item);
     }
-  };
-  prepare(opaqueList_);
-  prepare(alphaList_);
-  prepare(buckets_[kBucketRenderNodeAboveWater]);
+  }
+  const std::size_t count = SliceCount(poseItems_.size(), threads, 32);
+  while (poseScratch_.size() + 1 < count) poseScratch_.push_back(std::make_unique<SceneInstanceData>());
+  poseSlices_.Begin(static_cast<int>(count));
+}
+
+void SceneRenderer::PrepareSlicePoses(int slice) {
+  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
+  const std::size_t index = static_cast<std::size_t>(slice);
+  SceneInstanceData& scene = slice == 0 ? instanceData_ : *poseScratch_[index - 1];
+  scene.Reset();
+  const std::size_t total = poseItems_.size();
+  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
+    RenderItem& item = *poseItems_[i];
+    if (item.node->GetKind() != TorvaSceneNode::kKindModel) continue;
+    auto* gator = dynamic_cast<GatorNode*>(item.node);
+    if (gator == nullptr) continue;
+    Matrix4 world = item.world;
+    if (item.worldKnown == 0) gator->GetWorldMatrix(world);
+    // Each item has its own spare list: no two slices share one.
+    if (item.records.capacity() == 0 && i < spareRecords_.size()) item.records = std::move(spareRecords_[i]);
+    item.records.clear();
+    gator->PrepareInstancedDraw(scene, world, item.records);
+  }
+}
+
+void SceneRenderer::RunPoseSlices() {
+  for (int slice = poseSlices_.Take(); slice >= 0; slice = poseSlices_.Take()) PrepareSlicePoses(slice);
+}
+
+void SceneRenderer::EndPoses() {
+  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
+  const std::size_t total = poseItems_.size();
+  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(total, spareRecords_.size()));
+  for (std::size_t slice = 1; slice < count; ++slice) {
+    const SceneInstanceData& scratch = *poseScratch_[slice - 1];
+    const SceneInstanceData::AppendBase base = instanceData_.Append(scratch);
+    for (std::size_t i = total * slice / count; i < total * (slice + 1) / count; ++i) {
+      for (ModelDrawRecord& record : poseItems_[i]->records) instanceData_.Rebase(scratch, base, record);
+    }
+  }
 }

@@ -287,8 +287,8 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
     RenderItem& item = list[static_cast<std::size_t>(i)];
     if (item.isChunk != 0 || item.node == nullptr) continue;
     TorvaSceneNode& node = *item.node;
-    Matrix4 world;
-    node.GetWorldMatrix(world);
+    Matrix4 world = item.world;
+    if (item.worldKnown == 0) node.GetWorldMatrix(world);
     const float viewZ = view_.TransformPoint(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}).z;
 
     const auto drawNode = [&] {

@@ -19,6 +19,10 @@ void PutU32(std::uint8_t* out, std::uint32_t value) {
   out[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
+std::uint32_t GetU32(const std::uint8_t* in) {
+  return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+}
+
 void PutFloat(std::uint8_t* out, float value) { PutU32(out, std::bit_cast<std::uint32_t>(value)); }
 
 // The smallest record capacity the instance buffer starts with.
@@ -60,6 +64,7 @@ void SceneInstanceData::Reset() {
   pages_[0].count = 0;
   uploadedPage_ = kNoPage;
   instanceBytes_.clear();
+  runs_.clear();
   shadowBucket_.clear();
   glowBucket_.clear();
 }
@@ -82,7 +87,49 @@ bool SceneInstanceData::AllocateInstanceData(std::uint32_t count, float*& data, 
   first = current.count;
   page = pageCount_ - 1;
   current.count += count;
+  runs_.push_back({page, first, count});
   return true;
+}
+
+SceneInstanceData::AppendBase SceneInstanceData::Append(const SceneInstanceData& other) {
+  AppendBase base;
+  base.firstRecord = GetInstanceCount();
+  base.firstRun = static_cast<std::uint32_t>(runs_.size());
+  for (const BoneRun& run : other.runs_) {
+    float* data = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t page = 0;
+    // Runs were accepted there, so they fit here.
+    if (!AllocateInstanceData(run.count, data, first, page)) continue;
+    const float* from = other.pages_[run.page].entries.data() + std::size_t{run.first} * kBoneEntryFloats;
+    std::memcpy(data, from, std::size_t{run.count} * kBoneEntryBytes);
+  }
+  instanceBytes_.insert(instanceBytes_.end(), other.instanceBytes_.begin(), other.instanceBytes_.end());
+  shadowBucket_.insert(shadowBucket_.end(), other.shadowBucket_.begin(), other.shadowBucket_.end());
+  glowBucket_.insert(glowBucket_.end(), other.glowBucket_.begin(), other.glowBucket_.end());
+  return base;
+}
+
+void SceneInstanceData::Rebase(const SceneInstanceData& other, const AppendBase& base, ModelDrawRecord& record) {
+  const std::uint32_t from = record.instanceIndex;
+  record.instanceIndex = base.firstRecord + from;
+  if (record.bonePage == kNoPage) return;
+  const std::size_t at = std::size_t{from} * kInstanceRecordSize + 8;
+  if (at + 4 > other.instanceBytes_.size()) return;
+  const std::uint32_t first = GetU32(other.instanceBytes_.data() + at);
+  // Runs are in allocation order, so (page, first) ascends.
+  const auto run = std::lower_bound(other.runs_.begin(), other.runs_.end(), std::pair{record.bonePage, first},
+                                    [](const BoneRun& r, const std::pair<std::uint32_t, std::uint32_t>& key) {
+                                      return r.page != key.first ? r.page < key.first : r.first < key.second;
+                                    });
+  const std::size_t runIndex = base.firstRun + static_cast<std::size_t>(run - other.runs_.begin());
+  if (run == other.runs_.end() || run->page != record.bonePage || run->first != first || runIndex >= runs_.size()) {
+    record.bonePage = kNoPage;
+    return;
+  }
+  const BoneRun& placed = runs_[runIndex];
+  record.bonePage = placed.page;
+  PutU32(instanceBytes_.data() + std::size_t{record.instanceIndex} * kInstanceRecordSize + 8, placed.first);
 }
 
 std::uint32_t SceneInstanceData::GetPageEntryCount(std::uint32_t page) const {

@@ -138,6 +138,18 @@ class SceneInstanceData {
   void BindChunkStream();
   platform::GpuBuffer* GetChunkBuffer() const { return chunkBuffer_.get(); }
 
+  // Another preparation's bone runs, records and buckets after this one's, as if its models
+  // had been prepared here next: each run goes where AllocateInstanceData would have put it.
+  // Each of the other's draw records is then moved over with Rebase.
+  struct AppendBase {
+    std::uint32_t firstRecord = 0;
+    std::uint32_t firstRun = 0;
+  };
+  AppendBase Append(const SceneInstanceData& other);
+  // A draw record of other's, appended at base: its record index, bone page and the record's
+  // first-bone field.
+  void Rebase(const SceneInstanceData& other, const AppendBase& base, ModelDrawRecord& record);
+
   std::vector<BucketEntry>& GetShadowBucket() { return shadowBucket_; }
   std::vector<BucketEntry>& GetGlowBucket() { return glowBucket_; }
   const std::vector<BucketEntry>& GetShadowBucket() const { return shadowBucket_; }
@@ -149,7 +161,15 @@ class SceneInstanceData {
     std::vector<float> entries;  // kBonePageEntries x 12, allocated when the page opens
   };
 
+  // One AllocateInstanceData reservation, in order.
+  struct BoneRun {
+    std::uint32_t page = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
   std::vector<BonePage> pages_;  // pages beyond pageCount_ are kept for reuse
+  std::vector<BoneRun> runs_;
   std::uint32_t pageCount_ = 0;
   std::uint32_t uploadedPage_ = kNoPage;
   std::vector<std::uint8_t> instanceBytes_;

@@ -198,6 +198,39 @@ void SceneRenderer::WaitForJob(const CRenderWorkThread& job) {
   while (!job.IsDone()) std::this_thread::yield();
 }
 
+CWorkQueue* SceneRenderer::ActiveQueue() const { return workQueue_ != nullptr ? workQueue_ : GetWorkQueue(); }
+
+int SceneRenderer::WorkerCount() const {
+  const CWorkQueue* queue = ActiveQueue();
+  return queue != nullptr ? static_cast<int>(queue->GetWorkerCount()) : 0;
+}
+
+std::size_t SceneRenderer::QueueHelpers(const RenderSlices& slices, std::vector<std::unique_ptr<CRenderWorkThread>>& jobs,
+                                        std::int32_t kind) {
+  CWorkQueue* queue = ActiveQueue();
+  const std::size_t workers = queue != nullptr ? queue->GetWorkerCount() : 0;
+  const std::size_t count = std::min(workers, static_cast<std::size_t>(slices.GetCount()));
+  while (jobs.size() < count) jobs.push_back(std::make_unique<CRenderWorkThread>(this, kind));
+  helperBatch_.clear();
+  for (std::size_t i = 0; i < count; ++i) helperBatch_.push_back(jobs[i].get());
+  // One wake for the batch: a wake costs this thread a system call.
+  if (count != 0) queue->SubmitBatch(helperBatch_.data(), count);
+  return count;
+}
+
+void SceneRenderer::FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count) {
+  CWorkQueue* queue = ActiveQueue();
+  for (std::size_t i = 0; i < count; ++i) {
+    // A helper no worker has taken yet would only find the slices gone: take it back
+    // rather than wait for a worker to wake.
+    if (queue != nullptr && queue->Withdraw(jobs[i].get())) {
+      jobs[i]->done.store(true, std::memory_order_release);
+    } else {
+      WaitForJob(*jobs[i]);
+    }
+  }
+}
+
 void SceneRenderer::SetView(TorvaCamera* camera, RootNode* root) {
   camera_ = camera;
   root_ = root;
@@ -228,12 +261,24 @@ void SceneRenderer::SetView(TorvaCamera* camera, RootNode* root) {
     for (int slot = kMetricNumChunkVerts; slot <= kMetricSceneCullTime; ++slot) ResetMetric(slot);
     for (int slot = 18; slot <= 21; ++slot) ResetMetric(slot);
   }
+  KeepDrawLists(buckets_[kBucketRenderNodeAboveWater]);
   for (RenderItemList& bucket : buckets_) bucket.clear();
 }
 
 void SceneRenderer::SortByDepth(RenderItemList& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const RenderItem& a, const RenderItem& b) { return a.viewDepth < b.viewDepth; });
+  // The items are large: sort their keys, then move each item once.
+  sortKeys_.clear();
+  for (std::size_t i = 0; i < list.size(); ++i) sortKeys_.push_back({list[i].viewDepth, static_cast<std::uint32_t>(i)});
+  std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
+                   [](const SortKey& a, const SortKey& b) { return a.depth < b.depth; });
+  bool ordered = true;
+  for (std::size_t i = 0; i < sortKeys_.size() && ordered; ++i) ordered = sortKeys_[i].index == i;
+  if (ordered) return;
+  sortScratch_.clear();
+  sortScratch_.reserve(list.size());
+  for (const SortKey& key : sortKeys_) sortScratch_.push_back(std::move(list[key.index]));
+  list.swap(sortScratch_);
+  sortScratch_.clear();
 }
 
 void SceneRenderer::DrawNodeBucket(int bucket, bool stamp) {
@@ -331,15 +376,17 @@ void SceneRenderer::Render() {
   const std::uint32_t flags = renderFlags_;
 
   StartMetric(kMetricSceneCullTime);
-  // Job 0 reads the scene while this thread clears, draws the sky and prepares the lights;
-  // none of those deletes a node.
-  CRenderWorkThread collect(this, CRenderWorkThread::kCollectNodes);
   // Last frame's sky, while it is sure to be alive.
   TorvaSceneNode* knownSky = skyStructure_ == TorvaSceneNode::GetStructureVersion() &&
                                      skyDeaths_ == TorvaSceneNode::GetDeathCount()
                                  ? skyNode_
                                  : nullptr;
-  QueueJob(collect);
+  // The collection jobs file the scene's nodes while this thread clears, draws the sky and
+  // prepares the lights; none of those deletes a node. This thread then takes the slices
+  // still free.
+  const int threads = WorkerCount() + 1;
+  BeginCollect(threads);
+  const std::size_t collectHelpers = QueueHelpers(collectSlices_, collectJobs_, CRenderWorkThread::kCollectNodes);
 
   if (context != nullptr) context->Clear(0, true, true, true);
   bool skyDrawn = false;
@@ -349,9 +396,11 @@ void SceneRenderer::Render() {
   }
   Matrix4 viewProj;
   SetModelTransformConstants(viewProj);
-  if ((flags & kFlagLights) != 0 && camera_ != nullptr && FindTaddoNode() != nullptr) PrepareFrameLights(*camera_);
+  if ((flags & kFlagLights) != 0 && camera_ != nullptr && walkTaddo_ != nullptr) PrepareFrameLights(*camera_);
 
-  WaitForJob(collect);
+  RunCollectSlices();
+  FinishHelpers(collectJobs_, collectHelpers);
+  EndCollect();
 
   if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
     if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
@@ -366,13 +415,15 @@ void SceneRenderer::Render() {
   SortByDepth(alphaList_);
   SortByDepth(buckets_[kBucketFireFly]);
 
-  CRenderWorkThread poses(this, CRenderWorkThread::kPreparePoses);
-  QueueJob(poses);
+  BeginPoses(threads);
+  const std::size_t poseHelpers = QueueHelpers(poseSlices_, poseJobs_, CRenderWorkThread::kPreparePoses);
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
   if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
-  WaitForJob(poses);
+  RunPoseSlices();
+  FinishHelpers(poseJobs_, poseHelpers);
+  EndPoses();
   instanceData_.UploadInstances();
 
   if ((flags & kFlagOpaqueNodes) != 0) {

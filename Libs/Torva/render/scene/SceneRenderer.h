@@ -16,10 +16,10 @@
 #include "foundation/math/Vector3.h"
 #include "foundation/math/Vector4.h"
 #include "render/device/RenderLayerList.h"
+#include "render/scene/RenderWorkThread.h"
 #include "render/scene/SceneInstanceData.h"
 
 class CWorkQueue;
-class CRenderWorkThread;
 class GatorNode;
 class RootNode;
 class TorvaCamera;
@@ -46,6 +46,10 @@ struct RenderItem {
   std::uint8_t isChunk = 0;
   std::uint32_t chunkFlags = 0;  // base texture's flag word; bit 0 draws in RenderChunkLast
   std::uint32_t instanceIndex = 0;
+  // A node's world matrix as the collection found it (worldKnown set): the passes draw with
+  // it rather than build it again.
+  std::uint8_t worldKnown = 0;
+  Matrix4 world;
   // The model's instanced draws, filled by pose preparation.
   ModelDrawList records;
 };
@@ -134,12 +138,46 @@ class SceneRenderer : public SceneRendererInterface {
   // The first live shadow-casting model named exactly "taddo", breadth-first from the root.
   GatorNode* FindTaddoNode() const;
 
+  // What one slice of the node collection files, appended to the renderer's lists in slice
+  // order so that the lists do not depend on how the nodes were shared out.
+  struct CollectSlice {
+    std::size_t begin = 0;  // range of the breadth-first walk
+    std::size_t end = 0;
+    TorvaSceneNode* sky = nullptr;
+    // The water node seen so far: the last one before the slice, then the slice's own.
+    TorvaSceneNode* water = nullptr;
+    float waterHeight = 0.0f;
+    std::vector<TorvaSceneNode*> zones;
+    RenderItemList opaque;
+    RenderItemList alpha;
+    RenderItemList screenSpace;
+    RenderItemList mirrorMeshes;
+    std::array<RenderItemList, kBucketCount> buckets;
+    std::int32_t nodesRendered = 0;
+  };
+
   // Collection, culling and jobs (SceneCollect.cpp).
+  // The whole collection on the calling thread: BeginCollect, every slice, EndCollect.
   void CollectNodes();
-  void ClassifyNode(TorvaSceneNode* node);
+  // The breadth-first walk and its cut into slices for threads threads (at least one).
+  void BeginCollect(int threads);
+  void CollectSliceNodes(int slice);
+  // The slices' lists into the renderer's, in order.
+  void EndCollect();
+  void ClassifyNode(TorvaSceneNode* node, CollectSlice& out);
   void CollectWorldChunks();
   void CullWorldChunks(int alpha);
+  // The whole pose preparation on the calling thread.
   void PreparePoses();
+  // The models of the opaque, alpha and above-water lists cut into slices; slice 0
+  // writes into the renderer's instance data, the others into their own, appended in order
+  // by EndPoses exactly as one pass would have placed them.
+  void BeginPoses(int threads);
+  void PrepareSlicePoses(int slice);
+  void EndPoses();
+  // Slices until none is left; the collection and pose jobs run these.
+  void RunCollectSlices();
+  void RunPoseSlices();
   // False when the item fails a frustum plane or lies beyond the cull distance.
   bool PlaneTest(const RenderItem& item, float extraFar) const;
   static void ComputePrimitiveBounds(const ZoneNode& zone, const ZoneRecord& primitive, RenderItem& item);
@@ -218,8 +256,21 @@ class SceneRenderer : public SceneRendererInterface {
   void SortByDepth(RenderItemList& list);
   // Item from the node's bounds with its world centre and view depth.
   bool MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const;
-  void ClassifyModel(TorvaSceneNode& node);
-  void ClassifyParticles(TorvaSceneNode& node);
+  void ClassifyModel(TorvaSceneNode& node, CollectSlice& out);
+  void ClassifyParticles(TorvaSceneNode& node, CollectSlice& out);
+  // Moves the items' draw lists, with their storage, to the spare lists.
+  void KeepDrawLists(RenderItemList& list);
+  // Slices for a phase of items on threads threads; one when there is only this thread.
+  static std::size_t SliceCount(std::size_t items, int threads, std::size_t leastPerSlice);
+  CWorkQueue* ActiveQueue() const;
+  // The queue's workers, 0 when there is no queue.
+  int WorkerCount() const;
+  // Queues a helper of the kind per worker, at most one per slice; answers how many.
+  std::size_t QueueHelpers(const RenderSlices& slices, std::vector<std::unique_ptr<CRenderWorkThread>>& jobs,
+                           std::int32_t kind);
+  // After this thread found no slice left: withdraws the helpers no worker has started and
+  // waits for the others, so nothing of the phase runs after the return.
+  void FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count);
   float ViewDepth(const Vector3& centre) const;
   // Adds to a metric slot when metrics are on and it holds a metric.
   static void AddMetric(int slot, std::int32_t amount);
@@ -251,6 +302,8 @@ class SceneRenderer : public SceneRendererInterface {
   // when no node has been unlinked or has died since.
   std::uint64_t skyStructure_ = 0;
   std::uint64_t skyDeaths_ = 0;
+  // What FindTaddoNode answers, found by the collection's walk.
+  GatorNode* walkTaddo_ = nullptr;
   TorvaSceneNode* waterNode_ = nullptr;
   float waterHeight_ = 0.0f;
 
@@ -272,4 +325,24 @@ class SceneRenderer : public SceneRendererInterface {
   std::uint32_t ambientColour_ = 0;  // 0x00BBGGRR
 
   CWorkQueue* workQueue_ = nullptr;
+
+  // The frame's jobs: collection and pose slices, and the helpers that take them.
+  RenderSlices collectSlices_;
+  std::vector<CollectSlice> collectOut_;
+  RenderSlices poseSlices_;
+  std::vector<RenderItem*> poseItems_;
+  std::vector<std::unique_ptr<SceneInstanceData>> poseScratch_;  // slices 1..n-1
+  // Last frame's draw lists, kept for their storage: pose item i reuses entry i.
+  std::vector<ModelDrawList> spareRecords_;
+  std::vector<std::unique_ptr<CRenderWorkThread>> collectJobs_;
+  std::vector<std::unique_ptr<CRenderWorkThread>> poseJobs_;
+  std::vector<WorkItemBase*> helperBatch_;
+
+  // SortByDepth's storage, kept between frames.
+  struct SortKey {
+    float depth;
+    std::uint32_t index;
+  };
+  std::vector<SortKey> sortKeys_;
+  RenderItemList sortScratch_;
 };

@@ -1,25 +1,18 @@
-// The program's own frames on the headless recorder, started as main() starts it, in a
-// shop level that is the sample area: what the scene layer draws of the world each frame.
+// The program's own frames on the headless recorder, started through the kit in a shop
+// level that is the sample area: what the scene layer draws of the world each frame.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ProgramTestSupport.h"
-#include "foundation/BundleTestSupport.h"
-#include "foundation/FileSystem.h"
-#include "foundation/bundles/BundleArena.h"
-#include "platform/FileTestFolder.h"
+#include "kit/KitProgramFixture.h"
 #include "platform/HeadlessGpu.h"
 #include "platform/ScopedEnv.h"
-#include "render/device/DisplayModes.h"
 #include "render/device/TorvaRenderer.h"
-#include "render/lights/LightLists.h"
 #include "render/world/ZoneNode.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
-#include "scene/SceneServices.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -39,8 +32,6 @@ protected:
     return zones;
   }
 
-  // First: made before and dropped after the program's engine and its loaded area.
-  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
 };
 
@@ -50,7 +41,6 @@ TEST_F(ProgramHeadless, EachZoneRecordIsDrawnOnceAFrame) {
   ASSERT_TRUE(RunFramesUntilTheLoadScreenIsGone());
   platform::HeadlessGpuDevice* recorder = platform::AsHeadless(Renderer()->GetDevice());
   ASSERT_NE(recorder, nullptr);
-  recorder->SetRecordDraws(true);
 
   // Every record that has geometry, by the vertex buffer it alone draws from.
   std::map<const platform::GpuBuffer*, std::string> records;
@@ -65,8 +55,7 @@ TEST_F(ProgramHeadless, EachZoneRecordIsDrawnOnceAFrame) {
 
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
-    recorder->ClearRecords();
-    ASSERT_EQ(session_.RunFrame(), LevelFrameResult::kContinue);
+    ASSERT_TRUE(kit_.Step());
     std::map<const platform::GpuBuffer*, int> drawn;
     for (const platform::HeadlessDrawRecord& draw : recorder->GetDraws()) {
       if (records.count(draw.state->vertexBuffers[0]) != 0) ++drawn[draw.state->vertexBuffers[0]];

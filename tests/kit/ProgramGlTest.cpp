@@ -1,4 +1,4 @@
-// The program's own frame, started as main() starts it in a shop level that is the sample
+// The program's own frame, started through the kit in a shop level that is the sample
 // area, drawn on the OpenGL device offscreen once the load screen has faded, read back
 // from the scene target: what stands in front must cover what stands
 // behind, and points land where the 16:9 frame's projection puts them. Skipped where no
@@ -8,13 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "ProgramTestSupport.h"
-#include "foundation/BundleTestSupport.h"
-#include "foundation/FileSystem.h"
-#include "foundation/bundles/BundleArena.h"
+#include "kit/KitProgramFixture.h"
+#include "platform/ScopedEnv.h"
 #include "render/RenderGlTestSupport.h"
-#include "render/lights/LightLists.h"
-#include "scene/SceneServices.h"
+#include "render/device/RenderTarget.h"
 #include "scene/TorvaCamera.h"
 
 namespace {
@@ -40,52 +37,23 @@ protected:
       skipReason_ = error_;
       return false;
     }
-    EXPECT_TRUE(session_.GetResult().onScreen);
+    EXPECT_TRUE(kit_.Session().GetResult().onScreen);
     PlaceCamera();
     EXPECT_TRUE(RunFramesUntilTheLoadScreenIsGone());
-    return session_.RunFrame() == LevelFrameResult::kContinue;
+    return kit_.Step();
   }
 
   // The scene target as the frame left it, rows top first.
   GlImage ReadSceneTarget() {
-    GlImage image;
     TorvaRenderer* renderer = Renderer();
-    platform::GpuTexture2D* texture = renderer->GetSceneTarget()->GetColorTexture();
-    platform::GpuTexture2DDesc desc = texture->GetDesc();
-    desc.usage = platform::GpuUsage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = platform::GpuCpuAccess::Read;
-    desc.miscFlags = 0;
-    auto staging = renderer->GetDevice()->CreateTexture2D(desc, nullptr);
-    if (staging == nullptr) {
-      ADD_FAILURE() << "no staging copy of the scene target";
-      return image;
-    }
-    platform::GpuDeviceContext* context = renderer->GetDeviceContext();
-    context->CopyResource(staging.get(), texture);
-    platform::GpuMappedSubresource mapped;
-    if (context->Map(staging.get(), 0, platform::GpuMap::Read, 0, mapped) != platform::GpuResult::Ok ||
-        mapped.data == nullptr) {
-      ADD_FAILURE() << "the scene target could not be read";
-      return image;
-    }
-    image.width = static_cast<int>(desc.width);
-    image.height = static_cast<int>(desc.height);
-    for (int y = 0; y < image.height; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(mapped.data) + static_cast<std::size_t>(y) * mapped.rowPitch;
-      for (int x = 0; x < image.width; ++x) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;  // B8G8R8A8
-        image.pixels.push_back(GlPixel{float(p[2]), float(p[1]), float(p[0]), float(p[3])});
-      }
-    }
-    context->Unmap(staging.get(), 0);
-    return image;
+    return ReadGpuTexture(*renderer, renderer->GetSceneTarget()->GetColorTexture());
   }
+
 
   // Where a world point lands in the scene target through the camera's view and a
   // perspective of the camera's lens with the scene target's own aspect.
   Pixel Project(const Vector3& world) {
-    TorvaCamera& camera = camera_;
+    TorvaCamera& camera = *camera_;
     Matrix4 view;
     camera.GetViewMatrix(view);
     const TorvaRenderer& renderer = *Renderer();
@@ -103,8 +71,6 @@ protected:
     return {static_cast<int>((x + 1.0f) * 0.5f * width), static_cast<int>((1.0f - y) * 0.5f * height)};
   }
 
-  // First: made before and dropped after the program's engine and its loaded area.
-  ScopedBundleArena arena_{(8u << 20) / BundleArena::kBlockSize};
   FileTestFolder shaderCache_;
   ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
   ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};

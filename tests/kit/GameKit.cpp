@@ -1,0 +1,548 @@
+#include "kit/GameKit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "SourceRoot.h"
+#include "core/FrameworkInterface.h"
+#include "core/LevelManager.h"
+#include "core/MusicManager.h"
+#include "core/SaveDiary.h"
+#include "core/SaveSlot.h"
+#include "foundation/CWorkQueue.h"
+#include "foundation/CoreSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/bundles/BundleArena.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "objects/CritterManager.h"
+#include "objects/LocatorManager.h"
+#include "particles/ParticleRandom.h"
+#include "platform/ClockSource.h"
+#include "platform/HeadlessAudioDevice.h"
+#include "platform/HeadlessGpu.h"
+#include "platform/HeadlessWindow.h"
+#include "render/device/DisplayModes.h"
+#include "render/device/LoadScreen.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/effects/WaveNoise.h"
+#include "render/lights/LightLists.h"
+#include "scene/InputManager.h"
+#include "scene/RegionManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/SoundInstance.h"
+#include "scene/SoundManager.h"
+#include "scene/TorvaEngine.h"
+#include "scene/TorvaSceneNode.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+// The kit's time starts here rather than at 0, so nothing sees a clock at or before the
+// moment it was read for a base.
+constexpr double kStartSeconds = 1000.0;
+// The UTC seconds of the kit's calendar at its start (save names, generator seeds).
+constexpr std::int64_t kCalendarStart = 1700000000;
+// Transforms are hashed to 1/1024 of a unit: the last bits of a float never decide.
+constexpr double kQuantum = 1024.0;
+
+// The per-user folder's own folder of the game ("T:\\ZumboTaddo").
+constexpr const char* kUserGameFolder = "ZumboTaddo";
+
+GameKit* g_current = nullptr;
+
+std::string ScriptName(const TorvaScript* script) {
+  if (script == nullptr) return {};
+  const TorvaSceneNode* node = script->GetNode();
+  return node != nullptr ? node->GetName() : script->GetClassName();
+}
+
+class Fnv {
+ public:
+  void Add(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      hash_ ^= bytes[i];
+      hash_ *= 0x100000001b3ull;
+    }
+  }
+  void Add(const std::string& text) {
+    Add(text.data(), text.size());
+    Add(std::uint64_t{text.size()});
+  }
+  void Add(std::uint64_t value) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    Add(bytes, sizeof bytes);
+  }
+  void Add(float value) {
+    const double scaled = std::isfinite(value) ? std::llround(static_cast<double>(value) * kQuantum) : 0x7FF00000;
+    Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)));
+  }
+  std::uint64_t Get() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+TorvaEngine* Engine() { return TorvaEngine::Instance(); }
+
+platform::HeadlessWindow* KitWindow() {
+  TorvaEngine* engine = Engine();
+  return engine != nullptr ? dynamic_cast<platform::HeadlessWindow*>(engine->GetWindow()) : nullptr;
+}
+
+platform::HeadlessGpuDevice* Recorder() {
+  TorvaEngine* engine = Engine();
+  auto* renderer = engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+  return renderer != nullptr ? platform::AsHeadless(renderer->GetDevice()) : nullptr;
+}
+
+platform::HeadlessAudioDevice* KitAudio() {
+  SoundManager* sound = SoundManager::Instance();
+  return sound != nullptr ? dynamic_cast<platform::HeadlessAudioDevice*>(sound->GetDevice()) : nullptr;
+}
+
+std::string MakeTemporaryFolder() {
+  const char* base = std::getenv("TORVA_TEST_TMP");
+  std::filesystem::path root = base != nullptr && *base != '\0' ? base : std::filesystem::temp_directory_path();
+  std::random_device device;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path folder = root / ("kit-" + std::to_string(device()));
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (std::filesystem::create_directory(folder, error)) return folder.string();
+  }
+  return {};
+}
+
+// The hero's node files itself with the critter manager when the hero library builds it;
+// with the stand-in the kit files the critter the level made for him.
+void AdoptHero() {
+  CritterManager* critters = GetCritterManager();
+  if (critters != nullptr && critters->GetHero() == nullptr) critters->SetHero(critters->FindCritter("Taddo"));
+}
+
+}  // namespace
+
+// The core clock as the kit moves it: the engine reads seconds through the time-stamp
+// counter it calibrated at start-up, so the kit's counter runs at that calibrated rate.
+class GameKit::Clock final : public platform::ClockSource {
+ public:
+  Clock()
+      : hasCounter_(CoreSystem::Instance().HasTimeStampCounter()),
+        startCount_(CoreSystem::Instance().GetStartCount()),
+        ticksPerSecond_(CoreSystem::Instance().GetTicksPerSecond()) {}
+
+  std::int64_t ReadPerformanceCounter() override { return std::llround(seconds * 1e9); }
+  std::int64_t GetPerformanceFrequency() override { return 1000000000; }
+  std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(std::llround(seconds * 1000.0)); }
+  std::int64_t GetCalendarTime() override { return kCalendarStart + static_cast<std::int64_t>(seconds); }
+  bool HasTimeStampCounter() override { return hasCounter_; }
+  std::uint64_t ReadTimeStampCounter() override {
+    return startCount_ + static_cast<std::uint64_t>(std::llround(seconds * ticksPerSecond_));
+  }
+
+  double seconds = kStartSeconds;
+
+ private:
+  bool hasCounter_;
+  std::uint64_t startCount_;
+  double ticksPerSecond_;
+};
+
+GameKit::GameKit() = default;
+
+GameKit::~GameKit() { Shutdown(); }
+
+bool GameKit::Start(const KitOptions& options) {
+  if (started_ || g_current != nullptr) {
+    error_ = "a kit is already running in this process";
+    return false;
+  }
+  g_current = this;
+  started_ = true;
+  folder_ = options.folder;
+  ownsFolder_ = folder_.empty();
+  if (ownsFolder_) folder_ = MakeTemporaryFolder();
+  if (folder_.empty()) {
+    error_ = "no temporary folder";
+    return false;
+  }
+  std::filesystem::create_directories(folder_ + "/saves");
+  // The file layer makes the per-user game folder when a process first uses it, which was
+  // before this kit's per-user folder existed.
+  std::filesystem::create_directories(folder_ + "/user/" + kUserGameFolder);
+
+  // What the program reads before its first frame comes from the kit.
+  CoreSystem::Startup();
+  clock_ = std::make_unique<Clock>();
+  platform::SetClockSource(clock_.get());
+  Clock* clock = clock_.get();
+  SetLoadScreenClock([clock] { return clock->seconds; });
+  SetFrameRateClock([clock] { return clock->seconds; });
+  SetSaveNameClock([clock] { return clock->GetCalendarTime(); });
+  const auto seed = options.seed;
+  CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
+  ParticleRandom::Seed(static_cast<std::int64_t>(seed));
+  WaveNoise::SeedRandom(static_cast<std::uint32_t>(seed));
+  SetBundleArenaSize(options.bundleArenaBytes);
+  SaveDiary::SetSaveRootOverride(folder_ + "/saves");
+  const char* userData = std::getenv("XDG_DATA_HOME");
+  hadUserData_ = userData != nullptr;
+  previousUserData_ = hadUserData_ ? userData : "";
+  setenv("XDG_DATA_HOME", (folder_ + "/user").c_str(), 1);
+  previousRoot_ = GetFileSystem().GetDataRoot();
+  ResetDisplayState();
+  ResetLightLists();
+  CoreServices::SetHero(&hero_);
+  CoreServices::SetGameUi(&ui_);
+  // A queue of another size from an earlier kit goes first; the start-up makes its own.
+  ShutdownWorkQueue();
+
+  GameMainOptions game;
+  const std::string data = options.dataRoot.empty() ? GeneratedDataRoot().string() + "/" : options.dataRoot;
+  game.arguments = {"taddo", "-gamedata", data};
+  if (!options.onScreen) game.arguments.push_back("--headless");
+  game.paceHeadlessFrames = false;
+  game.workers = options.workers;
+  game.trace = options.trace;
+  if (!session_.Start(game)) {
+    error_ = session_.GetResult().error;
+    return false;
+  }
+  // A kit runs until it is shut down.
+  session_.GetRun().frameLimit = -1;
+  // The recorder keeps each frame's draws (cleared before the next) for DrawCount.
+  if (platform::HeadlessGpuDevice* recorder = Recorder()) recorder->SetRecordDraws(true);
+  if (platform::HeadlessAudioDevice* audio = KitAudio()) {
+    audio->SetClock([clock] { return clock->seconds; });
+    audio->SetCapture(true);
+  }
+  if (!session_.BeginLevel()) {
+    error_ = "the shop level did not load";
+    return false;
+  }
+  AdoptHero();
+  running_ = true;
+  return true;
+}
+
+bool GameKit::NextLevel() {
+  session_.EndLevel();
+  running_ = session_.BeginLevel();
+  if (!running_ && error_.empty()) error_ = "the level did not load";
+  if (running_) AdoptHero();
+  return running_;
+}
+
+bool GameKit::LoadLevel(const std::string& level, const std::string& zone) {
+  LevelManager* levels = LevelManager::Get();
+  if (levels == nullptr || !running_) return false;
+  levels->RequestLevelChange("game:\\levels\\" + level, zone, false, 0.0f, false);
+  return NextLevel();
+}
+
+bool GameKit::NewGame() {
+  LevelManager* levels = LevelManager::Get();
+  if (levels == nullptr || !running_) return false;
+  // The front end's new game: a new slot in the save list, then the game in it.
+  levels->currentSlot = levels->AddSaveSlot();
+  levels->StartNewGame();
+  return NextLevel();
+}
+
+bool GameKit::Continue(int slot) {
+  LevelManager* levels = LevelManager::Get();
+  if (levels == nullptr || !running_) return false;
+  levels->LoadSaveSlots();
+  if (slot < 0 || static_cast<std::size_t>(slot) >= levels->saveSlots.size()) {
+    error_ = "no save slot " + std::to_string(slot);
+    return false;
+  }
+  levels->currentSlot = slot;
+  if (!levels->ContinueSavedGame()) {
+    error_ = "the save of slot " + std::to_string(slot) + " did not open";
+    return false;
+  }
+  return NextLevel();
+}
+
+bool GameKit::ReturnToShop() {
+  LevelManager* levels = LevelManager::Get();
+  if (levels == nullptr || !running_) return false;
+  levels->ReturnToShopLevel(nullptr);
+  return NextLevel();
+}
+
+void GameKit::Save() {
+  if (LevelManager* levels = LevelManager::Get()) levels->SaveProgress();
+}
+
+void GameKit::OnMessage(void* kit, const DeliveredMessage& message) {
+  static_cast<GameKit*>(kit)->messages_.push_back({ScriptName(message.sender), ScriptName(message.receiver),
+                                                  message.number, message.argument.AsInt(), message.timed});
+}
+
+void GameKit::LogMessages(bool on) {
+  if (on) {
+    TorvaScript::SetMessageObserver(&GameKit::OnMessage, this);
+  } else {
+    TorvaScript::SetMessageObserver(nullptr, nullptr);
+  }
+}
+
+void GameKit::BeforeFrame() {
+  clock_->seconds += kFrameSeconds;
+  if (platform::HeadlessGpuDevice* recorder = Recorder()) recorder->ClearRecords();
+  if (platform::HeadlessAudioDevice* audio = KitAudio()) audio->ClearOutput();
+}
+
+void GameKit::AfterFrame() {
+  ui_.Tick(static_cast<float>(kFrameSeconds));
+  mixedLevel_ = 0.0f;
+  if (const platform::HeadlessAudioDevice* audio = KitAudio()) {
+    for (const float sample : audio->GetOutput()) mixedLevel_ = std::max(mixedLevel_, std::fabs(sample));
+  }
+}
+
+bool GameKit::Step(int frames) {
+  for (int frame = 0; frame < frames; ++frame) {
+    if (!running_) return false;
+    BeforeFrame();
+    const LevelFrameResult result = session_.RunFrame();
+    AfterFrame();
+    if (result != LevelFrameResult::kContinue && !NextLevel()) return false;
+  }
+  return running_;
+}
+
+bool GameKit::StepUntil(const std::function<bool()>& predicate, int limit) {
+  for (int frame = 0; frame < limit; ++frame) {
+    if (predicate()) return true;
+    if (!Step(1)) return false;
+  }
+  return predicate();
+}
+
+bool GameKit::StepUntilLoaded(int limit) {
+  return StepUntil([] { return GetFadingLoadScreen() == nullptr; }, limit);
+}
+
+void GameKit::Key(int code, bool down) {
+  if (platform::HeadlessWindow* window = KitWindow()) window->PushKey(code, down);
+}
+
+void GameKit::MouseMove(int x, int y) {
+  if (platform::HeadlessWindow* window = KitWindow()) window->PushMouseMove(x, y);
+}
+
+void GameKit::MouseButton(int button, bool down) {
+  if (platform::HeadlessWindow* window = KitWindow()) window->PushMouseButton(button, down);
+}
+
+void GameKit::Pad(int index, const platform::GamePadState& state) {
+  if (platform::HeadlessWindow* window = KitWindow()) window->GetHeadlessPads().SetState(index, state);
+}
+
+bool GameKit::Record(const std::string& path) {
+  InputManager* input = Engine() != nullptr ? Engine()->GetInputManager() : nullptr;
+  return input != nullptr && input->StartRecording(path);
+}
+
+void GameKit::StopRecording() {
+  InputManager* input = Engine() != nullptr ? Engine()->GetInputManager() : nullptr;
+  if (input != nullptr) input->StopRecording();
+}
+
+bool GameKit::Play(const std::string& path) {
+  InputManager* input = Engine() != nullptr ? Engine()->GetInputManager() : nullptr;
+  return input != nullptr && input->StartReplay(path);
+}
+
+TorvaSceneNode* GameKit::FindNode(const std::string& name) const {
+  SceneManager* scene = Engine() != nullptr ? Engine()->GetSceneManager() : nullptr;
+  if (scene == nullptr || scene->GetRoot() == nullptr) return nullptr;
+  std::vector<TorvaSceneNode*> walk{scene->GetRoot()};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    if (walk[i]->GetName() == name) return walk[i];
+    walk.insert(walk.end(), walk[i]->GetChildren().begin(), walk[i]->GetChildren().end());
+  }
+  return nullptr;
+}
+
+Critter* GameKit::FindCritter(const std::string& name) const {
+  CritterManager* critters = GetCritterManager();
+  return critters != nullptr ? critters->FindCritter(name) : nullptr;
+}
+
+Locator* GameKit::FindLocator(const std::string& name) const {
+  LocatorManager* locators = GetLocatorManager();
+  return locators != nullptr ? locators->FindLocator(name) : nullptr;
+}
+
+GameCam* GameKit::FindCamera(const std::string& name) const {
+  CameraManager* cameras = GetCameraManager();
+  return cameras != nullptr ? cameras->FindCamera(name) : nullptr;
+}
+
+TorvaCamera* GameKit::CurrentCamera() const { return Engine() != nullptr ? Engine()->GetActiveCamera() : nullptr; }
+
+std::vector<std::string> GameKit::ScriptStack(const TorvaSceneNode& node) const {
+  std::vector<std::string> names;
+  for (const TorvaScript* script : node.GetScriptStack()) names.push_back(script->GetClassName());
+  return names;
+}
+
+std::string GameKit::SavedVariables(const TorvaSceneNode& node) const {
+  TorvaScript* script = node.GetScript();
+  return script != nullptr ? script->SaveVariables() : std::string();
+}
+
+std::vector<KitSound> GameKit::PlayingSounds() const {
+  std::vector<KitSound> sounds;
+  SoundManager* sound = SoundManager::Instance();
+  if (sound == nullptr) return sounds;
+  for (int i = 0; i < sound->GetVoiceCount(); ++i) {
+    const SoundInstance* voice = sound->GetVoice(i);
+    if (voice != nullptr && voice->IsPlaying()) sounds.push_back({voice->name, voice->volume, voice->looping});
+  }
+  return sounds;
+}
+
+std::string GameKit::ZoneSong() const {
+  const MusicManager* music = MusicManager::Get();
+  return music != nullptr ? music->GetZoneSong() : std::string();
+}
+
+float GameKit::MixedLevel() const { return mixedLevel_; }
+
+LevelManager* GameKit::Levels() const { return LevelManager::Get(); }
+
+std::size_t GameKit::DrawCount() const {
+  const platform::HeadlessGpuDevice* recorder = Recorder();
+  return recorder != nullptr ? recorder->GetDraws().size() : 0;
+}
+
+std::string GameKit::CurrentLevel() const {
+  const LevelManager* levels = LevelManager::Get();
+  return levels != nullptr && levels->currentLevel != nullptr ? levels->currentLevel->levelPath : std::string();
+}
+
+std::string GameKit::CurrentZone() const {
+  const LevelManager* levels = LevelManager::Get();
+  return levels != nullptr && levels->currentLevel != nullptr ? levels->currentLevel->areaName : std::string();
+}
+
+long GameKit::Frames() const { return const_cast<GameSession&>(session_).GetRun().frames; }
+
+double GameKit::Seconds() const { return clock_ != nullptr ? clock_->seconds - kStartSeconds : 0.0; }
+
+KitStateParts GameKit::StateParts() const {
+  KitStateParts parts;
+  parts.frames = Frames();
+
+  // What SaveProgress would store, made the same way but kept in memory.
+  Fnv saved;
+  LevelManager* levels = LevelManager::Get();
+  if (levels != nullptr && levels->currentLevel != nullptr) {
+    const ::CurrentLevel& level = *levels->currentLevel;
+    saved.Add(level.levelPath);
+    saved.Add(level.areaName);
+    std::string hero;
+    CoreServices::GetHero().SaveProperties(hero);
+    saved.Add(hero);
+    for (const LevelProgress& progress : levels->levelProgress) {
+      saved.Add(progress.name);
+      saved.Add(progress.WriteAreaProgress());
+    }
+    if (level.levelScript != nullptr) saved.Add(level.levelScript->SaveVariables());
+    std::string zone;
+    CoreServices::GetFramework().WriteObjectsSection(zone);
+    if (RegionManager* regions = Engine() != nullptr ? Engine()->GetRegionManager() : nullptr) regions->Save(zone);
+    CoreServices::GetLocators().WriteLocatorsSection(zone);
+    saved.Add(zone);
+  }
+  parts.saved = saved.Get();
+
+  Fnv transforms;
+  SceneManager* scene = Engine() != nullptr ? Engine()->GetSceneManager() : nullptr;
+  if (scene != nullptr && scene->GetRoot() != nullptr) {
+    std::vector<const TorvaSceneNode*> walk{scene->GetRoot()};
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      const TorvaSceneNode& node = *walk[i];
+      // Names some nodes are given end in a process-wide counter ("dustcluster3"): the
+      // digits say how many were made before in this process, not what the game is.
+      const std::string& name = node.GetName();
+      transforms.Add(name.substr(0, name.find_last_not_of("0123456789") + 1));
+      const Vector3& position = *node.GetPosition();
+      const Quaternion& rotation = *node.GetRotation();
+      const Vector3& scale = *node.GetScale();
+      for (const float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
+                                scale.x, scale.y, scale.z}) {
+        transforms.Add(value);
+      }
+      walk.insert(walk.end(), node.GetChildren().begin(), node.GetChildren().end());
+    }
+  }
+  parts.transforms = transforms.Get();
+
+  Fnv generators;
+  const RandomState core = CoreSystem::Instance().GetRandomState();
+  generators.Add(std::uint64_t{core.x} << 32 | core.c);
+  const ParticleRandomState particles = ParticleRandom::GetState();
+  generators.Add(std::uint64_t{particles.x} << 32 | particles.c);
+  generators.Add(std::uint64_t{WaveNoise::GetRandomState()});
+  parts.generators = generators.Get();
+  return parts;
+}
+
+std::uint64_t GameKit::StateHash() const {
+  const KitStateParts parts = StateParts();
+  Fnv hash;
+  hash.Add(parts.saved);
+  hash.Add(parts.transforms);
+  hash.Add(parts.generators);
+  hash.Add(static_cast<std::uint64_t>(parts.frames));
+  return hash.Get();
+}
+
+void GameKit::Shutdown() {
+  if (!started_) return;
+  started_ = false;
+  running_ = false;
+  if (platform::HeadlessAudioDevice* audio = KitAudio()) audio->SetClock(nullptr);
+  StopRecording();
+  LogMessages(false);
+  session_.Stop();
+  // As main() ends.
+  ShutdownWorkQueue();
+
+  CoreServices::SetGameUi(nullptr);
+  CoreServices::SetHero(nullptr);
+  SceneServices::SetRenderSource(nullptr);
+  ResetLightLists();
+  ResetDisplayState();
+  if (!previousRoot_.empty()) GetFileSystem().SetDataRoot(previousRoot_);
+  if (hadUserData_) {
+    setenv("XDG_DATA_HOME", previousUserData_.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  SaveDiary::SetSaveRootOverride("");
+  SetSaveNameClock({});
+  SetFrameRateClock({});
+  SetLoadScreenClock({});
+  platform::SetClockSource(nullptr);
+  clock_.reset();
+  TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
+  if (ownsFolder_) {
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+  }
+  g_current = nullptr;
+}
