@@ -1,9 +1,16 @@
 #pragma once
 
-// Repeatable random numbers and a rolling ground for the collision benchmarks.
+// Repeatable random numbers, a rolling ground and a fixed-step clock for the collision
+// benchmarks.
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include "foundation/math/Vector3.h"
+#include "render/models/GatorNode.h"
+#include "tools/bspbuild/BspBuilder.h"
+#include "world/collision/CollisionBsp.h"
 
 namespace bench_terrain {
 
@@ -23,5 +30,38 @@ class Random {
 inline float Ground(float x, float z) {
   return 6.0f * std::sin(x * 0.03f) * std::cos(z * 0.025f) + 2.0f * std::sin(x * 0.11f + z * 0.07f);
 }
+
+// The rolling ground as a collision tree: cells x cells squares of 2 units around the origin.
+inline CollisionBsp* MakeGroundTree(int cells) {
+  BspBuilder builder;
+  const float cell = 2.0f;
+  auto at = [&](int i, int j) {
+    const float x = static_cast<float>(i - cells / 2) * cell;
+    const float z = static_cast<float>(j - cells / 2) * cell;
+    return Vector3(x, Ground(x, z), z);
+  };
+  for (int i = 0; i < cells; ++i) {
+    for (int j = 0; j < cells; ++j) {
+      builder.AddTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1);
+      builder.AddTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1);
+    }
+  }
+  const std::vector<uint8_t> image = builder.Build().Serialize();
+  return new CollisionBsp(image.data(), image.size());
+}
+
+// The model nodes' clock, stepped by the benchmark at a fixed rate.
+class FixedStepClock final : public GatorNodeClock {
+ public:
+  explicit FixedStepClock(float step) : step_(step) {}
+  float GetStep() const override { return step_; }
+  float GetGameTime() const override { return time; }
+  uint32_t GetFrameNumber() const override { return frame; }
+  float time = 1.0f;
+  uint32_t frame = 0;
+
+ private:
+  float step_;
+};
 
 }  // namespace bench_terrain

@@ -25,40 +25,13 @@
 
 namespace {
 
+using bench_terrain::FixedStepClock;
 using bench_terrain::Ground;
+using bench_terrain::MakeGroundTree;
 using bench_terrain::Random;
 
 constexpr int kCritters = 500;
 constexpr float kStep = 1.0f / 30.0f;
-
-class FrameClock final : public GatorNodeClock {
- public:
-  float GetStep() const override { return kStep; }
-  float GetGameTime() const override { return time; }
-  uint32_t GetFrameNumber() const override { return frame; }
-  float time = 1.0f;
-  uint32_t frame = 0;
-};
-
-// Rolling ground of 60 x 60 cells over 120 x 120 units.
-CollisionBsp* MakeGround() {
-  BspBuilder builder;
-  const int cells = 60;
-  const float cell = 2.0f;
-  auto at = [&](int i, int j) {
-    const float x = static_cast<float>(i - cells / 2) * cell;
-    const float z = static_cast<float>(j - cells / 2) * cell;
-    return Vector3(x, Ground(x, z), z);
-  };
-  for (int i = 0; i < cells; ++i) {
-    for (int j = 0; j < cells; ++j) {
-      builder.AddTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1);
-      builder.AddTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1);
-    }
-  }
-  const std::vector<uint8_t> image = builder.Build().Serialize();
-  return new CollisionBsp(image.data(), image.size());
-}
 
 // The queries one steering step and one move issue for the critter where it stands now.
 void RawQueries(Critter& critter, float dt) {
@@ -85,8 +58,8 @@ void RawQueries(Critter& critter, float dt) {
 void BM_CritterFrame500(benchmark::State& state) {
   EngineServices::Install(nullptr);
   TorvaEngine* engine = TorvaEngine::Create("", false);
-  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGround(), [](CollisionBsp* tree) { delete tree; }));
-  FrameClock clock;
+  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(60), [](CollisionBsp* tree) { delete tree; }));
+  FixedStepClock clock(kStep);
   GatorNode::SetClock(&clock);
   ScriptManager::Instance().RegisterClass("benchwalkerMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);

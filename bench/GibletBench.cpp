@@ -29,41 +29,15 @@
 
 namespace {
 
+using bench_terrain::FixedStepClock;
 using bench_terrain::Ground;
+using bench_terrain::MakeGroundTree;
 using bench_terrain::Random;
 
 constexpr int kExplosions = 50;
 constexpr int kBones = 32;
 constexpr int kFramesPerRound = 25;
 constexpr float kStep = 1.0f / 30.0f;
-
-class FrameClock final : public GatorNodeClock {
- public:
-  float GetStep() const override { return kStep; }
-  float GetGameTime() const override { return time; }
-  uint32_t GetFrameNumber() const override { return frame; }
-  float time = 1.0f;
-  uint32_t frame = 0;
-};
-
-CollisionBsp* MakeGround() {
-  BspBuilder builder;
-  const int cells = 40;
-  const float cell = 2.0f;
-  auto at = [&](int i, int j) {
-    const float x = static_cast<float>(i - cells / 2) * cell;
-    const float z = static_cast<float>(j - cells / 2) * cell;
-    return Vector3(x, Ground(x, z), z);
-  };
-  for (int i = 0; i < cells; ++i) {
-    for (int j = 0; j < cells; ++j) {
-      builder.AddTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1);
-      builder.AddTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1);
-    }
-  }
-  const std::vector<uint8_t> image = builder.Build().Serialize();
-  return new CollisionBsp(image.data(), image.size());
-}
 
 // A chain of boxed bones, each a small piece of the monster.
 std::unique_ptr<GatorModel> MakeGibletModel() {
@@ -103,8 +77,8 @@ struct Sweep {
 void BM_GibletFrame50x32(benchmark::State& state) {
   EngineServices::Install(nullptr);
   TorvaEngine* engine = TorvaEngine::Create("", false);
-  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGround(), [](CollisionBsp* tree) { delete tree; }));
-  FrameClock clock;
+  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(40), [](CollisionBsp* tree) { delete tree; }));
+  FixedStepClock clock(kStep);
   GatorNode::SetClock(&clock);
   const float savedGravity = GetGlobals().systemGravity;
   GetGlobals().systemGravity = 10.0f;
