@@ -15,10 +15,13 @@
 #include "GatorNodeTestSupport.h"
 #include "ZoneDrawTestFixture.h"
 #include "foundation/FileSystem.h"
+#include "render/device/RendererSceneSource.h"
 #include "render/models/GatorNode.h"
+#include "render/scene/OcclusionPredicates.h"
 #include "render/scene/SceneRenderer.h"
 #include "render/world/WorldSettings.h"
 #include "scene/RootNode.h"
+#include "scene/SceneServices.h"
 
 struct SceneRendererTestAccess {
   static std::array<Vector4, 5>& Planes(SceneRenderer& r) { return r.planes_; }
@@ -53,6 +56,8 @@ class SceneRendererTest : public ZoneDrawTest, protected gator_node_test::GatorN
     GatorNode::SetClock(&nodeClock);
     GatorNode::SetServices(&services);
     WriteConfig("");
+    // As in the program: a node gives its occlusion records back to the renderer's pools.
+    SceneServices::SetRenderSource(&sceneSource_);
     root_ = std::make_unique<RootNode>();
     scene_ = std::make_unique<SceneRenderer>(0);
     scene_->Reset();
@@ -63,6 +68,8 @@ class SceneRendererTest : public ZoneDrawTest, protected gator_node_test::GatorN
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) it->reset();
     nodes_.clear();
     root_.reset();
+    ReleaseOcclusionQueries();
+    SceneServices::SetRenderSource(nullptr);
     GatorNode::SetServices(nullptr);
     GatorNode::SetClock(nullptr);
     AnimationInstance::SetClock(nullptr);
@@ -123,5 +130,6 @@ class SceneRendererTest : public ZoneDrawTest, protected gator_node_test::GatorN
   std::unique_ptr<RootNode> root_;
   std::unique_ptr<SceneRenderer> scene_;
   std::vector<std::unique_ptr<TorvaSceneNode>> nodes_;
+  RendererSceneSource sceneSource_;
   std::vector<std::string> trace_;
 };
