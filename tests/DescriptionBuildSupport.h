@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/TextData.h"
@@ -43,3 +45,42 @@ inline DescriptionBuild BuildDescriptionText(DataBuildFunction build, const std:
     EXPECT_FALSE(failed_.error.message.empty());                            \
     EXPECT_TRUE(failed_.bytes.empty());                                     \
   } while (false)
+
+// A description a builder must refuse: the line it must name (0: the description as a
+// whole) and words its message must hold.
+struct BadDescription {
+  BadDescription(std::string text_, int line_, std::string words_ = "")
+      : text(std::move(text_)), line(line_), words(std::move(words_)) {}
+  std::string text;
+  int line;
+  std::string words;
+};
+
+// Runs one description, e.g. a fixture's builder with its own folder and preamble.
+using DescriptionBuildStep = std::function<DescriptionBuild(const std::string& text)>;
+
+// Each bad description fails at its line, with its words, and gives no bytes.
+inline void ExpectBadDescriptionsFail(const DescriptionBuildStep& build, const std::vector<BadDescription>& cases) {
+  for (const BadDescription& c : cases) {
+    SCOPED_TRACE(c.text);
+    const DescriptionBuild built = build(c.text);
+    EXPECT_FAILS_AT_LINE(built, c.line);
+    EXPECT_NE(built.error.message.find(c.words), std::string::npos) << built.error.message;
+  }
+}
+
+inline void ExpectBadDescriptionsFail(DataBuildFunction build, const std::vector<BadDescription>& cases) {
+  ExpectBadDescriptionsFail([build](const std::string& text) { return BuildDescriptionText(build, text); }, cases);
+}
+
+// The description builds, and building it again gives the same bytes.
+inline void ExpectSameBytesTwice(const DescriptionBuildStep& build, const std::string& text) {
+  SCOPED_TRACE(text);
+  const DescriptionBuild first = build(text);
+  ASSERT_TRUE(first.built) << first.error.message;
+  EXPECT_EQ(build(text).bytes, first.bytes);
+}
+
+inline void ExpectSameBytesTwice(DataBuildFunction build, const std::string& text) {
+  ExpectSameBytesTwice([build](const std::string& t) { return BuildDescriptionText(build, t); }, text);
+}

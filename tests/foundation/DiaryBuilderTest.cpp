@@ -40,25 +40,17 @@ TEST(DiaryBuilder, EntriesReadBackAsTheirSections) {
 
 TEST(DiaryBuilder, BadDescriptionsNameTheirLine) {
   const std::string longName(48, 'x');
-  const struct {
-    std::string text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"[a.tdf] { }\nVersion = 1;\n", 2},
       {"[a.tdf] { }\n[b.tdf] { }\n[A.TDF]\n{\n}\n", 3},
       {"[a.tdf] { }\n[" + longName + "] { }\n", 2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildDiary, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildDiary, cases);
 }
 
 TEST(DiaryBuilder, TwoBuildsGiveTheSameBytes) {
   const std::string text = "[z.tdf] { [Objects] { a = 1; } }\n[a.tdf] { b = 2; }\n";
-  const DescriptionBuild first = BuildDescriptionText(&BuildDiary, text);
-  ASSERT_TRUE(first.built);
-  EXPECT_EQ(BuildDescriptionText(&BuildDiary, text).bytes, first.bytes);
+  ExpectSameBytesTwice(&BuildDiary, text);
 }
 
 }  // namespace

@@ -49,28 +49,20 @@ TEST_F(StringBlobBuilderTest, TextsReadBackUnderTheirTableIds) {
 }
 
 TEST_F(StringBlobBuilderTest, BadTablesNameTheirLine) {
-  const struct {
-    const char* text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"[strings]\n{\n  key_esc = Esc;\n  MISSING = No;\n}\n", 5},
       {"[strings]\n{\n  TITLE = One;\n  SAME = Two;\n}\n", 5},
       {"[strings]\n{\n  BIG = Too far;\n}\n", 4},
       {"\n[other] { }\n", 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(Build(c.text), c.line);
-  }
+  ExpectBadDescriptionsFail([this](const std::string& text) { return Build(text); }, cases);
   EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildStringBlob, "Table = nowhere.tdf;\n[strings] { }\n", folder_.Path()), 1);
   EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildStringBlob, "[strings] { }\n", folder_.Path()), 0);
 }
 
 TEST_F(StringBlobBuilderTest, TwoBuildsGiveTheSameBytes) {
   const std::string text = "[strings] { TITLE = Zumbo; key_esc = Esc; HINT_JUMP = Jump; }";
-  const DescriptionBuild first = Build(text);
-  ASSERT_TRUE(first.built);
-  EXPECT_EQ(Build(text).bytes, first.bytes);
+  ExpectSameBytesTwice([this](const std::string& t) { return Build(t); }, text);
 }
 
 }  // namespace

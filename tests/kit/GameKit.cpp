@@ -201,6 +201,8 @@ bool GameKit::Start(const KitOptions& options) {
   ResetLightLists();
   CoreServices::SetHero(&hero_);
   CoreServices::SetGameUi(&ui_);
+  // The demo level's creatures, doors and props whose own libraries do not exist yet.
+  RegisterKitStandInClasses();
   // A queue of another size from an earlier kit goes first; the start-up makes its own.
   ShutdownWorkQueue();
 

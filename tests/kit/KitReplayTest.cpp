@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kFrames = 90;
+// Long enough for the courtyard's frogs to leave their first idle and patrol.
+constexpr int kFrames = 240;
 constexpr std::uint64_t kSeed = 12345;
 // Set in the child process: the recording to play and where to write the hash.
 constexpr const char* kPlayVariable = "TORVA_KIT_REPLAY";

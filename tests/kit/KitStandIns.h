@@ -13,6 +13,8 @@
 #include "core/GameUiInterface.h"
 #include "core/HeroInterface.h"
 
+class Critter;
+
 class KitHero : public HeroInterface {
  public:
   // Every call the game made, in order: its name, then its text argument if it has one
@@ -33,6 +35,17 @@ class KitHero : public HeroInterface {
   int CountCalls(const std::string& name) const;
 
   void QueueVoiceLine(const std::string& cue, const std::string& hintKey) override;
+  // His hands, as his own code uses them. Punch sends a slap ("punch1" to "punch3") as a
+  // hit (message 0 with a HitInfo) from his top script to the critter's. Use presses the
+  // use button: the critter his pad names is activated when its script allows it; false
+  // when there was nothing to use. PickUp takes a carried object onto his node (false
+  // when it is none or he carries something); PutDown lets it go where its script puts it.
+  void Punch(Critter& target, int slap = 1);
+  bool Use();
+  bool PickUp(Critter& object);
+  void PutDown();
+  TorvaSceneNode* GetCarriedObject() const override;
+
   bool CanBeDamaged() const override { return damageable; }
   void SendMessageToTopScript(int32_t number, MessageArgument argument) override;
   void TakeControlForCamera() override;
@@ -48,6 +61,11 @@ class KitHero : public HeroInterface {
   void AddPower(const std::string& name, int32_t flag) override;
   void SetBeadBarCount(int32_t bars) override;
   bool CreateHeroCamera(const Vector3& entryPosition, const Quaternion& entryRotation) override;
+
+ private:
+  // Only read while it is a live child of his node: it may be destroyed under him.
+  Critter* carried_ = nullptr;
+  int32_t carriedZone_ = 0;
 };
 
 // The level's HUD: remembers how often it was drawn and whether it is hidden.
@@ -103,3 +121,9 @@ class KitUi : public GameUiInterface {
   std::vector<std::string> subtitles;
   bool textHold = false;
 };
+
+// Stand-ins for classes the demo level places whose own subsystems are not built yet: the
+// pit frog ("PitFrogMain"), the courtyard doors ("DoorsCourtyardMain") and the flour sack
+// (node type "FlourSack", script "FlourSackMain"). Each name is registered only while its
+// registry lacks it, so the real class takes over once it is linked in.
+void RegisterKitStandInClasses();

@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
+#include "render/ModelClockTestSupport.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
 #include "scene/SceneServices.h"
@@ -20,14 +21,7 @@
 
 namespace critter_test {
 
-class TestNodeClock final : public GatorNodeClock {
- public:
-  float GetStep() const override { return step; }
-  float GetGameTime() const override { return time; }
-  uint32_t GetFrameNumber() const override { return 0; }
-  float step = 0.0f;
-  float time = 0.0f;
-};
+using model_clock_test::TestNodeClock;
 
 struct SpawnRequest {
   std::string name;

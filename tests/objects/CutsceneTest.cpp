@@ -28,6 +28,7 @@
 #include "scene/SoundManager.h"
 #include "scene/SoundStreamer.h"
 #include "scene/StaticRegistration.h"
+#include "scene/WaveTestSupport.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationEventActions.h"
 
@@ -129,38 +130,6 @@ class RecordingSounds final : public AnimationEventActions {
   void SetTextureSwap(TorvaSceneNode&, std::string_view, std::string_view) override {}
   std::vector<std::string> sounds;
 };
-
-// A mono 16-bit wave of silence at 48 kHz.
-std::vector<uint8_t> SilentWave(uint32_t seconds) {
-  const uint32_t dataSize = seconds * 96000;
-  std::vector<uint8_t> out;
-  const auto u16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  const auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  const auto tag = [&out](const char* t) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(t[i]));
-  };
-  tag("RIFF");
-  u32(36 + dataSize);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(48000);
-  u32(96000);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(dataSize);
-  out.resize(out.size() + dataSize, 0);
-  return out;
-}
 
 // The cameras, the hero, the HUD, the music, the sound and a save slot around
 // the test's two-step cutscene. Frames are 0.05 s of game time.
@@ -311,7 +280,7 @@ class CutsceneTest : public CameraFixture {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dataRoot_ = pattern;
     fs::create_directories(fs::path(dataRoot_) / "music");
-    const std::vector<uint8_t> wave = SilentWave(30);
+    const std::vector<uint8_t> wave = MakeConstantWave(30 * 48000, 0);
     std::ofstream((fs::path(dataRoot_) / "music" / "swamp_intro.wav"), std::ios::binary)
         .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
     previousRoot_ = GetFileSystem().GetDataRoot();

@@ -19,6 +19,7 @@
 #include "objects/CritterMain.h"
 #include "objects/CritterManager.h"
 #include "platform/HeadlessGpu.h"
+#include "render/ModelClockTestSupport.h"
 #include "render/TextureTestSupport.h"
 #include "render/assets/TextureCache.h"
 #include "render/models/TextureSwapList.h"
@@ -30,21 +31,8 @@
 
 namespace use_pad_test {
 
-class TestNodeClock final : public GatorNodeClock {
- public:
-  float GetStep() const override { return step; }
-  float GetGameTime() const override { return time; }
-  uint32_t GetFrameNumber() const override { return 0; }
-  float step = 0.0f;
-  float time = 0.0f;
-};
-
-class TestAnimClock final : public AnimationClock {
- public:
-  double GetGameTime() const override { return game; }
-  double GetRealTime() const override { return game; }
-  double game = 0.0;
-};
+using model_clock_test::TestAnimClock;
+using model_clock_test::TestNodeClock;
 
 class RecordingHero final : public HeroInterface {
  public:

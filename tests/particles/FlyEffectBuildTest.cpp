@@ -39,19 +39,13 @@ TEST_F(FlyEffectBuildTest, EffectsReadBackWithTheirEmitters) {
 }
 
 TEST_F(FlyEffectBuildTest, BadDescriptionsNameTheirLine) {
-  const struct {
-    const char* text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"Duration = 1;\nFlags = many;\n", 2},
       {"Duration = 1;\n[Emitter]\n{\n  Position = 1 2;\n}\n", 4},
       {"[Emitter]\n{\n  Burst = lots;\n}\n", 3},
       {"[Emitter]\n{\n  [Controller]\n  {\n    Keys0 = 0 1 0;\n  }\n}\n", 5},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildFlyEffect, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildFlyEffect, cases);
 }
 
 }  // namespace

@@ -6,39 +6,19 @@
 #include <memory>
 
 #include "RenderGlTestSupport.h"
-#include "foundation/CommandLine.h"
-#include "foundation/FileSystem.h"
 #include "render/assets/TextureCache.h"
 #include "render/effects/Decal.h"
-#include "scene/EngineServices.h"
 #include "scene/InputManager.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
 
-class DecalGl : public RenderGlTest {
+class DecalGl : public RenderGlEngineTest {
  protected:
   void TearDown() override {
     if (decal_ != nullptr) decal_->DeleteNow();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
     texture_ = TextureHandle();
-    cache_.reset();
-    if (engine_ != nullptr) TorvaEngine::Destroy();
-    GetFileSystem().SetDataRoot(previousRoot_);
-    RenderGlTest::TearDown();
-  }
-
-  bool OpenWithEngine() {
-    if (!Open(32)) return false;
-    previousRoot_ = GetFileSystem().GetDataRoot();
-    GetFileSystem().SetDataRoot(data_.Path() + "/");
-    EngineServices::Install(nullptr);
-    TorvaEngine::SetCommandLine(CommandLine(std::string_view{}));
-    engine_ = TorvaEngine::Create("", false);
-    EXPECT_NE(engine_, nullptr);
-    cache_ = std::make_unique<TextureCache>(renderer_->GetDevice());
-    return engine_ != nullptr;
+    RenderGlEngineTest::TearDown();
   }
 
   // The decal over a black target, filling the middle half of it.
@@ -56,16 +36,12 @@ class DecalGl : public RenderGlTest {
     return pixels;
   }
 
-  FileTestFolder data_;
-  std::string previousRoot_;
-  TorvaEngine* engine_ = nullptr;
-  std::unique_ptr<TextureCache> cache_;
   TextureHandle texture_;
   Decal* decal_ = nullptr;
 };
 
 TEST_F(DecalGl, TheTextureShowsAtTheDecalsOpacityAndFades) {
-  if (!OpenWithEngine()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!OpenWithEngine(32)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   const std::uint8_t green[] = {0, 255, 0, 255};
   texture_ = cache_->CreateCustomTexture(green, 1, 1, platform::GpuFormat::R8G8B8A8_Unorm);
   ASSERT_TRUE(texture_);

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "RenderGlTestSupport.h"
-#include "foundation/CommandLine.h"
-#include "foundation/FileSystem.h"
 #include "render/assets/TextureCache.h"
 #include "render/effects/GatorEffectServices.h"
 #include "render/effects/TorvaShadow.h"
 #include "render/models/GatorNode.h"
-#include "scene/EngineServices.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
@@ -23,7 +20,7 @@
 
 namespace {
 
-class DropShadowGl : public RenderGlTest {
+class DropShadowGl : public RenderGlEngineTest {
  protected:
   void TearDown() override {
     if (engine_ != nullptr) {
@@ -36,24 +33,11 @@ class DropShadowGl : public RenderGlTest {
     }
     NodeTypeRegistry::Instance().FlushPendingDeletes();
     GatorNode::SetServices(nullptr);
-    cache_.reset();
-    if (engine_ != nullptr) TorvaEngine::Destroy();
-    GetFileSystem().SetDataRoot(previousRoot_);
-    RenderGlTest::TearDown();
+    RenderGlEngineTest::TearDown();
   }
 
   bool OpenScene() {
-    if (!Open(32)) return false;
-    previousRoot_ = GetFileSystem().GetDataRoot();
-    GetFileSystem().SetDataRoot(data_.Path() + "/");
-    EngineServices::Install(nullptr);
-    TorvaEngine::SetCommandLine(CommandLine(std::string_view{}));
-    engine_ = TorvaEngine::Create("", false);
-    if (engine_ == nullptr) {
-      ADD_FAILURE() << "no engine";
-      return false;
-    }
-    cache_ = std::make_unique<TextureCache>(renderer_->GetDevice());
+    if (!OpenWithEngine(32)) return false;
     GatorNode::SetServices(&GatorEffectServices::Instance());
 
     // A floor at y = 0, 20 units square.
@@ -91,10 +75,6 @@ class DropShadowGl : public RenderGlTest {
     return pixels;
   }
 
-  FileTestFolder data_;
-  std::string previousRoot_;
-  TorvaEngine* engine_ = nullptr;
-  std::unique_ptr<TextureCache> cache_;
   GatorNode* owner_ = nullptr;
   TorvaCamera camera_;
 };

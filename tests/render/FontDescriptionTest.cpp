@@ -116,19 +116,13 @@ TEST_F(FontDescriptionTest, TheTextureHoldsTheInkWhereTheGlyphSays) {
 }
 
 TEST_F(FontDescriptionTest, BadFontsAndDescriptionsNameTheirLine) {
-  const struct {
-    const char* description;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"Version = 3;\n", 2},
       {"Scale = 0;\n", 2},
       {"Colour = 1 2 3;\n", 2},
       {"TextureWidth = 8;\n", 2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.description);
-    EXPECT_FAILS_AT_LINE(Build(c.description), c.line);
-  }
+  ExpectBadDescriptionsFail([this](const std::string& text) { return Build(text); }, cases);
   EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildFontPackDescription, "Version = 5;\n", folder_.Path()), 0);
   EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildFontPackDescription, "Version = 5;\nSource = none.txt;\n", folder_.Path()), 2);
 

@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "render/models/GatorModel.h"
 #include "render/models/GatorNode.h"
+#include "render/ModelClockTestSupport.h"
 #include "render/assets/MaterialCache.h"
 #include "scene/ScriptTestSupport.h"
 #include "tools/animbuild/AnimBuilder.h"
@@ -22,22 +23,8 @@
 
 namespace gator_node_test {
 
-class TestNodeClock final : public GatorNodeClock {
- public:
-  float GetStep() const override { return step; }
-  float GetGameTime() const override { return time; }
-  uint32_t GetFrameNumber() const override { return frame; }
-  float step = 0.0f;
-  float time = 0.0f;
-  uint32_t frame = 0;
-};
-
-class TestAnimClock final : public AnimationClock {
- public:
-  double GetGameTime() const override { return game; }
-  double GetRealTime() const override { return game; }
-  double game = 0.0;
-};
+using model_clock_test::TestAnimClock;
+using model_clock_test::TestNodeClock;
 
 class RecordingServices final : public GatorNodeServices {
  public:

@@ -241,12 +241,7 @@ TEST(ModelDescription, TheCylinderDefaultsToTheVerticesReach) {
 }
 
 TEST(ModelDescription, ABadDescriptionNamesItsLineAndBuildsNothing) {
-  struct Case {
-    const char* text;
-    int line;
-    const char* words;
-  };
-  const Case cases[] = {
+  const std::vector<BadDescription> cases = {
       {"Cylinder = 1 1;\nSize = 3;", 2, "unknown key"},
       {"[Bones]\n{\n\t[a] { Parent = b; }\n}", 3, "parent \"b\""},
       {"[Bones]\n{\n\t[a] { }\n\t[a] { }\n}", 4, "given twice"},
@@ -261,13 +256,7 @@ TEST(ModelDescription, ABadDescriptionNamesItsLineAndBuildsNothing) {
       {"[Bones] { [a] { } }\n[Meshes] { [m] { Bone = a; Chain = a; Box = 0 0 0 1 1 1; } }", 2, "not both"},
       {"[Meshes] { }\n[Skin] { }", 2, "unknown section"},
   };
-  for (const Case& c : cases) {
-    const Built built = Build(c.text);
-    EXPECT_FALSE(built.built) << c.text;
-    EXPECT_TRUE(built.bytes.empty()) << c.text;
-    EXPECT_EQ(built.error.line, c.line) << c.text << "\n" << built.error.message;
-    EXPECT_NE(built.error.message.find(c.words), std::string::npos) << built.error.message;
-  }
+  ExpectBadDescriptionsFail(&BuildModelDescription, cases);
 }
 
 TEST(ModelDescription, BuildsTheSameBytesTwiceAndRegistersItsSuffix) {

@@ -15,15 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandLine.h"
+#include "foundation/FileSystem.h"
 #include "foundation/math/Matrix4.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GpuDevice.h"
 #include "platform/ScopedEnv.h"
+#include "render/assets/TextureCache.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/RenderContext.h"
 #include "render/device/RenderTarget.h"
 #include "render/shaders/ShaderConstants.h"
 #include "render/device/TorvaRenderer.h"
+#include "scene/EngineServices.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/TorvaEngine.h"
 
 // Vertex records built field by field, little-endian.
 class VertexBytes {
@@ -258,4 +264,42 @@ protected:
   ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
   ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
   ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+};
+
+// RenderGlTest's colour target with an engine beside it, over an empty data folder, and a
+// texture cache on the renderer's device. Tests give back their nodes before TearDown.
+class RenderGlEngineTest : public RenderGlTest {
+protected:
+  void SetUp() override {
+    RenderGlTest::SetUp();
+    previousRoot_ = GetFileSystem().GetDataRoot();
+  }
+  void TearDown() override {
+    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    cache_.reset();
+    if (engine_ != nullptr) TorvaEngine::Destroy();
+    engine_ = nullptr;
+    GetFileSystem().SetDataRoot(previousRoot_);
+    RenderGlTest::TearDown();
+  }
+
+  // Open(size), then the engine and the texture cache. False without GL 4.5 or an engine.
+  bool OpenWithEngine(int size) {
+    if (!Open(size)) return false;
+    GetFileSystem().SetDataRoot(data_.Path() + "/");
+    EngineServices::Install(nullptr);
+    TorvaEngine::SetCommandLine(CommandLine(std::string_view{}));
+    engine_ = TorvaEngine::Create("", false);
+    if (engine_ == nullptr) {
+      ADD_FAILURE() << "no engine";
+      return false;
+    }
+    cache_ = std::make_unique<TextureCache>(renderer_->GetDevice());
+    return true;
+  }
+
+  FileTestFolder data_;
+  std::string previousRoot_;
+  TorvaEngine* engine_ = nullptr;
+  std::unique_ptr<TextureCache> cache_;
 };

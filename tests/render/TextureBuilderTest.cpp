@@ -112,10 +112,7 @@ TEST(TextureBuilder, DescriptionsReadBackWithTheirSizeLevelsAndColours) {
 }
 
 TEST(TextureBuilder, BadDescriptionsNameTheirLine) {
-  const struct {
-    const char* text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"Width = 4;\nHeight = 4;\nFill = 1 2;\n", 3},
       {"Width = 4;\nHeight = 4;\nFill = 1 2 3;\nFil = 1 2 3;\n", 4},
       {"Width = 4;\nHeight = 4;\nFill = 1 2 3;\nChecker = 0  1 1 1 1  2 2 2 2;\n", 4},
@@ -127,17 +124,12 @@ TEST(TextureBuilder, BadDescriptionsNameTheirLine) {
       {"Width = 2;\nHeight = 2;\nCube = 1;\n[Face] { }\n[Face] { }\n[Face]\n{\n Noise = 1;\n}\n[Face] { }\n[Face] { }\n"
        "[Face] { }\n", 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildDdsTexture, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildDdsTexture, cases);
 }
 
 TEST(TextureBuilder, TwoBuildsGiveTheSameBytes) {
   const std::string text = "Width = 16; Height = 8; GradientY = 0 0 0 255 255 255 255 0; Noise = 7 30; Disc = 8 4 3  255 0 0 200;";
-  const DescriptionBuild first = BuildDescriptionText(&BuildDdsTexture, text);
-  ASSERT_TRUE(first.built);
-  EXPECT_EQ(BuildDescriptionText(&BuildDdsTexture, text).bytes, first.bytes);
+  ExpectSameBytesTwice(&BuildDdsTexture, text);
 }
 
 TEST(AnimatedTextureBuilder, DescriptorsReadBackAndBadOnesNameTheirLine) {
@@ -151,20 +143,14 @@ TEST(AnimatedTextureBuilder, DescriptorsReadBackAndBadOnesNameTheirLine) {
   EXPECT_EQ(atf->GetInt("startFrame", 0), 2);
   EXPECT_EQ(atf->GetInt("endFrame", 0), 9);
 
-  const struct {
-    const char* text;
-    int line;
-  } bad[] = {
+  const std::vector<BadDescription> bad = {
       {"animationFile = a;\nformatString = f%d%d.dds;\nendFrame = 1;\n", 2},
       {"animationFile = a;\nformatString = f%s.dds;\n", 2},
       {"animationFile = a;\nformatString = f%d.dds;\nstartFrame = 5;\nendFrame = 4;\n", 4},
       {"animationFile = a;\nformatString = f%d.dds;\nendFrame = 1024;\n", 3},
       {"formatString = f%d.dds;\n", 0},
   };
-  for (const auto& c : bad) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildAnimatedTextureDescriptor, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildAnimatedTextureDescriptor, bad);
 }
 
 }  // namespace

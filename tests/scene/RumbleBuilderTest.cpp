@@ -44,10 +44,7 @@ TEST(RumbleBuilder, PatternsSampleAsDescribed) {
 }
 
 TEST(RumbleBuilder, BadDescriptionsNameTheirLine) {
-  const struct {
-    const char* text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"SampleRate = 10;\n", 0},
       {"Duration = 1;\nSampleRate = 0;\n", 2},
       {"Duration = 10000;\nSampleRate = 100;\n", 1},
@@ -60,17 +57,12 @@ TEST(RumbleBuilder, BadDescriptionsNameTheirLine) {
       {"Duration = 1;\n[LeftMotor]\n{\n  pattern = fixed;\n  attacktime = 1;\n}\n", 5},
       {"Duration = 1;\n[LeftMotor] { pattern = fixed; }\n[LeftMotor] { pattern = fixed; }\n", 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildRumblePattern, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildRumblePattern, cases);
 }
 
 TEST(RumbleBuilder, TwoBuildsGiveTheSameBytes) {
   const std::string text = "Duration = 1.25; Looped = 1;\n[LeftMotor] { pattern = sine; max = 80; cyclelength = 0.3; }\n";
-  const DescriptionBuild first = BuildDescriptionText(&BuildRumblePattern, text);
-  ASSERT_TRUE(first.built);
-  EXPECT_EQ(BuildDescriptionText(&BuildRumblePattern, text).bytes, first.bytes);
+  ExpectSameBytesTwice(&BuildRumblePattern, text);
 }
 
 }  // namespace

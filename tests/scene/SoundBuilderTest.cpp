@@ -97,10 +97,7 @@ TEST(SoundBuilder, VoicesSoundWhereAndHowTheyAreDescribed) {
 }
 
 TEST(SoundBuilder, BadDescriptionsNameTheirLine) {
-  const struct {
-    const char* text;
-    int line;
-  } cases[] = {
+  const std::vector<BadDescription> cases = {
       {"Duration = 1;\nSampleRate = 100;\n", 2},
       {"Duration = 1;\nChannels = 3;\n", 2},
       {"Duration = 1;\nBits = 12;\n", 2},
@@ -112,19 +109,14 @@ TEST(SoundBuilder, BadDescriptionsNameTheirLine) {
       {"Duration = 1;\n[Noise]\n{\n  Start = 2;\n}\n", 4},
       {"Duration = 1;\n[Chord] { }\n", 2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_FAILS_AT_LINE(BuildDescriptionText(&BuildWave, c.text), c.line);
-  }
+  ExpectBadDescriptionsFail(&BuildWave, cases);
 }
 
 TEST(SoundBuilder, TwoBuildsGiveTheSameBytes) {
   const std::string text =
       "Duration = 0.5; Channels = 2;\n[Noise] { Seed = 9; Smooth = 0.5; Pan = 0.3; }\n"
       "[Tone] { Wave = saw; Frequency = 300; Glide = 900; Decay = 0.1; Sustain = 0.4; }\n";
-  const DescriptionBuild first = BuildDescriptionText(&BuildWave, text);
-  ASSERT_TRUE(first.built);
-  EXPECT_EQ(BuildDescriptionText(&BuildWave, text).bytes, first.bytes);
+  ExpectSameBytesTwice(&BuildWave, text);
 }
 
 }  // namespace

@@ -150,36 +150,25 @@ Key = 4  10 4 0   0 1.6 0.1;
 }
 
 TEST(ClipDescription, ABadDescriptionNamesItsLineAndBuildsNothing) {
-  struct Case {
-    const char* text;
-    DataBuildFunction build;
-    int line;
-    const char* words;
+  const std::vector<BadDescription> clipCases = {
+      {"[Tracks]\n{\n\t[a] { RotationY = 0:0 1:1 1:2; }\n}", 3, "rising"},
+      {"[Tracks]\n{\n\t[a] { Translation = 1 2; }\n}", 3, "three numbers"},
+      {"[Tracks]\n{\n\t[a]\n\t{\n\t\tScale = 1 1 1;\n\t\tRotate = 1 1 1;\n\t}\n}", 6, "unknown track key"},
+      {"[Tracks]\n{\n\t[a] { Smooth = yes; }\n}", 3, "Smooth"},
+      {"[Events]\n{\n\t[sound_a] { Bone = 1; }\n}", 3, "no Keys"},
+      {"[Events]\n{\n\t[sound_a] { Keys = 1:1 0.5:0; }\n}", 3, "time order"},
+      {"[Events]\n{\n\t[sound_a] { Keys = 1; }\n}", 3, "Keys"},
+      {"[Tracks] { [a] { } }\nDuration = -1;", 2, "Duration"},
+      {"Length = 3;", 1, "unknown key"},
+      {"", 1, "needs"},
   };
-  const DataBuildFunction clip = &BuildClipDescription;
-  const DataBuildFunction path = &BuildCameraPathDescription;
-  const Case cases[] = {
-      {"[Tracks]\n{\n\t[a] { RotationY = 0:0 1:1 1:2; }\n}", clip, 3, "rising"},
-      {"[Tracks]\n{\n\t[a] { Translation = 1 2; }\n}", clip, 3, "three numbers"},
-      {"[Tracks]\n{\n\t[a]\n\t{\n\t\tScale = 1 1 1;\n\t\tRotate = 1 1 1;\n\t}\n}", clip, 6, "unknown track key"},
-      {"[Tracks]\n{\n\t[a] { Smooth = yes; }\n}", clip, 3, "Smooth"},
-      {"[Events]\n{\n\t[sound_a] { Bone = 1; }\n}", clip, 3, "no Keys"},
-      {"[Events]\n{\n\t[sound_a] { Keys = 1:1 0.5:0; }\n}", clip, 3, "time order"},
-      {"[Events]\n{\n\t[sound_a] { Keys = 1; }\n}", clip, 3, "Keys"},
-      {"[Tracks] { [a] { } }\nDuration = -1;", clip, 2, "Duration"},
-      {"Length = 3;", clip, 1, "unknown key"},
-      {"", clip, 1, "needs"},
-      {"Key = 0 0 0 0 0 0 0;\nKey = 1 0 0 0 0 0;", path, 2, "Key needs"},
-      {"Key = 1 0 0 0 0 0 0;\nKey = 1 0 0 0 0 0 0;", path, 2, "rise"},
-      {"Duration = 3;", path, 1, "at least one Key"},
+  ExpectBadDescriptionsFail(&BuildClipDescription, clipCases);
+  const std::vector<BadDescription> pathCases = {
+      {"Key = 0 0 0 0 0 0 0;\nKey = 1 0 0 0 0 0;", 2, "Key needs"},
+      {"Key = 1 0 0 0 0 0 0;\nKey = 1 0 0 0 0 0 0;", 2, "rise"},
+      {"Duration = 3;", 1, "at least one Key"},
   };
-  for (const Case& c : cases) {
-    const Built built = Build(c.text, c.build);
-    EXPECT_FALSE(built.built) << c.text;
-    EXPECT_TRUE(built.bytes.empty()) << c.text;
-    EXPECT_EQ(built.error.line, c.line) << c.text << "\n" << built.error.message;
-    EXPECT_NE(built.error.message.find(c.words), std::string::npos) << built.error.message;
-  }
+  ExpectBadDescriptionsFail(&BuildCameraPathDescription, pathCases);
 }
 
 TEST(ClipDescription, BuildsTheSameBytesTwiceAndRegistersBothSuffixes) {

@@ -65,6 +65,12 @@ constexpr int kMouseKeySlot[3] = {InputManager::kMouseLeftKey, InputManager::kMo
 
 }  // namespace
 
+double InputManager::EngineGameTime() {
+  const TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  return input != nullptr ? input->gameTime : 0.0;
+}
+
 InputManager::InputManager(InputHost* host) {
   if (host == nullptr) {
     ownedHost_ = std::make_unique<EngineInputHost>();

@@ -65,6 +65,9 @@ class InputManager {
   InputManager(const InputManager&) = delete;
   InputManager& operator=(const InputManager&) = delete;
 
+  // The engine's game time (`gameTime`); 0 without an engine or an input manager.
+  static double EngineGameTime();
+
   // The per-frame update: clock, pads, recording or replay, mouse look.
   void UpdateFrame();
   // UpdateFrame, then the game time becomes t.

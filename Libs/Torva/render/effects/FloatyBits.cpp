@@ -83,12 +83,6 @@ bool ActiveCameraPosition(Vector3& out) {
   return true;
 }
 
-double GameTime() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  return input != nullptr ? input->gameTime : 0.0;
-}
-
 void RenderCubes(platform::GpuBuffer* buffer, uint32_t count, const Matrix4& transform, const Vector3& camera) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr || buffer == nullptr || count == 0) return;
@@ -182,7 +176,7 @@ void FloatyBits::Render(const Matrix4&) {
   Vector3 camera;
   if (!floaty_bits::ActiveCameraPosition(camera) || camera.y > maxHeight) return;
   const float angle =
-      static_cast<float>(std::fmod(floaty_bits::GameTime() * 0.03, 2.0 * std::numbers::pi));
+      static_cast<float>(std::fmod(InputManager::EngineGameTime() * 0.03, 2.0 * std::numbers::pi));
   // The unit cube turned about its centre.
   const Matrix4 spin = Matrix4::FromEulerAnglesAboutPoint(angle, 0.0f, 0.0f, Vector3{0.5f, 0.5f, 0.5f});
   floaty_bits::RenderCubes(vertexBuffer_.get(), count_, spin, camera);

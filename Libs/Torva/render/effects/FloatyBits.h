@@ -51,8 +51,6 @@ std::unique_ptr<platform::GpuBuffer> CreateBuffer(const std::vector<uint8_t>& ve
 void RenderCubes(platform::GpuBuffer* buffer, uint32_t count, const Matrix4& transform, const Vector3& camera);
 // The active camera's world position; false when there is none.
 bool ActiveCameraPosition(Vector3& out);
-// The game clock's accumulated time.
-double GameTime();
 // Past this the buffer's byte size would not fit its 32-bit size.
 constexpr uint32_t kMaxBits = 0xFFFFFFFFu / (kVertexSize * kVerticesPerBit);
 // The vertices of count bits (at most kMaxBits) at random places in the unit cube, each

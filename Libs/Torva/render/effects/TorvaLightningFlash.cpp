@@ -11,7 +11,6 @@
 #include "render/shaders/BuiltInShaders.h"
 #include "render/shaders/ShaderConstants.h"
 #include "scene/InputManager.h"
-#include "scene/TorvaEngine.h"
 
 namespace {
 
@@ -19,12 +18,6 @@ constexpr int kRegOrthoMatrix = 8;
 constexpr int kRegOrthoScaling = 47;
 constexpr int kBaseWidth = 1920;
 constexpr int kBaseHeight = 1080;
-
-double GameTime() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  return input != nullptr ? input->gameTime : 0.0;
-}
 
 int BaseWidth() {
   const TorvaRenderer* renderer = GetRenderer();
@@ -40,7 +33,7 @@ int BaseHeight() {
 
 TorvaLightningFlash::TorvaLightningFlash(uint32_t colour, float rise, float fall)
     : TorvaSceneNode(kKindInterface),
-      startTime_(GameTime()),
+      startTime_(InputManager::EngineGameTime()),
       peakTime_(startTime_ + static_cast<double>(rise)),
       endTime_(peakTime_ + static_cast<double>(fall)),
       colour_(colour),
@@ -57,7 +50,7 @@ void TorvaLightningFlash::SetScreenPosition(float x, float y) {
 }
 
 void TorvaLightningFlash::LateUpdate() {
-  const double t = GameTime();
+  const double t = InputManager::EngineGameTime();
   if (endTime_ <= t) {
     Destroy();
     return;

@@ -6,6 +6,7 @@
 
 #include "platform/GpuDevice.h"
 #include "render/effects/FloatyBits.h"
+#include "scene/InputManager.h"
 
 WindyBits::WindyBits(uint32_t count) : WindyBits(count, static_cast<int64_t>(std::time(nullptr))) {}
 
@@ -27,7 +28,7 @@ std::vector<uint8_t> WindyBits::BuildVertices(uint32_t count, int64_t seedTime) 
 void WindyBits::Render(const Matrix4&) {
   Vector3 camera;
   if (!floaty_bits::ActiveCameraPosition(camera)) return;
-  const float drift = static_cast<float>(std::fmod(floaty_bits::GameTime() * 1.5, 1.0));
+  const float drift = static_cast<float>(std::fmod(InputManager::EngineGameTime() * 1.5, 1.0));
   floaty_bits::RenderCubes(vertexBuffer_.get(), count_, Matrix4::FromTranslation(Vector3{0.0f, 0.0f, drift}),
                            camera);
 }

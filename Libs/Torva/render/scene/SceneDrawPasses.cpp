@@ -28,7 +28,6 @@
 #include "render/world/WorldSettings.h"
 #include "render/world/ZoneNode.h"
 #include "scene/InputManager.h"
-#include "scene/TorvaEngine.h"
 
 namespace {
 
@@ -73,20 +72,6 @@ void SetBlending(RenderContext& context, bool on) {
     context.SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
     context.SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
   }
-}
-
-double GameTime() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  return input != nullptr ? input->gameTime : 0.0;
-}
-
-// The zone's material of a local index; the material cache's default past the zone's list.
-Material* ZoneMaterial(const ZoneNode& zone, std::uint32_t index) {
-  const std::vector<MaterialHandle>& materials = zone.GetMaterials();
-  if (index < materials.size() && materials[index]) return materials[index].Get();
-  MaterialCache* cache = GetMaterialCache();
-  return cache != nullptr ? cache->GetDefaultMaterial().Get() : nullptr;
 }
 
 std::uint32_t IndexCapacity(const platform::GpuBuffer* buffer) {
@@ -250,8 +235,9 @@ void SceneRenderer::BindChunkMaterial(const RenderItem& item) {
 
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
-  Material* material = ZoneMaterial(*zone, record.localMaterial);
-  const SceneDrawPasses::UvScrollRegisters scroll = SceneDrawPasses::ChunkUvScroll(material, GameTime());
+  Material* material = zone->GetMaterialOrDefault(record.localMaterial);
+  const SceneDrawPasses::UvScrollRegisters scroll =
+      SceneDrawPasses::ChunkUvScroll(material, InputManager::EngineGameTime());
   SetRegister(*context, kVSConst, kRegT0Scaling, scroll.t0);
   SetRegister(*context, kVSConst, kRegT1Scaling, scroll.t1);
 

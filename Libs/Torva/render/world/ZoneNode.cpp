@@ -171,6 +171,12 @@ uint32_t ZoneNode::MapMaterial(uint32_t number, MaterialMap& localByNumber) {
   return entry->second;
 }
 
+Material* ZoneNode::GetMaterialOrDefault(std::uint32_t index) const {
+  if (index < materials_.size() && materials_[index]) return materials_[index].Get();
+  MaterialCache* cache = GetMaterialCache();
+  return cache != nullptr ? cache->GetDefaultMaterial().Get() : nullptr;
+}
+
 MaterialHandle ZoneNode::GetMaterialByNumber(int number) {
   MaterialCache* cache = GetMaterialCache();
   if (cache == nullptr) return MaterialHandle();

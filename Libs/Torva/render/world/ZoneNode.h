@@ -90,6 +90,9 @@ class ZoneNode : public TorvaSceneNode {
   const std::vector<ZoneRecord>& GetRecords() const { return records_; }
   // Zone-local materials in first-use order.
   const std::vector<MaterialHandle>& GetMaterials() const { return materials_; }
+  // The material of a local index; the material cache's default past the list (a zone whose
+  // records all say 0 and that has no materials) or for an empty slot.
+  Material* GetMaterialOrDefault(std::uint32_t index) const;
   const std::vector<std::unique_ptr<BogChunk>>& GetChunks() const { return chunks_; }
   const std::vector<ZonePortal>& GetPortals() const { return portals_; }
 

@@ -29,7 +29,6 @@
 #include "render/world/ZoneNode.h"
 #include "render/world/ZonePass.h"
 #include "scene/InputManager.h"
-#include "scene/TorvaEngine.h"
 
 namespace {
 
@@ -77,21 +76,6 @@ float EstimatedLength(const Vector3& v) {
   return m > 0.0f ? m * ReciprocalSqrtEstimate(m) : 0.0f;
 }
 
-double GameTime() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  return input != nullptr ? input->gameTime : 0.0;
-}
-
-// A local index outside the zone's list (a zone whose records all say 0 and that has no
-// materials) falls back to the material cache's default.
-Material* ZoneMaterial(const ZoneNode& zone, std::uint32_t index) {
-  const std::vector<MaterialHandle>& materials = zone.GetMaterials();
-  if (index < materials.size() && materials[index]) return materials[index].Get();
-  MaterialCache* cache = GetMaterialCache();
-  return cache != nullptr ? cache->GetDefaultMaterial().Get() : nullptr;
-}
-
 bool BaseHasAlpha(const Material* material) {
   const TextureAsset* base = material != nullptr ? material->base.Get() : nullptr;
   return base != nullptr && base->IsTranslucent();
@@ -109,7 +93,7 @@ void ZoneNode::SubmitRecord(const ZoneRecord& record, const Frustum& frustum, co
   if (!sorted) {
     if (record.indexCount == 0) return;
     if (!frustum.TestBoxSphere(record.box, GetWorldFarLimit())) return;
-    Material* material = ZoneMaterial(*this, record.localMaterial);
+    Material* material = GetMaterialOrDefault(record.localMaterial);
     if (BaseHasAlpha(material)) {
       sorted = true;
     } else {
@@ -149,7 +133,7 @@ void ZoneNode::DrawRecord(const ZoneRecord& record, const Vector3& camera) {
   } else {
     context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
     std::uint32_t flagWord = 0;
-    ApplyRecordMaterial(record, ZoneMaterial(*this, record.localMaterial), flagWord);
+    ApplyRecordMaterial(record, GetMaterialOrDefault(record.localMaterial), flagWord);
     DrawRecordGeometry(record);
     FinishRecordMaterial(record, flagWord);
     context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOn);
@@ -201,7 +185,7 @@ void ZoneNode::ApplyRecordMaterial(const ZoneRecord& record, Material* material,
   SetLightConstants(&lights, 1, true);
 
   if (material != nullptr && material->uvAnimated) {
-    const double t = GameTime();
+    const double t = InputManager::EngineGameTime();
     const auto scroll = [t](float rate) {
       return static_cast<float>(std::fmod(t * static_cast<double>(rate), 1.0));
     };
@@ -328,7 +312,7 @@ void ZoneNode::DrawChunkSorted(const ZoneRecord& record, const Vector3& camera) 
       pending.clear();
     }
     if (exhausted) break;
-    if (changed) ApplyRecordMaterial(record, ZoneMaterial(*this, current), flagWord);
+    if (changed) ApplyRecordMaterial(record, GetMaterialOrDefault(current), flagWord);
     pending.insert(pending.end(), std::begin(items[i].indices), std::end(items[i].indices));
   }
 }

@@ -1,0 +1,298 @@
+// The demo level's courtyard played through the kit: its frogs patrol and die to the
+// hero's slaps with the drops the damage table gives, its use pad opens the doors while
+// the door camera shows them, and a sack put down by a wall lands clear of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "kit/GameKit.h"
+#include "objects/BasicDoorMain.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "objects/CritterMain.h"
+#include "objects/CritterManager.h"
+#include "objects/DamageTable.h"
+#include "objects/GameCam.h"
+#include "render/models/ModelCache.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaSceneNode.h"
+#include "world/AnimationClip.h"
+#include "world/AnimationInstance.h"
+
+namespace {
+
+// The frog's states, as its class numbers them.
+constexpr int32_t kFrogIdle = 3;
+constexpr int32_t kFrogPatrol = 5;
+constexpr int32_t kFrogDamaged = 15;
+constexpr int32_t kDoorClosed = 0;
+constexpr int32_t kDoorOpen = 1;
+constexpr int32_t kDoorOpening = 2;
+
+const Vector3 kPad{10.5f, 0.0f, 22.5f};
+
+float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+CritterMain* ScriptOf(Critter* critter) {
+  return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
+}
+
+class KitDemoLevel : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit_.Start()) << kit_.Error();
+    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    ASSERT_NE(kit_.Hero().GetHeroNode(), nullptr);
+  }
+
+  // Every live critter's name.
+  std::set<std::string> CritterNames() const {
+    std::vector<Critter*> all;
+    GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
+    std::set<std::string> names;
+    for (const Critter* critter : all) names.insert(critter->GetName());
+    return names;
+  }
+
+  GameKit kit_;
+};
+
+TEST_F(KitDemoLevel, FrogsPatrolInsideTheirCircleAndIdleBetweenLegs) {
+  // Out of the way: the frogs have nothing to react to.
+  kit_.Hero().Move(Vector3{3.0f, 0.0f, 4.0f});
+  const float radius = GetGlobals().pitfrogPatrolRadius;
+  ASSERT_GT(radius, 0.0f);
+  for (const char* name : {"pitfrog1", "pitfrogWest"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(ScriptOf(kit_.FindCritter(name)), nullptr);
+  }
+  struct Watch {
+    float travelled = 0.0f;
+    float farthest = 0.0f;
+    int legs = 0;
+    int restsAfterALeg = 0;
+    bool movedWhileIdle = false;
+  };
+  std::vector<Watch> watches(2);
+  const char* names[] = {"pitfrog1", "pitfrogWest"};
+  std::vector<Vector3> last;
+  std::vector<int32_t> lastState;
+  for (const char* name : names) {
+    last.push_back(kit_.FindCritter(name)->GetWorldPosition());
+    lastState.push_back(ScriptOf(kit_.FindCritter(name))->state);
+  }
+  for (int frame = 0; frame < 40 * 60; ++frame) {
+    ASSERT_TRUE(kit_.Step());
+    for (int i = 0; i < 2; ++i) {
+      Critter* frog = kit_.FindCritter(names[i]);
+      const CritterMain* script = ScriptOf(frog);
+      const Vector3 at = frog->GetWorldPosition();
+      Watch& watch = watches[i];
+      const float step = Flat(at, last[i]);
+      watch.travelled += step;
+      watch.farthest = std::max(watch.farthest, Flat(at, frog->homePosition));
+      if (script->state == kFrogIdle && lastState[i] == kFrogIdle && step > 1e-4f) watch.movedWhileIdle = true;
+      if (script->state == kFrogPatrol && lastState[i] != kFrogPatrol) ++watch.legs;
+      if (script->state == kFrogIdle && lastState[i] == kFrogPatrol) ++watch.restsAfterALeg;
+      EXPECT_NEAR(at.y, frog->homePosition.y, 0.05f) << "frame " << frame;
+      last[i] = at;
+      lastState[i] = script->state;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Watch& watch = watches[i];
+    EXPECT_GE(watch.legs, 2);
+    EXPECT_GE(watch.restsAfterALeg, 2);
+    EXPECT_GT(watch.travelled, 2.0f * radius);
+    // A walker that leaves the circle turns home at once: at walking speed and turn rate it
+    // overshoots by no more than a fraction of its speed.
+    EXPECT_LE(watch.farthest, radius + GetGlobals().pitfrogWalkSpeed * 0.5f);
+    EXPECT_GT(watch.farthest, 0.25f * radius);
+    EXPECT_FALSE(watch.movedWhileIdle);
+  }
+}
+
+TEST_F(KitDemoLevel, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
+  Critter* door = kit_.FindCritter("doorsCourtyard");
+  CritterMain* doorScript = ScriptOf(door);
+  ASSERT_NE(doorScript, nullptr);
+  EXPECT_EQ(doorScript->state, kDoorClosed);
+  GameCam* doorCamera = kit_.FindCamera("doorsCourtyardCam");
+  ASSERT_NE(doorCamera, nullptr);
+
+  // Off the pad there is nothing to use.
+  EXPECT_FALSE(kit_.Hero().Use());
+  kit_.Hero().Move(kPad);
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Hero().GetFields().activatorTarget == "doorsCourtyard"; }, 10));
+  EXPECT_TRUE(kit_.Ui().HasOnScreenText("usepad"));
+
+  // The first visit's fly-through waits for the hero's own arrival, which the kit's hero
+  // lacks: it ends as a skip ends it, on the hero's camera.
+  RestorePlayerCamera(0.0f);
+  ASSERT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
+  TorvaCamera* before = kit_.CurrentCamera();
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(before, doorCamera);
+  const int taken = kit_.Hero().CountCalls("TakeControlForCamera");
+  const int given = kit_.Hero().CountCalls("RestoreControlAfterCamera");
+  ASSERT_TRUE(kit_.Hero().Use());
+  EXPECT_EQ(doorScript->state, kDoorOpening);
+  EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
+  EXPECT_EQ(kit_.Hero().CountCalls("TakeControlForCamera"), taken + 1);
+  ASSERT_TRUE(kit_.Step(30));
+  EXPECT_EQ(doorScript->state, kDoorOpening);
+  EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
+
+  ASSERT_TRUE(kit_.StepUntil([&] { return doorScript->state == kDoorOpen; }, 300));
+  EXPECT_EQ(kit_.CurrentCamera(), before);
+  EXPECT_EQ(kit_.Hero().CountCalls("RestoreControlAfterCamera"), given + 1);
+  // The pad linked itself to the door at the zone's load: the door tells it when at rest.
+  EXPECT_EQ(dynamic_cast<BasicDoorMain*>(doorScript)->linked, std::vector<std::string>{"doorscourtyardpad"});
+  // The leaves stand swung open: the open clip held at its end.
+  ASSERT_TRUE(kit_.Step(10));
+  EXPECT_EQ(doorScript->state, kDoorOpen);
+  EXPECT_EQ(kit_.CurrentCamera(), before);
+  const AnimationInstanceRef pose = door->GetAnimation();
+  ASSERT_TRUE(pose);
+  ASSERT_TRUE(pose->GetClip());
+  EXPECT_EQ(pose->GetRate(), 0.0f);
+  EXPECT_FLOAT_EQ(pose->GetTime(), pose->GetClip()->GetDuration());
+}
+
+TEST_F(KitDemoLevel, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {
+  Critter* frog = kit_.FindCritter("pitfrog1");
+  CritterMain* script = ScriptOf(frog);
+  ASSERT_NE(script, nullptr);
+  const DamageTable& damage = GetCritterManager()->GetDamageTable();
+  const DamageRecord first = damage.GetDamageRecord("pitfrog", "punch1");
+  const DamageRecord death = damage.GetDamageRecord("pitfrog", "death");
+  ASSERT_GT(frog->health, first.damage) << "the first slap must leave the frog alive";
+  ASSERT_GT(first.beads[0] + death.beads[0], 0);
+  ASSERT_GT(death.motes, 0);
+  ModelCache* models = GetModelCache();
+  ASSERT_NE(models, nullptr);
+  const ModelHandle beadModel = models->Get("bead_base");
+  ASSERT_TRUE(beadModel);
+
+  kit_.Hero().Move(frog->GetWorldPosition() + Vector3{0.0f, 0.0f, -0.8f});
+  ASSERT_TRUE(kit_.Step());
+  const std::set<std::string> before = CritterNames();
+  const auto dropped = [&](bool beads) {
+    int count = 0;
+    for (const std::string& name : CritterNames()) {
+      if (before.count(name) != 0) continue;
+      const Critter* critter = kit_.FindCritter(name);
+      if (beads ? critter->GetModel().Get() == beadModel.Get() : !critter->GetModel()) ++count;
+    }
+    return count;
+  };
+
+  kit_.Hero().Punch(*frog, 1);
+  EXPECT_EQ(frog->health, frog->maxHealth - first.damage);
+  EXPECT_EQ(script->state, kFrogDamaged);
+  EXPECT_EQ(dropped(true), first.beads[0]);
+  ASSERT_TRUE(kit_.StepUntil([&] { return script->state != kFrogDamaged; }, 120));
+  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
+
+  kit_.Hero().Punch(*frog, 2);
+  EXPECT_LE(frog->health, 0);
+  // The death punch plays out, then the frog is gone and the hero hears of it.
+  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.FindCritter("pitfrog1") == nullptr; }, 120));
+  EXPECT_EQ(dropped(true), first.beads[0] + death.beads[0]);
+  EXPECT_EQ(dropped(false), death.motes);
+  EXPECT_EQ(kit_.Hero().CountCalls("SendMessageToTopScript 11"), 1);
+  EXPECT_TRUE(frog->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // A slap on the dead frog changes nothing.
+  kit_.Hero().Punch(*frog, 3);
+  ASSERT_TRUE(kit_.Step(60));
+  EXPECT_EQ(dropped(true), first.beads[0] + death.beads[0]);
+  EXPECT_EQ(kit_.Hero().CountCalls("SendMessageToTopScript 11"), 1);
+}
+
+// The courtyard's south wall is the plane z = 0, its west wall x = 0. Facing the south
+// wall, the hero's right is -x and his left +x.
+TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
+  struct Case {
+    const char* name;
+    Vector3 hero;
+    Vector3 facing;
+    // Where the sack should land, in the hero's frame.
+    Vector3 side;
+  };
+  const float heroRadius = kit_.Hero().GetHeroNode() != nullptr
+                               ? dynamic_cast<Critter*>(kit_.Hero().GetHeroNode())->GetRadius()
+                               : 0.0f;
+  ASSERT_GT(heroRadius, 0.0f);
+  const Case cases[] = {
+      {"in the open, in front", Vector3{8.0f, 0.0f, 8.0f}, Vector3{0.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, 1.0f}},
+      {"facing a wall, to the right", Vector3{8.0f, 0.0f, heroRadius + 0.02f}, Vector3{0.0f, 0.0f, -1.0f},
+       Vector3{1.0f, 0.0f, 0.0f}},
+      {"in a corner, to the left", Vector3{heroRadius + 0.02f, 0.0f, heroRadius + 0.02f},
+       Vector3{0.0f, 0.0f, -1.0f}, Vector3{-1.0f, 0.0f, 0.0f}},
+  };
+  Critter* sack = kit_.FindCritter("floursack");
+  ASSERT_NE(sack, nullptr);
+  TorvaSceneNode* hero = kit_.Hero().GetHeroNode();
+  const float radius = sack->GetRadius();
+  ASSERT_GT(radius, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit_.Hero().Move(sack->GetWorldPosition());
+    ASSERT_TRUE(kit_.Hero().PickUp(*sack));
+    EXPECT_EQ(kit_.Hero().GetCarriedObject(), sack);
+    EXPECT_EQ(sack->GetParent(), hero);
+    EXPECT_FALSE(kit_.Hero().PickUp(*sack));
+
+    // He carries it there.
+    kit_.Hero().Move(c.hero);
+    hero->SetRotationFromDirection(c.facing);
+    ASSERT_TRUE(kit_.Step(2));
+    EXPECT_LT(Flat(sack->GetWorldPosition(), c.hero), 1e-3f);
+
+    kit_.Hero().PutDown();
+    EXPECT_EQ(kit_.Hero().GetCarriedObject(), nullptr);
+    EXPECT_NE(sack->GetParent(), hero);
+    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
+    const Vector3 at = sack->GetWorldPosition();
+    EXPECT_NEAR(at.y, 0.0f, 0.02f);
+    // Clear of both walls, and beside the hero on the side the rules pick.
+    EXPECT_GE(at.x - radius, -1e-3f);
+    EXPECT_GE(at.z - radius, -1e-3f);
+    const Vector3 expected = c.hero + hero->GetWorldRotation().Rotate(c.side) * (radius + heroRadius);
+    EXPECT_LT(Flat(at, expected), 0.02f) << at.x << " " << at.z;
+  }
+}
+
+// The kit's stand-ins give way to a class that is already registered under the name.
+// In a child process: a registration cannot be taken back.
+TEST(KitDemoLevelDeathTest, AClassAlreadyRegisteredKeepsItsName) {
+  class Probe : public CritterMain {
+   public:
+    using CritterMain::CritterMain;
+  };
+  EXPECT_EXIT(
+      {
+        ScriptManager::Instance().RegisterClass("PitFrogMain", [](TorvaSceneNode* node) -> TorvaScript* {
+          return new Probe(node);
+        });
+        GameKit kit;
+        const bool loaded = kit.Start() && kit.LoadLevel("frenchQuarter", "courtyard");
+        Critter* frog = kit.FindCritter("pitfrog1");
+        const bool kept = loaded && frog != nullptr && dynamic_cast<Probe*>(frog->GetScript()) != nullptr;
+        kit.Shutdown();
+        std::exit(kept ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
