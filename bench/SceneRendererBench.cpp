@@ -3,7 +3,9 @@
 // (what collection and culling cost alone), and against the frame's own device calls
 // replayed straight on the device.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -120,6 +122,44 @@ void BM_SceneRender(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(draws);
 }
 BENCHMARK(BM_SceneRender)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The goal's comparison in one run: blocks of frames with no worker, one and four taking
+// turns, so that a change of load on the machine weighs on all three alike. Reports each
+// one's mean frame, four workers against one (the goal is at least 1.5 on four or more
+// cores) and against none, and the processors the program may use.
+void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  constexpr int kWorkers[] = {0, 1, 4};
+  BenchScene scene;
+  CWorkQueue queues[3];
+  for (int i = 0; i < 3; ++i) {
+    if (kWorkers[i] > 0) queues[i].CreateWorkers(kWorkers[i]);
+  }
+  double seconds[3] = {};
+  std::int64_t frames[3] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      // The first frame of a block finds the last block's workers still looking for jobs.
+      scene.Frame(queues[i]);
+      const auto start = std::chrono::steady_clock::now();
+      for (int frame = 0; frame < kBlock; ++frame) scene.Frame(queues[i]);
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      frames[i] += kBlock;
+    }
+  }
+  for (CWorkQueue& queue : queues) queue.Shutdown();
+  double ms[3] = {};
+  for (int i = 0; i < 3; ++i) ms[i] = frames[i] > 0 ? seconds[i] * 1000.0 / static_cast<double>(frames[i]) : 0.0;
+  state.counters["none_ms"] = ms[0];
+  state.counters["one_ms"] = ms[1];
+  state.counters["four_ms"] = ms[2];
+  state.counters["four_vs_one"] = ms[2] > 0.0 ? ms[1] / ms[2] : 0.0;
+  state.counters["four_vs_none"] = ms[2] > 0.0 ? ms[0] / ms[2] : 0.0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  state.counters["cores"] = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+}
+BENCHMARK(BM_SceneRenderWorkerSpeedUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames with every draw pass off: collection, culling, sorting and pose
 // preparation with the clears. What BM_SceneRender costs beyond this is the submission.

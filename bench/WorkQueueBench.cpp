@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "foundation/CWorkQueue.h"
@@ -23,6 +24,7 @@ static void BM_WorkQueueEmptyJobs(benchmark::State& state) {
   CWorkQueue queue;
   queue.CreateWorkers(4);
   std::vector<EmptyJob> jobs(batch);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (EmptyJob& job : jobs) queue.Submit(&job);
     for (EmptyJob& job : jobs) {
@@ -30,6 +32,10 @@ static void BM_WorkQueueEmptyJobs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * batch));
+  // The goal is 500,000 jobs a second at either batch size: 1 or more meets it.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["of_goal"] =
+      seconds > 0.0 ? static_cast<double>(state.iterations() * batch) / seconds / 500000.0 : 0.0;
   queue.Shutdown();
   MetricsTable::Delete();
 }

@@ -218,7 +218,9 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   if (levelScript != nullptr) levelScript->SetNode(root);
   level.levelScript = levelScript;
 
-  level.ReadLevelWhammys();
+  // One read of the damage table serves the whammy list and the script's defaults.
+  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
+  level.ReadLevelWhammys(damage.get());
 
   const std::unique_ptr<TextData> saveData = TextData::CreateEmpty();
   const bool saveFound = saveDiary.ReadTextData(kGameFileNames.saveData, *saveData);
@@ -230,7 +232,6 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
     ReadSavedLevels(*saveData->FindSection("Levels"));
     CoreServices::GetTravel().LoadSaveSection(*saveData);
   } else if (levelScript != nullptr) {
-    const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
     levelScript->LoadVariables(damage != nullptr ? FindSectionPath(*damage, levelName, "taddo", zone)
                                                  : TextData::GetNotFound());
   }

@@ -125,9 +125,8 @@ void CurrentLevel::CountWhammyFound() {
   }
 }
 
-void CurrentLevel::ReadLevelWhammys() {
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game://damage.tdf");
-  if (!damage || !damage->IsLoaded()) return;
+void CurrentLevel::ReadLevelWhammys(const TextData* damage) {
+  if (damage == nullptr || !damage->IsLoaded()) return;
   const std::string levelName = GetFileName(levelPath);
   const TextData* level = levelName.empty() ? nullptr : damage->FindSection(levelName, true);
   if (level == nullptr) return;

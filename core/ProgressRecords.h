@@ -89,8 +89,9 @@ struct CurrentLevel {
   // One doll-power icon taken: the counters, then with a hero the table, his
   // per-area count and the completion events 44 and 26.
   void CountWhammyFound();
-  // The doll powers this level offers, from "game://damage.tdf".
-  void ReadLevelWhammys();
+  // The doll powers this level offers, from the damage table ("game://damage.tdf");
+  // none without one.
+  void ReadLevelWhammys(const TextData* damage);
 };
 
 // Fills the progress table's records of one level from its saved section

@@ -348,6 +348,22 @@ TEST(ProgressReading, CutscenesStopAtTheFirstGapAndLevelsMerge) {
   EXPECT_EQ(slot.folderPath, "/saves/x");
 }
 
+TEST(LevelWhammys, ComeFromTheLevelsOwnSectionOfTheDamageTable) {
+  auto damage = TextData::CreateFromText(
+      "[FrenchQuarter]\n{\n[levelWhammys]\n{\nlevelwhammy = ShrinkDoll;\nlevelwhammys = no;\n"
+      "levelwhammy = gustdoll;\n}\n}\n[bayou]\n{\n[levelWhammys]\n{\nlevelwhammy = other;\n}\n}\n",
+      "damage");
+  CurrentLevel level;
+  level.levelPath = "game:\\levels\\frenchQuarter";
+  level.ReadLevelWhammys(damage.get());
+  EXPECT_EQ(level.levelWhammys, (std::set<std::string>{"shrinkdoll", "gustdoll"}));
+
+  CurrentLevel without;
+  without.levelPath = level.levelPath;
+  without.ReadLevelWhammys(nullptr);
+  EXPECT_TRUE(without.levelWhammys.empty());
+}
+
 TEST_F(ProgressTest, ALevelNamedTwiceFillsOneRecord) {
   auto levels = TextData::CreateFromText(
       "[Bayou]\n{\n[Areas]\n{\n[Swamp]\n{\nPagesFound = 2;\n}\n}\n}\n"

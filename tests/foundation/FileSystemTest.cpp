@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -209,6 +210,44 @@ TEST_F(GameDataRoot, SeesFilesMadeAfterTheFolderWasListed) {
   EXPECT_EQ(ReadWhole("game:/levels/NEW.tdf"), "renamed");
 }
 
+// Listings stamped long after their folder last changed are trusted without
+// reading the folder again; a change another program makes afterwards still
+// shows at once. The folders' times are set far back first, so that each change
+// moves them whatever the grain of the disk's clock.
+TEST(FileSystemFolderCache, ATrustedListingSeesChangesMadeBehindItsBack) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/Old.tdf", "old");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const auto age = [&](const std::string& name) {
+    std::filesystem::last_write_time(folder / name, std::filesystem::file_time_type{});
+  };
+  const std::string levels = folder / "root/Levels/";
+
+  age("root/Levels");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/levels/OLD.TDF"), levels + "Old.tdf");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/levels/NEW.tdf"), levels + "NEW.tdf");  // nothing to match yet
+  folder.Write("root/Levels/new.TDF", "new");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/levels/NEW.tdf"), levels + "new.TDF");
+
+  age("root/Levels");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/levels/NEW.tdf"), levels + "new.TDF");
+  std::filesystem::remove(levels + "new.TDF");
+  folder.Write("root/Levels/NeW.tdf", "renamed");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/levels/NEW.tdf"), levels + "NeW.tdf");
+
+  // A folder made behind its back, in a folder whose listing is trusted.
+  age("root");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/EXTRA/a.tdf"), folder / "root/EXTRA/a.tdf");
+  folder.Write("root/Extra/A.tdf", "a");
+  EXPECT_EQ(fileSystem.ResolvePath("game:/EXTRA/a.tdf"), folder / "root/Extra/A.tdf");
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;
@@ -337,6 +376,52 @@ TEST(FileSystemArchives, FileOpensAnEntryAndRejectsDamage) {
 }  // namespace
 
 namespace {
+
+// Files written through the file layer are found at once under any case,
+// while other threads look names up in the same folder, even when every listing
+// is taken to be settled.
+TEST(FileSystemThreaded, FilesWrittenWhileOthersLookUpAreFoundAtOnce) {
+  FileTestFolder folder;
+  for (int i = 0; i < 4; ++i) folder.Write("root/Levels/Old" + std::to_string(i) + ".TDF", "x");
+  FileSystem& fileSystem = GetFileSystem();
+  const std::string previousRoot = fileSystem.GetDataRoot();
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  std::atomic<int> wrong{0};
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < 60; ++i) {
+      const std::string name = "Made" + std::to_string(i) + ".tdf";
+      File file;
+      if (!file.OpenWrite("game:/Levels/" + name) || !file.Printf("made") || !file.Close()) ++wrong;
+      if (fileSystem.ResolvePath("game:/LEVELS/made" + std::to_string(i) + ".TDF") != folder / ("root/Levels/" + name)) {
+        ++wrong;
+      }
+    }
+    writing = false;
+  });
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; writing || i < 50; ++i) {
+        const int n = (i + t) % 4;
+        if (fileSystem.ResolvePath("game:\\levels\\old" + std::to_string(n) + ".tdf") !=
+            folder / ("root/Levels/Old" + std::to_string(n) + ".TDF")) {
+          ++wrong;
+        }
+        fileSystem.ResolvePath("game:/levels/missing.tdf");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  fileSystem.SetListingClock({});
+  fileSystem.SetDataRoot(previousRoot);
+  EXPECT_EQ(wrong.load(), 0);
+}
 
 TEST(FileSystemThreaded, CaseLookupsFromManyThreads) {
   FileTestFolder folder;

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +57,28 @@ void WaitForAll(const std::vector<std::unique_ptr<Job>>& jobs) {
   for (const auto& job : jobs) {
     while (!job->IsDone()) platform::Thread::Sleep(1);
   }
+}
+
+// A field of a thread of this process from /proc: its state letter ('S' while it sleeps)
+// and how often it has blocked.
+struct ThreadSched {
+  char state = '?';
+  long blocks = -1;
+};
+
+ThreadSched ReadThreadSched(platform::ThreadId thread) {
+  ThreadSched result;
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  if (end != std::string::npos && end + 2 < line.size()) result.state = line[end + 2];
+  std::ifstream status(task + "/status");
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) result.blocks = std::stol(line.substr(24));
+  }
+  return result;
 }
 
 cpu_set_t AffinityOf(platform::ThreadId thread) {
@@ -312,5 +335,46 @@ TEST_F(WorkQueueThreaded, AWithdrawnJobNeverRunsButATakenOneCannotBeWithdrawn) {
   EXPECT_FALSE(withdrawn.IsDone());
 }
 
-}  // namespace
+// Wakes every worker asleep, each of which then goes back to sleep having run nothing;
+// the empty places it queued leave the counts right for the jobs after them.
+TEST_F(WorkQueueThreaded, WakeWorkersRousesEverySleepingWorkerAndLosesNoJob) {
+  CWorkQueue queue;
+  queue.WakeWorkers();  // no workers yet: does nothing
+  ASSERT_TRUE(queue.CreateWorkers(4));
+  std::vector<platform::ThreadId> workers;
+  for (std::size_t i = 0; i < queue.GetWorkerCount(); ++i) workers.push_back(queue.GetWorker(i).handle.GetId());
+  std::vector<long> blocksBefore;
+  for (platform::ThreadId worker : workers) {
+    while (ReadThreadSched(worker).state != 'S') platform::Thread::Sleep(0);
+    blocksBefore.push_back(ReadThreadSched(worker).blocks);
+  }
 
+  queue.WakeWorkers();
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    // A woken worker blocks again once it has looked for jobs a while.
+    bool woke = false;
+    for (int tries = 0; !woke && tries < 10000; ++tries) {
+      woke = ReadThreadSched(workers[i]).blocks > blocksBefore[i];
+      if (!woke) platform::Thread::Sleep(1);
+    }
+    EXPECT_TRUE(woke) << "worker " << i;
+  }
+
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<GatheringJob>> jobs;
+  std::vector<WorkItemBase*> batch;
+  for (int i = 0; i < 4; ++i) {
+    jobs.push_back(std::make_unique<GatheringJob>(&arrived, 4));
+    batch.push_back(jobs.back().get());
+  }
+  queue.SubmitBatch(batch.data(), batch.size());
+  std::set<platform::ThreadId> threads;
+  for (const auto& job : jobs) {
+    ASSERT_TRUE(WaitUntilDone(*job));
+    threads.insert(job->ranOn);
+  }
+  EXPECT_EQ(threads.size(), 4u);
+  EXPECT_EQ(arrived.load(), 4);
+}
+
+}  // namespace

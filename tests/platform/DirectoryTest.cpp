@@ -53,6 +53,29 @@ TEST(Directory, ListsNamesKindsAndSizes) {
   EXPECT_FALSE(platform::ListDirectory(folder / "missing", "*", entries));
 }
 
+// The names alone: files, folders and links that lead somewhere; a dangling
+// link is left out, as the full listing leaves it out.
+TEST(Directory, ListsNamesLikeTheFullListing) {
+  FileTestFolder folder;
+  folder.Write("One.tdf", "1");
+  std::filesystem::create_directories(folder / "Sub");
+  std::filesystem::create_symlink(folder / "One.tdf", folder / "ToOne");
+  std::filesystem::create_symlink(folder / "Sub", folder / "ToSub");
+  std::filesystem::create_symlink(folder / "gone", folder / "Dangling");
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectoryNames(folder.Path(), names));
+  std::sort(names.begin(), names.end());
+  std::vector<platform::DirectoryEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(folder.Path(), "*", entries));
+  std::vector<std::string> full;
+  for (const platform::DirectoryEntry& entry : entries) full.push_back(entry.name);
+  std::sort(full.begin(), full.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"One.tdf", "Sub", "ToOne", "ToSub"}));
+  EXPECT_EQ(names, full);
+  EXPECT_FALSE(platform::ListDirectoryNames(folder / "missing", names));
+}
+
 TEST(Directory, CreatesFoldersAndReportsStatus) {
   FileTestFolder folder;
   EXPECT_TRUE(platform::CreateFolder(folder / "new"));

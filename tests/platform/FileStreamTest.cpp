@@ -227,6 +227,31 @@ TEST(FileStream, NextSaveRemovesTheTemporariesOfKilledSaves) {
                                                    ".other.dat.tmp1-1"}));
 }
 
+// One look per folder and process takes the leftovers of every file in it; a
+// folder looked at already, or one this process made, is not read again for
+// each save: what a later killed save leaves waits for the next session. The
+// leftovers carry this process's id with no stream owning them, as those of an
+// earlier process that had the same id.
+TEST(FileStream, AFolderIsClearedOfLeftoversOncePerProcess) {
+  FileTestFolder folder;
+  const std::string self = std::to_string(::getpid());
+  const std::string a = folder.Write("a.dat", "old");
+  folder.Write(".a.dat.tmp" + self + "-999999", "killed");
+  folder.Write(".b.dat.tmp" + self + "-999998", "killed");
+  EXPECT_TRUE(Save(folder / "c.dat"));
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.dat", "c.dat"}));
+
+  folder.Write(".a.dat.tmp" + self + "-999997", "killed later");
+  EXPECT_TRUE(Save(a));
+  EXPECT_EQ(folder.Read("a.dat"), "ours");
+  EXPECT_EQ(folder.Names().size(), 3u);
+
+  ASSERT_TRUE(platform::CreateFolder(folder / "made"));
+  folder.Write("made/.d.dat.tmp" + self + "-999996", "killed");
+  EXPECT_TRUE(Save(folder / "made/d.dat"));
+  EXPECT_EQ(folder.Names("made").size(), 2u);
+}
+
 TEST(FileStream, SavingLeavesTheTemporariesOfLiveWritersAlone) {
   FileTestFolder folder;
   const std::string path = folder.Write("save.dat", "old");

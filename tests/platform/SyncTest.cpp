@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -235,6 +236,58 @@ TEST(FutexSemaphoreThreaded, ReleasesCoveringSeveralSleepersWakeEachOfThem) {
     for (int i = 0; i < test.leftOver; ++i) EXPECT_TRUE(semaphore.TryAcquire());
     EXPECT_FALSE(semaphore.TryAcquire());
   }
+}
+
+// Threads asleep in Acquire are counted until a release covers them; a release past them
+// is a count, not a sleeper.
+TEST(FutexSemaphoreThreaded, CountsTheThreadsAsleepInAcquire) {
+  constexpr int kSleepers = 3;
+  platform::FutexSemaphore semaphore(std::chrono::nanoseconds(0));
+  EXPECT_EQ(semaphore.GetSleeperCount(), 0);
+  std::atomic<platform::ThreadId> sleepers[kSleepers] = {};
+  std::atomic<int> woke{0};
+  RunOnThreads(kSleepers + 1, [&](int index) {
+    if (index < kSleepers) {
+      sleepers[index].store(platform::Thread::CurrentId());
+      semaphore.Acquire();
+      woke.fetch_add(1);
+      return;
+    }
+    for (const auto& sleeper : sleepers) {
+      while (sleeper.load() == 0 || ThreadState(sleeper.load()) != 'S') platform::Thread::Sleep(0);
+    }
+    EXPECT_EQ(semaphore.GetSleeperCount(), kSleepers);
+    semaphore.Release(1);
+    while (woke.load() < 1) platform::Thread::Sleep(0);
+    EXPECT_EQ(semaphore.GetSleeperCount(), kSleepers - 1);
+    semaphore.Release(kSleepers);
+  });
+  EXPECT_EQ(woke.load(), kSleepers);
+  EXPECT_EQ(semaphore.GetSleeperCount(), 0);
+  EXPECT_TRUE(semaphore.TryAcquire());
+  EXPECT_FALSE(semaphore.TryAcquire());
+}
+
+// A thread still looking for a count (here for an hour) is no sleeper: the release finds
+// no one to wake and the looking thread takes the count itself.
+TEST(FutexSemaphoreThreaded, AThreadStillSpinningTakesTheReleaseItself) {
+  platform::FutexSemaphore semaphore(std::chrono::hours(1));
+  std::atomic<bool> entered{false};
+  std::atomic<bool> took{false};
+  RunOnThreads(2, [&](int index) {
+    if (index == 0) {
+      entered.store(true);
+      semaphore.Acquire();
+      took.store(true);
+      return;
+    }
+    while (!entered.load()) platform::Thread::Sleep(0);
+    EXPECT_EQ(semaphore.GetSleeperCount(), 0);
+    semaphore.Release(1);
+  });
+  EXPECT_TRUE(took.load());
+  EXPECT_EQ(semaphore.GetSleeperCount(), 0);
+  EXPECT_FALSE(semaphore.TryAcquire());
 }
 
 // Releases in batches of several sizes against consumers that spin, sleep and wake:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -134,6 +135,24 @@ TEST_F(TextureCacheDefaults, CustomTexturesFollowTheFormatTable) {
       EXPECT_TRUE(std::equal(texels.begin(), texels.end(), pixels.begin()));
     }
   }
+}
+
+// A texture the caller copies a whole image into is not filled first: the device's own
+// blank (zeros here) shows, never magenta; pixels given still win, and the format rule holds.
+TEST_F(TextureCacheDefaults, AnUnfilledTextureSkipsTheMagentaButNotThePixels) {
+  const TextureData::EmptyFill none = TextureData::EmptyFill::None;
+  TextureHandle blank = cache->CreateCustomTexture(nullptr, 3, 2, GpuFormat::B8G8R8A8_Unorm, none);
+  ASSERT_TRUE(blank);
+  const std::span<std::uint8_t> blankTexels = Texels(blank);
+  ASSERT_EQ(blankTexels.size(), 3u * 2u * 4u);
+  EXPECT_TRUE(std::all_of(blankTexels.begin(), blankTexels.end(), [](std::uint8_t b) { return b == 0; }));
+
+  const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  TextureHandle given = cache->CreateCustomTexture(pixels.data(), 2, 1, GpuFormat::R8G8B8A8_Unorm, none);
+  ASSERT_TRUE(given);
+  EXPECT_TRUE(std::equal(Texels(given).begin(), Texels(given).end(), pixels.begin()));
+
+  EXPECT_FALSE(cache->CreateCustomTexture(nullptr, 3, 2, GpuFormat::R8_Unorm, none));
 }
 
 TEST_F(TextureCacheDefaults, CustomCubemapHasItsRenderTargets) {

@@ -1,5 +1,6 @@
 #include "foundation/CWorkQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdio>
@@ -73,6 +74,19 @@ void CWorkQueue::SubmitBatch(WorkItemBase* const* jobs, std::size_t count) {
   jobs_.insert(jobs_.end(), jobs, jobs + count);
   lock_.Leave();
   jobsAvailable_.Release(static_cast<std::int32_t>(count));
+}
+
+void CWorkQueue::WakeWorkers() {
+  if (workers_.empty()) return;
+  // A worker that falls asleep just after the look sleeps through; one that wakes just
+  // before only finds an empty place.
+  const std::int32_t sleepers =
+      std::min(jobsAvailable_.GetSleeperCount(), static_cast<std::int32_t>(workers_.size()));
+  if (sleepers <= 0) return;
+  lock_.Enter();
+  jobs_.insert(jobs_.end(), static_cast<std::size_t>(sleepers), nullptr);
+  lock_.Leave();
+  jobsAvailable_.Release(sleepers);
 }
 
 bool CWorkQueue::Withdraw(WorkItemBase* job) {

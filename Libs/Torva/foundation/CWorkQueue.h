@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CriticalSection.h"
 #include "platform/FutexSemaphore.h"
 
 class CWorkQueue;
@@ -35,9 +34,13 @@ public:
   // Resets the job and queues it; a worker runs it and sets its done flag. A null job
   // takes a place in the queue and is skipped.
   void Submit(WorkItemBase* job);
-  // Queues count jobs at once and wakes the workers with one release (each woken worker
-  // wakes the next), so the caller pays for one wake, not one per job.
+  // Queues count jobs at once and wakes the workers with one release (the first woken
+  // wakes the rest), so the caller pays for one wake, not one per job.
   void SubmitBatch(WorkItemBase* const* jobs, std::size_t count);
+  // For an owner about to submit: wakes the workers asleep now, each with an empty place in
+  // the queue, so that they are looking for jobs (for a short while) when the batch comes
+  // instead of paying a wake's latency after it.
+  void WakeWorkers();
   // Takes back a queued job that no worker has taken yet; it will never run and its done
   // flag stays clear. False when a worker already has it (or it is not queued).
   bool Withdraw(WorkItemBase* job);
@@ -59,9 +62,23 @@ private:
   std::vector<std::unique_ptr<NamedThread>> workers_;
   // Stops the workers; checked before each job is taken, so it wins over queued jobs.
   std::atomic<bool> quit_{false};
-  // One count per queued job, plus one per worker while the queue shuts down.
+  // One count per queued job, plus one per worker while the queue shuts down. A worker
+  // whose queue drains keeps looking for a while before it sleeps.
   platform::FutexSemaphore jobsAvailable_;
-  platform::CriticalSection lock_;
+  // Guards jobs_, held for one push or pop. Owners and workers take it at once in bursts:
+  // a binary semaphore, whose waiters look for it a while before they sleep and whose
+  // release calls the kernel only for a sleeper. A lock that sleeps sooner turned each
+  // burst into a convoy of kernel waits and wakes.
+  class QueueLock {
+  public:
+    QueueLock() { free_.Release(1); }
+    void Enter() { free_.Acquire(); }
+    void Leave() { free_.Release(1); }
+
+  private:
+    platform::FutexSemaphore free_;
+  };
+  QueueLock lock_;
   std::deque<WorkItemBase*> jobs_;
 };
 

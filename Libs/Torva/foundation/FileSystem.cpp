@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
@@ -18,6 +19,14 @@ constexpr const char* kSaveFolderName = "ZumboTaddo";
 constexpr const char* kFallbackSaveRoot = "game:/SaveGameData";
 // Bounds the case-folded listings kept; a game touches far fewer folders.
 constexpr size_t kMaxFolderIndexes = 4096;
+// How long after a folder's last change its listing is trusted to be whole;
+// far above the grain of any file system's time stamps.
+constexpr int64_t kSettledNanoseconds = 2'000'000'000;
+
+int64_t WallClockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -172,7 +181,9 @@ std::string FileSystem::ExpandPrefixes(std::string_view path) const {
   return NormaliseSeparators(path);
 }
 
-bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const {
+bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exists,
+                         platform::FileInfo& info) const {
+  exists = false;
   // The folder the path is given against, and whether ".." may leave it.
   std::string base;
   std::string rest;
@@ -229,30 +240,62 @@ bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const
 
   std::string whole = base;
   for (const std::string& name : names) whole = Join(whole, name);
-  platform::FileInfo info;
-  if (names.empty() || platform::GetFileInfo(whole, info)) {
+  if (names.empty()) {
     resolved = whole.empty() ? "." : whole;
+    return true;
+  }
+  if (platform::GetFileInfo(whole, info)) {
+    resolved = whole;
+    exists = true;
     return true;
   }
 
   // Something is missing as written: match each missing name ignoring case.
   // From the first name that matches nothing on, the rest stays as written.
+  // Most often only the last name is missing, which the parent shows at once.
+  std::string parent = base;
+  for (size_t i = 0; i + 1 < names.size(); ++i) parent = Join(parent, names[i]);
+  platform::FileInfo parentInfo;
+  if (names.back() != ".." && platform::GetFileInfo(parent.empty() ? "." : parent, parentInfo) &&
+      parentInfo.isFolder) {
+    std::string found;
+    resolved = Join(parent, FindFolded(parent, parentInfo, names.back(), found) ? found : names.back());
+    return true;
+  }
+
   std::string current = base;
+  bool currentKnown = false;  // whether currentInfo is the status of current
+  platform::FileInfo currentInfo;
   bool matching = true;
   for (const std::string& name : names) {
     std::string next = Join(current, name);
-    if (matching && name != ".." && !platform::GetFileInfo(next, info)) {
-      std::string found;
-      if (FindFolded(current, name, found)) {
-        next = Join(current, found);
+    bool nextKnown = false;
+    platform::FileInfo nextInfo;
+    if (matching && name != "..") {
+      if (platform::GetFileInfo(next, nextInfo)) {
+        nextKnown = true;
       } else {
-        matching = false;
+        if (!currentKnown) currentKnown = platform::GetFileInfo(current.empty() ? "." : current, currentInfo);
+        std::string found;
+        if (currentKnown && currentInfo.isFolder && FindFolded(current, currentInfo, name, found)) {
+          next = Join(current, found);
+        } else {
+          matching = false;
+        }
       }
     }
     current = std::move(next);
+    currentKnown = nextKnown;
+    currentInfo = nextInfo;
   }
   resolved = current;
   return true;
+}
+
+bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const {
+  bool exists = false;
+  platform::FileInfo info;
+  return Resolve(path, resolved, exists, info);
 }
 
 std::string FileSystem::ResolvePath(std::string_view path) const {
@@ -260,38 +303,48 @@ std::string FileSystem::ResolvePath(std::string_view path) const {
   return ResolvePath(path, resolved) ? resolved : std::string();
 }
 
-bool FileSystem::FindFolded(const std::string& folder, const std::string& name,
-                            std::string& found) const {
-  platform::FileInfo info;
-  if (!platform::GetFileInfo(folder.empty() ? "." : folder, info) || !info.isFolder) return false;
+FileSystem::FolderIndex& FileSystem::ListFolder(const std::string& folder,
+                                                const platform::FileInfo& folderInfo) const {
+  if (folderIndex_.size() >= kMaxFolderIndexes) folderIndex_.clear();
+  FolderIndex& index = folderIndex_[folder];
+  index.modifiedTime = folderInfo.modifiedTime;
+  index.changedTime = folderInfo.changedTime;
+  // Read before the listing: a change during it then looks recent.
+  index.listedAt = listingClock_ ? listingClock_() : WallClockNanoseconds();
+  index.names.clear();
+  std::vector<std::string> names;
+  platform::ListDirectoryNames(folder, names);
+  for (std::string& name : names) {
+    auto [it, added] = index.names.emplace(ToLower(name), name);
+    // Names that differ only in case: the smallest wins, whatever the
+    // listing order.
+    if (!added && name < it->second) it->second = std::move(name);
+  }
+  return index;
+}
+
+bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
+                            const std::string& name, std::string& found) const {
   const std::string key = ToLower(name);
-
   std::lock_guard<std::mutex> lock(indexMutex_);
-  auto rebuild = [&]() -> FolderIndex& {
-    if (folderIndex_.size() >= kMaxFolderIndexes) folderIndex_.clear();
-    FolderIndex& index = folderIndex_[folder];
-    index.modifiedTime = info.modifiedTime;
-    index.names.clear();
-    std::vector<platform::DirectoryEntry> entries;
-    platform::ListDirectory(folder, "*", entries);
-    for (platform::DirectoryEntry& entry : entries) {
-      auto [it, added] = index.names.emplace(ToLower(entry.name), entry.name);
-      // Names that differ only in case: the smallest wins, whatever the
-      // listing order.
-      if (!added && entry.name < it->second) it->second = std::move(entry.name);
-    }
-    return index;
-  };
-
   auto it = folderIndex_.find(folder);
-  const bool stale = it == folderIndex_.end() || it->second.modifiedTime != info.modifiedTime;
-  FolderIndex* index = stale ? &rebuild() : &it->second;
+  // Any entry made, renamed or removed moves the change time, which nothing
+  // can set back.
+  const bool stale = it == folderIndex_.end() || it->second.modifiedTime != folderInfo.modifiedTime ||
+                     it->second.changedTime != folderInfo.changedTime;
+  FolderIndex* index = stale ? &ListFolder(folder, folderInfo) : &it->second;
   auto hit = index->names.find(key);
-  if (hit == index->names.end() && !stale) {
-    // The folder's time stamp is coarse: a name made within its last tick
-    // may be missing from a listing that still looks current.
-    index = &rebuild();
-    hit = index->names.find(key);
+  // Time stamps are coarse: a listing read soon after the folder changed may
+  // miss a later change that left the same stamp. Such a listing is read again
+  // when it misses or its hit has gone; an older one is trusted either way (a
+  // hit that has gone since fails when opened, as the name would).
+  const bool settled = index->listedAt - index->changedTime >= kSettledNanoseconds;
+  if (!stale && !settled) {
+    platform::FileInfo hitInfo;
+    if (hit == index->names.end() || !platform::GetFileInfo(Join(folder, hit->second), hitInfo)) {
+      index = &ListFolder(folder, folderInfo);
+      hit = index->names.find(key);
+    }
   }
   if (hit == index->names.end()) return false;
   found = hit->second;
@@ -301,6 +354,12 @@ bool FileSystem::FindFolded(const std::string& folder, const std::string& name,
 void FileSystem::ForgetFolderListing(const std::string& folder) const {
   std::lock_guard<std::mutex> lock(indexMutex_);
   folderIndex_.erase(folder);
+}
+
+void FileSystem::SetListingClock(std::function<int64_t()> now) {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  listingClock_ = std::move(now);
+  folderIndex_.clear();
 }
 
 std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) const {
@@ -315,7 +374,10 @@ std::string FileSystem::FindInSearchFolders(std::string_view path) const {
   for (const std::string& folder : SearchFoldersFor(copy)) {
     std::string candidate = folder + copy;
     std::string resolved;
-    if (ResolvePath(candidate, resolved) && platform::FileExists(resolved)) return candidate;
+    bool exists = false;
+    platform::FileInfo info;
+    if (!Resolve(candidate, resolved, exists, info)) continue;
+    if (exists ? !info.isFolder : platform::FileExists(resolved)) return candidate;
   }
   return {};
 }

@@ -8,6 +8,7 @@
 // leaves it: ".." that would climb out fails like a missing file.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/Directory.h"
 
 struct ZipArchive;
 
@@ -65,6 +68,9 @@ class FileSystem {
   std::string ResolvePath(std::string_view path) const;
   // Drops the cached listing of a folder (as resolved) after a change.
   void ForgetFolderListing(const std::string& folder) const;
+  // The wall clock, in nanoseconds since 1970, that stamps folder listings;
+  // the system's unless set. Tests set it.
+  void SetListingClock(std::function<int64_t()> now);
 
   // Mounts that the game itself never makes; tests use them to reach the
   // search and archive paths. An archive name is mounted once; false when it
@@ -75,11 +81,19 @@ class FileSystem {
  private:
   struct FolderIndex {
     int64_t modifiedTime = 0;
+    int64_t changedTime = 0;
+    int64_t listedAt = 0;  // the listing clock as the folder was read
     std::unordered_map<std::string, std::string> names;  // folded -> as found
   };
 
-  bool FindFolded(const std::string& folder, const std::string& name,
-                  std::string& found) const;
+  // `exists` tells whether `resolved` was seen on disk, with `info` its status;
+  // false says nothing either way.
+  bool Resolve(std::string_view path, std::string& resolved, bool& exists,
+               platform::FileInfo& info) const;
+  // `folderInfo` is the status of `folder`, just read.
+  bool FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
+                  const std::string& name, std::string& found) const;
+  FolderIndex& ListFolder(const std::string& folder, const platform::FileInfo& folderInfo) const;
   std::vector<std::string> SearchFoldersFor(std::string_view path) const;
 
   mutable std::mutex mutex_;  // roots, search folders, archive map
@@ -91,6 +105,7 @@ class FileSystem {
 
   mutable std::mutex indexMutex_;
   mutable std::unordered_map<std::string, FolderIndex> folderIndex_;
+  std::function<int64_t()> listingClock_;  // guarded by indexMutex_
 };
 
 // The process's file system, built on first use.

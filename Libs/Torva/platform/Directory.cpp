@@ -70,12 +70,29 @@ bool ListDirectory(const std::string& folder, std::string_view pattern,
   return true;
 }
 
+bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  const int dirFd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // Plain files and folders always stat; links and unknown kinds are checked.
+    struct stat st {};
+    if (entry->d_type != DT_REG && entry->d_type != DT_DIR && ::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
 bool GetFileInfo(const std::string& path, FileInfo& info) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   info.isFolder = S_ISDIR(st.st_mode);
   info.size = info.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
   info.modifiedTime = ModifiedNanoseconds(st);
+  info.changedTime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
 
@@ -92,7 +109,10 @@ bool FolderExists(const std::string& path) {
 bool CreateFolder(const std::string& path) {
   if (path.empty()) return false;
   if (TakeFileFault(FileFault::CreateFolder)) return false;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    NoteFolderMade(path);
+    return true;
+  }
   return errno == EEXIST && FolderExists(path);
 }
 

@@ -20,12 +20,17 @@ struct FileInfo {
   bool isFolder = false;
   uint64_t size = 0;
   int64_t modifiedTime = 0;  // nanoseconds since 1970
+  int64_t changedTime = 0;   // of the entry's status, which no program can set back
 };
 
 // Lists the entries of `folder` ("" is the working folder) whose names match
 // `pattern`; "." and ".." never appear. False when the folder cannot be read.
 bool ListDirectory(const std::string& folder, std::string_view pattern,
                    std::vector<DirectoryEntry>& entries);
+
+// The names ListDirectory would give for "*", without the status of each:
+// only links are looked at, so that a dangling one is left out as there.
+bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names);
 
 // '*' matches any run of characters, '?' exactly one; ASCII letters match
 // either case. "*" and "*.*" match every name, as listing wildcards do.

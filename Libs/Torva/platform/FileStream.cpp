@@ -81,18 +81,49 @@ pid_t WriterOf(std::string_view rest) {
 
 bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// Folders already cleared of leftovers in this process, and folders it made
+// (empty); guarded by SweptMutex. A save killed after the sweep leaves its
+// temporary to the next session's.
+constexpr size_t kMaxSweptFolders = 4096;
+std::set<std::string>& SweptFolders() {
+  static std::set<std::string> swept;
+  return swept;
+}
+std::mutex& SweptMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string FolderKey(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// True the first time a folder is asked for in this process.
+bool TakeSweep(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(SweptMutex());
+  std::set<std::string>& swept = SweptFolders();
+  if (swept.count(folder) != 0) return false;
+  if (swept.size() >= kMaxSweptFolders) swept.clear();
+  swept.insert(folder);
+  return true;
+}
+
 // A save killed between creating its temporary and the rename leaves the
-// temporary behind. Remove those of this target whose writer is gone: a dead
-// process, or this process's id when no stream here owns the name (an earlier
-// process that had the same id). A reused id keeps a leftover; that is safe.
-void RemoveDeadTemporaries(const std::string& folder, const std::string& name) {
-  const std::string prefix = TemporaryPrefix(name);
+// temporary behind. Remove those of every file in the folder whose writer is
+// gone: a dead process, or this process's id when no stream here owns the name
+// (an earlier process that had the same id). A reused id keeps a leftover;
+// that is safe. Once per folder and process: the scan would cost each save.
+void RemoveDeadTemporaries(const std::string& folder) {
+  if (!TakeSweep(FolderKey(folder))) return;
   std::vector<std::pair<std::string, pid_t>> found;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view entryName = entry->d_name;
-      if (entryName.size() <= prefix.size() || entryName.substr(0, prefix.size()) != prefix) continue;
-      const pid_t writer = WriterOf(entryName.substr(prefix.size()));
+      // "." + a name of at least one character + ".tmp" + "<pid>-<counter>".
+      const size_t tmp = entryName.rfind(".tmp");
+      if (entryName.empty() || entryName[0] != '.' || tmp == std::string_view::npos || tmp < 2) continue;
+      const pid_t writer = WriterOf(entryName.substr(tmp + 4));
       if (writer > 0) found.emplace_back(std::string(entryName), writer);
     }
     ::closedir(dir);
@@ -129,6 +160,14 @@ void SyncFolderEntries(const std::string& folder) {
 }
 
 }  // namespace
+
+void NoteFolderMade(const std::string& folder) {
+  const std::string key = FolderKey(folder.empty() ? std::string(".") : folder);
+  std::lock_guard<std::mutex> lock(SweptMutex());
+  std::set<std::string>& swept = SweptFolders();
+  if (swept.size() >= kMaxSweptFolders) swept.clear();
+  swept.insert(key);
+}
 
 FolderSyncByCaller::FolderSyncByCaller() { ++gFolderSyncByCaller; }
 FolderSyncByCaller::~FolderSyncByCaller() { --gFolderSyncByCaller; }
@@ -172,7 +211,7 @@ bool FileStream::Open(const std::string& path, const char* mode) {
   if (exists && S_ISDIR(st.st_mode)) return false;
 
   const std::string folder = FolderOf(target);
-  RemoveDeadTemporaries(folder, NameOf(target));
+  RemoveDeadTemporaries(folder);
   const std::string stem = folder + "/" + TemporaryPrefix(NameOf(target)) + std::to_string(::getpid()) + "-";
   int fd = -1;
   std::string temporary;

@@ -61,6 +61,10 @@ class FolderSyncByCaller {
   FolderSyncByCaller& operator=(const FolderSyncByCaller&) = delete;
 };
 
+// Tells the streams that this process has just made `folder`, so it holds no
+// temporaries left by a killed save to look for.
+void NoteFolderMade(const std::string& folder);
+
 // Test seam: after `writesBeforeFailure` more successful FileStream writes in
 // this process, the next one fails. A negative count disarms it.
 void SetFileWriteFault(int writesBeforeFailure);

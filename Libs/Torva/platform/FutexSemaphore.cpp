@@ -1,23 +1,39 @@
 #include "platform/FutexSemaphore.h"
 
 #include <algorithm>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Futex.h"
 
 namespace platform {
 
 namespace {
-// Plain re-reads, no pause instruction: on virtual machines a pause loop traps to the
-// hypervisor. Kept short: spinners slow the releaser (they read the count it writes, and
-// pinned workers share processors with it), while a thread that sleeps costs the
-// releaser at most one wake per chain.
-constexpr int kSpinCount = 100;
+
+// Pauses between two looks at the count, at most: a pause is 10 to 50 ns.
+constexpr int kMostPauses = 32;
+// A spinner gives its processor away this often: a thread that shares it (an unpinned
+// job owner, another program) waits at most this long for it, not the whole spin.
+constexpr std::chrono::microseconds kYieldEvery{5};
+
+// Spares the other hardware thread of the core and the bus while a spinner waits.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 // Waking a thread is a slow kernel call on virtual machines, so a release wakes at most
-// one sleeper and each woken thread wakes the next while wakes are left (wake chaining):
-// a batch costs the releaser one kernel call and the rest of the wakes run in parallel.
-// A thread sleeps only while no wake is left (the futex checks wakes_ == 0), so whenever
+// one sleeper and a woken thread wakes all those still owed a wake in one call: a batch
+// costs the releaser one kernel call and the others wake in parallel. A
+// thread sleeps only while no wake is left (the futex checks wakes_ == 0), so whenever
 // wakes are left either nobody sleeps or a woken thread is on its way to take one.
 void FutexSemaphore::Release(std::int32_t count) {
   if (count <= 0) return;
@@ -39,17 +55,44 @@ bool FutexSemaphore::TryAcquire() {
   return false;
 }
 
-void FutexSemaphore::Acquire() {
-  for (int i = 0; i < kSpinCount; ++i) {
-    if (TryAcquire()) return;
+std::int32_t FutexSemaphore::GetSleeperCount() const {
+  return std::max<std::int32_t>(0, -count_.load(std::memory_order_relaxed));
+}
+
+bool FutexSemaphore::Spin() {
+  if (TryAcquire()) return true;
+  if (spin_.count() <= 0) return false;
+  // Bounded by time, not by reads: a read's cost differs many times over between machines.
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + spin_;
+  auto nextYield = start + kYieldEvery;
+  int pauses = 1;
+  for (;;) {
+    for (int i = 0; i < pauses; ++i) CpuRelax();
+    if (count_.load(std::memory_order_relaxed) > 0 && TryAcquire()) return true;
+    // Backing off leaves the count's cache line to the releasers: several spinners reading
+    // it without a break slowed every release.
+    pauses = std::min(pauses * 2, kMostPauses);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return false;
+    if (now >= nextYield) {
+      std::this_thread::yield();
+      nextYield = now + kYieldEvery;
+    }
   }
+}
+
+void FutexSemaphore::Acquire() {
+  if (Spin()) return;
   if (count_.fetch_sub(1, std::memory_order_acquire) > 0) return;
   // Counted as a sleeper: the release that covers us hands us a wake.
   for (;;) {
     std::uint32_t wakes = wakes_.load(std::memory_order_relaxed);
     while (wakes > 0) {
       if (wakes_.compare_exchange_weak(wakes, wakes - 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        if (wakes > 1) Futex::Wake(wakes_, 1);  // the next link of the chain
+        // The rest of the batch at once rather than one by one: each hop costs a wake's
+        // latency.
+        if (wakes > 1) Futex::Wake(wakes_, static_cast<int>(wakes - 1));
         return;
       }
     }

@@ -148,20 +148,23 @@ bool TextureData::CreateFromImage(platform::GpuDevice* device, const std::uint8_
 }
 
 bool TextureData::Create2D(platform::GpuDevice* device, const void* pixels, std::uint32_t texWidth,
-                           std::uint32_t texHeight, GpuFormat format) {
+                           std::uint32_t texHeight, GpuFormat format, EmptyFill empty) {
   Release();
   hasAlpha = TextureFormatHasAlpha(format);
   if (device == nullptr || texWidth == 0 || texHeight == 0 || texWidth > kMaxTextureSize ||
       texHeight > kMaxTextureSize) {
     return false;
   }
-  std::vector<std::uint8_t> magenta;
+  std::vector<std::uint32_t> magenta;
   if (pixels == nullptr) {
     if (format != GpuFormat::R8G8B8A8_Unorm && format != GpuFormat::B8G8R8A8_Unorm) return false;
-    // 0xFFFF00FF little-endian: magenta, opaque, in either byte order of red and blue.
+  }
+  if (pixels == nullptr && empty == EmptyFill::Magenta) {
+    // Bytes FF 00 FF FF: magenta, opaque, in either byte order of red and blue.
     static constexpr std::uint8_t kTexel[4] = {0xFF, 0x00, 0xFF, 0xFF};
-    magenta.resize(static_cast<std::size_t>(texWidth) * texHeight * 4);
-    for (std::size_t i = 0; i < magenta.size(); i += 4) std::memcpy(&magenta[i], kTexel, 4);
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, kTexel, 4);
+    magenta.assign(static_cast<std::size_t>(texWidth) * texHeight, texel);
     pixels = magenta.data();
   }
   platform::GpuTexture2DDesc desc;
@@ -180,7 +183,7 @@ bool TextureData::Create2D(platform::GpuDevice* device, const void* pixels, std:
     pitch = ((texWidth + 3) / 4) * platform::GpuFormatBlockBytes(format);
   }
   initial.rowPitch = pitch;
-  std::unique_ptr<platform::GpuTexture2D> created = device->CreateTexture2D(desc, &initial);
+  std::unique_ptr<platform::GpuTexture2D> created = device->CreateTexture2D(desc, pixels != nullptr ? &initial : nullptr);
   if (created == nullptr) return false;
   std::unique_ptr<platform::GpuShaderResourceView> createdView = device->CreateShaderResourceView(created.get(), nullptr);
   if (createdView == nullptr) return false;

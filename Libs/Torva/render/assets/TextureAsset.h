@@ -64,10 +64,15 @@ class TextureData {
   bool Load(const TextureCache& cache, std::string_view name);
   // From a DDS image in memory (Load's steps 3 to 6).
   bool CreateFromImage(platform::GpuDevice* device, const std::uint8_t* image, std::size_t size, std::string_view name);
+  // What a texture made without pixels holds.
+  enum class EmptyFill {
+    Magenta,  // opaque magenta, so a texture nothing was put in shows
+    None,     // left to the device: for a texture the caller copies a whole image into at once
+  };
   // One mip level of pixels (rows of width texels). With null pixels only formats 28 and
-  // 87 make a texture, filled with opaque magenta.
+  // 87 make a texture, filled as `empty` says.
   bool Create2D(platform::GpuDevice* device, const void* pixels, std::uint32_t width, std::uint32_t height,
-                platform::GpuFormat format);
+                platform::GpuFormat format, EmptyFill empty = EmptyFill::Magenta);
   // A render cube of size x size faces with its render targets.
   bool CreateCube(platform::GpuDevice* device, std::uint32_t size);
   // Releases the GPU objects and the render-target record.

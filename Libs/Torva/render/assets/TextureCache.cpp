@@ -58,10 +58,10 @@ TextureHandle TextureCache::InsertCustom(std::unique_ptr<TextureAsset> asset) {
 }
 
 TextureHandle TextureCache::CreateCustomTexture(const void* pixels, std::uint32_t width, std::uint32_t height,
-                                                platform::GpuFormat format) {
+                                                platform::GpuFormat format, TextureData::EmptyFill empty) {
   auto asset = std::make_unique<TextureAsset>(kCustomTextureKey);
   asset->staticPart = std::make_unique<TextureData>();
-  if (!asset->staticPart->Create2D(device_, pixels, width, height, format)) return TextureHandle();
+  if (!asset->staticPart->Create2D(device_, pixels, width, height, format, empty)) return TextureHandle();
   return InsertCustom(std::move(asset));
 }
 

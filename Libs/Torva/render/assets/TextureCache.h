@@ -54,7 +54,8 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
 
   // A new texture under its own "Custom Texture" entry; empty when nothing was made.
   TextureHandle CreateCustomTexture(const void* pixels, std::uint32_t width, std::uint32_t height,
-                                    platform::GpuFormat format);
+                                    platform::GpuFormat format,
+                                    TextureData::EmptyFill empty = TextureData::EmptyFill::Magenta);
   // A new render cube under its own "Custom Cubemap" entry.
   TextureHandle CreateCustomCubemap(std::uint32_t size);
 

@@ -41,17 +41,20 @@ TorvaRenderer* DrawingRenderer() {
   return renderer != nullptr && renderer->IsCreated() ? renderer : nullptr;
 }
 
-// A plain texture of the scene size and format that a copy of the scene target fits.
+// One plain level of the scene size and the copy's format: what a copy of the scene target fits.
+bool IsSceneCopyShape(const platform::GpuTexture2DDesc& desc, int width, int height) {
+  return desc.width == static_cast<std::uint32_t>(width) && desc.height == static_cast<std::uint32_t>(height) &&
+         desc.format == platform::GpuFormat::B8G8R8A8_Unorm && desc.mipLevels == 1 && desc.arraySize == 1 &&
+         desc.sampleCount == 1;
+}
+
 bool FitsSceneCopy(const TextureHandle& texture, int width, int height) {
   const TextureData* data = texture ? texture->staticPart.get() : nullptr;
   if (data == nullptr || data->isCube || data->texture == nullptr || data->view == nullptr ||
       data->texture->GetKind() != platform::GpuResourceKind::Texture2D) {
     return false;
   }
-  const auto& desc = static_cast<const platform::GpuTexture2D&>(*data->texture).GetDesc();
-  return desc.width == static_cast<std::uint32_t>(width) && desc.height == static_cast<std::uint32_t>(height) &&
-         desc.format == platform::GpuFormat::B8G8R8A8_Unorm && desc.mipLevels == 1 && desc.arraySize == 1 &&
-         desc.sampleCount == 1;
+  return IsSceneCopyShape(static_cast<const platform::GpuTexture2D&>(*data->texture).GetDesc(), width, height);
 }
 
 // A custom texture holding a copy of the renderer's scene target; empty when there is no
@@ -64,16 +67,22 @@ TextureHandle CopySceneTarget(const TextureHandle& reuse = {}) {
   const int width = renderer->GetSceneWidth();
   const int height = renderer->GetSceneHeight();
   if (width <= 0 || height <= 0) return {};
+  RenderTarget* scene = renderer->GetSceneTarget();
+  platform::GpuTexture2D* source = scene != nullptr ? scene->GetColorTexture() : nullptr;
+  platform::GpuDeviceContext* context = renderer->GetDeviceContext();
+  const bool copies = source != nullptr && context != nullptr;
+  // The copy covers every texel of a new texture, so it is not filled first; one the
+  // copy cannot fill shows magenta as any texture made without pixels.
+  const TextureData::EmptyFill empty = copies && IsSceneCopyShape(source->GetDesc(), width, height)
+                                           ? TextureData::EmptyFill::None
+                                           : TextureData::EmptyFill::Magenta;
   TextureHandle copy = FitsSceneCopy(reuse, width, height)
                            ? reuse
                            : cache->CreateCustomTexture(nullptr, static_cast<std::uint32_t>(width),
                                                         static_cast<std::uint32_t>(height),
-                                                        platform::GpuFormat::B8G8R8A8_Unorm);
-  RenderTarget* scene = renderer->GetSceneTarget();
-  platform::GpuDeviceContext* context = renderer->GetDeviceContext();
-  if (copy && copy->staticPart != nullptr && copy->staticPart->texture != nullptr && scene != nullptr &&
-      scene->GetColorTexture() != nullptr && context != nullptr) {
-    context->CopyResource(copy->staticPart->texture.get(), scene->GetColorTexture());
+                                                        platform::GpuFormat::B8G8R8A8_Unorm, empty);
+  if (copy && copy->staticPart != nullptr && copy->staticPart->texture != nullptr && copies) {
+    context->CopyResource(copy->staticPart->texture.get(), source);
   }
   return copy;
 }

@@ -385,6 +385,8 @@ void SceneRenderer::Render() {
   // prepares the lights; none of those deletes a node. This thread then takes the slices
   // still free.
   const int threads = WorkerCount() + 1;
+  // Workers asleep since the last frame wake during the walk, so the jobs find them awake.
+  if (threads > 1) ActiveQueue()->WakeWorkers();
   BeginCollect(threads);
   const std::size_t collectHelpers = QueueHelpers(collectSlices_, collectJobs_, CRenderWorkThread::kCollectNodes);
 
@@ -401,6 +403,9 @@ void SceneRenderer::Render() {
   RunCollectSlices();
   FinishHelpers(collectJobs_, collectHelpers);
   EndCollect();
+  // The pose jobs come after the chunks are culled and the lists sorted: workers that fell
+  // asleep since the collection wake meanwhile.
+  if (threads > 1) ActiveQueue()->WakeWorkers();
 
   if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
     if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
