@@ -52,6 +52,26 @@ bool WaitUntilDone(const WorkItemBase& job) {
   return job.IsDone();
 }
 
+// A batch of four jobs that each hold their worker until all four run at once: it only
+// finishes when it runs on four separate workers.
+void ExpectABatchOfFourRunsOnFourWorkers(CWorkQueue& queue) {
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<GatheringJob>> jobs;
+  std::vector<WorkItemBase*> batch;
+  for (int i = 0; i < 4; ++i) {
+    jobs.push_back(std::make_unique<GatheringJob>(&arrived, 4));
+    batch.push_back(jobs.back().get());
+  }
+  queue.SubmitBatch(batch.data(), batch.size());
+  std::set<platform::ThreadId> threads;
+  for (const auto& job : jobs) {
+    ASSERT_TRUE(WaitUntilDone(*job));
+    threads.insert(job->ranOn);
+  }
+  EXPECT_EQ(threads.size(), 4u);
+  EXPECT_EQ(arrived.load(), 4);
+}
+
 template <typename Job>
 void WaitForAll(const std::vector<std::unique_ptr<Job>>& jobs) {
   for (const auto& job : jobs) {
@@ -296,20 +316,8 @@ TEST_F(WorkQueueThreaded, WorkersCreatedAfterAShutdownRunNewJobsButNotTheOldQueu
 TEST_F(WorkQueueThreaded, ABatchWakesAsManyWorkersAsItHasJobs) {
   CWorkQueue queue;
   ASSERT_TRUE(queue.CreateWorkers(4));
-  std::atomic<int> arrived{0};
-  // Each holds its worker until all four run at once: a batch that woke one worker only
-  // would never finish.
-  std::vector<std::unique_ptr<GatheringJob>> jobs;
-  std::vector<WorkItemBase*> batch;
-  for (int i = 0; i < 4; ++i) {
-    jobs.push_back(std::make_unique<GatheringJob>(&arrived, 4));
-    batch.push_back(jobs.back().get());
-  }
-  queue.SubmitBatch(batch.data(), batch.size());
-  for (const auto& job : jobs) ASSERT_TRUE(WaitUntilDone(*job));
-  std::set<platform::ThreadId> threads;
-  for (const auto& job : jobs) threads.insert(job->ranOn);
-  EXPECT_EQ(threads.size(), 4u);
+  // A batch that woke one worker only would never finish.
+  ExpectABatchOfFourRunsOnFourWorkers(queue);
 }
 
 TEST_F(WorkQueueThreaded, AWithdrawnJobNeverRunsButATakenOneCannotBeWithdrawn) {
@@ -360,21 +368,7 @@ TEST_F(WorkQueueThreaded, WakeWorkersRousesEverySleepingWorkerAndLosesNoJob) {
     EXPECT_TRUE(woke) << "worker " << i;
   }
 
-  std::atomic<int> arrived{0};
-  std::vector<std::unique_ptr<GatheringJob>> jobs;
-  std::vector<WorkItemBase*> batch;
-  for (int i = 0; i < 4; ++i) {
-    jobs.push_back(std::make_unique<GatheringJob>(&arrived, 4));
-    batch.push_back(jobs.back().get());
-  }
-  queue.SubmitBatch(batch.data(), batch.size());
-  std::set<platform::ThreadId> threads;
-  for (const auto& job : jobs) {
-    ASSERT_TRUE(WaitUntilDone(*job));
-    threads.insert(job->ranOn);
-  }
-  EXPECT_EQ(threads.size(), 4u);
-  EXPECT_EQ(arrived.load(), 4);
+  ExpectABatchOfFourRunsOnFourWorkers(queue);
 }
 
 }  // namespace

@@ -188,21 +188,30 @@ char ThreadState(platform::ThreadId thread) {
   return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
 }
 
-TEST(FutexSemaphoreThreaded, AReleaseWakesAThreadAsleepInAcquire) {
-  platform::FutexSemaphore semaphore;
-  std::atomic<platform::ThreadId> sleeper{0};
-  std::atomic<bool> woke{false};
-  RunOnThreads(2, [&](int index) {
-    if (index == 0) {
-      sleeper.store(platform::Thread::CurrentId());
+// Runs `count` threads that sleep in Acquire, each adding one to `woke` once it has a
+// count, and one more thread that runs `then` once all of them are asleep.
+template <typename Then>
+void WithSleepers(platform::FutexSemaphore& semaphore, int count, std::atomic<int>& woke, Then then) {
+  std::vector<std::atomic<platform::ThreadId>> sleepers(static_cast<std::size_t>(count));
+  RunOnThreads(count + 1, [&](int index) {
+    if (index < count) {
+      sleepers[static_cast<std::size_t>(index)].store(platform::Thread::CurrentId());
       semaphore.Acquire();
-      woke.store(true);
+      woke.fetch_add(1);
       return;
     }
-    while (sleeper.load() == 0 || ThreadState(sleeper.load()) != 'S') platform::Thread::Sleep(0);
-    semaphore.Release();
+    for (const auto& sleeper : sleepers) {
+      while (sleeper.load() == 0 || ThreadState(sleeper.load()) != 'S') platform::Thread::Sleep(0);
+    }
+    then();
   });
-  EXPECT_TRUE(woke.load());
+}
+
+TEST(FutexSemaphoreThreaded, AReleaseWakesAThreadAsleepInAcquire) {
+  platform::FutexSemaphore semaphore;
+  std::atomic<int> woke{0};
+  WithSleepers(semaphore, 1, woke, [&] { semaphore.Release(); });
+  EXPECT_EQ(woke.load(), 1);
   EXPECT_FALSE(semaphore.TryAcquire());
 }
 
@@ -218,18 +227,8 @@ TEST(FutexSemaphoreThreaded, ReleasesCoveringSeveralSleepersWakeEachOfThem) {
   for (const Case& test : kCases) {
     SCOPED_TRACE(::testing::PrintToString(test.releases));
     platform::FutexSemaphore semaphore;
-    std::atomic<platform::ThreadId> sleepers[kSleepers] = {};
     std::atomic<int> woke{0};
-    RunOnThreads(kSleepers + 1, [&](int index) {
-      if (index < kSleepers) {
-        sleepers[index].store(platform::Thread::CurrentId());
-        semaphore.Acquire();
-        woke.fetch_add(1);
-        return;
-      }
-      for (const auto& sleeper : sleepers) {
-        while (sleeper.load() == 0 || ThreadState(sleeper.load()) != 'S') platform::Thread::Sleep(0);
-      }
+    WithSleepers(semaphore, kSleepers, woke, [&] {
       for (std::int32_t count : test.releases) semaphore.Release(count);
     });
     EXPECT_EQ(woke.load(), kSleepers);
@@ -244,18 +243,8 @@ TEST(FutexSemaphoreThreaded, CountsTheThreadsAsleepInAcquire) {
   constexpr int kSleepers = 3;
   platform::FutexSemaphore semaphore(std::chrono::nanoseconds(0));
   EXPECT_EQ(semaphore.GetSleeperCount(), 0);
-  std::atomic<platform::ThreadId> sleepers[kSleepers] = {};
   std::atomic<int> woke{0};
-  RunOnThreads(kSleepers + 1, [&](int index) {
-    if (index < kSleepers) {
-      sleepers[index].store(platform::Thread::CurrentId());
-      semaphore.Acquire();
-      woke.fetch_add(1);
-      return;
-    }
-    for (const auto& sleeper : sleepers) {
-      while (sleeper.load() == 0 || ThreadState(sleeper.load()) != 'S') platform::Thread::Sleep(0);
-    }
+  WithSleepers(semaphore, kSleepers, woke, [&] {
     EXPECT_EQ(semaphore.GetSleeperCount(), kSleepers);
     semaphore.Release(1);
     while (woke.load() < 1) platform::Thread::Sleep(0);
