@@ -154,6 +154,32 @@ TEST_F(GameDataRoot, SearchFoldersFindFilesNotFolders) {
   EXPECT_EQ(fileSystem.FindInSearchFolders("GAME:\\levels\\x.tdf"), "");
 }
 
+TEST_F(GameDataRoot, SearchGivesTheResolvedPathOfWhatItFound) {
+  Write("levels/Mixed.tdf", "x");
+  FileSystem& fileSystem = GetFileSystem();
+  const struct {
+    const char* path;
+    const char* candidate;  // empty: nothing found, the out-value untouched
+  } cases[] = {
+      {"game:\\levels\\Mixed.tdf", "game:/levels/Mixed.tdf"},
+      {"game:\\LEVELS\\mixed.TDF", "game:/LEVELS/mixed.TDF"},
+      {"game:\\levels\\missing.tdf", ""},
+      {"game:\\levels", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string resolved = "untouched";
+    EXPECT_EQ(fileSystem.FindInSearchFolders(c.path, &resolved), c.candidate);
+    if (*c.candidate == '\0') {
+      EXPECT_EQ(resolved, "untouched");
+    } else {
+      // The same path the handler would resolve the candidate to, on disk as written.
+      EXPECT_EQ(resolved, fileSystem.ResolvePath(c.candidate));
+      EXPECT_EQ(resolved, root_ + "/levels/Mixed.tdf");
+    }
+  }
+}
+
 TEST_F(GameDataRoot, EarlierSearchFolderWins) {
   Write("A/Same.tdf", "a");
   Write("B/same.TDF", "b");

@@ -249,6 +249,36 @@ TEST_F(LightListsTest, WorldsOwnLightsCompeteInAnObjectChoice) {
   EXPECT_EQ(Slots(Choose({}, 0.0f)), (std::vector<LightNode*>{sun, near, nullptr, nullptr}));
 }
 
+TEST_F(LightListsTest, ChoicesInsideNestedChoiceScopesMatchThoseOutsideAndTheListsChangeAfter) {
+  LightNode* near = Point({1.0f, 0.0f, 0.0f});
+  LightNode* far = Point({-3.0f, 0.0f, 0.0f});
+  std::vector<LightNode*> world{Make(LightDefinition::kTypeDirectional, {}, 0.0f)};
+  SetWorldLights(world);
+  Make(LightDefinition::kTypeAmbient, {}, 0.0f)->colour = {0.25f, 0.25f, 0.25f};
+  const LightSet object = Choose({}, 0.5f);
+  LightSet global;
+  ChooseGlobalLights(global, false);
+  ASSERT_EQ(Slots(object), (std::vector<LightNode*>{world[0], near, far, nullptr}));
+  {
+    const LightChoiceScope outer;
+    {
+      const LightChoiceScope inner;
+      EXPECT_EQ(Slots(Choose({}, 0.5f)), Slots(object));
+    }
+    // Still held by the outer scope.
+    const LightSet again = Choose({}, 0.5f);
+    EXPECT_EQ(Slots(again), Slots(object));
+    EXPECT_EQ(again.ambient, object.ambient);
+    LightSet scopedGlobal;
+    ChooseGlobalLights(scopedGlobal, false);
+    EXPECT_EQ(Slots(scopedGlobal), Slots(global));
+    EXPECT_EQ(scopedGlobal.ambient, global.ambient);
+  }
+  // Both scopes gave the lock back: a change goes in and is seen.
+  near->Disable();
+  EXPECT_EQ(Slots(Choose({}, 0.5f)), (std::vector<LightNode*>{world[0], far, nullptr, nullptr}));
+}
+
 TEST_F(LightListsTest, ModelsTakeEveryLightInReachFourPerSet) {
   std::vector<LightNode*> inReach;
   for (int i = 0; i < 6; ++i) inReach.push_back(Point({static_cast<float>(i), 0.0f, 0.0f}, 2.0f));

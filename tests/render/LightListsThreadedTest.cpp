@@ -87,4 +87,62 @@ TEST(LightListsThreaded, WorkersChooseWhileTheMainThreadChangesLights) {
   ResetLightLists();
 }
 
+// A worker's slice of choices under one scope sees one state of the lists: two choices at
+// the same place inside it agree, however the main thread changes lights meanwhile.
+TEST(LightListsThreaded, ChoicesUnderOneScopeSeeListsThatDoNotChange) {
+  ResetLightLists();
+  SetWorldLights({});
+  std::vector<std::unique_ptr<LightNode>> lights;
+  for (int i = 0; i < 8; ++i) {
+    LightDefinition definition;
+    definition.type = i == 0 ? LightDefinition::kTypeAmbient : LightDefinition::kTypePoint;
+    definition.colour = {0.3f, 0.3f, 0.3f};
+    definition.range = 4.0f;
+    definition.lightObjects = true;
+    lights.push_back(std::make_unique<LightNode>(definition));
+    lights.back()->SetPosition({static_cast<float>(i), 0.0f, 0.0f});
+    lights.back()->UpdatePosition();
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> slices{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&, w] {
+      const Vector3 position{static_cast<float>(w * 2 + 1), 0.0f, 0.0f};
+      while (!stop.load(std::memory_order_acquire) || slices.load(std::memory_order_relaxed) < 30) {
+        const LightChoiceScope scope;
+        LightSet first;
+        LightSet second;
+        LightSet global;
+        ChooseLightsForObject(position, 1.0f, first, false, nullptr, false);
+        for (int spin = 0; spin < 50; ++spin) ChooseGlobalLights(global, false);
+        ChooseLightsForObject(position, 1.0f, second, false, nullptr, false);
+        for (int i = 0; i < kMaxLight; ++i) {
+          if (first.lights[i] != second.lights[i]) ADD_FAILURE() << "the lists changed under a scope";
+        }
+        if (!(first.ambient == second.ambient)) ADD_FAILURE() << "the ambient term changed under a scope";
+        slices.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+
+  for (int step = 0; step < 400; ++step) {
+    LightNode& light = *lights[static_cast<std::size_t>(step % 8)];
+    if (step % 3 == 0) {
+      light.SetPosition({static_cast<float>(step % 7), 0.0f, 0.0f});
+      light.UpdatePosition();
+    } else if (light.IsEnabled()) {
+      light.Disable();
+    } else {
+      light.Enable();
+    }
+    if (step % 8 == 0) std::this_thread::yield();
+  }
+  stop.store(true, std::memory_order_release);
+  for (std::thread& worker : workers) worker.join();
+  lights.clear();
+  ResetLightLists();
+}
+
 }  // namespace

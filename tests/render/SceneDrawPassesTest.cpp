@@ -12,6 +12,7 @@
 #include "platform/GpuTypes.h"
 #include "render/shaders/BuiltInShaders.h"
 #include "scene/InputManager.h"
+#include "scene/RootNode.h"
 
 namespace {
 
@@ -294,6 +295,44 @@ TEST_F(SceneDrawPassesTest, NodePassUsesAPredicateOnlyBeyondTenUnits) {
   scene_->SetRenderFlags(SceneRenderer::kDefaultFlags & ~SceneRenderer::kFlagOpaqueNodes);
   scene_->RenderNodes(0, list, 0, 3, 1);
   EXPECT_EQ(atTen.renders, 2);
+}
+
+// A node whose draw runs a node pass of its own through the same renderer, as a capture does.
+class NestingNode : public CountedNode {
+ public:
+  NestingNode(SceneRenderer& scene, RenderItemList& inner)
+      : CountedNode(TorvaSceneNode::kKindEffect, BoundingBox(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f))),
+        scene_(scene),
+        inner_(inner) {}
+  void Render(const Matrix4& world) override {
+    CountedNode::Render(world);
+    scene_.RenderNodes(0, inner_, 0, static_cast<int>(inner_.size()), 1);
+  }
+
+ private:
+  SceneRenderer& scene_;
+  RenderItemList& inner_;
+};
+
+TEST_F(SceneDrawPassesTest, NodePassStampsEveryNodeItDrewAlsoWhenADrawRunsAPassOfItsOwn) {
+  std::unique_ptr<RootNode> root(RootNode::Create());
+  root->SetLastDrawnFrame(9);
+  scene_->SetView(&camera_, root.get());
+  const BoundingBox box(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f));
+  CountedNode& first = Node(TorvaSceneNode::kKindEffect, Vector3(0, 0, 3.0f), box);
+  CountedNode& inside = Node(TorvaSceneNode::kKindEffect, Vector3(0, 0, 4.0f), box);
+  CountedNode& last = Node(TorvaSceneNode::kKindEffect, Vector3(0, 0, 6.0f), box);
+  RenderItemList inner{NodeItem(inside)};
+  NestingNode nesting(*scene_, inner);
+  *nesting.GetPosition() = Vector3(0, 0, 5.0f);
+  RenderItemList outer{NodeItem(first), NodeItem(nesting), NodeItem(last)};
+
+  scene_->RenderNodes(0, outer, 0, 3, 1);
+  const CountedNode* const drawn[] = {&first, &nesting, &inside, &last};
+  for (const CountedNode* node : drawn) {
+    EXPECT_EQ(node->renders, 1);
+    EXPECT_EQ(node->GetLastDrawnFrame(), 9u);
+  }
 }
 
 // Three quads at depths 5, 1 and 3 in one chunk.

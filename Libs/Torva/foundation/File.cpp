@@ -28,11 +28,15 @@ bool File::OpenRead(std::string_view path) {
   FileSystem& fileSystem = GetFileSystem();
   std::string opened;
   std::unique_ptr<FileHandler> handler;
-  const std::string candidate = fileSystem.IsSearchEnabled() ? fileSystem.FindInSearchFolders(path) : std::string();
+  std::string resolved;
+  const std::string candidate =
+      fileSystem.IsSearchEnabled() ? fileSystem.FindInSearchFolders(path, &resolved) : std::string();
   if (!candidate.empty()) {
-    // A candidate that then fails to open is not tried elsewhere.
-    handler = std::make_unique<StandardFileHandler>();
-    if (!handler->Open(candidate, 0)) return false;
+    // A candidate that then fails to open is not tried elsewhere. The search
+    // resolved it already: each resolve costs a status call per name.
+    auto standard = std::make_unique<StandardFileHandler>();
+    if (!standard->OpenResolved(resolved, 0)) return false;
+    handler = std::move(standard);
     opened = candidate;
   } else if (ZipArchive* archive = fileSystem.FindInArchives(path)) {
     std::string entry(path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
@@ -368,7 +369,7 @@ std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) con
   return searchFolders_;
 }
 
-std::string FileSystem::FindInSearchFolders(std::string_view path) const {
+std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* resolvedOut) const {
   std::string copy(path);
   std::replace(copy.begin(), copy.end(), '\\', '/');
   for (const std::string& folder : SearchFoldersFor(copy)) {
@@ -377,7 +378,10 @@ std::string FileSystem::FindInSearchFolders(std::string_view path) const {
     bool exists = false;
     platform::FileInfo info;
     if (!Resolve(candidate, resolved, exists, info)) continue;
-    if (exists ? !info.isFolder : platform::FileExists(resolved)) return candidate;
+    if (exists ? !info.isFolder : platform::FileExists(resolved)) {
+      if (resolvedOut != nullptr) *resolvedOut = std::move(resolved);
+      return candidate;
+    }
   }
   return {};
 }

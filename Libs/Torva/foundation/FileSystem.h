@@ -48,8 +48,10 @@ class FileSystem {
   bool IsSearchEnabled() const { return searchEnabled_; }
 
   // The first search-folder candidate of `path` that exists as a file, as
-  // formed (still holding "game:"), or empty text.
-  std::string FindInSearchFolders(std::string_view path) const;
+  // formed (still holding "game:"), or empty text. `resolved`, when given,
+  // receives the found candidate's path to hand the operating system, so an
+  // opener need not look it up a second time.
+  std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr) const;
   // Among the archives holding an entry of that name (case ignored), the one
   // whose entry is newest; the first archive wins ties. Null when none.
   ZipArchive* FindInArchives(std::string_view name) const;

@@ -22,10 +22,15 @@ StandardFileHandler::~StandardFileHandler() { Close(); }
 
 bool StandardFileHandler::Open(std::string_view path, uint32_t flags) {
   Close();
-  const char* mode = (flags & kOpenWrite) ? "wb" : (flags & kOpenUpdate) ? "r+b" : "rb";
-  readOnly_ = (flags & (kOpenWrite | kOpenUpdate)) == 0;
   std::string resolved;
   if (!GetFileSystem().ResolvePath(path, resolved)) return false;
+  return OpenResolved(resolved, flags);
+}
+
+bool StandardFileHandler::OpenResolved(const std::string& resolved, uint32_t flags) {
+  Close();
+  const char* mode = (flags & kOpenWrite) ? "wb" : (flags & kOpenUpdate) ? "r+b" : "rb";
+  readOnly_ = (flags & (kOpenWrite | kOpenUpdate)) == 0;
   if (!stream_.Open(resolved, mode)) return false;
   folder_ = readOnly_ ? std::string() : FolderOf(resolved);
   return true;

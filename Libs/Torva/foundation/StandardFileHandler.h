@@ -12,6 +12,8 @@ class StandardFileHandler : public FileHandler {
   ~StandardFileHandler() override;
 
   bool Open(std::string_view path, uint32_t flags) override;
+  // Open with a path the file system has already resolved.
+  bool OpenResolved(const std::string& resolved, uint32_t flags);
   bool Close() override;
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;

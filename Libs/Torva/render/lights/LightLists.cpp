@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,15 @@ LightState& State() {
 }
 
 LightFamily& Family(LightState& state, bool world) { return state.families[world ? 1 : 0]; }
+
+// How many LightChoiceScopes this thread holds: the lock is held shared while it is not 0.
+thread_local int tlChoiceScopes = 0;
+
+// Takes the lock shared unless this thread's choice scope already holds it.
+std::shared_lock<std::shared_mutex> ShareUnlessScoped(LightState& state) {
+  if (tlChoiceScopes > 0) return std::shared_lock<std::shared_mutex>(state.lock, std::defer_lock);
+  return std::shared_lock<std::shared_mutex>(state.lock);
+}
 
 std::atomic<bool> gLightingEnabled{true};
 std::atomic<bool> gRealTimeShadowsEnabled{true};
@@ -382,9 +392,11 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
   std::unique_lock exclusive(state.lock, std::defer_lock);
   std::shared_lock shared(state.lock, std::defer_lock);
   if (cacheIndex != nullptr) {
+    // Filling a cache entry writes: a scope held on this thread could never let it in.
+    assert(tlChoiceScopes == 0);
     exclusive.lock();
   } else {
-    shared.lock();
+    shared = ShareUnlessScoped(state);
   }
   set = LightSet{};
   ChosenLights().clear();
@@ -479,7 +491,7 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
 
 void ChooseGlobalLights(LightSet& set, bool world) {
   LightState& state = State();
-  std::shared_lock guard(state.lock);
+  const std::shared_lock guard = ShareUnlessScoped(state);
   set = LightSet{};
   ChosenLights().clear();
   // Four slots: a world with more lights keeps its first four.
@@ -491,6 +503,14 @@ void ChooseGlobalLights(LightSet& set, bool world) {
   for (const auto& [key, light] : Family(state, world).unsorted) {
     if (light->type == LightDefinition::kTypeAmbient) AddAmbient(set.ambient, light);
   }
+}
+
+LightChoiceScope::LightChoiceScope() {
+  if (tlChoiceScopes++ == 0) State().lock.lock_shared();
+}
+
+LightChoiceScope::~LightChoiceScope() {
+  if (--tlChoiceScopes == 0) State().lock.unlock_shared();
 }
 
 void ChooseLightsForModel(LightSetList& list, const Vector3& position, float radius) {

@@ -85,6 +85,19 @@ void UnregisterLight(LightNode* light);
 void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set, bool world, int* cacheIndex,
                            bool skipDirectional);
 void ChooseGlobalLights(LightSet& set, bool world);
+
+// Holds the list lock shared on this thread for its lifetime, so that a run of object and
+// global choices (a worker's slice of models) takes it once rather than per choice: taking
+// it is a write to a line every choosing thread shares. While one is held, this thread may
+// only make choices without a cache index; anything that changes the lists waits for it.
+class LightChoiceScope {
+public:
+  LightChoiceScope();
+  ~LightChoiceScope();
+  LightChoiceScope(const LightChoiceScope&) = delete;
+  LightChoiceScope& operator=(const LightChoiceScope&) = delete;
+};
+
 void ChooseLightsForModel(LightSetList& list, const Vector3& position, float radius);
 void CollectAllLights(LightSetList& list, bool world);
 void SetLightSlot(LightSet& set, LightNode* light, int index);

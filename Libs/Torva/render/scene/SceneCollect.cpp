@@ -171,8 +171,14 @@ void SceneRenderer::RunCollectSlices() {
 }
 
 void SceneRenderer::EndCollect() {
+  // Into an empty list a slice's items go by swapping storage: the list's old storage,
+  // emptied, is the slice's next frame.
   const auto append = [](RenderItemList& to, RenderItemList& from) {
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    if (to.empty()) {
+      to.swap(from);
+    } else {
+      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    }
     from.clear();
   };
   std::int32_t nodesRendered = 0;
@@ -445,6 +451,8 @@ void SceneRenderer::PrepareSlicePoses(int slice) {
   const std::size_t index = static_cast<std::size_t>(slice);
   SceneInstanceData& scene = slice == 0 ? instanceData_ : *poseScratch_[index - 1];
   scene.Reset();
+  // The slice's light choices share one hold of the light lists.
+  const LightChoiceScope lights;
   const std::size_t total = poseItems_.size();
   for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
     RenderItem& item = *poseItems_[i];

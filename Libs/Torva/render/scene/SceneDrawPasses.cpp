@@ -267,6 +267,11 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
   }
   instanceData_.BindInstanceStream();
 
+  // Drawn nodes are stamped after the pass, all together: the stamp shares a cache line with
+  // what the collection jobs read, and a store to it between draws holds every draw up.
+  // Kept as a range of the list so that a capture drawing through this renderer from inside
+  // a node's draw leaves this pass's entries alone.
+  const std::size_t firstDrawn = drawnNodes_.size();
   const int size = static_cast<int>(list.size());
   for (int i = first; i != end; i += step) {
     if (i < 0 || i >= size) break;
@@ -283,7 +288,7 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
       } else {
         node.Render(world);
       }
-      node.SetLastDrawnFrame(frameNumber_);
+      drawnNodes_.push_back(&node);
     };
 
     switch (SceneDrawPasses::ChooseNodeDrawPath(node, viewZ, renderFlags_)) {
@@ -309,6 +314,8 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
       }
     }
   }
+  for (std::size_t i = firstDrawn; i < drawnNodes_.size(); ++i) drawnNodes_[i]->SetLastDrawnFrame(frameNumber_);
+  drawnNodes_.resize(firstDrawn);
 }
 
 void SceneRenderer::RenderBogChunkPass() {

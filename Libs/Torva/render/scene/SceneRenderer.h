@@ -139,8 +139,9 @@ class SceneRenderer : public SceneRendererInterface {
   GatorNode* FindTaddoNode() const;
 
   // What one slice of the node collection files, appended to the renderer's lists in slice
-  // order so that the lists do not depend on how the nodes were shared out.
-  struct CollectSlice {
+  // order so that the lists do not depend on how the nodes were shared out. Each on cache
+  // lines of its own: slices filled at once on several threads.
+  struct alignas(64) CollectSlice {
     std::size_t begin = 0;  // range of the breadth-first walk
     std::size_t end = 0;
     TorvaSceneNode* sky = nullptr;
@@ -345,4 +346,6 @@ class SceneRenderer : public SceneRendererInterface {
   };
   std::vector<SortKey> sortKeys_;
   RenderItemList sortScratch_;
+  // The node pass's drawn nodes, stamped when it ends.
+  std::vector<TorvaSceneNode*> drawnNodes_;
 };
