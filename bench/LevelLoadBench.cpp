@@ -115,7 +115,9 @@ class DemoLevel {
   std::string previousRoot_;
 };
 
-void LevelManagerLoadLevel(benchmark::State& state) {
+// Loads the demo zone again each iteration. The fading screen's fade-out would own the
+// screen, and nothing draws it here; a quiet screen ends itself.
+void LoadTheDemoZone(benchmark::State& state, bool fadingScreen) {
   DemoLevel demo;
   if (!demo.Error().empty()) {
     state.SkipWithError(demo.Error().c_str());
@@ -126,25 +128,16 @@ void LevelManagerLoadLevel(benchmark::State& state) {
       state.SkipWithError("the load failed");
       break;
     }
-    // The fade-out would own the screen; nothing draws it here.
-    DestroyFadingLoadScreen();
+    if (fadingScreen) DestroyFadingLoadScreen();
   }
 }
+
+void LevelManagerLoadLevel(benchmark::State& state) { LoadTheDemoZone(state, true); }
 BENCHMARK(LevelManagerLoadLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LevelManagerLoadLevelWithAQuietScreen(benchmark::State& state) {
   QuietUi ui;
-  DemoLevel demo;
-  if (!demo.Error().empty()) {
-    state.SkipWithError(demo.Error().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    if (demo.Manager().LoadLevel(kLevel, kZone, 0.0f) == nullptr) {
-      state.SkipWithError("the load failed");
-      break;
-    }
-  }
+  LoadTheDemoZone(state, false);
 }
 BENCHMARK(LevelManagerLoadLevelWithAQuietScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
