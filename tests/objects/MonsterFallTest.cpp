@@ -14,6 +14,7 @@
 #include "particles/TorvaParticleManager.h"
 #include "render/BoneChain.h"
 #include "render/assets/MaterialCache.h"
+#include "render/GatorModelTestSupport.h"
 #include "render/models/GatorModel.h"
 #include "render/models/ModelCache.h"
 #include "scene/SceneServices.h"
@@ -68,19 +69,10 @@ class MonsterWorld : public critter_test::CritterWorld {
 
   // A model of the bones, known to the model cache under the name.
   ModelHandle AddModel(const std::string& name, int bones) {
-    ModelBuilder m;
-    m.boundsMin = Vector3(-1.0f, -1.0f, -1.0f);
-    m.boundsMax = Vector3(1.0f, 1.0f, 1.0f);
+    ModelBuilder m = model_test::OneStripModel({Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(2, 0, 0)},
+                                               Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
     m.skinnedBones = static_cast<uint16_t>(bones);
-    for (int i = 0; i < 3; ++i) {
-      ModelBuilder::Vertex v;
-      v.position = Vector3(float(i), float(i % 2), 0.0f);
-      m.vertices.push_back(v);
-    }
-    ModelBuilder::Mesh mesh;
-    mesh.indices = {0, 1, 2};
-    m.meshes = {mesh};
-    m.materials.resize(1);
+    m.bones.clear();
     AddBoneChain(m, bones);
     auto model = std::make_unique<GatorModel>(models_->NormaliseName(name));
     EXPECT_TRUE(model->LoadFromImage(m.Build(), nullptr));

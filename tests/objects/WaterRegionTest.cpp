@@ -20,6 +20,7 @@
 #include "render/models/ModelCache.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
+#include "render/GatorModelTestSupport.h"
 #include "tools/modelbuild/ModelBuilder.h"
 #include "world/CollisionTestHelpers.h"
 
@@ -49,21 +50,9 @@ class WaterProbe : public TorvaScript {
 // Water over [0, 10] x [0, 6] at height 3 around a dry island [4, 6] x [2, 4]: the
 // outline's box is 10 x 0 x 6, its collision tree only the water, solid from above.
 std::vector<uint8_t> PondImage(bool withTree) {
-  ModelBuilder m;
-  m.skinnedBones = 1;
-  m.boundsMin = Vector3(0.0f, 3.0f, 0.0f);
-  m.boundsMax = Vector3(10.0f, 3.0f, 6.0f);
-  for (const Vector3& corner : {Vector3(0, 3, 0), Vector3(10, 3, 0), Vector3(0, 3, 6), Vector3(10, 3, 6)}) {
-    ModelBuilder::Vertex v;
-    v.position = corner;
-    m.vertices.push_back(v);
-  }
-  ModelBuilder::Mesh mesh;
-  mesh.indices = {0, 1, 2, 3};
-  m.meshes = {mesh};
-  m.materials = {ModelBuilder::Material{}};
-  ModelBuilder::Bone bone;
-  bone.name = "root";
+  ModelBuilder m = model_test::OneStripModel(
+      {Vector3(0, 3, 0), Vector3(10, 3, 0), Vector3(0, 3, 6), Vector3(10, 3, 6)}, Vector3(0.0f, 3.0f, 0.0f),
+      Vector3(10.0f, 3.0f, 6.0f));
   if (withTree) {
     BspBuilder water;
     // Corners round each quad so that its front faces up.
@@ -74,9 +63,8 @@ std::vector<uint8_t> PondImage(bool withTree) {
     quad(0, 4, 10, 6);
     quad(0, 2, 4, 4);
     quad(6, 2, 10, 4);
-    bone.tree = water.Build().Serialize();
+    m.bones[0].tree = water.Build().Serialize();
   }
-  m.bones = {bone};
   return m.Build();
 }
 

@@ -13,6 +13,7 @@
 #include "render/world/FogZone.h"
 #include "render/world/WorldSettings.h"
 #include "scene/TorvaCamera.h"
+#include "render/GatorModelTestSupport.h"
 #include "tools/modelbuild/ModelBuilder.h"
 
 namespace {
@@ -25,23 +26,8 @@ std::unique_ptr<TextData> Section(const std::string& body) {
 
 // A closed unit-ish box model from -1 to 1 on each axis.
 ModelBuilder Ball() {
-  ModelBuilder m;
-  m.skinnedBones = 1;
-  m.boundsMin = Vector3{-1.0f, -1.0f, -1.0f};
-  m.boundsMax = Vector3{1.0f, 1.0f, 1.0f};
-  for (const Vector3& corner : {Vector3{-1, -1, -1}, Vector3{1, -1, -1}, Vector3{-1, 1, -1}, Vector3{1, 1, -1}}) {
-    ModelBuilder::Vertex v;
-    v.position = corner;
-    m.vertices.push_back(v);
-  }
-  ModelBuilder::Mesh mesh;
-  mesh.indices = {0, 1, 2, 3};
-  m.meshes = {mesh};
-  m.materials = {ModelBuilder::Material{}};
-  ModelBuilder::Bone bone;
-  bone.name = "root";
-  m.bones = {bone};
-  return m;
+  return model_test::OneStripModel({Vector3{-1, -1, -1}, Vector3{1, -1, -1}, Vector3{-1, 1, -1}, Vector3{1, 1, -1}},
+                                   Vector3{-1.0f, -1.0f, -1.0f}, Vector3{1.0f, 1.0f, 1.0f});
 }
 
 class FogZoneTest : public EngineRendererTest {

@@ -4,6 +4,7 @@
 // two material slots, named meshes, a collision tree on the second bone and a locator.
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "foundation/math/Matrix4.h"
@@ -16,6 +17,29 @@ inline std::vector<uint8_t> TriangleTree() {
   BspBuilder tree;
   tree.AddTriangle(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f), 1);
   return tree.Build().Serialize();
+}
+
+// One strip of one default material over `corners`, skinned to one "root" bone: the
+// plainest model a test can draw or collide with.
+inline ModelBuilder OneStripModel(std::initializer_list<Vector3> corners, const Vector3& boundsMin,
+                                  const Vector3& boundsMax) {
+  ModelBuilder m;
+  m.skinnedBones = 1;
+  m.boundsMin = boundsMin;
+  m.boundsMax = boundsMax;
+  ModelBuilder::Mesh mesh;
+  for (const Vector3& corner : corners) {
+    ModelBuilder::Vertex v;
+    v.position = corner;
+    mesh.indices.push_back(static_cast<uint16_t>(m.vertices.size()));
+    m.vertices.push_back(v);
+  }
+  m.meshes = {mesh};
+  m.materials.resize(1);
+  ModelBuilder::Bone bone;
+  bone.name = "root";
+  m.bones = {bone};
+  return m;
 }
 
 inline ModelBuilder SampleModel() {

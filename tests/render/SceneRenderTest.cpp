@@ -20,6 +20,7 @@
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
+#include "render/GatorModelTestSupport.h"
 #include "tools/modelbuild/ModelBuilder.h"
 
 namespace {
@@ -72,23 +73,8 @@ class ProbeModel : public GatorNode {
 };
 
 ModelBuilder BoxModel() {
-  ModelBuilder m;
-  m.skinnedBones = 1;
-  m.boundsMin = Vector3(-1.0f, -1.0f, -1.0f);
-  m.boundsMax = Vector3(1.0f, 1.0f, 1.0f);
-  for (int i = 0; i < 3; ++i) {
-    ModelBuilder::Vertex v;
-    v.position = Vector3(float(i), float(i % 2), 0.0f);
-    m.vertices.push_back(v);
-  }
-  ModelBuilder::Mesh mesh;
-  mesh.indices = {0, 1, 2};
-  m.meshes = {mesh};
-  m.materials.resize(1);
-  ModelBuilder::Bone bone;
-  bone.name = "root";
-  m.bones = {bone};
-  return m;
+  return model_test::OneStripModel({Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(2, 0, 0)}, Vector3(-1.0f, -1.0f, -1.0f),
+                                   Vector3(1.0f, 1.0f, 1.0f));
 }
 
 // The engine's scene drawn through a camera at the origin looking down +z.
