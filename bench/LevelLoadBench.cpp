@@ -5,6 +5,12 @@
 // difference is what the level manager adds (unload, readers, scripts, cameras).
 // The third runs the level load with a load screen that draws nothing, which parts the
 // level manager's own work from the frames the load screen draws.
+// In the game a level's frame loop ends with ResetLightLists before the next load, so each
+// load starts with empty light lists and an empty world-light cache. Every iteration here
+// does the same: without it the cache entries of every earlier load's world would pile up
+// (the environment-map capture adds the world's chunks each time), and each world light
+// registered or unregistered walks them all, so the level load grew slower with the
+// iteration count. The area load alone resets them too, so both start alike.
 // Run them with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +30,7 @@
 #include "platform/HeadlessGpu.h"
 #include "render/device/LoadScreen.h"
 #include "render/device/TorvaRenderer.h"
+#include "render/lights/LightLists.h"
 #include "render/world/WorldAreaLoadServices.h"
 #include "scene/AreaLoadServices.h"
 #include "scene/AreaLoading.h"
@@ -124,6 +131,7 @@ void LoadTheDemoZone(benchmark::State& state, bool fadingScreen) {
     return;
   }
   for (auto _ : state) {
+    ResetLightLists();
     if (demo.Manager().LoadLevel(kLevel, kZone, 0.0f) == nullptr) {
       state.SkipWithError("the load failed");
       break;
@@ -150,6 +158,7 @@ void LoadAreaWithLoadScreenAlone(benchmark::State& state) {
   // The level load's own flush took the zone's scene; the area load starts empty too.
   demo.Manager().UnloadLevel();
   for (auto _ : state) {
+    ResetLightLists();
     FlushAssetCaches(false);
     const std::unique_ptr<TextData> world = LoadAreaWithLoadScreen(kLevel, kZone, nullptr, false);
     if (world == nullptr) {

@@ -21,8 +21,9 @@ class FrameworkInterface {
   virtual ~FrameworkInterface() = default;
 
   // The critter manager.
-  // The damage table of the level (its folder name) from the game's damage file.
-  virtual void LoadDamageTable(const std::string& /*levelName*/) {}
+  // The damage table of the level (its folder name) from the game's damage file, which
+  // the level load has read already.
+  virtual void LoadDamageTable(const std::string& /*levelName*/, const TextData& /*damageFile*/) {}
   // A critter from a block of level data or zone state, placed, scripted and filed
   // under its name; null when none is made. A null typeNameOverride takes type.
   virtual TorvaSceneNode* SpawnCritterFromData(const std::string& /*name*/, const std::string& /*type*/,

@@ -169,7 +169,10 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   if (world == nullptr) return nullptr;
 
   const std::string levelName = FileNamePart(levelPath);
-  CoreServices::GetFramework().LoadDamageTable(levelName);
+  // One read of the damage file serves the critters' table, the whammy list and the
+  // level script's defaults.
+  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
+  CoreServices::GetFramework().LoadDamageTable(levelName, damage->IsLoaded() ? *damage : TextData::GetNotFound());
   Pump(screen);
 
   currentLevel = std::make_unique<CurrentLevel>();
@@ -218,8 +221,6 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   if (levelScript != nullptr) levelScript->SetNode(root);
   level.levelScript = levelScript;
 
-  // One read of the damage table serves the whammy list and the script's defaults.
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
   level.ReadLevelWhammys(damage.get());
 
   const std::unique_ptr<TextData> saveData = TextData::CreateEmpty();

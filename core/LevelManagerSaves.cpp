@@ -31,6 +31,34 @@ int32_t GameClockSeconds() {
   return static_cast<int32_t>(seconds);
 }
 
+// Points the slot at the save being written in `folder`: a save made while a
+// change is requested records where play goes on.
+void PointSlotAt(const LevelManager& manager, SaveSlot& slot, const std::string& folder) {
+  slot.folderPath = folder;
+  if (manager.loadKind == kLoadRequested) {
+    slot.level = manager.nextLevel;
+    slot.area = manager.nextArea;
+    slot.gameTime = GameClockSeconds();
+  }
+}
+
+// Writes the diary and the selected slot's progress file into the folder of
+// `name`. Without a selected slot nothing is written. On failure the slot
+// keeps describing the save that is still on disk.
+void WriteSave(LevelManager& manager, std::u16string_view name) {
+  if (manager.currentSlot < 0 || size_t(manager.currentSlot) >= manager.saveSlots.size()) return;
+  SaveSlot& slot = manager.saveSlots[size_t(manager.currentSlot)];
+  const SaveSlot before = slot;
+  std::string folder;
+  const bool written =
+      manager.saveDiary.WriteToFolder(name, folder, [&](const std::string& path, std::string& progressFile) {
+        PointSlotAt(manager, slot, path);
+        progressFile = MakeXdfEnvelope(slot.BuildProgressText());
+        return true;
+      });
+  if (!written) slot = before;
+}
+
 }  // namespace
 
 void LevelManager::ListSaveFolders(std::vector<SaveFolderEntry>& folders) {
@@ -88,8 +116,7 @@ int LevelManager::StartNewGame() {
   // The request goes first so the progress file, written as part of the
   // folder, already records where the new game starts.
   RequestLevelChange(kGameFileNames.firstLevel, kGameFileNames.firstZone, false, 0.0f, false);
-  std::string folder;
-  saveDiary.WriteToFolder(name, folder, [this](const std::string& path) { return WriteProgressFile(path); });
+  WriteSave(*this, name);
   return 0;
 }
 
@@ -165,12 +192,7 @@ bool LevelManager::WriteProgressFile(const std::string& folder) {
   if (folder.empty() || currentSlot < 0 || size_t(currentSlot) >= saveSlots.size()) return false;
   SaveSlot& slot = saveSlots[size_t(currentSlot)];
   const SaveSlot before = slot;
-  slot.folderPath = folder;
-  if (loadKind == kLoadRequested) {
-    slot.level = nextLevel;
-    slot.area = nextArea;
-    slot.gameTime = GameClockSeconds();
-  }
+  PointSlotAt(*this, slot, folder);
   if (!WriteXdfFile(folder + "/" + kGameFileNames.progressFile, slot.BuildProgressText())) {
     // The slot keeps describing the save that is still on disk.
     slot = before;
@@ -192,7 +214,7 @@ void LevelManager::SaveProgress() {
     saveData += "\t[";
     saveData += level.name;
     saveData += "]\n\t{\n";
-    saveData += level.WriteAreaProgress();
+    level.AppendAreaProgress(saveData);
     saveData += "\t}\n";
   }
   saveData += "}\n";
@@ -217,6 +239,5 @@ void LevelManager::SaveProgress() {
   saveDiary.StoreText(GetFileName(currentLevel->levelPath) + "_" + currentLevel->areaName + ".tdf", zone);
 
   const std::u16string name = BuildSaveName(nextArea);
-  std::string folder;
-  saveDiary.WriteToFolder(name, folder, [this](const std::string& path) { return WriteProgressFile(path); });
+  WriteSave(*this, name);
 }

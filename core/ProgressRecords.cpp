@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "core/AchievementsManager.h"
 #include "core/GameSummary.h"
@@ -66,7 +67,13 @@ int32_t WhammyCompletionAmount(int64_t found, int64_t total) {
 }
 
 std::string LevelProgress::WriteAreaProgress() const {
-  std::string out = "\t\t[Areas]\n\t\t{\n";
+  std::string out;
+  AppendAreaProgress(out);
+  return out;
+}
+
+void LevelProgress::AppendAreaProgress(std::string& out) const {
+  out += "\t\t[Areas]\n\t\t{\n";
   for (const AreaProgress& area : areas) {
     if (!IsSavableName(area.name)) continue;
     out += "\t\t\t[";
@@ -75,21 +82,24 @@ std::string LevelProgress::WriteAreaProgress() const {
     if (area.name == kFanboatArea) {
       WriteFanboatRaceRecords(out);
     } else {
-      // Appended by hand: a save writes twelve lines for every area ever visited.
-      char digits[16];
+      // Each line made in a buffer and appended once: a save writes twelve
+      // lines for every area ever visited.
+      char line[64];
       for (const CounterKey& counter : kSavedCounters) {
-        out += "\t\t\t\t";
-        out += counter.key;
-        out += " = ";
-        const auto end = std::to_chars(digits, digits + sizeof digits, area.*counter.counter).ptr;
-        out.append(digits, end);
-        out += ";\n";
+        const size_t keyLength = std::strlen(counter.key);
+        std::memcpy(line, "\t\t\t\t", 4);
+        std::memcpy(line + 4, counter.key, keyLength);
+        char* at = line + 4 + keyLength;
+        std::memcpy(at, " = ", 3);
+        at = std::to_chars(at + 3, line + sizeof line - 2, area.*counter.counter).ptr;
+        *at++ = ';';
+        *at++ = '\n';
+        out.append(line, at);
       }
     }
     out += "\t\t\t}\n";
   }
   out += "\t\t}\n";
-  return out;
 }
 
 CurrentLevel::~CurrentLevel() {

@@ -44,6 +44,8 @@ struct LevelProgress {
   // The "\t\t[Areas]" block of "saveData.tdf". Areas whose names would not
   // read back are left out.
   std::string WriteAreaProgress() const;
+  // The same block appended to `out`.
+  void AppendAreaProgress(std::string& out) const;
 };
 
 // The level manager's progress table, in the order levels were first met;

@@ -1,6 +1,8 @@
 #include "core/SaveDiary.h"
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
@@ -32,6 +34,13 @@ bool IsFolderName(const std::string& name) {
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
+// The folder of a save name under `root`; empty when there is none.
+std::string FolderUnder(const std::string& root, std::u16string_view name) {
+  const std::string folder = ToNarrow(SanitizeFileName(name));
+  if (root.empty() || name.empty() || !IsFolderName(folder)) return {};
+  return root + "/" + folder;
+}
+
 }  // namespace
 
 std::string SaveDiary::GetSaveRootPath() {
@@ -41,6 +50,9 @@ std::string SaveDiary::GetSaveRootPath() {
     root = gRootOverride;
   }
   if (root.empty()) root = GetFileSystem().GetSaveRoot();
+  // The saves are written, listed and removed by this path as it is, so a
+  // root given against a prefix ("game:") is resolved here once.
+  if (root.find(':') != std::string::npos) root = GetFileSystem().ResolvePath(root);
   for (char& c : root) {
     if (c == '\\') c = '/';
   }
@@ -53,12 +65,7 @@ void SaveDiary::SetSaveRootOverride(std::string root) {
   gRootOverride = std::move(root);
 }
 
-std::string SaveDiary::FolderForName(std::u16string_view name) {
-  const std::string root = GetSaveRootPath();
-  const std::string folder = ToNarrow(SanitizeFileName(name));
-  if (root.empty() || name.empty() || !IsFolderName(folder)) return {};
-  return root + "/" + folder;
-}
+std::string SaveDiary::FolderForName(std::u16string_view name) { return FolderUnder(GetSaveRootPath(), name); }
 
 void SaveDiary::OpenFile(std::u16string_view name, std::string_view path) {
   Clear();
@@ -85,37 +92,52 @@ bool SaveDiary::OpenFromSave(std::u16string_view name, std::string& folder) {
   return true;
 }
 
-bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder,
-                              const std::function<bool(const std::string& folder)>& completeFolder) {
+bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, const DescribeFolder& describeFolder) {
   folder.clear();
   const std::string root = GetSaveRootPath();
-  if (root.empty() || !CreateFolderPath(root)) return false;
-  const std::string newFolder = FolderForName(name);
+  const std::string newFolder = FolderUnder(root, name);
   if (newFolder.empty()) return false;
-  const std::string oldFolder = name_.empty() ? std::string() : FolderForName(name_);
+  const std::string oldFolder = name_.empty() ? std::string() : FolderUnder(root, name_);
   // Exact comparison: names differing only in case are different folders here.
   const bool sameFolder = oldFolder == newFolder;
 
-  const bool existed = platform::FolderExists(newFolder);
-  if (!existed && !platform::CreateFolder(newFolder)) return false;
+  // Only a missing root needs its path made first.
+  bool made = false;
+  if (!platform::CreateFolder(newFolder, made) &&
+      (platform::FolderExists(root) || !CreateFolderPath(root) || !platform::CreateFolder(newFolder, made))) {
+    return false;
+  }
   // Takes back a folder this call made, so a failed save leaves no half save
   // beside the previous one. A folder that was there keeps its files: they
   // may be the only copy.
   const auto abandon = [&] {
-    if (existed) return;
+    if (!made) return;
     platform::RemoveFile(newFolder + "/" + kProgressFile);
     platform::RemoveFile(newFolder + "/" + kDiaryFile);
     platform::RemoveFolder(newFolder);
   };
-  // Each file is committed through the safe replacement (temporary, sync,
-  // rename). One sync of the new folder then makes both renames durable, and
-  // one of the root its entry, before anything of the previous save goes.
-  bool committed = false;
-  {
-    const platform::FolderSyncByCaller folderSyncedBelow;
-    committed = Save(newFolder + "/" + kDiaryFile) && (!completeFolder || completeFolder(newFolder));
+
+  // Both files go through the safe replacement together: both temporaries
+  // are written and synced before either is renamed, so a crash or failure
+  // before the renames leaves the folder's files as they were (a new folder
+  // has no "progress.tdf" and is never listed). One sync of the new folder
+  // then makes both renames durable, and one of the root its entry, before
+  // anything of the previous save goes: a crash up to that point leaves the
+  // previous save whole.
+  std::vector<uint8_t> image;
+  std::string progressFile;
+  bool committed = SaveToMemory(image) && (!describeFolder || describeFolder(newFolder, progressFile));
+  if (committed) {
+    std::vector<platform::FileImage> files;
+    files.push_back({newFolder + "/" + kDiaryFile,
+                     std::string_view(reinterpret_cast<const char*>(image.data()), image.size())});
+    if (describeFolder) files.push_back({newFolder + "/" + kProgressFile, progressFile});
+    // Written as named: the folder holds only names a save writes.
+    committed = platform::ReplaceFiles(files);
+    GetFileSystem().ForgetFolderListing(newFolder);
   }
-  if (!committed || !platform::SyncFolder(newFolder) || !platform::SyncFolder(root)) {
+  platform::OpenFolder rootFolder(root);
+  if (!committed || !platform::SyncFolder(newFolder) || !rootFolder.Sync()) {
     abandon();
     return false;
   }
@@ -126,7 +148,7 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder,
     const std::string oldProgress = oldFolder + "/" + kProgressFile;
     if (platform::RemoveFile(oldProgress) || !platform::FileExists(oldProgress)) {
       platform::RemoveFile(oldFolder + "/" + kDiaryFile);
-      if (platform::RemoveFolder(oldFolder)) platform::SyncFolder(root);
+      if (platform::RemoveFolder(oldFolder)) rootFolder.Sync();
     }
   }
   name_ = name;

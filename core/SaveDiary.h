@@ -24,15 +24,17 @@ class SaveDiary : public SaveArchive {
   // is empty, has no name, and false is returned. `folder` always receives
   // the folder's path.
   bool OpenFromSave(std::u16string_view name, std::string& folder);
-  // Writes the archive into the folder of `name` (made when missing). When
-  // `completeFolder` is given it runs next, with the folder's path, and must
-  // succeed too. Only then does the diary take the new name and the previous
-  // save's folder lose its "save.diary" and "progress.tdf" and go (when it
-  // is empty, inside the save root, and not the new folder). On failure the
-  // new folder's files are taken back unless the folder is the previous
-  // one, the name stays, `folder` is empty and false is returned.
-  bool WriteToFolder(std::u16string_view name, std::string& folder,
-                     const std::function<bool(const std::string& folder)>& completeFolder = {});
+  // Gives the bytes of the "progress.tdf" that completes the save in
+  // `folder`; false fails the save.
+  using DescribeFolder = std::function<bool(const std::string& folder, std::string& progressFile)>;
+  // Writes the archive into the folder of `name` (made when missing),
+  // together with the "progress.tdf" that `describeFolder` gives when it is
+  // set. Only once both are on disk does the diary take the new name and the
+  // previous save's folder lose its "save.diary" and "progress.tdf" and go
+  // (when it is empty, inside the save root, and not the new folder). On
+  // failure the new folder's files are taken back unless the folder was
+  // there before, the name stays, `folder` is empty and false is returned.
+  bool WriteToFolder(std::u16string_view name, std::string& folder, const DescribeFolder& describeFolder = {});
 
   const std::u16string& GetName() const { return name_; }
 

@@ -82,6 +82,7 @@ class CritterManager final : public CritterManagerInterface {
   void WriteObjectsSection(std::string& text) const;
 
   void LoadDamageTable(std::string_view levelName) { damage_.Load(levelName); }
+  void LoadDamageTable(const TextData& damageFile, std::string_view levelName) { damage_.Load(damageFile, levelName); }
   DamageTable& GetDamageTable() { return damage_; }
   int32_t GetStartHealth(std::string_view type) const { return damage_.GetStartHealth(type); }
   DamageRecord GetDamageRecord(std::string_view type, std::string_view attack) const {

@@ -15,8 +15,8 @@ class ObjectFramework final : public FrameworkInterface {
     if (&CoreServices::GetFramework() == this) CoreServices::SetFramework(nullptr);
   }
 
-  void LoadDamageTable(const std::string& levelName) override {
-    if (CritterManager* manager = GetCritterManager()) manager->LoadDamageTable(levelName);
+  void LoadDamageTable(const std::string& levelName, const TextData& damageFile) override {
+    if (CritterManager* manager = GetCritterManager()) manager->LoadDamageTable(damageFile, levelName);
   }
   TorvaSceneNode* SpawnCritterFromData(const std::string& name, const std::string& type, const char* typeNameOverride,
                                        const ModelHandle& model, const TextData& block) override {

@@ -76,6 +76,26 @@ TEST_F(LevelLoad, ZoneMessagesComeBeforeTheEntryAndTheStartMessageLast) {
   EXPECT_LT(IndexOf("level enter Taddo"), IndexOf("zone enter Taddo"));
 }
 
+TEST_F(LevelLoad, TheCrittersDamageTableIsHandedTheParsedDamageFile) {
+  struct Case {
+    const char* file;  // null: no damage file
+    const char* logged;
+  };
+  const Case cases[] = {
+      {nullptr, "damage bayou without its section"},
+      {"[global] { [frog] { startHealth = 2; } }\n", "damage bayou without its section"},
+      {"[global] { }\n[BAYOU] { [frog] { startHealth = 3; } }\n", "damage bayou"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file != nullptr ? c.file : "(none)");
+    std::filesystem::remove(data_.Path() + "/damage.tdf");
+    if (c.file != nullptr) WriteData("damage.tdf", c.file);
+    TheLevelLog().clear();
+    ASSERT_NE(Load("dock"), nullptr);
+    EXPECT_EQ(Entries("damage"), (LevelLog{c.logged}));
+  }
+}
+
 TEST_F(LevelLoad, TheCamerasAreRegisteredAndTheHeroCameraIsCurrent) {
   ASSERT_NE(Load("dock"), nullptr);
   EXPECT_EQ(Entries("camera "), (LevelLog{"camera DEBUGCAM", "camera TADDOCAM", "current camera TADDOCAM",

@@ -95,7 +95,9 @@ class RecordingObjects final : public FrameworkInterface, public FrameworkLocato
     Log("critters " + prefix + " message " + std::to_string(number));
   }
   void ClearCritters() override { Log("clear critters"); }
-  void LoadDamageTable(const std::string& level) override { Log("damage " + level); }
+  void LoadDamageTable(const std::string& level, const TextData& damageFile) override {
+    Log("damage " + level + (damageFile.FindSection(level, true) != nullptr ? "" : " without its section"));
+  }
 
   void ReadLocators(const TextData&, LoadScreen*) override { Log("read locators"); }
   void LoadLocatorScripts(const TextData&) override { Log("locator scripts"); }

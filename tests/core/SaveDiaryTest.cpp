@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "platform/FileStream.h"
 #include "SaveTestSupport.h"
@@ -110,11 +112,73 @@ TEST_F(SaveDiaryTest, AFailedCompletionTakesTheNewFolderBack) {
   SaveDiary diary;
   std::string folder;
   ASSERT_TRUE(diary.WriteToFolder(u"old", folder));
-  EXPECT_FALSE(diary.WriteToFolder(u"new", folder, [](const std::string&) { return false; }));
+  EXPECT_FALSE(diary.WriteToFolder(u"new", folder, [](const std::string&, std::string&) { return false; }));
   EXPECT_TRUE(folder.empty());
   EXPECT_EQ(ToNarrow(diary.GetName()), "old");
   EXPECT_EQ(Folders(), std::set<std::string>{"old"});
   EXPECT_TRUE(platform::FileExists(root_ + "/old/save.diary"));
+}
+
+// The fallback save root lies under the data root ("game:"): every part of a
+// save, folders and files, goes there.
+TEST_F(SaveDiaryTest, ARootGivenAgainstTheDataRootIsUsedThere) {
+  struct DataRoot {
+    explicit DataRoot(const std::string& root) : previous(GetFileSystem().GetDataRoot()) {
+      GetFileSystem().SetDataRoot(root);
+    }
+    ~DataRoot() { GetFileSystem().SetDataRoot(previous); }
+    std::string previous;
+  } dataRoot(folder_.Path() + "/");
+  SaveDiary::SetSaveRootOverride("game:\\SaveGameData");
+  EXPECT_EQ(SaveDiary::GetSaveRootPath(), folder_ / "SaveGameData");
+
+  SaveDiary diary;
+  diary.StoreText("a.tdf", "v = 1;");
+  std::string folder;
+  ASSERT_TRUE(diary.WriteToFolder(u"one", folder, [](const std::string&, std::string& bytes) {
+    bytes = "progress";
+    return true;
+  }));
+  EXPECT_EQ(folder, folder_ / "SaveGameData/one");
+  EXPECT_EQ(ReadArchiveEntry(folder + "/save.diary", "a.tdf"), "v = 1;");
+  EXPECT_EQ(ReadFileBytes(folder + "/progress.tdf"), "progress");
+  ASSERT_TRUE(diary.WriteToFolder(u"two", folder));
+  EXPECT_EQ(folder_.Names("SaveGameData"), std::set<std::string>{"two"});
+}
+
+// A save under the name of the save it replaces (the same second) writes into
+// that save's folder: until both new files are written and synced neither is
+// renamed, so a failure up to then keeps the folder's pair whole.
+TEST_F(SaveDiaryTest, AFailedSaveIntoTheSameFolderKeepsItsPair) {
+  using platform::FileFault;
+  const std::pair<const char*, std::function<void()>> faults[] = {
+      {"archive write", [] { platform::SetFileWriteFault(0); }},
+      {"progress write", [] { platform::SetFileWriteFault(1); }},
+      {"archive sync", [] { platform::SetFileFault(FileFault::Sync, 0); }},
+      {"progress sync", [] { platform::SetFileFault(FileFault::Sync, 1); }},
+      {"archive rename", [] { platform::SetFileFault(FileFault::Rename, 0); }},
+  };
+  const auto progress = [](const char* text) {
+    return [text](const std::string&, std::string& bytes) {
+      bytes = text;
+      return true;
+    };
+  };
+  for (const auto& [name, arm] : faults) {
+    SCOPED_TRACE(name);
+    SaveDiary diary;
+    std::string folder;
+    diary.StoreText("a.tdf", "v = 1;");
+    ASSERT_TRUE(diary.WriteToFolder(u"same", folder, progress("first")));
+    diary.StoreText("a.tdf", "v = 2;");
+    arm();
+    EXPECT_FALSE(diary.WriteToFolder(u"same", folder, progress("second")));
+    platform::ClearFileFaults();
+    const std::string saved = root_ + "/same";
+    EXPECT_EQ(ReadArchiveEntry(saved + "/save.diary", "a.tdf"), "v = 1;");
+    EXPECT_EQ(ReadFileBytes(saved + "/progress.tdf"), "first");
+    EXPECT_EQ(folder_.Names("saves/same"), (std::set<std::string>{"progress.tdf", "save.diary"}));
+  }
 }
 
 // A save that fails at any write, sync, rename, removal or folder creation

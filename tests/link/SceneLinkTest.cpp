@@ -18,6 +18,7 @@
 #include "scene/TorvaSceneNode.h"
 #include "scene/TorvaScript.h"
 #include "tests/link/fixture/LinkProbeProtocol.h"
+#include "tests/scene/SceneDeleteTestSupport.h"
 
 namespace {
 
@@ -92,10 +93,7 @@ class SceneLink : public ::testing::Test {
   void Listen(TorvaScript* script) { script->HandleMessage(nullptr, kProbeAttachLog, &log); }
 
   // What the engine does after each scene update: killed scripts and dead nodes go.
-  static void Pump() {
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
-  }
+  static void Pump() { scene_delete_test::FlushSceneDeletes(); }
 
   void Frame(float seconds) {
     clock.time += seconds;

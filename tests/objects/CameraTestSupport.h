@@ -24,10 +24,9 @@
 #include "foundation/BundleTestSupport.h"
 #include "render/models/GatorNode.h"
 #include "scene/EngineServices.h"
-#include "scene/NodeTypeRegistry.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
-#include "scene/ScriptManager.h"
 #include "scene/TorvaEngine.h"
 #include "tools/animbuild/AnimBuilder.h"
 #include "world/AnimationCache.h"
@@ -145,8 +144,7 @@ class CameraFixture : public ::testing::Test {
     DebugCam::SetPlacementPending(true);
     LevelFlythroughCamMain::SetArrivalFallback(nullptr);
     Scene().Reset();
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::FlushSceneDeletes();
     SetCritterManagerInterface(nullptr);
     CoreServices::SetHud(nullptr);
     CoreServices::SetHero(nullptr);
@@ -198,8 +196,7 @@ class CameraFixture : public ::testing::Test {
     ++clock.frame;
     Scene().Update();
     cameras->UpdateFrame();
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::FlushSceneDeletes();
     return engine->GetActiveCamera();
   }
 

@@ -14,10 +14,9 @@
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "render/ModelClockTestSupport.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneServices.h"
-#include "scene/ScriptManager.h"
 
 namespace critter_test {
 
@@ -74,10 +73,7 @@ class CritterFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    root_->Destroy();
-    root_->QueueIfDead();
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::DeleteRootNow(root_);
     GatorNode::SetClock(nullptr);
     CoreServices::SetHero(nullptr);
     SetCritterManagerInterface(nullptr);

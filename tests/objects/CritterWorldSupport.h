@@ -12,6 +12,7 @@
 #include "core/HeroInterface.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "world/CollideTestSupport.h"
 
 namespace critter_test {
@@ -42,10 +43,7 @@ class CritterWorld : public collide_test::CollideFixture {
   }
 
   // Deletes the destroyed nodes, as the next frame would.
-  void Flush() {
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
-  }
+  void Flush() { scene_delete_test::FlushSceneDeletes(); }
 
   CritterManager manager;
   TestNodeClock clock;

@@ -19,10 +19,9 @@
 #include "render/lights/LightLists.h"
 #include "render/models/GatorModel.h"
 #include "scene/EngineServices.h"
-#include "scene/NodeTypeRegistry.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
-#include "scene/ScriptManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "tools/modelbuild/ModelBuilder.h"
@@ -65,8 +64,7 @@ class UsePadGl : public RenderGlTest {
       root_->DestroyChildren();
       root_->QueueIfDead();
     }
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::FlushSceneDeletes();
     model_.reset();
     materials_.reset();
     textures_.reset();

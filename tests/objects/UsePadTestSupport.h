@@ -23,9 +23,8 @@
 #include "render/TextureTestSupport.h"
 #include "render/assets/TextureCache.h"
 #include "render/models/TextureSwapList.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
-#include "scene/ScriptManager.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "tools/hotbuild/HotBuilder.h"
 #include "world/AnimationInstance.h"
 
@@ -100,10 +99,7 @@ class UsePadFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    root_->Destroy();
-    root_->QueueIfDead();
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::DeleteRootNow(root_);
     textures_.reset();
     bundle_ = SmartRef<BundleWrapper>();
     AnimationInstance::SetClock(nullptr);

@@ -118,6 +118,29 @@ TEST(Directory, RemovesOnlyEmptyFolders) {
   EXPECT_FALSE(platform::SyncFolder(folder / "missing"));
 }
 
+TEST(Directory, TellsWhetherItMadeTheFolderAndSyncsAnOpenFolder) {
+  FileTestFolder folder;
+  bool made = false;
+  EXPECT_TRUE(platform::CreateFolder(folder / "new", made));
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(platform::CreateFolder(folder / "new", made));
+  EXPECT_FALSE(made);
+  folder.Write("file", "abc");
+  made = true;
+  EXPECT_FALSE(platform::CreateFolder(folder / "file", made));
+  EXPECT_FALSE(made);
+
+  platform::OpenFolder open(folder.Path());
+  EXPECT_TRUE(open.Sync());
+  platform::SetFileFault(platform::FileFault::Sync, 1);
+  EXPECT_TRUE(open.Sync());
+  EXPECT_FALSE(open.Sync());  // the seam counts each sync
+  EXPECT_TRUE(open.Sync());
+  EXPECT_FALSE(platform::OpenFolder(folder / "missing").Sync());
+  EXPECT_FALSE(platform::OpenFolder(folder / "file").Sync());
+  platform::ClearFileFaults();
+}
+
 TEST(Directory, FaultSeamFailsTheChosenCallOnce) {
   FileTestFolder folder;
   folder.Write("a", "1");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/Directory.h"
 #include "platform/FileTestFolder.h"
@@ -138,6 +139,53 @@ TEST(FileStream, ReplacingKeepsPermissions) {
   ASSERT_TRUE(out.Close());
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+}
+
+// Files replaced together: no target changes before every temporary is
+// written and synced, so a failure up to then leaves them all as they were.
+// A link is followed and stays a link.
+TEST(FileStream, ReplacesFilesTogetherOrLeavesThemAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void()> arm;
+    bool replaced;
+    const char* one;  // the contents afterwards
+    const char* two;
+  };
+  using platform::FileFault;
+  const Case cases[] = {
+      {"no fault", [] {}, true, "new one", "new two"},
+      {"first write", [] { platform::SetFileWriteFault(0); }, false, "old one", "old two"},
+      {"second write", [] { platform::SetFileWriteFault(1); }, false, "old one", "old two"},
+      {"first sync", [] { platform::SetFileFault(FileFault::Sync, 0); }, false, "old one", "old two"},
+      {"second sync", [] { platform::SetFileFault(FileFault::Sync, 1); }, false, "old one", "old two"},
+      {"first rename", [] { platform::SetFileFault(FileFault::Rename, 0); }, false, "old one", "old two"},
+      {"second rename", [] { platform::SetFileFault(FileFault::Rename, 1); }, false, "new one", "old two"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FileTestFolder folder;
+    folder.Write("one.dat", "old one");
+    folder.Write("real.dat", "old two");
+    std::filesystem::create_symlink(folder / "real.dat", folder / "two.dat");
+    test.arm();
+    EXPECT_EQ(platform::ReplaceFiles({{folder / "one.dat", "new one"}, {folder / "two.dat", "new two"}}),
+              test.replaced);
+    platform::ClearFileFaults();
+    EXPECT_EQ(folder.Read("one.dat"), test.one);
+    EXPECT_EQ(folder.Read("two.dat"), test.two);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "two.dat"));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"one.dat", "real.dat", "two.dat"}));
+  }
+
+  // A file that cannot be made stops the others too.
+  FileTestFolder folder;
+  folder.Write("one.dat", "old one");
+  EXPECT_FALSE(platform::ReplaceFiles({{folder / "one.dat", "new one"}, {folder / "missing/two.dat", "x"}}));
+  EXPECT_EQ(folder.Read("one.dat"), "old one");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"one.dat"}));
+  EXPECT_TRUE(platform::ReplaceFiles({{folder / "fresh.dat", ""}}));
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"fresh.dat", "one.dat"}));
 }
 
 // A writer in a forked process: it opens a replacement of `path` and writes,

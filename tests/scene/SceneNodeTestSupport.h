@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "SceneDeleteTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
@@ -100,10 +101,7 @@ class SceneFixture : public ::testing::Test {
   }
 
   // What the engine does at the end of a frame.
-  static void Flush() {
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
-  }
+  static void Flush() { scene_delete_test::FlushSceneDeletes(); }
 
   // The log's entries that contain `text`, in order.
   std::vector<std::string> Only(const std::string& text) const {

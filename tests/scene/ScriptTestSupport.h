@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SceneDeleteTestSupport.h"
 #include "foundation/Strings.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
 #include "scene/SceneServices.h"
 #include "scene/ScriptManager.h"
@@ -87,9 +87,7 @@ class ScriptFixture : public ::testing::Test {
   void TearDown() override {
     // Dead nodes under a root wait for the dead-node walk, so every node made
     // here lives until this flush.
-    root_->Destroy();
-    root_->QueueIfDead();
-    Flush();
+    scene_delete_test::DeleteRootNow(root_);
     ScriptManager::Instance().DispatchTimedMessages();
     EXPECT_EQ(ScriptManager::Instance().GetActiveTimerCount(), 0u);
     EXPECT_EQ(ScriptManager::Instance().GetPostedTimerCount(), 0u);
@@ -111,10 +109,7 @@ class ScriptFixture : public ::testing::Test {
     return script;
   }
 
-  static void Flush() {
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
-  }
+  static void Flush() { scene_delete_test::FlushSceneDeletes(); }
 
   // One frame of the clock, then the dispatch.
   void Frame(float seconds) {

@@ -16,10 +16,9 @@
 #include "foundation/math/Matrix4.h"
 #include "foundation/math/Quaternion.h"
 #include "scene/EngineServices.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneManager.h"
-#include "scene/ScriptManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
 #include "world/CollidableCylinder.h"
@@ -160,8 +159,7 @@ class CollideFixture : public ::testing::Test {
     engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
     engine->GetSceneManager()->Reset();
     TorvaEngine::Destroy();
-    ScriptManager::Instance().FlushDeletes();
-    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    scene_delete_test::FlushSceneDeletes();
   }
 
   void SetWorld(const CollisionBsp& tree) {

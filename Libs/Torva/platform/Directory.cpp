@@ -107,10 +107,17 @@ bool FolderExists(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) {
+  bool made = false;
+  return CreateFolder(path, made);
+}
+
+bool CreateFolder(const std::string& path, bool& made) {
+  made = false;
   if (path.empty()) return false;
   if (TakeFileFault(FileFault::CreateFolder)) return false;
   if (::mkdir(path.c_str(), 0777) == 0) {
     NoteFolderMade(path);
+    made = true;
     return true;
   }
   return errno == EEXIST && FolderExists(path);
@@ -138,6 +145,18 @@ bool SyncFolder(const std::string& path) {
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;
   return (::close(fd) == 0) && synced;
+}
+
+OpenFolder::OpenFolder(const std::string& path)
+    : fd_(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OpenFolder::Sync() {
+  if (TakeFileFault(FileFault::Sync)) return false;
+  return fd_ >= 0 && ::fsync(fd_) == 0;
 }
 
 void SetFileFault(FileFault kind, int callsBeforeFailure) {

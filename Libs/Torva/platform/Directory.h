@@ -43,6 +43,8 @@ bool FolderExists(const std::string& path);
 
 // Creates one folder; true when it was created or already is a folder.
 bool CreateFolder(const std::string& path);
+// The same; `made` tells whether this call created it.
+bool CreateFolder(const std::string& path, bool& made);
 // Replaces `to` when it exists.
 bool RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
@@ -51,6 +53,20 @@ bool RemoveFolder(const std::string& path);
 // Writes the folder's entries (a file renamed or made in it, a folder made
 // or removed) to the disk.
 bool SyncFolder(const std::string& path);
+
+// A folder held open, to sync it more than once without looking it up anew.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const std::string& path);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  // As SyncFolder; false when the folder did not open.
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+};
 
 // The running program's own path, empty when it cannot be read.
 std::string GetExecutablePath();

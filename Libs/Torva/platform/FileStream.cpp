@@ -147,16 +147,68 @@ void ForgetTemporary(const std::string& path) {
   LiveTemporaries().erase(path);
 }
 
-thread_local int gFolderSyncByCaller = 0;
-
 // The rename is only durable once the folder's entry is on disk too.
 void SyncFolderEntries(const std::string& folder) {
-  if (gFolderSyncByCaller > 0) return;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+// Creates a new temporary beside the file `path` names (a link's target, so
+// the link stays) and gives its descriptor, or -1 with `temporary` empty.
+// `target` receives the path the temporary is to replace. A replaced file's
+// permissions carry over.
+int OpenTemporaryFor(const std::string& path, std::string& target, std::string& temporary) {
+  temporary.clear();
+  target = path;
+  struct stat st {};
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real != nullptr) {
+      target = real;
+      std::free(real);
+    }
+    exists = ::stat(target.c_str(), &st) == 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) return -1;
+
+  const std::string folder = FolderOf(target);
+  RemoveDeadTemporaries(folder);
+  const std::string stem = folder + "/" + TemporaryPrefix(NameOf(target)) + std::to_string(::getpid()) + "-";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = stem + std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed));
+    {
+      // Claimed before it exists, so a cleanup never takes it for a leftover.
+      std::lock_guard<std::mutex> lock(LiveMutex());
+      LiveTemporaries().insert(temporary);
+    }
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      ForgetTemporary(temporary);
+      // The name may be another writer's: never to be removed as ours.
+      temporary.clear();
+      if (error != EEXIST) return -1;
+    }
+  }
+  if (fd >= 0 && exists) ::fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+// Writes all of `bytes`; the test seam counts the whole as one write.
+bool WriteWhole(int fd, std::string_view bytes) {
+  if (TakeWriteFault()) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,9 +220,6 @@ void NoteFolderMade(const std::string& folder) {
   if (swept.size() >= kMaxSweptFolders) swept.clear();
   swept.insert(key);
 }
-
-FolderSyncByCaller::FolderSyncByCaller() { ++gFolderSyncByCaller; }
-FolderSyncByCaller::~FolderSyncByCaller() { --gFolderSyncByCaller; }
 
 void SetFileWriteFault(int writesBeforeFailure) {
   gWriteFault.store(writesBeforeFailure < 0 ? -1 : writesBeforeFailure, std::memory_order_relaxed);
@@ -197,41 +246,10 @@ bool FileStream::Open(const std::string& path, const char* mode) {
   }
   if (m != "wb") return false;
 
-  // Replace the file the link points at, not the link.
-  std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real != nullptr) {
-      target = real;
-      std::free(real);
-    }
-  }
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
-
-  const std::string folder = FolderOf(target);
-  RemoveDeadTemporaries(folder);
-  const std::string stem = folder + "/" + TemporaryPrefix(NameOf(target)) + std::to_string(::getpid()) + "-";
-  int fd = -1;
+  std::string target;
   std::string temporary;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = stem + std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed));
-    {
-      // Claimed before it exists, so a cleanup never takes it for a leftover.
-      std::lock_guard<std::mutex> lock(LiveMutex());
-      LiveTemporaries().insert(temporary);
-    }
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      ForgetTemporary(temporary);
-      if (error != EEXIST) return false;
-    }
-  }
+  const int fd = OpenTemporaryFor(path, target, temporary);
   if (fd < 0) return false;
-  if (exists) ::fchmod(fd, st.st_mode & 07777);
-
   std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) {
     ::close(fd);
@@ -240,8 +258,8 @@ bool FileStream::Open(const std::string& path, const char* mode) {
     return false;
   }
   file_ = file;
-  target_ = target;
-  temporary_ = temporary;
+  target_ = std::move(target);
+  temporary_ = std::move(temporary);
   return true;
 }
 
@@ -314,6 +332,49 @@ bool FileStream::Flush() {
   if (file_ == nullptr) return false;
   const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   if (!ok && !temporary_.empty()) failed_ = true;
+  return ok;
+}
+
+bool ReplaceFiles(const std::vector<FileImage>& files) {
+  struct Pending {
+    std::string target;
+    std::string temporary;
+    int fd = -1;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(files.size());
+  bool ok = true;
+  for (const FileImage& file : files) {
+    Pending& next = pending.emplace_back();
+    next.fd = OpenTemporaryFor(file.path, next.target, next.temporary);
+    ok = next.fd >= 0 && WriteWhole(next.fd, file.bytes);
+    if (!ok) break;
+  }
+  // Starting the write-back of the later temporaries before the first sync
+  // lets one journal commit carry them all; the syncs still wait for each.
+  for (size_t index = 1; ok && index < pending.size(); ++index) {
+    ::sync_file_range(pending[index].fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  for (Pending& file : pending) {
+    if (file.fd < 0) continue;
+    ok = ok && !TakeFileFault(FileFault::Sync) && ::fsync(file.fd) == 0;
+    ok = ::close(file.fd) == 0 && ok;
+    file.fd = -1;
+  }
+  // Only now is any target replaced: a failure up to here leaves them all as
+  // they were.
+  size_t renamed = 0;
+  while (ok && renamed < pending.size()) {
+    const Pending& file = pending[renamed];
+    ok = !TakeFileFault(FileFault::Rename) && ::rename(file.temporary.c_str(), file.target.c_str()) == 0;
+    if (ok) ++renamed;
+  }
+  for (size_t index = 0; index < pending.size(); ++index) {
+    const Pending& file = pending[index];
+    if (file.temporary.empty()) continue;
+    if (index >= renamed) ::unlink(file.temporary.c_str());
+    ForgetTemporary(file.temporary);
+  }
   return ok;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -50,23 +52,27 @@ class FileStream {
   bool failed_ = false;
 };
 
-// While one lives on this thread, Close commits a replacement without syncing the
-// folder's entry for it: the caller commits several files into one folder and then
-// syncs that folder once (SyncFolder) before relying on any of them.
-class FolderSyncByCaller {
- public:
-  FolderSyncByCaller();
-  ~FolderSyncByCaller();
-  FolderSyncByCaller(const FolderSyncByCaller&) = delete;
-  FolderSyncByCaller& operator=(const FolderSyncByCaller&) = delete;
+// One whole file for ReplaceFiles: its path, used exactly as written (no
+// prefixes, no case matching), and its bytes.
+struct FileImage {
+  std::string path;
+  std::string_view bytes;
 };
+
+// Replaces the files by the safe replacement as one step: every temporary is
+// written and synced before the first rename. The folders are not synced:
+// the caller syncs each (SyncFolder) before relying on the files. False when
+// a step failed; no temporary is then left, the files renamed before the
+// failure hold their new bytes and the rest (all of them when the failure
+// came before the renames) their old.
+bool ReplaceFiles(const std::vector<FileImage>& files);
 
 // Tells the streams that this process has just made `folder`, so it holds no
 // temporaries left by a killed save to look for.
 void NoteFolderMade(const std::string& folder);
 
 // Test seam: after `writesBeforeFailure` more successful FileStream writes in
-// this process, the next one fails. A negative count disarms it.
+// this process (ReplaceFiles counts each file as one), the next one fails. A negative count disarms it.
 void SetFileWriteFault(int writesBeforeFailure);
 
 }  // namespace platform

@@ -70,7 +70,7 @@ void ForEachDescendant(TorvaSceneNode* node, Visit&& visit) {
 
 }  // namespace
 
-TorvaSceneNode::TorvaSceneNode(int32_t kind) : kind_(kind) {}
+TorvaSceneNode::TorvaSceneNode(int32_t kind) : kind_(kind), drawnFrameSlot_(DrawnFrameSlots::Acquire()) {}
 
 TorvaSceneNode::~TorvaSceneNode() {
   for (int slot = 0; slot < 2; ++slot) {
@@ -85,6 +85,7 @@ TorvaSceneNode::~TorvaSceneNode() {
   // the children.
   RemoveFromParentList();
   UnlinkChildren();
+  DrawnFrameSlots::Release(drawnFrameSlot_);
 }
 
 BoundingBox TorvaSceneNode::GetBounds() const { return bounds_; }

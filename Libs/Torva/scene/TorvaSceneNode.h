@@ -16,6 +16,7 @@
 #include "foundation/math/Matrix4.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
+#include "scene/DrawnFrameSlots.h"
 
 struct Matrix4;
 struct OcclusionQuery;
@@ -152,9 +153,10 @@ class TorvaSceneNode {
   // Truncated toward zero through a 64-bit integer (clamped), low 32 bits kept.
   uint32_t GetParamInt(int index) const;
 
-  // Drawing state set by the scene render.
-  uint32_t GetLastDrawnFrame() const { return lastDrawnFrame_; }
-  void SetLastDrawnFrame(uint32_t frame) { lastDrawnFrame_ = frame; }
+  // Drawing state set by the scene render. The stamp lives apart from the node (see
+  // DrawnFrameSlots): the draw passes write it for every node drawn.
+  uint32_t GetLastDrawnFrame() const { return DrawnFrameSlots::At(drawnFrameSlot_); }
+  void SetLastDrawnFrame(uint32_t frame) { DrawnFrameSlots::At(drawnFrameSlot_) = frame; }
   OcclusionQuery* GetOcclusionQuery(int slot) const;
   void SetOcclusionQuery(int slot, OcclusionQuery* query);
   void SetBounds(const BoundingBox& bounds) { bounds_ = bounds; }
@@ -229,7 +231,7 @@ class TorvaSceneNode {
   // What every pass of the scene update reads comes first, to share cache lines.
   int32_t kind_;
   uint32_t flags_ = 0;
-  uint32_t lastDrawnFrame_ = 0;
+  uint32_t drawnFrameSlot_ = 0;  // the node's own slot of DrawnFrameSlots
   bool worldPositionCached_ = false;
   bool pendingDelete_ = false;  // in the node-type registry's pending list
   uint8_t defaultHooks_ = 0;    // kNoUpdate, kNoLateUpdate: learned from the first calls

@@ -618,6 +618,10 @@ AssetHandle<Material> GatorModel::GetMaterial(std::uint32_t slot) const {
   return slot < materials_.size() ? materials_[slot] : AssetHandle<Material>();
 }
 
+Material* GatorModel::PeekMaterial(std::uint32_t slot) const {
+  return slot < materials_.size() ? materials_[slot].Get() : nullptr;
+}
+
 const CollisionBsp* GatorModel::GetCollisionPart(std::uint32_t bone) const {
   return bone < collisionParts_.size() ? collisionParts_[bone].get() : nullptr;
 }

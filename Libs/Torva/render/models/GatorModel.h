@@ -173,6 +173,8 @@ class GatorModel : public CachedAsset {
   std::uint32_t GetMaterialCount() const { return static_cast<std::uint32_t>(materials_.size()); }
   // Empty for a slot the model lacks or a material that did not resolve.
   AssetHandle<Material> GetMaterial(std::uint32_t slot) const;
+  // The same without taking a reference, for callers that hold the model meanwhile.
+  Material* PeekMaterial(std::uint32_t slot) const;
   const TextureHandle& GetAnimatedTexture() const { return animatedTexture_; }
   bool HasTranslucentTextures() const { return hasTranslucentTextures_; }
   bool HasFlaggedMeshes() const { return firstFlaggedMesh_ >= 0; }

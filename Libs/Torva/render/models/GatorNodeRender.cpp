@@ -455,13 +455,15 @@ void GatorNode::PrepareInstancedDraw(SceneInstanceData& scene, const Matrix4& wo
       const uint32_t first = position;
       position += mesh.indexCount;
       if (i < meshVisible_.size() && !meshVisible_[i]) continue;
-      const AssetHandle<Material> material = model->GetMaterial(mesh.materialSlot);
-      if (split && BaseMapTranslucent(material.Get()) != (pass == 1)) continue;
+      // The model holds its materials for the frame: no reference per mesh (an atomic
+      // count that every worker preparing this model would share).
+      const Material* material = model->PeekMaterial(mesh.materialSlot);
+      if (split && BaseMapTranslucent(material) != (pass == 1)) continue;
       if (mesh.indexCount == 0 || size_t(first) + mesh.indexCount > indexCount) continue;
 
       ModelInstanceFields fields = base;
       fields.flags = kInstanceFlagBase | (lightOption_ != 0 ? kInstanceFlagLightOption : 0u);
-      if (const Material* m = material.Get()) {
+      if (const Material* m = material) {
         fields.flags |= m->renderFlags;
         fields.blendMode = static_cast<uint32_t>(m->blendMode);
         fields.materialValue = m->shaderParams[0];
@@ -525,11 +527,14 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) rows[r * 4 + c] = viewProj.m[r][c];
   }
-  SetRegisters(*context, kVSConst, "gMatViewProj", rows, 4);
+  // Looked up once: every model drawn sets both.
+  static const int viewProjRegister = Register(kVSConst, "gMatViewProj");
+  static const int viewRegister = Register(kVSConst, "gViewMatrix");
+  if (viewProjRegister >= 0) context->SetShaderConstants(kVSConst, viewProjRegister, rows, 4);
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) rows[r * 4 + c] = context->viewMatrix.m[r][c];
   }
-  SetRegisters(*context, kVSConst, "gViewMatrix", rows, 4);
+  if (viewRegister >= 0) context->SetShaderConstants(kVSConst, viewRegister, rows, 4);
   SetFogConstants(true);
   if ((flags & kDrawKeepTechnique) == 0) context->SelectTechnique(kTechniqueOptimizedPhongWeighted);
   if ((flags & kDrawKeepPixelShader) == 0) context->SelectPixelShader(kPixelShaderOptimizedPhong);
@@ -554,8 +559,7 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
     }
     context->SetSamplerState(0, RenderContext::kSamplerAddressU, mesh.addressU);
     context->SetSamplerState(0, RenderContext::kSamplerAddressV, mesh.addressV);
-    const AssetHandle<Material> material = model->GetMaterial(mesh.materialSlot);
-    if (Material* m = material.Get()) m->BindTextures(swaps_.get());
+    if (Material* m = model->PeekMaterial(mesh.materialSlot)) m->BindTextures(swaps_.get());
     context->DrawIndexedInstanced(platform::GpuTopology::TriangleStrip, static_cast<int>(record.firstIndex),
                                   static_cast<int>(mesh.indexCount), 1, record.instanceIndex);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string_view>
 
 #include "foundation/MetricsTable.h"
 #include "render/assets/Material.h"
@@ -28,6 +29,8 @@ constexpr int kMetricNumChunkVerts = 9;
 constexpr int kMetricNumChunksRendered = 10;
 constexpr int kMetricNumNodesRendered = 11;
 constexpr float kEmptyParticleSize = 0.5f;
+// Compared as a view: the length first, then five bytes (no strlen per model).
+constexpr std::string_view kTaddoName = "taddo";
 
 float LargestSide(const Vector3& min, const Vector3& max) {
   return std::max({max.x - min.x, max.y - min.y, max.z - min.z});
@@ -129,7 +132,7 @@ void SceneRenderer::BeginCollect(int threads) {
       const std::int32_t kind = node->GetKind();
       // FindTaddoNode's walk is this one.
       if (walkTaddo_ == nullptr && kind == TorvaSceneNode::kKindModel && node->IsAlive() &&
-          node->GetName() == "taddo") {
+          std::string_view(node->GetName()) == kTaddoName) {
         auto* model = dynamic_cast<GatorNode*>(node);
         if (model != nullptr && model->CastsShadow()) walkTaddo_ = model;
       }
@@ -158,49 +161,98 @@ void SceneRenderer::BeginCollect(int threads) {
     }
     out.nodesRendered = 0;
   }
-  collectSlices_.Begin(static_cast<int>(count));
+  collectSlices_.Begin(static_cast<int>(count), threads);
 }
 
 void SceneRenderer::CollectSliceNodes(int slice) {
   CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
   for (std::size_t i = out.begin; i < out.end; ++i) ClassifyNode(nodeArray_[i], out);
+  collectSlices_.Finish(slice);
+}
+
+int SceneRenderer::ThreadLane() {
+  // The address of a thread's own variable tells the threads apart.
+  static thread_local char self = 0;
+  const auto key = reinterpret_cast<std::uintptr_t>(&self);
+  for (std::size_t lane = 0; lane < laneOwners_.size(); ++lane) {
+    std::uintptr_t owner = laneOwners_[lane].load(std::memory_order_relaxed);
+    if (owner == 0 && laneOwners_[lane].compare_exchange_strong(owner, key, std::memory_order_relaxed)) {
+      return static_cast<int>(lane);
+    }
+    if (owner == key) return static_cast<int>(lane);
+  }
+  return 0;  // more threads than lanes: they share the first
+}
+
+void SceneRenderer::ClaimLanes() {
+  // Another queue has other workers: deal the lanes again, this thread's first.
+  CWorkQueue* queue = ActiveQueue();
+  if (queue != laneQueue_) {
+    for (std::atomic<std::uintptr_t>& owner : laneOwners_) owner.store(0, std::memory_order_relaxed);
+    laneQueue_ = queue;
+  }
+  ThreadLane();
 }
 
 void SceneRenderer::RunCollectSlices() {
-  for (int slice = collectSlices_.Take(); slice >= 0; slice = collectSlices_.Take()) CollectSliceNodes(slice);
+  const int lane = ThreadLane();
+  for (int slice = collectSlices_.Take(lane); slice >= 0; slice = collectSlices_.Take(lane)) CollectSliceNodes(slice);
 }
 
 void SceneRenderer::EndCollect() {
-  // Into an empty list a slice's items go by swapping storage: the list's old storage,
-  // emptied, is the slice's next frame.
-  const auto append = [](RenderItemList& to, RenderItemList& from) {
-    if (to.empty()) {
-      to.swap(from);
-    } else {
-      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) JoinCollectSlice(slice);
+  FinishCollectJoin();
+}
+
+void SceneRenderer::CollectAndJoin() {
+  const int count = collectSlices_.GetCount();
+  const int lane = ThreadLane();
+  int joined = 0;
+  while (joined < count) {
+    if (collectSlices_.IsFinished(joined)) {
+      JoinCollectSlice(joined++);
+      continue;
     }
+    const int slice = collectSlices_.Take(lane);
+    if (slice >= 0) {
+      CollectSliceNodes(slice);
+    } else {
+      RenderCpuRelax();  // the slice is a helper's, nearly done
+    }
+  }
+  FinishCollectJoin();
+}
+
+void SceneRenderer::JoinCollectSlice(int slice) {
+  // Copied, not moved or swapped: each list keeps its own storage, and this thread only reads
+  // the slices' items. A move writes into the slice's storage (and a swap hands it this
+  // thread's), which the thread that fills the slice next frame must then fetch back from
+  // this core. The collection leaves every draw list empty, so a copy allocates nothing.
+  const auto append = [](RenderItemList& to, RenderItemList& from) {
+    to.insert(to.end(), from.begin(), from.end());
     from.clear();
   };
-  std::int32_t nodesRendered = 0;
-  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) {
-    CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
-    zoneList_.insert(zoneList_.end(), out.zones.begin(), out.zones.end());
-    out.zones.clear();
-    append(opaqueList_, out.opaque);
-    append(alphaList_, out.alpha);
-    append(screenSpaceList_, out.screenSpace);
-    append(mirrorMeshList_, out.mirrorMeshes);
-    for (int bucket = 0; bucket < kBucketCount; ++bucket) {
-      append(buckets_[static_cast<std::size_t>(bucket)], out.buckets[static_cast<std::size_t>(bucket)]);
-    }
-    if (out.sky != nullptr) skyNode_ = out.sky;
-    if (out.water != nullptr) {
-      waterNode_ = out.water;
-      waterHeight_ = out.waterHeight;
-    }
-    nodesRendered += out.nodesRendered;
+  CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
+  zoneList_.insert(zoneList_.end(), out.zones.begin(), out.zones.end());
+  out.zones.clear();
+  append(opaqueList_, out.opaque);
+  append(alphaList_, out.alpha);
+  append(screenSpaceList_, out.screenSpace);
+  append(mirrorMeshList_, out.mirrorMeshes);
+  for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+    append(buckets_[static_cast<std::size_t>(bucket)], out.buckets[static_cast<std::size_t>(bucket)]);
   }
-  if (nodesRendered != 0) AddMetric(kMetricNumNodesRendered, nodesRendered);
+  if (out.sky != nullptr) skyNode_ = out.sky;
+  if (out.water != nullptr) {
+    waterNode_ = out.water;
+    waterHeight_ = out.waterHeight;
+  }
+  joinedNodesRendered_ += out.nodesRendered;
+}
+
+void SceneRenderer::FinishCollectJoin() {
+  if (joinedNodesRendered_ != 0) AddMetric(kMetricNumNodesRendered, joinedNodesRendered_);
+  joinedNodesRendered_ = 0;
 }
 
 void SceneRenderer::ClassifyNode(TorvaSceneNode* node, CollectSlice& out) {
@@ -443,7 +495,7 @@ void SceneRenderer::BeginPoses(int threads) {
   }
   const std::size_t count = SliceCount(poseItems_.size(), threads, 32);
   while (poseScratch_.size() + 1 < count) poseScratch_.push_back(std::make_unique<SceneInstanceData>());
-  poseSlices_.Begin(static_cast<int>(count));
+  poseSlices_.Begin(static_cast<int>(count), threads);
 }
 
 void SceneRenderer::PrepareSlicePoses(int slice) {
@@ -466,21 +518,53 @@ void SceneRenderer::PrepareSlicePoses(int slice) {
     item.records.clear();
     gator->PrepareInstancedDraw(scene, world, item.records);
   }
+  poseSlices_.Finish(slice);
 }
 
 void SceneRenderer::RunPoseSlices() {
-  for (int slice = poseSlices_.Take(); slice >= 0; slice = poseSlices_.Take()) PrepareSlicePoses(slice);
+  const int lane = ThreadLane();
+  for (int slice = poseSlices_.Take(lane); slice >= 0; slice = poseSlices_.Take(lane)) PrepareSlicePoses(slice);
 }
 
 void SceneRenderer::EndPoses() {
-  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
-  const std::size_t total = poseItems_.size();
-  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(total, spareRecords_.size()));
-  for (std::size_t slice = 1; slice < count; ++slice) {
-    const SceneInstanceData& scratch = *poseScratch_[slice - 1];
-    const SceneInstanceData::AppendBase base = instanceData_.Append(scratch);
-    for (std::size_t i = total * slice / count; i < total * (slice + 1) / count; ++i) {
-      for (ModelDrawRecord& record : poseItems_[i]->records) instanceData_.Rebase(scratch, base, record);
+  for (int slice = 1; slice < poseSlices_.GetCount(); ++slice) JoinPoseSlice(slice);
+  FinishPoseJoin();
+}
+
+void SceneRenderer::PrepareAndJoinPoses() {
+  const int count = poseSlices_.GetCount();
+  const int lane = ThreadLane();
+  // Slice 0 writes into the renderer's instance data itself: nothing is appended there
+  // before it is finished.
+  int joined = 0;
+  while (joined < count) {
+    if (poseSlices_.IsFinished(joined)) {
+      if (joined > 0) JoinPoseSlice(joined);
+      ++joined;
+      continue;
+    }
+    const int slice = poseSlices_.Take(lane);
+    if (slice >= 0) {
+      PrepareSlicePoses(slice);
+    } else {
+      RenderCpuRelax();
     }
   }
+}
+
+void SceneRenderer::JoinPoseSlice(int slice) {
+  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
+  const std::size_t total = poseItems_.size();
+  const std::size_t index = static_cast<std::size_t>(slice);
+  const SceneInstanceData& scratch = *poseScratch_[index - 1];
+  const SceneInstanceData::AppendBase base = instanceData_.Append(scratch);
+  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
+    for (ModelDrawRecord& record : poseItems_[i]->records) instanceData_.Rebase(scratch, base, record);
+  }
+}
+
+void SceneRenderer::FinishPoseJoin() {
+  // Every slice has taken its spare lists by now.
+  const std::size_t total = poseItems_.size();
+  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(total, spareRecords_.size()));
 }

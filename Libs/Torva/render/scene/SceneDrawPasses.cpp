@@ -267,10 +267,9 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
   }
   instanceData_.BindInstanceStream();
 
-  // Drawn nodes are stamped after the pass, all together: the stamp shares a cache line with
-  // what the collection jobs read, and a store to it between draws holds every draw up.
-  // Kept as a range of the list so that a capture drawing through this renderer from inside
-  // a node's draw leaves this pass's entries alone.
+  // Drawn nodes are stamped after the pass, all together, in their packed slots away from
+  // the nodes. Kept as a range of the list so that a capture drawing through this renderer
+  // from inside a node's draw leaves this pass's entries alone.
   const std::size_t firstDrawn = drawnNodes_.size();
   const int size = static_cast<int>(list.size());
   for (int i = first; i != end; i += step) {

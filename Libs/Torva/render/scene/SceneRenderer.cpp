@@ -4,6 +4,7 @@
 #include "render/scene/SceneRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "foundation/BaseMetric.h"
@@ -194,8 +195,39 @@ void SceneRenderer::QueueJob(CRenderWorkThread& job) {
   job.done.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// How long a queued helper looks for its phase before it gives up its share.
+constexpr auto kPhaseWaitLimit = std::chrono::milliseconds(2);
+
+}  // namespace
+
 void SceneRenderer::WaitForJob(const CRenderWorkThread& job) {
+  // A helper is a few tens of microseconds from done: spin first, for a system call costs
+  // as much; then let others run.
+  for (int spin = 0; spin < 4096; ++spin) {
+    if (job.IsDone()) return;
+    RenderCpuRelax();
+  }
   while (!job.IsDone()) std::this_thread::yield();
+}
+
+bool SceneRenderer::AwaitPhase(std::int32_t kind, std::uint64_t phase) const {
+  const std::atomic<std::uint64_t>& open = kind == CRenderWorkThread::kCollectNodes ? collectOpen_ : poseOpen_;
+  std::chrono::steady_clock::time_point limit{};
+  for (std::uint32_t spin = 0;; ++spin) {
+    const std::uint64_t opened = open.load(std::memory_order_acquire);
+    if (opened == phase) return true;
+    if (opened > phase) return false;  // a later frame: this one is over
+    RenderCpuRelax();
+    if ((spin & 255) != 255) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (limit == std::chrono::steady_clock::time_point{}) {
+      limit = now + kPhaseWaitLimit;
+    } else if (now >= limit) {
+      return false;
+    }
+  }
 }
 
 CWorkQueue* SceneRenderer::ActiveQueue() const { return workQueue_ != nullptr ? workQueue_ : GetWorkQueue(); }
@@ -205,16 +237,28 @@ int SceneRenderer::WorkerCount() const {
   return queue != nullptr ? static_cast<int>(queue->GetWorkerCount()) : 0;
 }
 
-std::size_t SceneRenderer::QueueHelpers(const RenderSlices& slices, std::vector<std::unique_ptr<CRenderWorkThread>>& jobs,
-                                        std::int32_t kind) {
+std::size_t SceneRenderer::QueueHelpers(std::uint64_t phase) {
   CWorkQueue* queue = ActiveQueue();
-  const std::size_t workers = queue != nullptr ? queue->GetWorkerCount() : 0;
-  const std::size_t count = std::min(workers, static_cast<std::size_t>(slices.GetCount()));
-  while (jobs.size() < count) jobs.push_back(std::make_unique<CRenderWorkThread>(this, kind));
+  const std::size_t count = queue != nullptr ? queue->GetWorkerCount() : 0;
+  while (collectJobs_.size() < count) {
+    collectJobs_.push_back(std::make_unique<CRenderWorkThread>(this, CRenderWorkThread::kCollectNodes));
+  }
+  while (poseJobs_.size() < count) {
+    poseJobs_.push_back(std::make_unique<CRenderWorkThread>(this, CRenderWorkThread::kPreparePoses));
+  }
   helperBatch_.clear();
-  for (std::size_t i = 0; i < count; ++i) helperBatch_.push_back(jobs[i].get());
-  // One wake for the batch: a wake costs this thread a system call.
-  if (count != 0) queue->SubmitBatch(helperBatch_.data(), count);
+  // The queue is first in, first out: the collection helpers are taken before the pose ones.
+  for (std::size_t i = 0; i < count; ++i) {
+    collectJobs_[i]->SetPhase(phase);
+    helperBatch_.push_back(collectJobs_[i].get());
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    poseJobs_[i]->SetPhase(phase);
+    helperBatch_.push_back(poseJobs_[i].get());
+  }
+  // One wake for the frame: a wake costs this thread a system call, and a worker woken in
+  // the middle of a phase arrives late.
+  if (count != 0) queue->SubmitBatch(helperBatch_.data(), helperBatch_.size());
   return count;
 }
 
@@ -385,10 +429,15 @@ void SceneRenderer::Render() {
   // prepares the lights; none of those deletes a node. This thread then takes the slices
   // still free.
   const int threads = WorkerCount() + 1;
-  // Workers asleep since the last frame wake during the walk, so the jobs find them awake.
-  if (threads > 1) ActiveQueue()->WakeWorkers();
+  std::size_t helpers = 0;
+  const std::uint64_t phase = ++framePhase_;
+  if (threads > 1) {
+    ClaimLanes();
+    // Queued now, the helpers are awake and waiting by the time the walk is done.
+    helpers = QueueHelpers(phase);
+  }
   BeginCollect(threads);
-  const std::size_t collectHelpers = QueueHelpers(collectSlices_, collectJobs_, CRenderWorkThread::kCollectNodes);
+  OpenPhase(collectOpen_, phase);
 
   if (context != nullptr) context->Clear(0, true, true, true);
   bool skyDrawn = false;
@@ -400,12 +449,8 @@ void SceneRenderer::Render() {
   SetModelTransformConstants(viewProj);
   if ((flags & kFlagLights) != 0 && camera_ != nullptr && walkTaddo_ != nullptr) PrepareFrameLights(*camera_);
 
-  RunCollectSlices();
-  FinishHelpers(collectJobs_, collectHelpers);
-  EndCollect();
-  // The pose jobs come after the chunks are culled and the lists sorted: workers that fell
-  // asleep since the collection wake meanwhile.
-  if (threads > 1) ActiveQueue()->WakeWorkers();
+  CollectAndJoin();
+  FinishHelpers(collectJobs_, helpers);
 
   if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
     if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
@@ -421,14 +466,15 @@ void SceneRenderer::Render() {
   SortByDepth(buckets_[kBucketFireFly]);
 
   BeginPoses(threads);
-  const std::size_t poseHelpers = QueueHelpers(poseSlices_, poseJobs_, CRenderWorkThread::kPreparePoses);
+  OpenPhase(poseOpen_, phase);
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
   if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
-  RunPoseSlices();
-  FinishHelpers(poseJobs_, poseHelpers);
-  EndPoses();
+  PrepareAndJoinPoses();
+  // Every slice is joined; helpers may still be on their way out.
+  FinishHelpers(poseJobs_, helpers);
+  FinishPoseJoin();
   instanceData_.UploadInstances();
 
   if ((flags & kFlagOpaqueNodes) != 0) {

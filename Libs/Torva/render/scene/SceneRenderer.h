@@ -7,6 +7,7 @@
 // child renderer of its own for one frame. Every GPU call stays on the main thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -165,6 +166,9 @@ class SceneRenderer : public SceneRendererInterface {
   void CollectSliceNodes(int slice);
   // The slices' lists into the renderer's, in order.
   void EndCollect();
+  // The collection's part on the calling thread while helpers take slices: runs slices and
+  // joins each finished one in order as it can, so the join overlaps the others' slices.
+  void CollectAndJoin();
   void ClassifyNode(TorvaSceneNode* node, CollectSlice& out);
   void CollectWorldChunks();
   void CullWorldChunks(int alpha);
@@ -176,7 +180,10 @@ class SceneRenderer : public SceneRendererInterface {
   void BeginPoses(int threads);
   void PrepareSlicePoses(int slice);
   void EndPoses();
-  // Slices until none is left; the collection and pose jobs run these.
+  // The pose preparation's part on the calling thread, as CollectAndJoin.
+  void PrepareAndJoinPoses();
+  // Slices until none is left, from the calling thread's lane first; the collection and
+  // pose jobs run these.
   void RunCollectSlices();
   void RunPoseSlices();
   // False when the item fails a frustum plane or lies beyond the cull distance.
@@ -208,6 +215,10 @@ class SceneRenderer : public SceneRendererInterface {
   void QueueJob(CRenderWorkThread& job);
   // Spins until the job is done (acquire).
   static void WaitForJob(const CRenderWorkThread& job);
+  // For a queued collection (0) or pose (1) helper: waits until that phase of the frame
+  // numbered phase opens. False when it has not opened within a bound (a stalled frame
+  // must not hold a worker for long): the helper then leaves its share to the others.
+  bool AwaitPhase(std::int32_t kind, std::uint64_t phase) const;
 
   // Asked whether the camera is under the water node's surface; none installed says no.
   using UnderWaterTest = bool (*)(TorvaSceneNode& water);
@@ -259,16 +270,32 @@ class SceneRenderer : public SceneRendererInterface {
   bool MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const;
   void ClassifyModel(TorvaSceneNode& node, CollectSlice& out);
   void ClassifyParticles(TorvaSceneNode& node, CollectSlice& out);
+  // One slice's output into the renderer's lists and instance data; the slices before it
+  // are joined already.
+  void JoinCollectSlice(int slice);
+  void JoinPoseSlice(int slice);
+  // After the last slice is joined.
+  void FinishCollectJoin();
+  void FinishPoseJoin();
   // Moves the items' draw lists, with their storage, to the spare lists.
   void KeepDrawLists(RenderItemList& list);
   // Slices for a phase of items on threads threads; one when there is only this thread.
   static std::size_t SliceCount(std::size_t items, int threads, std::size_t leastPerSlice);
   CWorkQueue* ActiveQueue() const;
+  // The calling thread's lane of the slices: the first free one when it first asks.
+  int ThreadLane();
+  // At the start of a frame, before any job is queued: the calling thread takes its lane
+  // (the first, after a change of queue).
+  void ClaimLanes();
   // The queue's workers, 0 when there is no queue.
   int WorkerCount() const;
-  // Queues a helper of the kind per worker, at most one per slice; answers how many.
-  std::size_t QueueHelpers(const RenderSlices& slices, std::vector<std::unique_ptr<CRenderWorkThread>>& jobs,
-                           std::int32_t kind);
+  // Queues the frame's helpers in one batch, a collection and a pose helper per worker,
+  // waiting for phase; answers how many of each.
+  std::size_t QueueHelpers(std::uint64_t phase);
+  // Lets the helpers waiting for the phase take its slices (release: the slices are cut).
+  void OpenPhase(std::atomic<std::uint64_t>& open, std::uint64_t phase) {
+    open.store(phase, std::memory_order_release);
+  }
   // After this thread found no slice left: withdraws the helpers no worker has started and
   // waits for the others, so nothing of the phase runs after the return.
   void FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count);
@@ -330,6 +357,7 @@ class SceneRenderer : public SceneRendererInterface {
   // The frame's jobs: collection and pose slices, and the helpers that take them.
   RenderSlices collectSlices_;
   std::vector<CollectSlice> collectOut_;
+  std::int32_t joinedNodesRendered_ = 0;
   RenderSlices poseSlices_;
   std::vector<RenderItem*> poseItems_;
   std::vector<std::unique_ptr<SceneInstanceData>> poseScratch_;  // slices 1..n-1
@@ -338,6 +366,13 @@ class SceneRenderer : public SceneRendererInterface {
   std::vector<std::unique_ptr<CRenderWorkThread>> collectJobs_;
   std::vector<std::unique_ptr<CRenderWorkThread>> poseJobs_;
   std::vector<WorkItemBase*> helperBatch_;
+  // The frames' numbers, and the latest whose collection and pose phases are open.
+  std::uint64_t framePhase_ = 0;
+  std::atomic<std::uint64_t> collectOpen_{0};
+  std::atomic<std::uint64_t> poseOpen_{0};
+  // The thread holding each lane of the slices (0: none yet), for the queue below.
+  std::array<std::atomic<std::uintptr_t>, RenderSlices::kMaxLanes> laneOwners_{};
+  const CWorkQueue* laneQueue_ = nullptr;
 
   // SortByDepth's storage, kept between frames.
   struct SortKey {
