@@ -4,8 +4,10 @@
 // the exits between the courtyard and the market street, which load the next zone and save.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CutsceneMusic.h"
@@ -274,7 +276,13 @@ TEST_F(KitCutscene, TheCrierPlaysHisTwoShotsWithSubtitlesShakeAndMusic) {
   EXPECT_FLOAT_EQ(shot->shakeMagnitude, 0.6f);
   ASSERT_TRUE(kit.StepUntil([&] { return ui.subtitles == std::vector<std::string>{"subtitle_13"}; }, 60));
   // The music plays on while the game's sounds are muted. (Its reader thread fills the
-  // voice in real time, so the mixed level would depend on the machine's timing.)
+  // voice in real time, so the mixed level would depend on the machine's timing.) The
+  // reader thread marks the stream playing once it has opened it and made its voice: on a
+  // busy machine that can come after these frames, so the check waits for it.
+  const auto started = std::chrono::steady_clock::now();
+  while (!streamer->IsPlaying() && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    std::this_thread::yield();
+  }
   EXPECT_TRUE(streamer->IsPlaying());
   EXPECT_NE(streamer->GetVoice(), nullptr);
   EXPECT_GT(streamer->GetEffectiveVolume(), 0.0f);

@@ -323,6 +323,98 @@ TEST_F(RenderContextTest, RenderStateTable) {
   }
 }
 
+TEST_F(RenderContextTest, StatesThatEndAsTheyWereBindNothingAtTheNextDraw) {
+  using Call = platform::HeadlessCall;
+  RenderContext& c = Context();
+  struct Case {
+    const char* name;
+    std::uint32_t state;
+    std::uint32_t current;  // the frame's default
+    std::uint32_t other;
+    Call bind;
+  };
+  const Case cases[] = {
+      {"z write", RenderContext::kStateZWriteEnable, 1, 0, Call::OMSetDepthStencilState},
+      {"z func", RenderContext::kStateZFunc, GpuComparison::LessEqual, GpuComparison::Always,
+       Call::OMSetDepthStencilState},
+      {"stencil fail", RenderContext::kStateStencilFail, GpuStencilOp::Keep, GpuStencilOp::Zero,
+       Call::OMSetDepthStencilState},
+      {"stencil func", RenderContext::kStateStencilFunc, GpuComparison::Always, GpuComparison::Equal,
+       Call::OMSetDepthStencilState},
+      {"stencil ref", RenderContext::kStateStencilRef, 0, 9, Call::OMSetDepthStencilState},
+      {"blend enable", RenderContext::kStateAlphaBlendEnable, 1, 0, Call::OMSetBlendState},
+      {"source blend", RenderContext::kStateSrcBlend, GpuBlend::SrcAlpha, GpuBlend::One, Call::OMSetBlendState},
+      {"dest blend", RenderContext::kStateDestBlend, GpuBlend::InvSrcAlpha, GpuBlend::One, Call::OMSetBlendState},
+      {"blend factor code", RenderContext::kStateDestBlend, GpuBlend::InvSrcAlpha, RenderContext::kBlendColorFactor,
+       Call::OMSetBlendState},
+      {"colour writes", RenderContext::kStateColorWriteEnable, 0xF, 0x5, Call::OMSetBlendState},
+      {"blend factor", RenderContext::kStateBlendFactor, 0xFFFFFFFFu, 0x00FF8000u, Call::OMSetBlendState},
+  };
+  const auto bindsAfter = [&](std::size_t from, Call call) {
+    const std::vector<Call>& calls = Device().GetCalls();
+    return std::count(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), call);
+  };
+  Draw();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Set again to the value it has: nothing to bind.
+    std::size_t from = Device().GetCalls().size();
+    c.SetRenderState(k.state, k.current);
+    Draw();
+    EXPECT_EQ(bindsAfter(from, k.bind), 0);
+    // Changed and changed back before the draw: the bound object is still right.
+    from = Device().GetCalls().size();
+    c.SetRenderState(k.state, k.other);
+    c.SetRenderState(k.state, k.current);
+    Draw();
+    EXPECT_EQ(bindsAfter(from, k.bind), 0);
+    // A real change binds once, and going back binds the first object again.
+    platform::GpuDepthStencilState* depth = Bound().depthStencilState;
+    platform::GpuBlendState* blend = Bound().blendState;
+    from = Device().GetCalls().size();
+    c.SetRenderState(k.state, k.other);
+    Draw();
+    EXPECT_EQ(bindsAfter(from, k.bind), 1);
+    c.SetRenderState(k.state, k.current);
+    Draw();
+    EXPECT_EQ(bindsAfter(from, k.bind), 2);
+    EXPECT_EQ(Bound().depthStencilState, depth);
+    EXPECT_EQ(Bound().blendState, blend);
+  }
+  // A reset binds its defaults at the next draw even where they equal what is bound.
+  const std::size_t from = Device().GetCalls().size();
+  c.ResetDepthStencil();
+  c.ResetBlendStates();
+  Draw();
+  EXPECT_EQ(bindsAfter(from, Call::OMSetDepthStencilState), 1);
+  EXPECT_EQ(bindsAfter(from, Call::OMSetBlendState), 1);
+}
+
+TEST_F(RenderContextTest, ViewProjectionFollowsEitherMatrix) {
+  RenderContext& c = Context();
+  const auto expectProduct = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Matrix4 expected;
+    Matrix4::Multiply(c.viewMatrix, c.projectionMatrix, expected);
+    const Matrix4& product = c.GetViewProjection();
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(product.m[r][k], expected.m[r][k]) << r << "," << k;
+    }
+  };
+  c.viewMatrix = Matrix4{};
+  c.projectionMatrix = Matrix4{};
+  expectProduct("identity");
+  c.viewMatrix.m[3][0] = 4.0f;
+  expectProduct("view moved");
+  c.projectionMatrix.m[0][0] = 2.0f;
+  c.projectionMatrix.m[2][3] = 1.0f;
+  expectProduct("projection changed");
+  c.viewMatrix.m[3][0] = 0.0f;
+  expectProduct("view moved back");
+  c.projectionMatrix = Matrix4{};
+  expectProduct("projection back");
+}
+
 TEST_F(RenderContextTest, StencilPresets) {
   struct Face {
     std::uint32_t fail, depthFail, pass, func;

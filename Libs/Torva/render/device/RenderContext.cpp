@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/BaseMetric.h"
 #include "foundation/MetricsTable.h"
@@ -26,6 +27,7 @@ constexpr std::uint32_t kRegPhongDiffuse = 38;    // pixel, five registers to th
 constexpr std::uint32_t kRegFeatures = 49;        // pixel, two registers
 
 constexpr int kNumPrimitivesSlot = 5;
+constexpr std::string_view kNumPrimitivesName = "NumPrimitives";
 
 void ArgbToFloats(std::uint32_t argb, float out[4]) {
   out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
@@ -35,6 +37,22 @@ void ArgbToFloats(std::uint32_t argb, float out[4]) {
 }
 
 bool ValidSlot(int slot, int count) { return slot >= 0 && slot < count; }
+
+// Equality of whole registers, inline: every model draw compares a few registers, most of
+// them unchanged, and a library compare costs more in its call than in its work.
+bool SameBytes(const std::uint8_t* a, const void* b, std::size_t bytes) {
+  static_assert(kShaderRegisterBytes % sizeof(std::uint64_t) == 0);
+  const auto* other = static_cast<const std::uint8_t*>(b);
+  std::uint64_t difference = 0;
+  for (std::size_t i = 0; i < bytes; i += sizeof(std::uint64_t)) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, sizeof(x));
+    std::memcpy(&y, other + i, sizeof(y));
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
 
 void SetFaces(platform::GpuDepthStencilDesc& desc, std::uint32_t fail, std::uint32_t depthFail, std::uint32_t pass,
               std::uint32_t func) {
@@ -113,6 +131,7 @@ void RenderContext::ResetDepthStencil() {
            platform::GpuComparison::Always);
   stencilRef_ = 0;
   boundDepthStencilState_ = nullptr;
+  depthStencilKnown_ = false;
   depthStencilDirty_ = true;
 }
 
@@ -135,6 +154,7 @@ void RenderContext::ResetBlendStates() {
   renderStates_[kStateAlphaBlendEnable] = 1;
   renderStates_[kStateColorWriteEnable] = platform::GpuColorWrite::All;
   boundBlendState_ = nullptr;
+  blendKnown_ = false;
   blendDirty_ = true;
 }
 
@@ -178,14 +198,17 @@ void RenderContext::SetConstantBytes(int buffer, std::uint32_t firstRegister, co
   if (end > cb.data.size()) return;
   std::uint8_t* target = cb.data.data() + std::size_t{firstRegister} * kShaderRegisterBytes;
   const std::size_t bytes = std::size_t{registerCount} * kShaderRegisterBytes;
-  if (std::memcmp(target, data, bytes) != 0) {
+  if (!SameBytes(target, data, bytes)) {
     std::memcpy(target, data, bytes);
     cb.dirty = true;
+    constantDirtyMask_ |= 1u << buffer;
   }
 }
 
 void RenderContext::UploadConstantBuffers() {
-  for (ConstantBuffer& cb : constantBuffers_) {
+  // Only the buffers written since the last upload: most draws write none.
+  for (std::uint32_t mask = constantDirtyMask_; mask != 0; mask &= mask - 1) {
+    ConstantBuffer& cb = constantBuffers_[std::countr_zero(mask)];
     if (!cb.dirty) continue;
     cb.dirty = false;
     if (!cb.buffer || !deviceContext_) continue;
@@ -201,6 +224,7 @@ void RenderContext::UploadConstantBuffers() {
       deviceContext_->UpdateSubresource(cb.buffer.get(), 0, nullptr, cb.data.data(), 0, 0);
     }
   }
+  constantDirtyMask_ = 0;
 }
 
 std::array<float, 4> RenderContext::SetConstColor(std::uint32_t argb) {
@@ -227,25 +251,52 @@ void RenderContext::SetPhongColours(const float diffuse[4], const float ambient[
   SetConstantBytes(kPSConst, kRegPhongDiffuse, registers, 5);
 }
 
+const Matrix4& RenderContext::GetViewProjection() {
+  const auto* view = reinterpret_cast<const std::uint8_t*>(&viewMatrix.m[0][0]);
+  const auto* projection = reinterpret_cast<const std::uint8_t*>(&projectionMatrix.m[0][0]);
+  if (!productKnown_ || !SameBytes(view, &productView_.m[0][0], sizeof(viewMatrix.m)) ||
+      !SameBytes(projection, &productProjection_.m[0][0], sizeof(projectionMatrix.m))) {
+    Matrix4::Multiply(viewMatrix, projectionMatrix, viewProjection_);
+    productView_ = viewMatrix;
+    productProjection_ = projectionMatrix;
+    productKnown_ = true;
+  }
+  return viewProjection_;
+}
+
 void RenderContext::UnmapResource(platform::GpuResource* resource) {
   if (deviceContext_ && resource) deviceContext_->Unmap(resource, 0);
 }
 
 // --- States ---
 
+// Each setter marks its state object for the next flush only when the description really
+// changes: the scene's passes set the same blend and depth states for every model they draw.
+namespace {
+
+template <class T>
+bool Assign(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
 void RenderContext::SetBlend(std::uint32_t& colourBlend, std::uint32_t& alphaBlend, std::uint32_t value) {
+  bool changed = false;
   if (value < 4095) {
-    colourBlend = value;
+    changed = Assign(colourBlend, value);
   } else if (value == kBlendAlphaFactor) {
-    alphaBlend = platform::GpuBlend::BlendFactor;
+    changed = Assign(alphaBlend, platform::GpuBlend::BlendFactor);
   } else if (value == kBlendAlphaInvFactor) {
-    alphaBlend = platform::GpuBlend::InvBlendFactor;
+    changed = Assign(alphaBlend, platform::GpuBlend::InvBlendFactor);
   } else if (value == kBlendColorFactor) {
-    colourBlend = platform::GpuBlend::BlendFactor;
+    changed = Assign(colourBlend, platform::GpuBlend::BlendFactor);
   } else if (value == kBlendColorInvFactor) {
-    colourBlend = platform::GpuBlend::InvBlendFactor;
+    changed = Assign(colourBlend, platform::GpuBlend::InvBlendFactor);
   }
-  blendDirty_ = true;
+  if (changed) blendDirty_ = true;
 }
 
 void RenderContext::ApplyAlphaTest() {
@@ -259,13 +310,16 @@ void RenderContext::SetRenderState(std::uint32_t state, std::uint32_t value) {
   if (state >= kRenderStateCount) return;
   renderStates_[state] = value;
   platform::GpuRenderTargetBlendDesc& target0 = blendDesc_.renderTarget[0];
+  platform::GpuDepthStencilDesc& depth = depthStencilDesc_;
+  bool depthChanged = false;
+  bool blendChanged = false;
   switch (state) {
     case kStateFillMode:
       fillMode_ = static_cast<int>(value);
       break;
     case kStateZWriteEnable:
-      depthStencilDesc_.depthWriteMask = value != 0 ? platform::GpuDepthWrite::All : platform::GpuDepthWrite::Zero;
-      depthStencilDirty_ = true;
+      depthChanged =
+          Assign(depth.depthWriteMask, value != 0 ? platform::GpuDepthWrite::All : platform::GpuDepthWrite::Zero);
       break;
     case kStateAlphaTestEnable:
     case kStateAlphaRef:
@@ -278,52 +332,47 @@ void RenderContext::SetRenderState(std::uint32_t state, std::uint32_t value) {
       SetBlend(target0.destBlend, target0.destBlendAlpha, value);
       break;
     case kStateZFunc:
-      depthStencilDesc_.depthFunc = value;
-      depthStencilDirty_ = true;
+      depthChanged = Assign(depth.depthFunc, value);
       break;
     case kStateAlphaBlendEnable:
-      target0.blendEnable = value != 0;
-      blendDirty_ = true;
+      blendChanged = Assign(target0.blendEnable, value != 0);
       break;
     case kStateStencilEnable:
-      if (depthStencilDesc_.stencilEnable != (value != 0)) {
-        depthStencilDesc_.stencilEnable = value != 0;
-        depthStencilDirty_ = true;
-      }
+      depthChanged = Assign(depth.stencilEnable, value != 0);
       break;
     case kStateStencilFail:
-      depthStencilDesc_.frontFace.stencilFailOp = depthStencilDesc_.backFace.stencilFailOp = value;
-      depthStencilDirty_ = true;
+      depthChanged = Assign(depth.frontFace.stencilFailOp, value) | Assign(depth.backFace.stencilFailOp, value);
       break;
     case kStateStencilZFail:
-      depthStencilDesc_.frontFace.stencilDepthFailOp = depthStencilDesc_.backFace.stencilDepthFailOp = value;
-      depthStencilDirty_ = true;
+      depthChanged =
+          Assign(depth.frontFace.stencilDepthFailOp, value) | Assign(depth.backFace.stencilDepthFailOp, value);
       break;
     case kStateStencilPass:
-      depthStencilDesc_.frontFace.stencilPassOp = depthStencilDesc_.backFace.stencilPassOp = value;
-      depthStencilDirty_ = true;
+      depthChanged = Assign(depth.frontFace.stencilPassOp, value) | Assign(depth.backFace.stencilPassOp, value);
       break;
     case kStateStencilFunc:
-      depthStencilDesc_.frontFace.stencilFunc = depthStencilDesc_.backFace.stencilFunc = value;
-      depthStencilDirty_ = true;
+      depthChanged = Assign(depth.frontFace.stencilFunc, value) | Assign(depth.backFace.stencilFunc, value);
       break;
     case kStateStencilRef:
-      if (stencilRef_ != value) {
-        stencilRef_ = value;
-        depthStencilDirty_ = true;
-      }
+      depthChanged = Assign(stencilRef_, value);
       break;
     case kStateColorWriteEnable:
-      target0.renderTargetWriteMask = static_cast<std::uint8_t>(value & 0xFF);
-      blendDirty_ = true;
+      blendChanged = Assign(target0.renderTargetWriteMask, static_cast<std::uint8_t>(value & 0xFF));
       break;
-    case kStateBlendFactor:
-      ArgbToFloats(value, blendFactor_);
-      blendDirty_ = true;
+    case kStateBlendFactor: {
+      float factor[4];
+      ArgbToFloats(value, factor);
+      if (std::memcmp(factor, blendFactor_, sizeof(factor)) != 0) {
+        std::memcpy(blendFactor_, factor, sizeof(factor));
+        blendChanged = true;
+      }
       break;
+    }
     default:
       break;  // recorded only
   }
+  if (depthChanged) depthStencilDirty_ = true;
+  if (blendChanged) blendDirty_ = true;
 }
 
 void RenderContext::SetSamplerState(int slot, std::uint32_t type, std::uint32_t value) {
@@ -587,7 +636,10 @@ void RenderContext::CountDrawnPrimitives(std::uint32_t topology, std::uint32_t c
   }
   MetricsTable* table = MetricsTable::Get();
   DebugMetrics::BaseMetric* metric = table ? table->GetMetric(kNumPrimitivesSlot) : nullptr;
-  if (metric && metric->name == "NumPrimitives") metric->Add(static_cast<std::int32_t>(primitives & 0x7FFFFFFF));
+  // Compared as a view: the length first, and no library call for every draw.
+  if (metric && std::string_view(metric->name) == kNumPrimitivesName) {
+    metric->Add(static_cast<std::int32_t>(primitives & 0x7FFFFFFF));
+  }
 }
 
 // --- Flush ---
@@ -670,15 +722,25 @@ void RenderContext::FlushState(std::uint32_t topology) {
     depthStencilDirty_ = false;
     platform::GpuDepthStencilState* state =
         renderer_ ? renderer_->GetStateCache().GetDepthStencilState(depthStencilDesc_) : nullptr;
-    deviceContext_->OMSetDepthStencilState(state, stencilRef_);
-    boundDepthStencilState_ = state;
+    // A state changed and changed back since the last draw binds what is bound already.
+    if (!depthStencilKnown_ || state != boundDepthStencilState_ || stencilRef_ != boundStencilRef_) {
+      deviceContext_->OMSetDepthStencilState(state, stencilRef_);
+      boundDepthStencilState_ = state;
+      boundStencilRef_ = stencilRef_;
+      depthStencilKnown_ = true;
+    }
   }
 
   if (blendDirty_) {
     blendDirty_ = false;
     platform::GpuBlendState* state = renderer_ ? renderer_->GetStateCache().GetBlendState(blendDesc_) : nullptr;
-    deviceContext_->OMSetBlendState(state, blendFactor_, 0xFFFFFFFFu);
-    boundBlendState_ = state;
+    if (!blendKnown_ || state != boundBlendState_ ||
+        std::memcmp(blendFactor_, boundBlendFactor_, sizeof(blendFactor_)) != 0) {
+      deviceContext_->OMSetBlendState(state, blendFactor_, 0xFFFFFFFFu);
+      boundBlendState_ = state;
+      std::memcpy(boundBlendFactor_, blendFactor_, sizeof(blendFactor_));
+      blendKnown_ = true;
+    }
   }
 
   FlushTextures();

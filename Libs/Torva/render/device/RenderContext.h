@@ -227,6 +227,9 @@ public:
   // Camera of the frame, written before the layers draw.
   Matrix4 viewMatrix;
   Matrix4 projectionMatrix;
+  // viewMatrix * projectionMatrix, multiplied again only when either has changed since the
+  // last call: every model drawn asks for it.
+  const Matrix4& GetViewProjection();
   float projectionZw = 0.0f;  // element [2][3] of the camera's projection
   // Texture maps the material layer lets the shaders use, and the features the shaders see.
   bool mapEnabled[kMapCount] = {};
@@ -250,12 +253,17 @@ private:
   platform::GpuBlendDesc blendDesc_;
   float blendFactor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool blendDirty_ = true;
+  // What the last flush bound; known is false until a flush after a reset binds one.
   platform::GpuBlendState* boundBlendState_ = nullptr;
+  float boundBlendFactor_[4] = {};
+  bool blendKnown_ = false;
 
   platform::GpuDepthStencilDesc depthStencilDesc_;
   std::uint32_t stencilRef_ = 0;
   bool depthStencilDirty_ = true;
   platform::GpuDepthStencilState* boundDepthStencilState_ = nullptr;
+  std::uint32_t boundStencilRef_ = 0;
+  bool depthStencilKnown_ = false;
 
   bool mirror_ = false;
   int fillMode_ = 3;
@@ -282,8 +290,15 @@ private:
   const VertexTechnique* boundTechniqueEntry_ = nullptr;
 
   ConstantBuffer constantBuffers_[kConstantBufferCount];
+  std::uint32_t constantDirtyMask_ = 0;  // bit per buffer written since its last upload
+  static_assert(kConstantBufferCount <= 32);
 
   std::uint32_t renderStates_[kRenderStateCount] = {};
+  // GetViewProjection's product and the matrices it was made from.
+  Matrix4 viewProjection_;
+  Matrix4 productView_;
+  Matrix4 productProjection_;
+  bool productKnown_ = false;
   RenderTarget* currentTarget_ = nullptr;
 };
 

@@ -521,20 +521,12 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
   if (model == nullptr || context == nullptr || context->GetDeviceContext() == nullptr) return;
   if (model->GetVertexBuffer() == nullptr || model->GetIndexBuffer() == nullptr) return;
 
-  Matrix4 viewProj;
-  Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-  float rows[16];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = viewProj.m[r][c];
-  }
-  // Looked up once: every model drawn sets both.
+  const Matrix4& viewProj = context->GetViewProjection();
+  // Looked up once: every model drawn sets both. A matrix's rows are its registers.
   static const int viewProjRegister = Register(kVSConst, "gMatViewProj");
   static const int viewRegister = Register(kVSConst, "gViewMatrix");
-  if (viewProjRegister >= 0) context->SetShaderConstants(kVSConst, viewProjRegister, rows, 4);
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = context->viewMatrix.m[r][c];
-  }
-  if (viewRegister >= 0) context->SetShaderConstants(kVSConst, viewRegister, rows, 4);
+  if (viewProjRegister >= 0) context->SetShaderConstants(kVSConst, viewProjRegister, &viewProj.m[0][0], 4);
+  if (viewRegister >= 0) context->SetShaderConstants(kVSConst, viewRegister, &context->viewMatrix.m[0][0], 4);
   SetFogConstants(true);
   if ((flags & kDrawKeepTechnique) == 0) context->SelectTechnique(kTechniqueOptimizedPhongWeighted);
   if ((flags & kDrawKeepPixelShader) == 0) context->SelectPixelShader(kPixelShaderOptimizedPhong);

@@ -29,8 +29,20 @@ class ZoneNode;
 struct GatorMirrorMesh;
 struct ZoneRecord;
 
-// The element of every list and bucket.
+// The element of every list and bucket. Ordered widest first so that no padding comes
+// between the fields: the lists are copied whole at every frame's join.
 struct RenderItem {
+  // A node's world matrix as the collection found it (worldKnown set): the passes draw with
+  // it rather than build it again.
+  Matrix4 world;
+  // The model's instanced draws, filled by pose preparation.
+  ModelDrawList records;
+  // The node drawn; for a world chunk its zone.
+  TorvaSceneNode* node = nullptr;
+  // A world chunk's record in its zone.
+  const ZoneRecord* primitive = nullptr;
+  // A model's mirror mesh (an item of the mirror mesh list).
+  const GatorMirrorMesh* mirrorMesh = nullptr;
   Vector3 boxMin{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                  std::numeric_limits<float>::max()};
   Vector3 boxMax{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
@@ -38,21 +50,10 @@ struct RenderItem {
   Vector3 centre;
   float size = 0.0f;       // largest side of the box, the radius of the plane tests
   float viewDepth = 0.0f;  // sort key
-  // The node drawn; for a world chunk its zone.
-  TorvaSceneNode* node = nullptr;
-  // A world chunk's record in its zone.
-  const ZoneRecord* primitive = nullptr;
-  // A model's mirror mesh (an item of the mirror mesh list).
-  const GatorMirrorMesh* mirrorMesh = nullptr;
-  std::uint8_t isChunk = 0;
   std::uint32_t chunkFlags = 0;  // base texture's flag word; bit 0 draws in RenderChunkLast
   std::uint32_t instanceIndex = 0;
-  // A node's world matrix as the collection found it (worldKnown set): the passes draw with
-  // it rather than build it again.
+  std::uint8_t isChunk = 0;
   std::uint8_t worldKnown = 0;
-  Matrix4 world;
-  // The model's instanced draws, filled by pose preparation.
-  ModelDrawList records;
 };
 using RenderItemList = std::vector<RenderItem>;
 
