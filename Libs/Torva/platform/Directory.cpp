@@ -47,43 +47,48 @@ bool MatchFileNamePattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-bool ListDirectory(const std::string& folder, std::string_view pattern,
-                   std::vector<DirectoryEntry>& entries) {
+namespace {
+
+// Calls visit(folderFd, entry) for each entry of the folder but "." and "..".
+template <class Visit>
+bool ForEachEntry(const std::string& folder, Visit visit) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return false;
   const int dirFd = ::dirfd(dir);
   while (const struct dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!MatchFileNamePattern(name, pattern)) continue;
+    if (name != "." && name != "..") visit(dirFd, *entry);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace
+
+bool ListDirectory(const std::string& folder, std::string_view pattern,
+                   std::vector<DirectoryEntry>& entries) {
+  return ForEachEntry(folder, [&](int dirFd, const struct dirent& entry) {
+    const std::string_view name = entry.d_name;
+    if (!MatchFileNamePattern(name, pattern)) return;
     struct stat st {};
     // A dangling link names nothing that could be opened.
-    if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+    if (::fstatat(dirFd, entry.d_name, &st, 0) != 0) return;
     DirectoryEntry out;
     out.name = std::string(name);
     out.isFolder = S_ISDIR(st.st_mode);
     out.size = out.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
     out.modifiedTime = ModifiedNanoseconds(st);
     entries.push_back(std::move(out));
-  }
-  ::closedir(dir);
-  return true;
+  });
 }
 
 bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return false;
-  const int dirFd = ::dirfd(dir);
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  return ForEachEntry(folder, [&](int dirFd, const struct dirent& entry) {
     // Plain files and folders always stat; links and unknown kinds are checked.
     struct stat st {};
-    if (entry->d_type != DT_REG && entry->d_type != DT_DIR && ::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
-    names.emplace_back(name);
-  }
-  ::closedir(dir);
-  return true;
+    if (entry.d_type != DT_REG && entry.d_type != DT_DIR && ::fstatat(dirFd, entry.d_name, &st, 0) != 0) return;
+    names.emplace_back(entry.d_name);
+  });
 }
 
 bool GetFileInfo(const std::string& path, FileInfo& info) {

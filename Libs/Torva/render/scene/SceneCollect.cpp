@@ -32,6 +32,27 @@ constexpr float kEmptyParticleSize = 0.5f;
 // Compared as a view: the length first, then five bytes (no strlen per model).
 constexpr std::string_view kTaddoName = "taddo";
 
+// The calling thread's part of a phase while helpers take slices: runs free slices and
+// joins each finished one in order as soon as it can, so the joins overlap the helpers'
+// slices. Returns once every slice is joined.
+template <class RunSlice, class JoinSlice>
+void RunAndJoinInOrder(RenderSlices& slices, int lane, RunSlice run, JoinSlice join) {
+  const int count = slices.GetCount();
+  int joined = 0;
+  while (joined < count) {
+    if (slices.IsFinished(joined)) {
+      join(joined++);
+      continue;
+    }
+    const int slice = slices.Take(lane);
+    if (slice >= 0) {
+      run(slice);
+    } else {
+      RenderCpuRelax();  // the slice is a helper's, nearly done
+    }
+  }
+}
+
 float LargestSide(const Vector3& min, const Vector3& max) {
   return std::max({max.x - min.x, max.y - min.y, max.z - min.z});
 }
@@ -96,8 +117,7 @@ bool SceneRenderer::MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const {
 
 void SceneRenderer::CollectNodes() {
   BeginCollect(1);
-  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) CollectSliceNodes(slice);
-  EndCollect();
+  CollectAndJoin();
 }
 
 void SceneRenderer::KeepDrawLists(RenderItemList& list) {
@@ -199,27 +219,10 @@ void SceneRenderer::RunCollectSlices() {
   for (int slice = collectSlices_.Take(lane); slice >= 0; slice = collectSlices_.Take(lane)) CollectSliceNodes(slice);
 }
 
-void SceneRenderer::EndCollect() {
-  for (int slice = 0; slice < collectSlices_.GetCount(); ++slice) JoinCollectSlice(slice);
-  FinishCollectJoin();
-}
-
 void SceneRenderer::CollectAndJoin() {
-  const int count = collectSlices_.GetCount();
-  const int lane = ThreadLane();
-  int joined = 0;
-  while (joined < count) {
-    if (collectSlices_.IsFinished(joined)) {
-      JoinCollectSlice(joined++);
-      continue;
-    }
-    const int slice = collectSlices_.Take(lane);
-    if (slice >= 0) {
-      CollectSliceNodes(slice);
-    } else {
-      RenderCpuRelax();  // the slice is a helper's, nearly done
-    }
-  }
+  RunAndJoinInOrder(
+      collectSlices_, ThreadLane(), [this](int slice) { CollectSliceNodes(slice); },
+      [this](int slice) { JoinCollectSlice(slice); });
   FinishCollectJoin();
 }
 
@@ -482,8 +485,8 @@ void SceneRenderer::CullWorldChunks(int alpha) {
 
 void SceneRenderer::PreparePoses() {
   BeginPoses(1);
-  for (int slice = 0; slice < poseSlices_.GetCount(); ++slice) PrepareSlicePoses(slice);
-  EndPoses();
+  PrepareAndJoinPoses();
+  FinishPoseJoin();
 }
 
 void SceneRenderer::BeginPoses(int threads) {
@@ -526,30 +529,14 @@ void SceneRenderer::RunPoseSlices() {
   for (int slice = poseSlices_.Take(lane); slice >= 0; slice = poseSlices_.Take(lane)) PrepareSlicePoses(slice);
 }
 
-void SceneRenderer::EndPoses() {
-  for (int slice = 1; slice < poseSlices_.GetCount(); ++slice) JoinPoseSlice(slice);
-  FinishPoseJoin();
-}
-
 void SceneRenderer::PrepareAndJoinPoses() {
-  const int count = poseSlices_.GetCount();
-  const int lane = ThreadLane();
   // Slice 0 writes into the renderer's instance data itself: nothing is appended there
   // before it is finished.
-  int joined = 0;
-  while (joined < count) {
-    if (poseSlices_.IsFinished(joined)) {
-      if (joined > 0) JoinPoseSlice(joined);
-      ++joined;
-      continue;
-    }
-    const int slice = poseSlices_.Take(lane);
-    if (slice >= 0) {
-      PrepareSlicePoses(slice);
-    } else {
-      RenderCpuRelax();
-    }
-  }
+  RunAndJoinInOrder(
+      poseSlices_, ThreadLane(), [this](int slice) { PrepareSlicePoses(slice); },
+      [this](int slice) {
+        if (slice > 0) JoinPoseSlice(slice);
+      });
 }
 
 void SceneRenderer::JoinPoseSlice(int slice) {

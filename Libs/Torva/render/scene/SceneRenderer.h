@@ -160,13 +160,11 @@ class SceneRenderer : public SceneRendererInterface {
   };
 
   // Collection, culling and jobs (SceneCollect.cpp).
-  // The whole collection on the calling thread: BeginCollect, every slice, EndCollect.
+  // The whole collection on the calling thread.
   void CollectNodes();
   // The breadth-first walk and its cut into slices for threads threads (at least one).
   void BeginCollect(int threads);
   void CollectSliceNodes(int slice);
-  // The slices' lists into the renderer's, in order.
-  void EndCollect();
   // The collection's part on the calling thread while helpers take slices: runs slices and
   // joins each finished one in order as it can, so the join overlaps the others' slices.
   void CollectAndJoin();
@@ -177,11 +175,11 @@ class SceneRenderer : public SceneRendererInterface {
   void PreparePoses();
   // The models of the opaque, alpha and above-water lists cut into slices; slice 0
   // writes into the renderer's instance data, the others into their own, appended in order
-  // by EndPoses exactly as one pass would have placed them.
+  // by the join exactly as one pass would have placed them.
   void BeginPoses(int threads);
   void PrepareSlicePoses(int slice);
-  void EndPoses();
-  // The pose preparation's part on the calling thread, as CollectAndJoin.
+  // The pose preparation's part on the calling thread, as CollectAndJoin; FinishPoseJoin
+  // follows once the helpers are done.
   void PrepareAndJoinPoses();
   // Slices until none is left, from the calling thread's lane first; the collection and
   // pose jobs run these.
