@@ -74,6 +74,7 @@ struct FrameLog {
       draws;
   std::vector<std::uint8_t> instances;
   std::vector<std::string> trace;
+  std::vector<const TorvaSceneNode*> gator;  // the Gator bucket, which no pass draws
 };
 
 template <class T>
@@ -126,6 +127,7 @@ class SceneRendererSlicesThreaded : public SceneRendererThreaded {
     }
     log.instances = scene_->GetInstanceData().GetInstanceBytes();
     log.trace = trace_;
+    for (const RenderItem& item : scene_->GetBucket(SceneRenderer::kBucketGator)) log.gator.push_back(item.node);
     return log;
   }
 };
@@ -156,5 +158,27 @@ TEST_F(SceneRendererSlicesThreaded, AFrameDrawsTheSameCallsInTheSameOrderWithNon
     EXPECT_EQ(FirstDifference(threaded.draws, inline_.draws), -1);
     EXPECT_EQ(threaded.instances, inline_.instances);
     EXPECT_EQ(threaded.trace, inline_.trace);
+    EXPECT_EQ(threaded.gator, inline_.gator);
   }
+}
+
+TEST_F(SceneRendererSlicesThreaded, TheGatorBucketHoldsOnlyTheLastFramesModels) {
+  Populate();
+  CWorkQueue four;
+  ASSERT_TRUE(four.CreateWorkers(4));
+  const std::vector<const TorvaSceneNode*> many = Frame(four).gator;
+  ASSERT_GT(many.size(), 900u);
+  View();
+  EXPECT_TRUE(scene_->GetBucket(SceneRenderer::kBucketGator).empty());
+  // Six models are one slice: the slices that held last frame's models stay unused.
+  std::vector<const TorvaSceneNode*> kept(many.begin() + 100, many.begin() + 106);
+  std::erase_if(nodes_, [&kept](const auto& node) { return std::find(kept.begin(), kept.end(), node.get()) == kept.end(); });
+  std::vector<const TorvaSceneNode*> few = Frame(four).gator;
+  four.Shutdown();
+  // Removing children may reorder the walk.
+  std::sort(few.begin(), few.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(few, kept);
+  scene_->Reset();
+  EXPECT_TRUE(scene_->GetBucket(SceneRenderer::kBucketGator).empty());
 }

@@ -186,6 +186,8 @@ void SceneRenderer::BeginCollect(int threads) {
 
 void SceneRenderer::CollectSliceNodes(int slice) {
   CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
+  // The only list a join leaves in the slice.
+  out.buckets[kBucketGator].clear();
   for (std::size_t i = out.begin; i < out.end; ++i) ClassifyNode(nodeArray_[i], out);
   collectSlices_.Finish(slice);
 }
@@ -243,7 +245,9 @@ void SceneRenderer::JoinCollectSlice(int slice) {
   append(screenSpaceList_, out.screenSpace);
   append(mirrorMeshList_, out.mirrorMeshes);
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
-    append(buckets_[static_cast<std::size_t>(bucket)], out.buckets[static_cast<std::size_t>(bucket)]);
+    if (bucket != kBucketGator) {
+      append(buckets_[static_cast<std::size_t>(bucket)], out.buckets[static_cast<std::size_t>(bucket)]);
+    }
   }
   if (out.sky != nullptr) skyNode_ = out.sky;
   if (out.water != nullptr) {
@@ -254,6 +258,7 @@ void SceneRenderer::JoinCollectSlice(int slice) {
 }
 
 void SceneRenderer::FinishCollectJoin() {
+  gatorBucketInSlices_ = true;
   if (joinedNodesRendered_ != 0) AddMetric(kMetricNumNodesRendered, joinedNodesRendered_);
   joinedNodesRendered_ = 0;
 }

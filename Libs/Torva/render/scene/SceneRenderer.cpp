@@ -103,6 +103,7 @@ void SceneRenderer::ClearLists() {
   mirrorMeshList_.clear();
   billboardChunkList_.clear();
   for (RenderItemList& bucket : buckets_) bucket.clear();
+  gatorBucketInSlices_ = false;
   skyNode_ = nullptr;
   waterNode_ = nullptr;
   waterHeight_ = 0.0f;
@@ -307,6 +308,21 @@ void SceneRenderer::SetView(TorvaCamera* camera, RootNode* root) {
   }
   KeepDrawLists(buckets_[kBucketRenderNodeAboveWater]);
   for (RenderItemList& bucket : buckets_) bucket.clear();
+  gatorBucketInSlices_ = false;
+}
+
+RenderItemList& SceneRenderer::GetBucket(int bucket) {
+  RenderItemList& list = buckets_[static_cast<std::size_t>(bucket)];
+  if (bucket == kBucketGator && gatorBucketInSlices_) {
+    gatorBucketInSlices_ = false;
+    const std::size_t count = std::min(collectOut_.size(), static_cast<std::size_t>(collectSlices_.GetCount()));
+    for (std::size_t slice = 0; slice < count; ++slice) {
+      RenderItemList& from = collectOut_[slice].buckets[kBucketGator];
+      list.insert(list.end(), from.begin(), from.end());
+      from.clear();
+    }
+  }
+  return list;
 }
 
 void SceneRenderer::SortByDepth(RenderItemList& list) {

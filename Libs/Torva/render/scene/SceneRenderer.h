@@ -238,7 +238,7 @@ class SceneRenderer : public SceneRendererInterface {
   TorvaSceneNode* GetSkyNode() const { return skyNode_; }
   TorvaSceneNode* GetWaterNode() const { return waterNode_; }
   float GetWaterHeight() const { return waterHeight_; }
-  RenderItemList& GetBucket(int bucket) { return buckets_[static_cast<std::size_t>(bucket)]; }
+  RenderItemList& GetBucket(int bucket);
   RenderItemList& GetOpaqueList() { return opaqueList_; }
   RenderItemList& GetAlphaList() { return alphaList_; }
   RenderItemList& GetOpaqueChunkList() { return opaqueChunkList_; }
@@ -356,6 +356,9 @@ class SceneRenderer : public SceneRendererInterface {
   // The frame's jobs: collection and pose slices, and the helpers that take them.
   RenderSlices collectSlices_;
   std::vector<CollectSlice> collectOut_;
+  // Nothing draws the Gator bucket: this frame's items stay with the slices that filed them
+  // until the bucket is asked for.
+  bool gatorBucketInSlices_ = false;
   std::int32_t joinedNodesRendered_ = 0;
   RenderSlices poseSlices_;
   std::vector<RenderItem*> poseItems_;
