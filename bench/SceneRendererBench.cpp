@@ -28,10 +28,10 @@ namespace {
 
 constexpr int kNodes = 5000;
 
-// A grid of small effect nodes and models in front of the camera.
+// A grid of small effect nodes and models of `bones` bones in front of the camera.
 class BenchScene {
  public:
-  BenchScene() {
+  explicit BenchScene(int bones = 2) {
     ResetDisplayState();
     platform::ResetHeadlessGpuFactory();
     TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
@@ -41,14 +41,14 @@ class BenchScene {
       device->SetRecordCalls(false);
     }
     ModelBuilder m;
-    m.skinnedBones = 2;
+    m.skinnedBones = static_cast<std::uint16_t>(bones);
     ModelBuilder::Vertex v;
     m.vertices = {v, v, v};
     ModelBuilder::Mesh mesh;
     mesh.indices = {0, 1, 2};
     m.meshes = {mesh};
     m.materials.resize(1);
-    AddBoneChain(m, 2);
+    AddBoneChain(m, bones);
     model_ = std::make_unique<GatorModel>("bench.gator");
     model_->LoadFromImage(m.Build(), renderer_->GetDevice());
 
@@ -126,11 +126,12 @@ BENCHMARK(BM_SceneRender)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)
 // The goal's comparison in one run: blocks of frames with no worker, one and four taking
 // turns, so that a change of load on the machine weighs on all three alike. Reports each
 // one's mean frame, four workers against one (the goal is at least 1.5 on four or more
-// cores) and against none, and the processors the program may use.
+// cores) and against none, and the processors the program may use. The argument is the
+// models' bone count: two, and a character's skeleton.
 void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
   constexpr int kBlock = 16;
   constexpr int kWorkers[] = {0, 1, 4};
-  BenchScene scene;
+  BenchScene scene(static_cast<int>(state.range(0)));
   CWorkQueue queues[3];
   for (int i = 0; i < 3; ++i) {
     if (kWorkers[i] > 0) queues[i].CreateWorkers(kWorkers[i]);
@@ -159,7 +160,7 @@ void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
   CPU_ZERO(&allowed);
   state.counters["cores"] = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
 }
-BENCHMARK(BM_SceneRenderWorkerSpeedUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneRenderWorkerSpeedUp)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames with every draw pass off: collection, culling, sorting and pose
 // preparation with the clears. What BM_SceneRender costs beyond this is the submission.
