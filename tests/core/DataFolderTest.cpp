@@ -68,6 +68,8 @@ std::map<std::string, std::vector<std::string>> FilesByKind() {
     const std::string relative = fs::relative(entry.path(), Data()).generic_string();
     const std::string name = entry.path().filename().string();
     if (name == kDataFolderMarker) continue;
+    // A program run by another test rewrites "settings.tdf" here through a hidden temporary.
+    if (name.starts_with('.')) continue;
     const std::string kind = name == "world.hot" ? "world.hot" : ToLower(entry.path().extension().string());
     files[kind].push_back(relative);
   }
