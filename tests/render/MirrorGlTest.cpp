@@ -18,6 +18,7 @@
 #include "scene/RootNode.h"
 #include "scene/SceneServices.h"
 #include "scene/TorvaCamera.h"
+#include "tests/render/GatorModelTestSupport.h"
 #include "tests/render/RenderGlTestSupport.h"
 #include "tools/modelbuild/ModelBuilder.h"
 
@@ -117,29 +118,16 @@ class BoxNode : public TorvaSceneNode {
   std::uint32_t colour_;
 };
 
-// A 2 x 2 square in the model's z = 0 plane, its one mesh flagged as a mirror.
+// A 2 x 2 grey square in the model's z = 0 plane, its one mesh flagged as a mirror.
 ModelBuilder MirrorModel() {
-  ModelBuilder m;
-  m.skinnedBones = 1;
-  m.boundsMin = Vector3(-1.0f, -1.0f, -0.1f);
-  m.boundsMax = Vector3(1.0f, 1.0f, 0.1f);
-  const Vector3 corners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
-  for (const Vector3& corner : corners) {
-    ModelBuilder::Vertex v;
-    v.position = corner;
+  ModelBuilder m = model_test::OneStripModel({{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}},
+                                             Vector3(-1.0f, -1.0f, -0.1f), Vector3(1.0f, 1.0f, 0.1f));
+  for (ModelBuilder::Vertex& v : m.vertices) {
     v.normal = Vector3(0.0f, 0.0f, -1.0f);
     v.colour = 0xFF808080u;
-    m.vertices.push_back(v);
   }
-  ModelBuilder::Mesh glass;
-  glass.indices = {0, 1, 2, 3};
-  glass.colour = 0xFF808080u;
-  glass.flags = 2;
-  m.meshes = {glass};
-  m.materials.resize(1);
-  ModelBuilder::Bone bone;
-  bone.name = "root";
-  m.bones = {bone};
+  m.meshes[0].colour = 0xFF808080u;
+  m.meshes[0].flags = 2;
   return m;
 }
 

@@ -13,6 +13,7 @@
 #include "render/scene/OcclusionPredicates.h"
 #include "render/scene/SceneRenderer.h"
 #include "render/world/ZoneNode.h"
+#include "tests/render/GatorModelTestSupport.h"
 #include "scene/RootNode.h"
 #include "scene/SceneServices.h"
 #include "scene/TorvaCamera.h"
@@ -270,26 +271,11 @@ TEST_F(MirrorScene, AReflectionShowsFromTheFrameAfterAMeasurementSawTheMirror) {
   EXPECT_EQ(GetMirrorQueryCount(), 0u);
 }
 
+// A unit square in the model's z = 0 plane, its one mesh flagged as a mirror.
 ModelBuilder MirrorModel() {
-  ModelBuilder m;
-  m.skinnedBones = 1;
-  m.boundsMin = Vector3(-1.0f, -1.0f, -1.0f);
-  m.boundsMax = Vector3(1.0f, 1.0f, 1.0f);
-  // A unit square in the model's z = 0 plane.
-  const Vector3 corners[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-  for (const Vector3& corner : corners) {
-    ModelBuilder::Vertex v;
-    v.position = corner;
-    m.vertices.push_back(v);
-  }
-  ModelBuilder::Mesh glass;
-  glass.indices = {0, 1, 2, 3};
-  glass.flags = 2;
-  m.meshes = {glass};
-  m.materials.resize(1);
-  ModelBuilder::Bone bone;
-  bone.name = "root";
-  m.bones = {bone};
+  ModelBuilder m = model_test::OneStripModel({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}},
+                                             Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
+  m.meshes[0].flags = 2;
   return m;
 }
 
