@@ -197,13 +197,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   const std::unique_ptr<TextData> zoneState = TextData::CreateEmpty();
   saveDiary.ReadTextData(levelName + "_" + zone + ".tdf", *zoneState);
   ReadObjects(level, *zoneState, screen);
-  if (RegionManager* regions = GetRegions()) {
-    regions->Load(*zoneState);
-    for (const auto& block : zoneState->FindSection("Regions")->GetChildren()) {
-      const std::string instance = block->GetString("instancename", "");
-      AddRegionToNameMap(instance.empty() ? block->GetName() : instance);
-    }
-  }
+  if (RegionManager* regions = GetRegions()) regions->Load(*zoneState);
   ReadParticles(level, *world, screen);
   ReadAmbientSounds(level, *world, screen);
   ReadCameras(level, levelPath, *world);

@@ -11,32 +11,30 @@
 
 namespace {
 
-enum class NodeKind { kCritter, kRegion };
-
-std::map<std::string, NodeKind, std::less<>>& NameMap() {
-  static std::map<std::string, NodeKind, std::less<>> map;
+// Lower-cased level name to the lower-cased name the critter registry files it by.
+std::map<std::string, std::string, std::less<>>& CritterNames() {
+  static std::map<std::string, std::string, std::less<>> map;
   return map;
 }
 
 }  // namespace
 
-// A name already present keeps its first kind.
-void AddCritterToNameMap(std::string_view name) {
-  if (!name.empty()) NameMap().emplace(ToLower(name), NodeKind::kCritter);
+// A name already present keeps its first critter.
+void AddCritterToNameMap(std::string_view instanceName, std::string_view registeredName) {
+  if (registeredName.empty()) return;
+  const std::string registered = ToLower(registeredName);
+  if (!instanceName.empty()) CritterNames().emplace(ToLower(instanceName), registered);
+  CritterNames().emplace(registered, registered);
 }
 
-void AddRegionToNameMap(std::string_view name) {
-  if (!name.empty()) NameMap().emplace(ToLower(name), NodeKind::kRegion);
-}
-
-void ClearNodeNameMap() { NameMap().clear(); }
+void ClearNodeNameMap() { CritterNames().clear(); }
 
 TorvaSceneNode* FindNodeInNameMap(std::string_view name) {
-  const std::string key = ToLower(name);
-  const auto it = NameMap().find(key);
-  if (it == NameMap().end()) return nullptr;
-  if (it->second == NodeKind::kCritter) return CoreServices::GetLevelFramework().FindCritter(key);
+  const auto it = CritterNames().find(ToLower(name));
+  if (it != CritterNames().end()) {
+    if (TorvaSceneNode* critter = CoreServices::GetLevelFramework().FindCritter(it->second)) return critter;
+  }
   TorvaEngine* engine = TorvaEngine::Instance();
   RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
-  return regions != nullptr ? regions->FindRegion(key) : nullptr;
+  return regions != nullptr ? regions->FindRegionIgnoringCase(name) : nullptr;
 }

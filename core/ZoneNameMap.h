@@ -1,16 +1,18 @@
 #pragma once
 
-// The zone's named level nodes: its regions and the critters made from its
-// data, by lower-cased name. The zone readers fill it, the zone unload clears
-// it. Names resolve through the live registries, so a node deleted since is
-// never returned.
+// The zone's named level nodes: the critters made from its data and its regions.
+// The zone's object reader files the critters, the zone unload forgets them;
+// regions are the region manager's, every one the zone makes. Names resolve
+// through the live registries, so a node deleted since is never returned.
 
 #include <string_view>
 
 class TorvaSceneNode;
 
-void AddCritterToNameMap(std::string_view name);
-void AddRegionToNameMap(std::string_view name);
+// A critter made from the zone's data, under its data instance name and under
+// the name it is registered by.
+void AddCritterToNameMap(std::string_view instanceName, std::string_view registeredName);
 void ClearNodeNameMap();
-// The node of that name (any case), or null.
+// The node of that name (any case): a critter first, then a region by instance
+// name, then by node name; null when none.
 TorvaSceneNode* FindNodeInNameMap(std::string_view name);

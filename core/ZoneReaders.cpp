@@ -193,13 +193,13 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
       }
       objects.SetDataNames(node, blockName, instanceName);
       node->SetRotation(Quaternion());
-      AddCritterToNameMap(node->GetName());
+      AddCritterToNameMap(instanceName, node->GetName());
     } else if (StartsWithIgnoringCase(type, "dustmote")) {
       ++level.progress.ClustersRemaining;
       TorvaSceneNode* node = framework.SpawnCritterFromData("dustmote", "dustmote", "dustmote", ModelHandle(), block);
       if (node == nullptr) continue;
       objects.SetDataNames(node, blockName, instanceName);
-      AddCritterToNameMap(node->GetName());
+      AddCritterToNameMap(instanceName, node->GetName());
       if (TorvaScript* script = node->GetScript()) script->HandleMessage(nullptr, kMessageMoteMade, MessageArgument());
     } else if (type == "taddo") {
       if (heroStartSet) continue;
@@ -217,7 +217,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
                                                             className.c_str(), model, block);
       if (node == nullptr) continue;
       objects.SetDataNames(node, blockName, instanceName);
-      AddCritterToNameMap(node->GetName());
+      AddCritterToNameMap(instanceName, node->GetName());
       auto* gator = dynamic_cast<GatorNode*>(node);
       if (gator != nullptr) {
         const float range = static_cast<float>(block.GetFloat("soundrange", kDefaultSoundRange)) * kWorldScale;

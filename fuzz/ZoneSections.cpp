@@ -103,10 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.ReadObjects(level, *state, nullptr);
   RegionManager& regions = *zone.engine->GetRegionManager();
   regions.Load(*state);
-  for (const auto& block : state->FindSection("Regions")->GetChildren()) {
-    const std::string instance = block->GetString("instancename", "");
-    AddRegionToNameMap(instance.empty() ? block->GetName() : instance);
-  }
   manager.ReadParticles(level, *world, nullptr);
   manager.ReadAmbientSounds(level, *world, nullptr);
   manager.ReadCameras(level, level.levelPath, *world);

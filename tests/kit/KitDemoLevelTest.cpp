@@ -1,6 +1,7 @@
 // The demo level's courtyard played through the kit: its frogs patrol and die to the
 // hero's slaps with the drops the damage table gives, its use pad opens the doors while
-// the door camera shows them, and a sack put down by a wall lands clear of it.
+// the door camera shows them, a sack put down by a wall lands clear of it, and level code
+// finds the zone's regions and objects by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/LevelManager.h"
+#include "core/ZoneNameMap.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
@@ -20,7 +24,12 @@
 #include "objects/DamageTable.h"
 #include "objects/GameCam.h"
 #include "render/models/ModelCache.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
+#include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
@@ -270,6 +279,90 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
     EXPECT_GE(at.z - radius, -1e-3f);
     const Vector3 expected = c.hero + hero->GetWorldRotation().Rotate(c.side) * (radius + heroRadius);
     EXPECT_LT(Flat(at, expected), 0.02f) << at.x << " " << at.z;
+  }
+}
+
+// Every region in the scene, the zone's own region among them.
+std::vector<RegionTrigger*> SceneRegions() {
+  std::vector<RegionTrigger*> regions;
+  std::vector<TorvaSceneNode*> walk{TorvaEngine::Instance()->GetSceneManager()->GetRoot()};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    if (auto* region = dynamic_cast<RegionTrigger*>(walk[i])) regions.push_back(region);
+    walk.insert(walk.end(), walk[i]->GetChildren().begin(), walk[i]->GetChildren().end());
+  }
+  return regions;
+}
+
+// The name as written, lower-cased and upper-cased.
+std::vector<std::string> Spellings(const std::string& name) { return {name, ToLower(name), ToUpper(name)}; }
+
+TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase) {
+  // Level code makes its own regions too, as a camera helper does.
+  RegionManager* manager = TorvaEngine::Instance()->GetRegionManager();
+  RegionTrigger* helper = manager->CreateRegion("cameraHelper", "cameraHelper", nullptr);
+
+  // By instance name and by node name: the data's regions, the zone's region that the
+  // load makes for itself, and the one made since.
+  const struct {
+    const char* name;
+    const char* region;
+  } named[] = {
+      {"AreaLoad", "exitToMarket"}, {"areaload", "exitToMarket"}, {"exitToMarket", "exitToMarket"},
+      {"MUSIC", "courtyardMusic"}, {"courtyardmusic", "courtyardMusic"}, {"text", "welcomeSign"},
+      {"Courtyard", "courtyard"}, {"camerahelper", "cameraHelper"},
+  };
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.name);
+    const auto* found = dynamic_cast<RegionTrigger*>(FindNodeInNameMap(c.name));
+    EXPECT_EQ(found != nullptr ? found->GetName() : "(none)", c.region);
+  }
+  EXPECT_EQ(FindNodeInNameMap("cameraHelper"), helper);
+
+  const std::vector<RegionTrigger*> regions = SceneRegions();
+  EXPECT_EQ(regions.size(), 5u);
+  for (RegionTrigger* region : regions) {
+    for (const std::string& name : {region->GetInstanceName(), region->GetName()}) {
+      for (const std::string& spelling : Spellings(name)) {
+        EXPECT_EQ(FindNodeInNameMap(spelling), region) << spelling;
+      }
+    }
+  }
+
+  std::vector<Critter*> critters;
+  GetCritterManager()->CollectCrittersByPrefix(critters, "", 0);
+  int fromData = 0;
+  for (Critter* critter : critters) {
+    if (!critter->savedInZoneState) {
+      // Spawned, not placed in the level: no level node.
+      EXPECT_EQ(FindNodeInNameMap(critter->GetName()), nullptr) << critter->GetName();
+      continue;
+    }
+    ++fromData;
+    // A dust cluster's instance name is its data's, not the name it is registered by.
+    const std::string& name = critter->GetInstanceName().empty() ? critter->GetName() : critter->GetInstanceName();
+    for (const std::string& spelling : Spellings(name)) {
+      EXPECT_EQ(FindNodeInNameMap(spelling), critter) << spelling;
+    }
+  }
+  EXPECT_EQ(fromData, 10);
+  EXPECT_EQ(FindNodeInNameMap("DOORSCOURTYARDPAD"), kit_.FindCritter("doorsCourtyardPad"));
+  EXPECT_EQ(FindNodeInNameMap(""), nullptr);
+  EXPECT_EQ(FindNodeInNameMap("exitToMarke"), nullptr);
+
+  // Through the shop door: the courtyard's names are gone, the shop's are its own.
+  ASSERT_TRUE(kit_.ReturnToShop()) << kit_.Error();
+  for (const char* name : {"exitToMarket", "welcomeSign", "Text", "courtyard", "camerahelper", "dustBagFountain",
+                           "pitfrogWest", "floursack"}) {
+    EXPECT_EQ(FindNodeInNameMap(name), nullptr) << name;
+  }
+  const TorvaSceneNode* shopExit = FindNodeInNameMap("areaload");
+  EXPECT_EQ(shopExit != nullptr ? shopExit->GetName() : "(none)", "shopExit");
+  EXPECT_EQ(FindNodeInNameMap("GlowJar"), kit_.FindCritter("glowJar"));
+
+  // Once the zone is unloaded nothing is found.
+  kit_.Levels()->UnloadLevel();
+  for (const char* name : {"AreaLoad", "shopExit", "Music", "zumboshop", "glowJar"}) {
+    EXPECT_EQ(FindNodeInNameMap(name), nullptr) << name;
   }
 }
 

@@ -174,6 +174,38 @@ TEST_F(RegionFixture, TheNameMapIsCaseSensitive) {
   EXPECT_EQ(regions.FindRegion("GATE"), nullptr);
 }
 
+TEST_F(RegionFixture, ALookUpIgnoringCaseTakesTheInstanceNameFirstThenTheNodeName) {
+  RegionTrigger* gate = regions.CreateRegion("Probe", "Gate", nullptr);
+  RegionTrigger* hall = regions.CreateRegion("GATE", "hall", nullptr);
+  RegionTrigger* areaLoad = regions.CreateRegion("exitToMarket", "AreaLoad", nullptr);
+  RegionTrigger* dying = regions.CreateRegion("Crypt", "crypt", nullptr);
+  RegionTrigger* crypt = regions.CreateRegion("Probe", "CRYPT", nullptr);
+  const struct {
+    const char* name;
+    RegionTrigger* found;
+  } cases[] = {
+      {"gate", gate},
+      {"GATE", gate},
+      {"HALL", hall},
+      {"areaload", areaLoad},
+      {"EXITTOMARKET", areaLoad},
+      {"exitToMarke", nullptr},
+      {"AreaLoads", nullptr},
+      {"", nullptr},
+      // Node names are searched in the map's order: "CRYPT" comes before "Gate".
+      {"probe", crypt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(regions.FindRegionIgnoringCase(c.name), c.found) << c.name;
+
+  // Map order among the spellings of one name, and the dead are passed over.
+  EXPECT_EQ(regions.FindRegionIgnoringCase("Crypt"), crypt);
+  crypt->Destroy();
+  EXPECT_EQ(regions.FindRegionIgnoringCase("Crypt"), dying);
+  dying->Destroy();
+  Flush();
+  EXPECT_EQ(regions.FindRegionIgnoringCase("crypt"), nullptr);
+}
+
 TEST_F(RegionFixture, APrefixBroadcastReachesEveryCaseOfThePrefixAndNoOther) {
   const char* reached[] = {"Region_MirrorMonsterA", "region_mirrormonsterB", "REGION_MIRRORMONSTERC",
                            "region_mirrorMonster"};

@@ -219,6 +219,18 @@ RegionTrigger* RegionManager::FindRegion(std::string_view instanceName) const {
   return nullptr;
 }
 
+RegionTrigger* RegionManager::FindRegionIgnoringCase(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  auto same = [name](std::string_view text) { return text.size() == name.size() && StartsWithFolded(text, name); };
+  for (const auto& entry : regions_) {
+    if (entry.second != nullptr && entry.second->IsAlive() && same(entry.first)) return entry.second;
+  }
+  for (const auto& entry : regions_) {
+    if (entry.second != nullptr && entry.second->IsAlive() && same(entry.second->GetName())) return entry.second;
+  }
+  return nullptr;
+}
+
 size_t RegionManager::GetRegionCount() const {
   size_t count = 0;
   for (const auto& entry : regions_) {

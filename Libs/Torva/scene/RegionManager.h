@@ -47,6 +47,10 @@ class RegionManager {
 
   // The first live region filed under the instance name, or null.
   RegionTrigger* FindRegion(std::string_view instanceName) const;
+  // The first live region, in map order, whose instance name equals `name` in
+  // any letter case, else the first whose node name does; null for an empty
+  // name or none.
+  RegionTrigger* FindRegionIgnoringCase(std::string_view name) const;
   size_t GetRegionCount() const;
 
  private:
