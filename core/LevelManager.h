@@ -103,7 +103,8 @@ class LevelManager {
   void StoreAreaProgress();
   // False when nothing was written (no slot, no folder, or a failed write).
   bool WriteProgressFile(const std::string& folder);
-  // Sub-folders of the save root, newest first.
+  // Sub-folders of the save root, newest first; a save being built (a
+  // temporary) is none.
   static void ListSaveFolders(std::vector<SaveFolderEntry>& folders);
   // End of the saves block.
 
@@ -118,6 +119,9 @@ class LevelManager {
   int32_t currentSlot = -1;
   std::vector<SaveSlot> saveSlots;
   SaveDiary saveDiary;
+  // The save list's first read clears the save root of what a killed save
+  // left (SaveDiary::TidySaveRoot).
+  bool saveRootTidied = false;
   bool changeRequested = false;
   bool saveOnChange = false;
   bool currentIsShop = false;

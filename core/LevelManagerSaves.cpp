@@ -14,6 +14,7 @@
 #include "foundation/TextData.h"
 #include "foundation/Xdf.h"
 #include "platform/Directory.h"
+#include "platform/FileStream.h"
 #include "scene/RegionManager.h"
 #include "scene/SceneServices.h"
 #include "scene/TorvaEngine.h"
@@ -71,7 +72,7 @@ void LevelManager::ListSaveFolders(std::vector<SaveFolderEntry>& folders) {
     return a.modifiedTime != b.modifiedTime ? a.modifiedTime > b.modifiedTime : a.name < b.name;
   });
   for (const platform::DirectoryEntry& entry : entries) {
-    if (!entry.isFolder) continue;
+    if (!entry.isFolder || platform::IsTemporaryName(entry.name)) continue;
     SaveFolderEntry folder;
     folder.path = root + "/" + entry.name;
     folder.name = ToWide(entry.name);
@@ -81,6 +82,10 @@ void LevelManager::ListSaveFolders(std::vector<SaveFolderEntry>& folders) {
 }
 
 void LevelManager::LoadSaveSlots() {
+  if (!saveRootTidied) {
+    saveRootTidied = true;
+    SaveDiary::TidySaveRoot();
+  }
   std::vector<SaveFolderEntry> folders;
   ListSaveFolders(folders);
   saveSlots.clear();

@@ -1,5 +1,8 @@
 #include "core/SaveDiary.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -13,6 +16,11 @@ namespace {
 
 constexpr const char* kDiaryFile = "save.diary";
 constexpr const char* kProgressFile = "progress.tdf";
+// The folders a save supersedes, one name a line. It lives only from the
+// save's commit until those folders are gone.
+constexpr const char* kSupersededNote = "supersedes.txt";
+constexpr size_t kMaxNoteBytes = 64 * 1024;
+constexpr size_t kMaxNoteNames = 256;
 
 std::mutex gRootMutex;
 std::string gRootOverride;
@@ -41,7 +49,120 @@ std::string FolderUnder(const std::string& root, std::u16string_view name) {
   return root + "/" + folder;
 }
 
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A save folder of the root, as a note may name it: never a temporary.
+bool IsSaveFolderName(const std::string& name) { return IsFolderName(name) && !platform::IsTemporaryName(name); }
+
+// The folder names of the note in `folder`; a damaged note gives what of it
+// reads as names.
+std::vector<std::string> ReadSupersededNote(const std::string& folder) {
+  std::vector<std::string> names;
+  platform::FileStream file;
+  if (!file.Open(folder + "/" + kSupersededNote, "rb")) return names;
+  std::string bytes(kMaxNoteBytes, '\0');
+  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  const std::string self = NameOf(folder);
+  size_t start = 0;
+  while (start < bytes.size() && names.size() < kMaxNoteNames) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string name = bytes.substr(start, end - start);
+    start = end + 1;
+    if (IsSaveFolderName(name) && name != self && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+// Removes what a save writes into a folder, the progress file first so that
+// a removal cut short leaves no listed half; then the folder when nothing
+// else is in it. True when no part of a save is left there.
+bool RemoveSaveFolder(const std::string& path) {
+  const std::string progress = path + "/" + kProgressFile;
+  // While the progress file stays the archive stays too: the listed save
+  // still loads.
+  if (!platform::RemoveFile(progress) && platform::FileExists(progress)) return false;
+  const std::string diary = path + "/" + kDiaryFile;
+  platform::RemoveFile(diary);
+  platform::RemoveFile(path + "/" + kSupersededNote);
+  platform::RemoveDeadTemporaries(path);
+  platform::RemoveFolder(path);
+  return !platform::FileExists(diary);
+}
+
 }  // namespace
+
+void SaveDiary::TidySaveRoot() {
+  const std::string root = GetSaveRootPath();
+  if (root.empty()) return;
+  platform::RemoveDeadTemporaries(root);
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::ListDirectory(root, "*", entries)) return;
+
+  struct Folder {
+    std::string name;
+    int64_t time = 0;
+    bool complete = false;  // holds a progress file: the listing shows it
+    bool gone = false;
+  };
+  std::vector<Folder> folders;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (!entry.isFolder || !IsSaveFolderName(entry.name)) continue;
+    const std::string path = root + "/" + entry.name;
+    // Left by a save into this folder that was killed (an older program
+    // wrote into save folders in place).
+    platform::RemoveDeadTemporaries(path);
+    folders.push_back({entry.name, entry.modifiedTime, platform::FileExists(path + "/" + kProgressFile)});
+  }
+  const auto find = [&folders](const std::string& name) {
+    return std::find_if(folders.begin(), folders.end(), [&name](const Folder& f) { return f.name == name; });
+  };
+
+  bool removed = false;
+  // Removals that a save's commit announced and a kill cut short. A note
+  // takes a listed save only when it is older than the save that holds it;
+  // one without its progress file is what a removal already began.
+  for (Folder& holder : folders) {
+    if (!holder.complete || holder.gone) continue;
+    const std::string path = root + "/" + holder.name;
+    const std::vector<std::string> named = ReadSupersededNote(path);
+    if (named.empty()) {
+      platform::RemoveFile(path + "/" + kSupersededNote);
+      continue;
+    }
+    bool allGone = true;
+    for (const std::string& name : named) {
+      const auto earlier = find(name);
+      if (earlier == folders.end() || earlier->gone) continue;
+      if ((!earlier->complete || earlier->time < holder.time) && RemoveSaveFolder(root + "/" + name)) {
+        earlier->gone = true;
+        removed = true;
+      } else {
+        allGone = false;
+      }
+    }
+    if (allGone) platform::RemoveFile(path + "/" + kSupersededNote);
+  }
+
+  // Folders without a progress file are never listed; those older than the
+  // newest listed save are what a kill left of a save or of a removal.
+  int64_t newest = INT64_MIN;
+  for (const Folder& folder : folders) {
+    if (folder.complete && !folder.gone) newest = std::max(newest, folder.time);
+  }
+  for (Folder& folder : folders) {
+    if (folder.complete || folder.gone || folder.time >= newest) continue;
+    RemoveSaveFolder(root + "/" + folder.name);
+    folder.gone = true;
+    removed = true;
+  }
+  if (removed) platform::SyncFolder(root);
+}
 
 std::string SaveDiary::GetSaveRootPath() {
   std::string root;
@@ -98,60 +219,87 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
   const std::string newFolder = FolderUnder(root, name);
   if (newFolder.empty()) return false;
   const std::string oldFolder = name_.empty() ? std::string() : FolderUnder(root, name_);
-  // Exact comparison: names differing only in case are different folders here.
-  const bool sameFolder = oldFolder == newFolder;
+  if (!platform::FolderExists(root) && !CreateFolderPath(root)) return false;
 
-  // Only a missing root needs its path made first.
-  bool made = false;
-  if (!platform::CreateFolder(newFolder, made) &&
-      (platform::FolderExists(root) || !CreateFolderPath(root) || !platform::CreateFolder(newFolder, made))) {
-    return false;
-  }
-  // Takes back a folder this call made, so a failed save leaves no half save
-  // beside the previous one. A folder that was there keeps its files: they
-  // may be the only copy.
-  const auto abandon = [&] {
-    if (!made) return;
-    platform::RemoveFile(newFolder + "/" + kProgressFile);
-    platform::RemoveFile(newFolder + "/" + kDiaryFile);
-    platform::RemoveFolder(newFolder);
+  // The save is built whole in a temporary folder of its own and renamed into
+  // place in one step, so the listing only ever finds both files of one save
+  // or the save that was there. A kill before the rename leaves a temporary
+  // that the next start sweeps.
+  std::string building;
+  if (!platform::CreateTemporaryFolderFor(newFolder, building)) return false;
+  const auto abandon = [&building] {
+    RemoveSaveFolder(building);
+    platform::ReleaseTemporary(building);
   };
 
-  // Both files go through the safe replacement together: both temporaries
-  // are written and synced before either is renamed, so a crash or failure
-  // before the renames leaves the folder's files as they were (a new folder
-  // has no "progress.tdf" and is never listed). One sync of the new folder
-  // then makes both renames durable, and one of the root its entry, before
-  // anything of the previous save goes: a crash up to that point leaves the
-  // previous save whole.
+  // The folders this save supersedes: the previous one of this game and any
+  // that one still had to remove (a save replacing its own folder inherits
+  // them). They are named inside the new save, so a removal cut short is
+  // finished by the next start.
+  std::vector<std::string> superseded;
+  const std::string newName = NameOf(newFolder);
+  if (!oldFolder.empty()) {
+    if (oldFolder != newFolder) superseded.push_back(NameOf(oldFolder));
+    for (std::string& earlier : ReadSupersededNote(oldFolder)) {
+      if (earlier != newName && std::find(superseded.begin(), superseded.end(), earlier) == superseded.end()) {
+        superseded.push_back(std::move(earlier));
+      }
+    }
+  }
+  std::string note;
+  for (const std::string& earlier : superseded) note += earlier + "\n";
+
   std::vector<uint8_t> image;
   std::string progressFile;
-  bool committed = SaveToMemory(image) && (!describeFolder || describeFolder(newFolder, progressFile));
-  if (committed) {
+  bool built = SaveToMemory(image) && (!describeFolder || describeFolder(newFolder, progressFile));
+  if (built) {
     std::vector<platform::FileImage> files;
-    files.push_back({newFolder + "/" + kDiaryFile,
+    files.push_back({building + "/" + kDiaryFile,
                      std::string_view(reinterpret_cast<const char*>(image.data()), image.size())});
-    if (describeFolder) files.push_back({newFolder + "/" + kProgressFile, progressFile});
-    // Written as named: the folder holds only names a save writes.
-    committed = platform::ReplaceFiles(files);
-    GetFileSystem().ForgetFolderListing(newFolder);
+    if (describeFolder) files.push_back({building + "/" + kProgressFile, progressFile});
+    if (!note.empty()) files.push_back({building + "/" + kSupersededNote, note});
+    // The files and then the folder's entries are on disk before the rename.
+    built = platform::ReplaceFiles(files) && platform::SyncFolder(building);
   }
-  platform::OpenFolder rootFolder(root);
-  if (!committed || !platform::SyncFolder(newFolder) || !rootFolder.Sync()) {
+  if (!built) {
     abandon();
     return false;
   }
 
-  if (!oldFolder.empty() && !sameFolder) {
-    // The progress file first: without it the listing skips the folder. If
-    // it stays, the archive stays too, so the listed save still loads.
-    const std::string oldProgress = oldFolder + "/" + kProgressFile;
-    if (platform::RemoveFile(oldProgress) || !platform::FileExists(oldProgress)) {
-      platform::RemoveFile(oldFolder + "/" + kDiaryFile);
-      if (platform::RemoveFolder(oldFolder)) rootFolder.Sync();
-    }
+  // A save of the same name (the same second) swaps with the folder there;
+  // the old one, now under the temporary name, goes once the swap is durable.
+  // A file system that cannot swap keeps the save there and fails this one.
+  bool swapped = platform::ExchangePaths(building, newFolder);
+  if (!swapped && (errno != ENOENT || !platform::RenameFile(building, newFolder))) {
+    abandon();
+    return false;
   }
+  GetFileSystem().ForgetFolderListing(newFolder);
+  if (!swapped) platform::ReleaseTemporary(building);
+
   name_ = name;
   folder = newFolder;
+  // Nothing of an older save goes before the new one is durable: a crash up
+  // to here leaves the previous save whole. Unsynced, what is left waits for
+  // the next start's sweep.
+  platform::OpenFolder rootFolder(root);
+  if (!rootFolder.Sync()) {
+    if (swapped) platform::ReleaseTemporary(building);
+    return true;
+  }
+  bool removed = false;
+  if (swapped) {
+    removed = RemoveSaveFolder(building);
+    platform::ReleaseTemporary(building);
+  }
+  bool allGone = true;
+  for (const std::string& earlier : superseded) {
+    const std::string path = root + "/" + earlier;
+    if (!platform::FolderExists(path)) continue;
+    removed = true;
+    allGone = RemoveSaveFolder(path) && allGone;
+  }
+  if (!superseded.empty() && allGone) platform::RemoveFile(newFolder + "/" + kSupersededNote);
+  if (removed) rootFolder.Sync();
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The save archive of the running game and the name of the save it belongs
-// to. A save writes it into a new folder named after the save; the folder of
-// the previous name goes only once the new one is complete.
+// to. A save is built whole in a temporary folder and renamed into the folder
+// named after the save; the folders it supersedes go only once it is durable.
 
 #include <functional>
 #include <string>
@@ -27,16 +27,22 @@ class SaveDiary : public SaveArchive {
   // Gives the bytes of the "progress.tdf" that completes the save in
   // `folder`; false fails the save.
   using DescribeFolder = std::function<bool(const std::string& folder, std::string& progressFile)>;
-  // Writes the archive into the folder of `name` (made when missing),
-  // together with the "progress.tdf" that `describeFolder` gives when it is
-  // set. Only once both are on disk does the diary take the new name and the
-  // previous save's folder lose its "save.diary" and "progress.tdf" and go
-  // (when it is empty, inside the save root, and not the new folder). On
-  // failure the new folder's files are taken back unless the folder was
-  // there before, the name stays, `folder` is empty and false is returned.
+  // Writes the archive, with the "progress.tdf" that `describeFolder` gives
+  // when it is set, as the folder of `name`: both appear there in one step,
+  // replacing a save of that name whole. Only then does the diary take the
+  // new name, and the folders of the previous name (and those it still had
+  // to remove) lose their "save.diary" and "progress.tdf" and go when empty.
+  // On failure nothing on disk changes, the name stays, `folder` is empty
+  // and false is returned.
   bool WriteToFolder(std::u16string_view name, std::string& folder, const DescribeFolder& describeFolder = {});
 
   const std::u16string& GetName() const { return name_; }
+
+  // Clears the save root of what a killed save or removal left: temporaries
+  // whose writer is gone, the folders a complete save superseded, and
+  // folders without "progress.tdf" older than the newest save that has one.
+  // A complete save goes only for a newer complete one of its game.
+  static void TidySaveRoot();
 
   // The save root with '/' separators and no trailing one; empty when none.
   static std::string GetSaveRootPath();

@@ -146,9 +146,9 @@ TEST_F(SaveDiaryTest, ARootGivenAgainstTheDataRootIsUsedThere) {
   EXPECT_EQ(folder_.Names("SaveGameData"), std::set<std::string>{"two"});
 }
 
-// A save under the name of the save it replaces (the same second) writes into
-// that save's folder: until both new files are written and synced neither is
-// renamed, so a failure up to then keeps the folder's pair whole.
+// A save under the name of the save it replaces (the same second) replaces
+// that save's folder whole: a failure at any step, the renames included,
+// keeps the folder's pair as it was and leaves no temporary.
 TEST_F(SaveDiaryTest, AFailedSaveIntoTheSameFolderKeepsItsPair) {
   using platform::FileFault;
   const std::pair<const char*, std::function<void()>> faults[] = {
@@ -156,7 +156,11 @@ TEST_F(SaveDiaryTest, AFailedSaveIntoTheSameFolderKeepsItsPair) {
       {"progress write", [] { platform::SetFileWriteFault(1); }},
       {"archive sync", [] { platform::SetFileFault(FileFault::Sync, 0); }},
       {"progress sync", [] { platform::SetFileFault(FileFault::Sync, 1); }},
+      {"folder sync", [] { platform::SetFileFault(FileFault::Sync, 2); }},
       {"archive rename", [] { platform::SetFileFault(FileFault::Rename, 0); }},
+      {"progress rename", [] { platform::SetFileFault(FileFault::Rename, 1); }},
+      {"folder swap", [] { platform::SetFileFault(FileFault::Rename, 2); }},
+      {"folder made", [] { platform::SetFileFault(FileFault::CreateFolder, 0); }},
   };
   const auto progress = [](const char* text) {
     return [text](const std::string&, std::string& bytes) {
@@ -178,6 +182,7 @@ TEST_F(SaveDiaryTest, AFailedSaveIntoTheSameFolderKeepsItsPair) {
     EXPECT_EQ(ReadArchiveEntry(saved + "/save.diary", "a.tdf"), "v = 1;");
     EXPECT_EQ(ReadFileBytes(saved + "/progress.tdf"), "first");
     EXPECT_EQ(folder_.Names("saves/same"), (std::set<std::string>{"progress.tdf", "save.diary"}));
+    EXPECT_EQ(Folders(), std::set<std::string>{"same"});
   }
 }
 

@@ -147,6 +147,67 @@ TEST_F(SaveListTest, ContinueWithoutADiaryRequestsNothing) {
   EXPECT_FALSE(manager_->ContinueSavedGame());
 }
 
+// What saves cut short by failed removals leave, and leftovers of killed
+// saves: the next start's first read of the list leaves one whole save of the
+// game, and never takes a complete save that no newer one of its game
+// supersedes.
+TEST_F(SaveListTest, TheFirstReadClearsWhatKilledSavesLeft) {
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->nextArea = "courtyard";
+  const auto save = [this](int pages, bool removalFails) {
+    manager_->currentLevel->progress.PagesFound = pages;
+    if (removalFails) platform::SetFileFault(platform::FileFault::Remove, 0);
+    manager_->SaveProgress();
+    platform::ClearFileFaults();
+  };
+  save(1, false);
+  save(2, true);  // the same second: the folder it replaced stays, hidden
+  now_ += 61;
+  save(3, true);  // a new folder: the previous one stays whole
+  const std::string newest = "courtyard_04_21_2017_03_16_11_PM_gmt";
+  EXPECT_EQ(SaveFolders().size(), 3u);
+
+  const std::string self = std::to_string(::getpid());
+  MakeSave("other", "level = l;\narea = a;\ngametime = 7;\n", 500);  // another game's save
+  WriteFileBytes(root_ + "/other/save.diary", "");
+  WriteFileBytes(root_ + "/other/supersedes.txt", newest + "\n../x\n");  // older: takes nothing
+  SetFolderTime(root_ + "/other", 500);
+  for (const char* half : {"olderHalf", "keptHalf", "newerHalf"}) {
+    std::filesystem::create_directories(root_ + "/" + half);
+    WriteFileBytes(root_ + "/" + half + "/save.diary", "");
+  }
+  WriteFileBytes(root_ + "/keptHalf/notes.txt", "mine");
+  WriteFileBytes(root_ + "/" + newest + "/.save.diary.tmp" + self + "-999998", "killed");
+  std::filesystem::create_directories(root_ + "/.lost.tmp" + self + "-999999");
+  WriteFileBytes(root_ + "/.lost.tmp" + self + "-999999/progress.tdf", MakeXdfEnvelope("gametime = 9;\n"));
+  SetFolderTime(root_ + "/olderHalf", 1000);
+  SetFolderTime(root_ + "/keptHalf", 1000);
+  SetFolderTime(root_ + "/newerHalf", 4102444800);  // 2100: newer than any save
+
+  // The next start.
+  LevelManager::Destroy();
+  manager_ = LevelManager::Create();
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(folder_.Names("saves"), (std::set<std::string>{newest, "other", "keptHalf", "newerHalf"}));
+  EXPECT_EQ(folder_.Names("saves/" + newest), (std::set<std::string>{"progress.tdf", "save.diary"}));
+  EXPECT_EQ(folder_.Names("saves/keptHalf"), std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(folder_.Names("saves/other"), (std::set<std::string>{"progress.tdf", "save.diary", "supersedes.txt"}));
+  ASSERT_EQ(manager_->saveSlots.size(), 2u);
+  ASSERT_GE(manager_->currentSlot, 0);
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), newest);
+  ASSERT_TRUE(manager_->ContinueSavedGame());
+  TextData saveData;
+  ASSERT_TRUE(manager_->saveDiary.ReadTextData("saveData.tdf", saveData));
+  EXPECT_EQ(saveData.GetInt("Levels/frenchquarter/Areas/courtyard/PagesFound", -1), 3);
+
+  // Only the first read tidies: a later one lists what is there.
+  std::filesystem::create_directories(root_ + "/olderHalf");
+  SetFolderTime(root_ + "/olderHalf", 1000);
+  manager_->LoadSaveSlots();
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/olderHalf"));
+  EXPECT_EQ(manager_->saveSlots.size(), 2u);
+}
+
 TEST_F(SaveListTest, BuildSaveNameReadsTheInjectedClock) {
   now_ = kSaveTime - 15 * 3600 - 10 * 60 - 1;  // 00:05:09
   EXPECT_EQ(ToNarrow(manager_->BuildSaveName("bayou")), "bayou 04/21/2017 12:05:09 AM gmt");

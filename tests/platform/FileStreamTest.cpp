@@ -322,4 +322,44 @@ TEST(FileStream, SavingLeavesTheTemporariesOfLiveWritersAlone) {
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"save.dat"}));
 }
 
+// A folder built under a temporary name and swapped into place: while this
+// process owns it a sweep leaves it; once released (or its writer gone) the
+// sweep takes it with its files, every time it is asked.
+TEST(FileStream, TemporaryFoldersAreSweptOnceTheirWriterIsGone) {
+  FileTestFolder folder;
+  const std::string target = folder / "save";
+  std::string building;
+  ASSERT_TRUE(platform::CreateTemporaryFolderFor(target, building));
+  EXPECT_EQ(building.rfind(folder / ".save.tmp" + std::to_string(::getpid()) + "-", 0), 0u);
+  EXPECT_TRUE(platform::IsTemporaryName(building.substr(building.rfind('/') + 1)));
+  for (const char* name : {"save", ".save", ".save.tmp", ".save.tmpx-1", ".save.tmp1-"}) {
+    EXPECT_FALSE(platform::IsTemporaryName(name)) << name;
+  }
+  folder.Write(building.substr(folder.Path().size() + 1) + "/a.dat", "new");
+
+  // Nothing there to swap with; then the swap of two folders.
+  errno = 0;
+  EXPECT_FALSE(platform::ExchangePaths(building, target));
+  EXPECT_EQ(errno, ENOENT);
+  folder.Write("save/a.dat", "old");
+  ASSERT_TRUE(platform::ExchangePaths(building, target));
+  EXPECT_EQ(folder.Read("save/a.dat"), "new");
+  EXPECT_EQ(ReadFileBytes(building + "/a.dat"), "old");
+
+  platform::RemoveDeadTemporaries(folder.Path());
+  EXPECT_EQ(folder.Names().size(), 2u) << "still this process's own";
+  platform::ReleaseTemporary(building);
+  platform::RemoveDeadTemporaries(folder.Path());
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"save"});
+
+  // One of a writer that has gone, found by a second sweep of the folder.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  folder.Write(".save.tmp" + std::to_string(gone) + "-1/progress.tdf", "killed");
+  platform::RemoveDeadTemporaries(folder.Path());
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"save"});
+}
+
 }  // namespace

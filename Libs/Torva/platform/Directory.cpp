@@ -133,6 +133,11 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool ExchangePaths(const std::string& a, const std::string& b) {
+  if (TakeFileFault(FileFault::Rename)) return false;
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 bool RemoveFile(const std::string& path) {
   if (TakeFileFault(FileFault::Remove)) return false;
   return ::unlink(path.c_str()) == 0;

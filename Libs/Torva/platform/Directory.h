@@ -47,6 +47,10 @@ bool CreateFolder(const std::string& path);
 bool CreateFolder(const std::string& path, bool& made);
 // Replaces `to` when it exists.
 bool RenameFile(const std::string& from, const std::string& to);
+// Swaps two entries of one file system in one step: each name then holds
+// what the other held. False, with errno telling why, when either is missing
+// (ENOENT) or the file system cannot swap (EINVAL and the like).
+bool ExchangePaths(const std::string& a, const std::string& b);
 bool RemoveFile(const std::string& path);
 // Removes an empty folder; false when it is missing, not a folder or not empty.
 bool RemoveFolder(const std::string& path);
@@ -74,7 +78,8 @@ std::string GetExecutablePath();
 // Test seam: after `callsBeforeFailure` more successful operations of that
 // kind in this process, the next one fails as the system call would. A
 // negative count disarms it. Sync covers the file and folder syncs of
-// FileStream and SyncFolder, Rename the rename that commits a FileStream,
+// FileStream and SyncFolder, Rename the rename that commits a FileStream
+// (and RenameFile and ExchangePaths),
 // Remove RemoveFile and RemoveFolder.
 enum class FileFault { Sync, Rename, Remove, CreateFolder, Count };
 void SetFileFault(FileFault kind, int callsBeforeFailure);

@@ -109,37 +109,55 @@ bool TakeSweep(const std::string& folder) {
   return true;
 }
 
+// The writer's pid of a temporary's name; 0 when it is no temporary's name:
+// "." + a name of at least one character + ".tmp" + "<pid>-<counter>".
+pid_t TemporaryWriter(std::string_view name) {
+  const size_t tmp = name.rfind(".tmp");
+  if (name.empty() || name[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
+  return WriterOf(name.substr(tmp + 4));
+}
+
+// Removes a leftover: a file, or a temporary folder with the files in it (a
+// temporary folder holds no folders; anything else in it keeps it).
+void RemoveLeftover(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || (errno != EISDIR && errno != EPERM)) return;
+  std::vector<std::string> names;
+  if (!ListDirectoryNames(path, names)) return;
+  for (const std::string& name : names) ::unlink((path + "/" + name).c_str());
+  ::rmdir(path.c_str());
+}
+
 // A save killed between creating its temporary and the rename leaves the
 // temporary behind. Remove those of every file in the folder whose writer is
 // gone: a dead process, or this process's id when no stream here owns the name
 // (an earlier process that had the same id). A reused id keeps a leftover;
-// that is safe. Once per folder and process: the scan would cost each save.
-void RemoveDeadTemporaries(const std::string& folder) {
-  if (!TakeSweep(FolderKey(folder))) return;
+// that is safe.
+void SweepDeadTemporaries(const std::string& folder) {
   std::vector<std::pair<std::string, pid_t>> found;
-  if (DIR* dir = ::opendir(folder.c_str())) {
+  if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view entryName = entry->d_name;
-      // "." + a name of at least one character + ".tmp" + "<pid>-<counter>".
-      const size_t tmp = entryName.rfind(".tmp");
-      if (entryName.empty() || entryName[0] != '.' || tmp == std::string_view::npos || tmp < 2) continue;
-      const pid_t writer = WriterOf(entryName.substr(tmp + 4));
-      if (writer > 0) found.emplace_back(std::string(entryName), writer);
+      const pid_t writer = TemporaryWriter(entry->d_name);
+      if (writer > 0) found.emplace_back(std::string(entry->d_name), writer);
     }
     ::closedir(dir);
   }
   const pid_t self = ::getpid();
   for (const auto& [entryName, writer] : found) {
-    const std::string path = folder + "/" + entryName;
+    const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + entryName;
     if (writer == self) {
-      // Held across the unlink so a stream of this process cannot claim the
+      // Held across the removal so a stream of this process cannot claim the
       // name in between.
       std::lock_guard<std::mutex> lock(LiveMutex());
-      if (LiveTemporaries().count(path) == 0) ::unlink(path.c_str());
+      if (LiveTemporaries().count(path) == 0) RemoveLeftover(path);
     } else if (!ProcessIsAlive(writer)) {
-      ::unlink(path.c_str());
+      RemoveLeftover(path);
     }
   }
+}
+
+// Once per folder and process: the scan would cost each save.
+void RemoveDeadTemporariesOnce(const std::string& folder) {
+  if (TakeSweep(FolderKey(folder))) SweepDeadTemporaries(folder);
 }
 
 void ForgetTemporary(const std::string& path) {
@@ -176,7 +194,7 @@ int OpenTemporaryFor(const std::string& path, std::string& target, std::string& 
   if (exists && S_ISDIR(st.st_mode)) return -1;
 
   const std::string folder = FolderOf(target);
-  RemoveDeadTemporaries(folder);
+  RemoveDeadTemporariesOnce(folder);
   const std::string stem = folder + "/" + TemporaryPrefix(NameOf(target)) + std::to_string(::getpid()) + "-";
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -212,6 +230,36 @@ bool WriteWhole(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool CreateTemporaryFolderFor(const std::string& path, std::string& temporary) {
+  temporary.clear();
+  if (path.empty()) return false;
+  const std::string folder = FolderOf(path);
+  const std::string stem = folder + "/" + TemporaryPrefix(NameOf(path)) + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem + std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed));
+    {
+      std::lock_guard<std::mutex> lock(LiveMutex());
+      LiveTemporaries().insert(candidate);
+    }
+    bool made = false;
+    if (CreateFolder(candidate, made) && made) {
+      temporary = std::move(candidate);
+      return true;
+    }
+    const int error = errno;
+    ForgetTemporary(candidate);
+    // Only a name taken by another writer is worth another try.
+    if (made || error != EEXIST) return false;
+  }
+  return false;
+}
+
+void ReleaseTemporary(const std::string& temporary) { ForgetTemporary(temporary); }
+
+void RemoveDeadTemporaries(const std::string& folder) { SweepDeadTemporaries(folder); }
+
+bool IsTemporaryName(std::string_view name) { return TemporaryWriter(name) > 0; }
 
 void NoteFolderMade(const std::string& folder) {
   const std::string key = FolderKey(folder.empty() ? std::string(".") : folder);

@@ -67,6 +67,21 @@ struct FileImage {
 // came before the renames) their old.
 bool ReplaceFiles(const std::vector<FileImage>& files);
 
+// Makes a new empty folder beside `path`, named as a temporary of it (as the
+// streams name theirs), and gives its path; false when none could be made.
+// This process owns it until ReleaseTemporary; once its writer is gone a
+// sweep removes it with the files in it.
+bool CreateTemporaryFolderFor(const std::string& path, std::string& temporary);
+// This process no longer owns the temporary: it was renamed, removed, or is
+// left to the next sweep.
+void ReleaseTemporary(const std::string& temporary);
+// Removes from `folder` every temporary whose writer is gone, files and
+// temporary folders alike. Every call looks; the streams look once per
+// folder and process by themselves.
+void RemoveDeadTemporaries(const std::string& folder);
+// True when `name` (a name in a folder, not a path) is a temporary's name.
+bool IsTemporaryName(std::string_view name);
+
 // Tells the streams that this process has just made `folder`, so it holds no
 // temporaries left by a killed save to look for.
 void NoteFolderMade(const std::string& folder);
