@@ -173,11 +173,12 @@ bool ReadPixelFont(const std::string& text, PixelFont& font, std::string& error)
   }
   close();
   for (auto& [at, glyph] : glyphs) {
-    const std::uint32_t width = [&] {
-      for (const std::string& row : glyph.rows)
-        if (!row.empty()) return static_cast<std::uint32_t>(row.size());
-      return 0u;
-    }();
+    std::uint32_t width = 0;
+    for (const std::string& row : glyph.rows)
+      if (!row.empty()) {
+        width = static_cast<std::uint32_t>(row.size());
+        break;
+      }
     if (width == 0) return fail(0, "glyph " + std::to_string(at) + " has no rows");
     for (std::string& row : glyph.rows) {
       if (row.empty()) row.assign(width, '.');
