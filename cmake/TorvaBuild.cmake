@@ -9,6 +9,12 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# mold links the test, tool and fuzz programs in a fraction of the default linker's time.
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(TORVA_SANITIZE AND TORVA_TSAN)
   message(FATAL_ERROR "TORVA_SANITIZE and TORVA_TSAN cannot be combined")
 endif()
@@ -29,7 +35,8 @@ if(TORVA_FUZZ)
   target_compile_options(torva_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(TORVA_SANITIZER_FLAGS)
-  target_compile_options(torva_options INTERFACE ${TORVA_SANITIZER_FLAGS})
+  # Line tables are all a sanitizer report needs; full debug information only slows the build.
+  target_compile_options(torva_options INTERFACE ${TORVA_SANITIZER_FLAGS} -g1)
   target_link_options(torva_options INTERFACE ${TORVA_SANITIZER_FLAGS})
   # The engine allocator steps aside so the sanitizer sees every heap block.
   target_compile_definitions(torva_options INTERFACE TORVA_ENGINE_NEW=0)
