@@ -18,6 +18,7 @@
 #include "platform/StopSignals.h"
 #include "render/device/LoadScreen.h"
 #include "render/device/RenderLayerList.h"
+#include "render/device/TorvaRenderer.h"
 #include "render/lights/LightLists.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
@@ -111,8 +112,15 @@ void DrawLoadScreenLayer(TorvaRenderer&, RenderContext&) {
 
 }  // namespace
 
+long GameRun::PresentedFrames() const {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const auto* renderer = engine != nullptr ? dynamic_cast<const TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+  return renderer != nullptr && renderer->IsCreated() ? renderer->GetPresentedFrames() : frames;
+}
+
 bool GameRun::IsEnding() const {
-  return TorvaEngine::IsQuitRequested() || platform::IsStopSignalled() || (frameLimit >= 0 && frames >= frameLimit);
+  return TorvaEngine::IsQuitRequested() || platform::IsStopSignalled() ||
+         (frameLimit >= 0 && PresentedFrames() >= frameLimit);
 }
 
 void SetFrameRateClock(std::function<double()> clock) { FrameRateClockOverride() = std::move(clock); }

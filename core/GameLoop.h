@@ -21,12 +21,17 @@ extern float padIdleTime;
 // SIGTERM, or the frame limit (-frames=<n>) reached, which ends the run as a
 // quit does.
 struct GameRun {
-  // -1: no limit.
+  // Presented frames, load screens' included; -1: no limit. A load is not cut
+  // short, so the limit is met at the first level frame that reaches it.
   long frameLimit = -1;
+  // Level frames run.
   long frames = 0;
   // After each frame, when set: holds a headless run to the display's pace.
   std::function<void()> pace;
 
+  // Frames the engine's renderer has presented; the level frames when there is
+  // no working renderer to present them.
+  long PresentedFrames() const;
   bool IsEnding() const;
 };
 

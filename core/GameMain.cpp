@@ -58,6 +58,17 @@ const CommandLineOption* FindOption(const CommandLine& commandLine, std::string_
   return nullptr;
 }
 
+// The folder as the system names it, absolute, symbolic links followed as far as it
+// exists, ending in "/".
+std::string RealFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+  if (error) path = std::filesystem::absolute(folder, error).lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text == "/" ? text : text + "/";
+}
+
 // -frames=<n>; -1 when absent or not a positive number.
 long FrameLimit(const CommandLine& commandLine) {
   const CommandLineOption* option = FindOption(commandLine, "frames");
@@ -73,13 +84,45 @@ long FrameLimit(const CommandLine& commandLine) {
   return frames;
 }
 
+bool IsGameDataOption(std::string_view option) {
+  return option.size() >= 8 && EqualsNoCase(option.substr(0, 8), "gamedata");
+}
+
 // Any option whose first 8 characters are "gamedata" in any case moves the data root to
-// the first plain argument; without one the root stays.
-void ApplyGameDataOption(const CommandLine& commandLine) {
-  for (const std::string& option : commandLine.GetOptionTexts()) {
-    if (option.size() < 8 || !EqualsNoCase(std::string_view(option).substr(0, 8), "gamedata")) continue;
-    if (!commandLine.GetArguments().empty()) GetFileSystem().SetDataRoot(commandLine.GetArguments().front());
+// the first plain argument; without one the root stays. A folder written into the option
+// (-gamedata=<folder>) is not read, which is said rather than run on another folder.
+// True when the root moved; `problem` is set when the command line cannot be run.
+bool ApplyGameDataOption(const CommandLine& commandLine, std::string& problem) {
+  bool moved = false;
+  for (const CommandLineOption& option : commandLine.GetOptions()) {
+    if (!IsGameDataOption(option.name)) continue;
+    if (!option.value.empty()) {
+      problem = "-" + option.name + "=" + option.value + " is not read: the data folder is the word after -" +
+                option.name + ", as in -" + option.name + " " + option.value;
+      return false;
+    }
+    if (!commandLine.GetArguments().empty()) {
+      GetFileSystem().SetDataRoot(RealFolder(commandLine.GetArguments().front()));
+      moved = true;
+    }
   }
+  return moved;
+}
+
+// Why the data root cannot be played, empty when it can: it is a folder and holds the
+// zone of the first level.
+std::string DataRootProblem() {
+  const std::string root = GetFileSystem().GetDataRoot();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(root, error);
+  if (!std::filesystem::exists(status)) return "the data folder " + root + " does not exist";
+  if (!std::filesystem::is_directory(status)) return "the data folder " + root + " is not a folder";
+  const std::string shop = ZoneWorldFile(kGameFileNames.shopLevel, kGameFileNames.shopZone);
+  const std::string file = GetFileSystem().ResolvePath(shop);
+  if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
+    return "the data folder " + root + " holds no shop level: " + (file.empty() ? shop : file) + " is missing";
+  }
+  return {};
 }
 
 std::vector<const char*> ArgumentPointers(const std::vector<std::string>& arguments) {
@@ -106,9 +149,17 @@ std::string GetExecutablePath() {
   return error ? std::string() : path.string();
 }
 
-std::string DataRootBesideExecutable(const std::string& executablePath) {
+std::vector<std::string> DataRootCandidates(const std::string& executablePath) {
   const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
-  return (folder / kDataFolder).string() + "/";
+  return {RealFolder((folder / kDataFolder).string()), RealFolder((folder.parent_path() / kDataFolder).string())};
+}
+
+std::string FindDataRoot(const std::string& executablePath) {
+  for (const std::string& candidate : DataRootCandidates(executablePath)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(candidate, error)) return candidate;
+  }
+  return {};
 }
 
 struct GameSession::Services {
@@ -139,7 +190,8 @@ bool GameSession::Start(const GameMainOptions& options) {
 
   Trace("SetDataRoot");
   const std::string executable = options_.executablePath.empty() ? GetExecutablePath() : options_.executablePath;
-  if (!executable.empty()) GetFileSystem().SetDataRoot(DataRootBesideExecutable(executable));
+  const std::string found = executable.empty() ? std::string() : FindDataRoot(executable);
+  if (!found.empty()) GetFileSystem().SetDataRoot(found);
   // The window icon: none on this platform. The backend is chosen once, before anything
   // asks for the display.
   result_.onScreen = platform::ChooseWindowBackend(headlessRequested) == platform::WindowBackend::Sdl;
@@ -152,7 +204,23 @@ bool GameSession::Start(const GameMainOptions& options) {
   GetGameOptions().Load();
   TorvaRenderer::SetWindowTitle(kWindowTitle);
   Trace("CommandLine");
-  ApplyGameDataOption(commandLine);
+  std::string problem;
+  const bool named = ApplyGameDataOption(commandLine, problem);
+  if (problem.empty() && !named && found.empty()) {
+    if (executable.empty()) {
+      problem = "the program's own folder is unknown, so it finds no data folder: name one, as in -gamedata <folder>";
+    } else {
+      const std::vector<std::string> candidates = DataRootCandidates(executable);
+      problem = "no data folder: neither " + candidates[0] + " nor " + candidates[1] +
+                " exists; name one, as in -gamedata <folder>";
+    }
+  }
+  if (problem.empty()) problem = DataRootProblem();
+  if (!problem.empty()) {
+    result_.error = problem;
+    result_.status = 1;
+    return false;
+  }
   Trace("Globals::LoadFile");
   LoadTuningVariables();
   Trace("GameSummary::Load");
@@ -260,7 +328,13 @@ LevelFrameResult GameSession::RunFrame() { return RunLevelFrame(run_, window_); 
 
 void GameSession::EndLevel() {
   Trace("Globals::SaveFile");
-  SaveTuningVariables();
+  if (!SaveTuningVariables() && !tuningUnwritten_) {
+    // Said once a run: a read-only data folder fails the same way after every level.
+    tuningUnwritten_ = true;
+    const std::string file = GetFileSystem().ResolvePath(GetGlobals().GetPath());
+    std::fprintf(stderr, "taddo: the tuning variables could not be written to %s; the game goes on with them\n",
+                 file.empty() ? GetGlobals().GetPath().c_str() : file.c_str());
+  }
   Trace("GameUI::Delete");
   ui_.reset();
 }
@@ -268,7 +342,7 @@ void GameSession::EndLevel() {
 void GameSession::Stop() {
   if (!started_) return;
   started_ = false;
-  result_.frames = run_.frames;
+  result_.frames = run_.PresentedFrames();
   result_.summary = Summary(result_.frames, result_.onScreen);
 
   Trace("TaddoGameOptions::Unsubscribe");

@@ -17,8 +17,8 @@
 struct GameMainOptions {
   // The words the program received, its own name first.
   std::vector<std::string> arguments;
-  // The running executable; empty reads /proc/self/exe. The data folder
-  // "data" beside it is the data root unless -gamedata names another.
+  // The running executable; empty reads /proc/self/exe. The data root is the
+  // folder -gamedata names, else the one FindDataRoot finds for it.
   std::string executablePath;
   // Called with the name of each start-up, level-loop and shutdown step as it
   // begins (tests follow the order with it).
@@ -31,9 +31,11 @@ struct GameMainOptions {
 };
 
 struct GameMainResult {
-  // 0 after a normal run, also when a level fails to load; 1 when the engine or,
-  // on screen, the renderer could not be made.
+  // 0 after a normal run, also when a level fails to load; 1 when the command
+  // line or the data folder cannot be used, or the engine or, on screen, the
+  // renderer could not be made.
   int status = 0;
+  // Frames presented, the load screens' included.
   long frames = 0;
   bool onScreen = false;
   // Why the run could not start, when status is 1.
@@ -46,8 +48,9 @@ struct GameMainResult {
 // letterbox bars show above and below the 16:9 frame.
 inline constexpr int kGameWindowWidth = 1280;
 inline constexpr int kGameWindowHeight = 800;
-// Frames of a headless run without -frames=<n>.
-inline constexpr long kDefaultHeadlessFrames = 60;
+// Frames a headless run presents without -frames=<n>: the first load's screen
+// and about a second of the level.
+inline constexpr long kDefaultHeadlessFrames = 120;
 
 // The start-up, the level loop and the shutdown.
 GameMainResult GameMain(const GameMainOptions& options);
@@ -62,8 +65,9 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  // The start-up, in order. False (status 1, error set) when the engine or, on
-  // screen, the renderer could not be made; Stop is still due.
+  // The start-up, in order. False (status 1, error set) when the command line or
+  // the data folder cannot be used, or the engine or, on screen, the renderer
+  // could not be made; Stop is still due.
   bool Start(const GameMainOptions& options);
   // One pass of the level loop up to its frames: false when the run is ending or
   // the level did not load (the loop is over).
@@ -90,9 +94,14 @@ class GameSession {
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameUI> ui_;
   bool started_ = false;
+  bool tuningUnwritten_ = false;
 };
 
-// The data root for an executable: the folder "data" beside it, ending in "/".
-std::string DataRootBesideExecutable(const std::string& executablePath);
+// The data folders an executable looks in, in order, each ending in "/": "data" beside
+// it, then "data" beside its folder, where the build puts it (<build>/bin/taddo reads
+// <build>/data).
+std::vector<std::string> DataRootCandidates(const std::string& executablePath);
+// The first of those that is a folder; empty when none is.
+std::string FindDataRoot(const std::string& executablePath);
 // The full path of the running executable (/proc/self/exe); empty when unknown.
 std::string GetExecutablePath();

@@ -732,8 +732,8 @@ Globals& GetGlobals();
 void LoadTuningVariables(Globals& globals = GetGlobals());
 
 // After each level: writes the table back to the file it was loaded from,
-// replacing it only once the new text is complete. False, with a line on
-// stderr, when it could not be written (an installed, read-only data folder):
-// the old file stays as it was, nothing is written anywhere else, and the
-// game goes on with the values in memory.
+// replacing it only once the new text is complete. False when it could not be
+// written (an installed, read-only data folder): the old file stays as it was,
+// nothing is written anywhere else, and the game goes on with the values in
+// memory.
 bool SaveTuningVariables(const Globals& globals = GetGlobals());

@@ -2,6 +2,8 @@
 // load screen drawing between the steps. And the unload that takes it down.
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "core/ZoneNameMap.h"
 #include "foundation/AssetCache.h"
 #include "foundation/EngineAllocator.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "particles/TorvaParticleManager.h"
@@ -166,7 +169,16 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   if (loadScreenMusic != nullptr) loadScreenMusic->SetVolume(GetGameOptions().musicVolume);
 
   const std::unique_ptr<TextData> world = LoadAreaWithLoadScreen(levelPath, zone, screen, levelChanged);
-  if (world == nullptr) return nullptr;
+  if (world == nullptr) {
+    // The level loop ends here; the player would see only the load screen go.
+    const std::string name = ZoneWorldFile(levelPath, zone);
+    std::string file = GetFileSystem().ResolvePath(name);
+    if (file.empty()) file = name;
+    std::error_code error;
+    std::fprintf(stderr, "taddo: the zone \"%s\" did not load: %s %s\n", zone.c_str(), file.c_str(),
+                 std::filesystem::is_regular_file(file, error) ? "is damaged or unreadable" : "is missing");
+    return nullptr;
+  }
 
   const std::string levelName = FileNamePart(levelPath);
   // One read of the damage file serves the critters' table, the whammy list and the

@@ -35,6 +35,12 @@ inline constexpr GameFileNames kGameFileNames{
     "saveData.tdf", "progress.tdf", "game:\\levels\\zumboshop", "zumboshop", "game:\\levels\\frenchQuarter",
     "courtyard"};
 
+// The file that holds a zone's world, which a zone cannot load without:
+// "<level>\Area_<zone>\world.hot".
+inline std::string ZoneWorldFile(const std::string& levelPath, const std::string& zone) {
+  return levelPath + "\\Area_" + zone + "\\world.hot";
+}
+
 // What the next load is.
 enum LevelLoadKind : int32_t {
   kLoadShop = 0,

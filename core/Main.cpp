@@ -1,8 +1,9 @@
 // Program entry: the game's main routine (core/GameMain) with the process around it.
-// It runs levels in a window, or headless (--headless, or no display that answers) for
-// -frames=<n> frames, 60 unless given; SIGINT and SIGTERM end the run as closing the
-// window does. Either way it prints a summary line. A crash loses nothing of an input
-// recording: each frame's record is handed to the system before the next frame.
+// It runs levels in a window, or headless (--headless, or no display that answers) until
+// -frames=<n> frames have been presented, 120 unless given; SIGINT and SIGTERM end the run
+// as closing the window does. Either way it prints a summary line; a command line or data
+// folder it cannot use gets one line saying why, and status 1. A crash loses nothing of an
+// input recording: each frame's record is handed to the system before the next frame.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/File.h"
+#include "foundation/FileSystem.h"
 #include "render/device/DisplayModes.h"
 #include "scene/DeferredEvent.h"
 #include "scene/SoundManager.h"
@@ -93,7 +94,10 @@ bool TaddoGameOptions::Save() {
     written = file.Write(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size());
     written = file.Close() && written;
   }
-  if (!written) std::fprintf(stderr, "taddo: the options could not be saved to %s\n", kFilePath);
+  if (!written) {
+    const std::string onDisk = GetFileSystem().ResolvePath(kFilePath);
+    std::fprintf(stderr, "taddo: the options could not be saved to %s\n", onDisk.empty() ? kFilePath : onDisk.c_str());
+  }
   Apply();
   return written;
 }

@@ -17,6 +17,7 @@
 #include "foundation/BundleTestSupport.h"
 #include "foundation/FileSystem.h"
 #include "foundation/bundles/BundleArena.h"
+#include "platform/Directory.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GpuDevice.h"
 #include "platform/ScopedEnv.h"
@@ -128,44 +129,75 @@ class GameMainTest : public ::testing::Test {
   std::string previousRoot_;
 };
 
-// Without a shop level the first load fails: the pass's GameUI goes at once, and the
-// run shuts down as usual and ends with 0.
+// A shop level whose zone does not load: the pass's GameUI goes at once, and the run
+// shuts down as usual and ends with 0.
 TEST_F(GameMainTest, AFailedFirstLoadShutsDownInOrderAndEndsWithZero) {
+  ASSERT_TRUE(WriteDamagedZone(data_.Path(), "zumboshop", "zumboshop"));
   const GameMainResult result = GameMain(Options());
   EXPECT_EQ(result.status, 0) << result.error;
-  EXPECT_EQ(result.frames, 0);
   EXPECT_EQ(steps_, Join({kStartUp, {"GameUI::Create", "LoadCurrentLevel", "GameUI deleted"}, kShutdown}));
-  EXPECT_EQ(result.summary.rfind("Taddo: 0 frames, ", 0), 0u) << result.summary;
+  EXPECT_EQ(result.summary.rfind("Taddo: ", 0), 0u) << result.summary;
   EXPECT_EQ(TorvaEngine::Instance(), nullptr);
   EXPECT_EQ(LevelManager::Get(), nullptr);
 }
 
-TEST_F(GameMainTest, TheDataRootIsBesideTheExecutableUnlessAGamedataOptionNamesOne) {
-  EXPECT_EQ(DataRootBesideExecutable("/opt/game/bin/taddo"), "/opt/game/bin/data/");
-  const std::string beside = exeFolder_.Path() + "/data/";
-  const std::string named = data_.Path() + "/";
+// The program in <top>/bin: its data folder is the one -gamedata names, else "data" beside
+// it, else the build's <top>/data. The folder read is the one the tuning file is written
+// back into after the level.
+TEST_F(GameMainTest, TheDataRootIsTheNamedFolderElseBesideTheExecutableElseWhereTheBuildPutsIt) {
+  const std::filesystem::path real = std::filesystem::weakly_canonical(exeFolder_.Path());
+  const std::string beside = (real / "bin/data").string() + "/";
+  const std::string build = (real / "data").string() + "/";
+  const std::string named = std::filesystem::weakly_canonical(data_.Path()).string() + "/";
+  ASSERT_TRUE(WriteTinyLevel(named, "zumboshop", "zumboshop"));
+  EXPECT_EQ(DataRootCandidates("/opt/game/bin/taddo"), (std::vector<std::string>{"/opt/game/bin/data/", "/opt/game/data/"}));
   const struct {
     std::vector<std::string> arguments;
+    std::vector<std::string> folders;  // data folders made for the case
     std::string root;
   } cases[] = {
-      {{"-gamedata", named}, named},
-      {{"-GAMEDATA", named}, named},
-      {{"-gamedataXYZ", named}, named},
-      {{"-gamedata"}, beside},
-      {{"-gamedat", named}, beside},
+      {{}, {beside}, beside},
+      {{}, {build}, build},
+      {{}, {beside, build}, beside},
+      {{"-gamedata", named}, {beside}, named},
+      {{"-GAMEDATA", named}, {build}, named},
+      {{"-gamedataXYZ", named}, {}, named},
+      {{"-gamedata"}, {build}, build},
+      {{"-gamedat", named}, {beside}, beside},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    GameMainOptions options = Options();
-    options.arguments = {"taddo", "--headless"};
+    SCOPED_TRACE(testing::PrintToString(c.arguments) + " with " + testing::PrintToString(c.folders));
+    std::filesystem::remove_all(real / "bin");
+    std::filesystem::remove_all(real / "data");
+    std::filesystem::remove(data_ / "settings.tdf");
+    for (const std::string& folder : c.folders) ASSERT_TRUE(WriteTinyLevel(folder, "zumboshop", "zumboshop"));
+    GameMainOptions options = Options({"-frames=1"});
+    options.arguments = {"taddo", "--headless", "-frames=1"};
     options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    options.executablePath = (real / "bin/taddo").string();
     std::string rootWhenLoaded;
     options.trace = [&rootWhenLoaded](std::string_view step) {
       if (step == "Globals::LoadFile") rootWhenLoaded = GetFileSystem().GetDataRoot();
     };
     EXPECT_EQ(GameMain(options).status, 0);
-    EXPECT_EQ(std::filesystem::path(rootWhenLoaded).lexically_normal(), std::filesystem::path(c.root).lexically_normal());
+    EXPECT_EQ(rootWhenLoaded, c.root);
+    for (const std::string& folder : {beside, build, named}) {
+      EXPECT_EQ(std::filesystem::exists(folder + "settings.tdf"), folder == c.root) << folder;
+    }
   }
+}
+
+// A folder that cannot be played ends the start-up before anything is read from it, with
+// status 1 and the reason, and the shutdown still runs in order.
+TEST_F(GameMainTest, AnUnusableDataFolderEndsTheStartUpWithOneBeforeItIsRead) {
+  const Steps commandLine(kStartUp.begin(), std::find(kStartUp.begin(), kStartUp.end(), "CommandLine") + 1);
+  const GameMainResult result = GameMain(Options());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(steps_, Join({commandLine, kShutdown}));
+  const std::string root = std::filesystem::weakly_canonical(data_.Path()).string() + "/";
+  EXPECT_EQ(result.error, "the data folder " + root + " holds no shop level: " + root +
+                              "levels/zumboshop/Area_zumboshop/world.hot is missing");
+  EXPECT_TRUE(data_.Names().empty());
 }
 
 // The engine's quit flag stays set for the rest of a process, so the run goes in a child.
@@ -201,7 +233,8 @@ TEST_F(GameMainTest, TheTuningVariablesAreWrittenBackAfterEachLevel) {
     if (++updates == 2) LevelManager::Get()->RequestLevelChange("game:\\levels\\frenchQuarter", "courtyard", false, 0.0f, false);
   };
   int rewrites = 0;
-  GameMainOptions options = Options({"-frames=5"});
+  // Past the frames of both loads' screens.
+  GameMainOptions options = Options({"-frames=200"});
   options.trace = [&](std::string_view step) {
     steps_.emplace_back(step);
     if (step == "LoadCurrentLevel") std::filesystem::remove(settings);
@@ -209,13 +242,70 @@ TEST_F(GameMainTest, TheTuningVariablesAreWrittenBackAfterEachLevel) {
   };
   const GameMainResult result = GameMain(options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.frames, 5);
+  EXPECT_EQ(result.frames, 200);
   EXPECT_EQ(rewrites, 2);
   EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "RunLevelFrames"), 2);
   EXPECT_EQ(steps_.back(), "TorvaEngine::Destroy");
-  // Each frame draws the UI and HUD layers once (the load screens draw frames of their own).
-  EXPECT_EQ(ui_.counts.uiDraws, 5);
-  EXPECT_EQ(ui_.counts.hudRenders, 5);
+  // Each level frame draws the UI and HUD layers once (the load screens draw frames of their own).
+  EXPECT_GT(updates, 2);
+  EXPECT_EQ(ui_.counts.uiDraws, updates);
+  EXPECT_EQ(ui_.counts.hudRenders, updates);
+}
+
+// A tuning file that cannot be replaced (an installed, read-only data folder) fails after
+// every level; the run goes on, and says so once, naming the file.
+TEST_F(GameMainTest, ATuningFileThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn) {
+  ASSERT_TRUE(WriteTinyLevel(data_.Path(), "zumboshop", "zumboshop"));
+  ASSERT_TRUE(WriteTinyLevel(data_.Path(), "frenchQuarter", "courtyard"));
+  const std::string original = data_.Write("settings.tdf", "SYSTEM_GRAVITY = 7.5;\n");
+  int updates = 0;
+  ui_.onUpdate = [&updates] {
+    if (++updates == 2) LevelManager::Get()->RequestLevelChange("game:\\levels\\frenchQuarter", "courtyard", false, 0.0f, false);
+  };
+  GameMainOptions options = Options({"-frames=200"});
+  options.trace = [&](std::string_view step) {
+    steps_.emplace_back(step);
+    // The rename that would commit the new file fails, as in a folder that cannot be written.
+    if (step == "Globals::SaveFile") platform::SetFileFault(platform::FileFault::Rename, 0);
+  };
+  testing::internal::CaptureStderr();
+  const GameMainResult result = GameMain(options);
+  const std::string said = testing::internal::GetCapturedStderr();
+  platform::ClearFileFaults();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.frames, 200);
+  EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "Globals::SaveFile"), 2);
+  const std::string line = "taddo: the tuning variables could not be written to " +
+                           std::filesystem::weakly_canonical(original).string() + "; the game goes on with them\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+  EXPECT_EQ(data_.Read("settings.tdf"), "SYSTEM_GRAVITY = 7.5;\n");
+}
+
+// The summary's frames are the frames presented, the load screen's included, each begun
+// by the engine: the frame limit counts them, and so does a run that ends when the window
+// is closed (the quit flag stays set for the rest of a process, so each run goes in a child).
+void RunCountingFrames(GameMainOptions options, TracedUiInterface& ui, std::uint32_t quitAt) {
+  std::uint32_t begun = 0;
+  options.trace = [&begun](std::string_view step) {
+    if (step == "SoundManager::Shutdown") begun = TorvaEngine::Instance()->GetFrameCount();
+  };
+  ui.onUpdate = [quitAt] {
+    if (TorvaEngine::Instance()->GetFrameCount() == quitAt) TorvaEngine::RequestQuit();
+  };
+  const GameMainResult result = GameMain(options);
+  std::fprintf(stderr, "summary %ld, begun %u, %s\n", result.frames, begun, result.summary.c_str());
+  std::fflush(stderr);
+  std::_Exit(result.status);
+}
+
+TEST_F(GameMainTest, TheSummaryCountsEveryPresentedFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(WriteTinyLevel(data_.Path(), "zumboshop", "zumboshop"));
+  EXPECT_EXIT(RunCountingFrames(Options({"-frames=120"}), ui_, 0), testing::ExitedWithCode(0),
+              "summary 120, begun 120, Taddo: 120 frames, ");
+  EXPECT_EXIT(RunCountingFrames(Options(), ui_, 90), testing::ExitedWithCode(0),
+              "summary 90, begun 90, Taddo: 90 frames, ");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LevelTestSupport.h"
+#include "ProgramTestSupport.h"
 #include "core/GameMain.h"
 #include "core/GameSummary.h"
 #include "core/SaveDiary.h"
@@ -288,7 +289,8 @@ TEST(LevelLoadAfterARun, TheNextEngineKeepsTheDataRootItIsGiven) {
   options.arguments = {"taddo", "--headless", "-gamedata", runData.Path() + "/"};
   options.executablePath = runData.Path() + "/taddo";
   options.paceHeadlessFrames = false;
-  // Without a shop level the run ends after its first load.
+  // The shop's zone does not load: the run ends after its first load.
+  ASSERT_TRUE(WriteDamagedZone(runData.Path(), "zumboshop", "zumboshop"));
   GameMain(options);
 
   GetFileSystem().SetDataRoot(ownData.Path() + "/");

@@ -3,6 +3,7 @@
 // Data folders for runs of the program: the sample area, and small levels of one zone.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "SourceRoot.h"
@@ -26,4 +27,12 @@ inline bool WriteTinyLevel(const std::string& dataRoot, const std::string& level
   const std::string folder = dataRoot + "/levels/" + level;
   std::filesystem::create_directories(folder);
   return WorldBuilder::WriteArea(world, folder, "");
+}
+
+// A zone whose world file is there but holds no world: the zone does not load.
+inline bool WriteDamagedZone(const std::string& dataRoot, const std::string& level, const std::string& zone) {
+  const std::filesystem::path folder = std::filesystem::path(dataRoot) / "levels" / level / ("Area_" + zone);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "world.hot", std::ios::binary) << "not a bundle";
+  return std::filesystem::is_regular_file(folder / "world.hot");
 }

@@ -240,7 +240,8 @@ TEST_F(GameOptionsTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   platform::SetFileWriteFault(-1);
 
   EXPECT_FALSE(saved);
-  EXPECT_NE(report.find("GameSettings.tdf"), std::string::npos) << report;
+  // The file as it is on disk, not the game's own name for it.
+  EXPECT_NE(report.find("could not be saved to " + folder / kFile + "\n"), std::string::npos) << report;
   EXPECT_EQ(Saved(), before);
   EXPECT_EQ(folder.Names("ZumboTaddo"), (std::set<std::string>{"GameSettings.tdf"}));
   // The options still apply to this run.

@@ -439,7 +439,9 @@ bool TorvaRenderer::EndFrame() {
     deviceLost_ = true;
     return false;
   }
-  return result == GpuResult::Ok;
+  if (result != GpuResult::Ok) return false;
+  ++presentedFrames_;
+  return true;
 }
 
 void TorvaRenderer::UpscaleToBackBuffer(bool atFrameEnd) {

@@ -71,6 +71,9 @@ public:
   void BeginFrame(bool clear);
   // False when Present failed or the device is lost.
   bool EndFrame();
+  // Frames this renderer has presented: the level's frames and the load screens' alike,
+  // none while the window is minimised.
+  long GetPresentedFrames() const { return presentedFrames_; }
   void UpscaleToBackBuffer(bool atFrameEnd);
   void BindSceneTarget();
   void SetSceneViewport();
@@ -237,6 +240,7 @@ private:
   bool created_ = false;
   bool shutDown_ = false;
   bool deviceLost_ = false;
+  long presentedFrames_ = 0;
   std::string creationError_;
 };
 
