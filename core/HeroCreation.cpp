@@ -11,6 +11,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
+#include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 
 namespace {
@@ -100,6 +101,11 @@ TorvaSceneNode* LevelManager::CreateHero(CurrentLevel& level, const TextData& sa
       const std::string levelName = FileNamePart(level.levelPath);
       ApplyChapter(heroService, levelName, ToLower(level.areaName.empty() ? levelName : level.areaName));
     }
+  }
+  // The area's hero ambient lights the hero's model beside the lights chosen for it.
+  if (auto* model = dynamic_cast<GatorNode*>(hero)) {
+    model->SetAmbientOffset(
+        Vector3{level.heroAmbientColour[0], level.heroAmbientColour[1], level.heroAmbientColour[2]});
   }
   if (hero != nullptr) CoreServices::GetLevelFramework().TouchRegions(hero);
   heroService.LoadQuipLists(level.levelPath);
