@@ -11,6 +11,12 @@
 // (the environment-map capture adds the world's chunks each time), and each world light
 // registered or unregistered walks them all, so the level load grew slower with the
 // iteration count. The area load alone resets them too, so both start alike.
+// Building the world (AreaLoad::CreateWorld) runs the same instructions in both, about
+// 0.76 million, yet takes longer inside the level load: the steps between two builds there
+// (the environment captures, the load screen's frames, the hero, the critters) run some
+// 11 million instructions and write some 6 MB, so the world's code and heap are out of the
+// core's cache each time (about 3,000 misses of a 1 MB cache per build, against under 100
+// in the area load alone, which repeats a working set small enough to stay in it).
 // Run them with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
