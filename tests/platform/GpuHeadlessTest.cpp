@@ -924,6 +924,13 @@ TEST_F(GpuHeadlessTest, SwapChainPresentResizeAndFullScreen) {
   EXPECT_EQ(chain->GetPresents()[1].syncInterval, 0u);
   EXPECT_EQ(headless_->GetStats().presents, 3u);
   EXPECT_EQ(headless_->GetCalls().back(), HeadlessCall::Present);
+  // A device that records nothing (a long run) keeps counting presents but no list of them.
+  headless_->SetRecordCalls(false);
+  for (int i = 0; i < 100; ++i) swapChain_->Present(1, 0);
+  EXPECT_EQ(chain->GetPresents().size(), 3u);
+  EXPECT_EQ(headless_->GetPresents().size(), 3u);
+  EXPECT_EQ(headless_->GetStats().presents, 103u);
+  headless_->SetRecordCalls(true);
 
   headless_->SetDeviceLost(true);
   EXPECT_EQ(device_->GetDeviceRemovedReason(), GpuResult::DeviceLost);

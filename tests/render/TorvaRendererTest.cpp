@@ -63,6 +63,32 @@ TEST_F(TorvaRendererTest, RegistersFrameMetricsAtFixedSlots) {
   EXPECT_NE(dynamic_cast<GPUMetricsTimer*>(table->GetMetric(3)), nullptr);
 }
 
+// The table ends the frames of enabled metrics only, and the frame timer is registered
+// disabled: it takes no queries then. Enabled, its answers are read at each frame's end and
+// one set serves every frame.
+TEST_F(TorvaRendererTest, FrameTimerTakesNoQueriesWhileDisabledAndReusesOneSetWhileEnabled) {
+  constexpr int kFrames = 1000;
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 2, 1280, 720);
+    auto* timer = dynamic_cast<GPUMetricsTimer*>(MetricsTable::Get()->GetMetric(3));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->enabled);
+    timer->enabled = enabled;
+    const std::uint32_t before = Device().GetStats().Created(HeadlessObjectKind::Query);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      renderer.BeginFrame(true);
+      renderer.EndFrame();
+      EndMetricsFrame();
+    }
+    EXPECT_EQ(Device().GetStats().Created(HeadlessObjectKind::Query) - before, enabled ? 3u : 0u);
+    EXPECT_EQ(timer->GetOpenSetCount(), 0u);
+    EXPECT_EQ(timer->GetWaitingSetCount(), 0u);
+    EXPECT_EQ(timer->eventCount.load(), enabled ? std::uint64_t{kFrames} : 0u);
+    renderer_.reset();
+  }
+}
+
 TEST_F(TorvaRendererTest, RasterizerTableHoldsEachCombinationAtItsIndex) {
   TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 2, 1280, 720);
   int filled = 0;

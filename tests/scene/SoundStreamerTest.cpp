@@ -9,9 +9,12 @@
 #include <functional>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/AudioSourceVoice.h"
 #include "platform/HeadlessAudioDevice.h"
@@ -73,6 +76,57 @@ std::vector<uint8_t> MakeWave(const WaveShape& shape, uint32_t frames) {
   PutU32(out, static_cast<uint32_t>(static_cast<int64_t>(samples.size()) + shape.dataSizeLie));
   out.insert(out.end(), samples.begin(), samples.end());
   return out;
+}
+
+// What the scheduler has counted for a thread of this process (its /proc folder): the
+// processor time it used and how often it left the processor, blocked or yielding.
+struct ThreadUsage {
+  double cpuSeconds = -1.0;
+  long switches = -1;
+};
+
+ThreadUsage ReadThreadUsage(const std::string& task) {
+  ThreadUsage usage;
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end = line.rfind(')');
+  if (end != std::string::npos) {
+    // After the name: the state, fields 4..13, then user and system time in clock ticks.
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    long user = 0;
+    long system = 0;
+    if (fields >> user >> system) {
+      usage.cpuSeconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  std::ifstream status(task + "/status");
+  long switches = 0;
+  int found = 0;
+  while (std::getline(status, line)) {
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      if (line.rfind(key, 0) == 0) {
+        switches += std::stol(line.substr(std::string(key).size()));
+        ++found;
+      }
+    }
+  }
+  if (found == 2) usage.switches = switches;
+  return usage;
+}
+
+// The /proc folder of the one thread of this process with the name; empty for none.
+std::string ThreadNamed(const std::string& wanted) {
+  std::string found;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == wanted) found = task.path().string();
+  }
+  return found;
 }
 
 // The sound manager's part: a headless device at 48 kHz stereo, capturing what it mixes.
@@ -289,15 +343,58 @@ TEST_F(SoundStreamerThreaded, ReaderRunsOnAThreadNamedAudioReadFile) {
   SoundStreamer s(2);
   s.Open(Write("loop.wav", MakeWave({}, 4800)), SoundStreamer::kFlagStart | SoundStreamer::kFlagLoop);
   ASSERT_TRUE(WaitUntil([&] { return s.IsPlaying(); }));
-  bool found = false;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    found = found || name == "AudioReadFile";
-  }
-  EXPECT_TRUE(found);
+  EXPECT_FALSE(ThreadNamed("AudioReadFile").empty());
   s.Stop();
+}
+
+// Five seconds of music paced in real time: between blocks the reader sleeps until the
+// voice frees a buffer, so it uses a small share of the time it waits (a reader that polls
+// uses all of it), and the song still plays through its loop without a gap.
+TEST_F(SoundStreamerThreaded, ReaderSleepsBetweenBlocksAndTheSongStaysGapless) {
+  SoundStreamer s(2);
+  // 1.5 s of mono at 48 kHz, a block and a short one: five seconds wrap it three times.
+  s.Open(Write("song.wav", MakeWave({}, 72000)), SoundStreamer::kFlagStart | SoundStreamer::kFlagLoop);
+  ASSERT_TRUE(WaitUntil([&] { return s.HasVoice() && s.IsPlaying(); }));
+  const std::string reader = ThreadNamed("AudioReadFile");
+  ASSERT_FALSE(reader.empty());
+
+  const ThreadUsage before = ReadThreadUsage(reader);
+  ASSERT_GE(before.cpuSeconds, 0.0);
+  ASSERT_GE(before.switches, 0);
+  const auto wallBefore = std::chrono::steady_clock::now();
+  for (int step = 0; step < 250; ++step) {
+    Pump(s, 0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  const ThreadUsage after = ReadThreadUsage(reader);
+  // A polling reader shows on an idle machine as processor time and on a busy one as
+  // hundreds of yields; a sleeping one wakes about once a block (seven here).
+  EXPECT_LT(after.cpuSeconds - before.cpuSeconds, 0.05 * wall) << "in " << wall << " s";
+  EXPECT_LT(after.switches - before.switches, 200);
+
+  std::vector<int64_t> heard;
+  const std::vector<int64_t> frames = PlayedFrames(s);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_GE(frames[i], 0) << "silence at output frame " << i;
+    heard.push_back(frames[i]);
+  }
+  ASSERT_EQ(heard.size(), 240000u);
+  EXPECT_EQ(heard.front(), 0);
+  int wraps = 0;
+  for (size_t i = 1; i < heard.size(); ++i) {
+    if (heard[i] < heard[i - 1]) {
+      // Back to the start only from the last frame of the data.
+      ASSERT_EQ(heard[i - 1], 71996) << i;
+      ASSERT_EQ(heard[i], 0) << i;
+      ++wraps;
+    } else {
+      ASSERT_LE(heard[i] - heard[i - 1], 4) << i;
+    }
+  }
+  EXPECT_EQ(wraps, 3);
+  s.Stop();
+  EXPECT_FALSE(s.IsReaderRunning());
 }
 
 // Stopping a stream starts the one queued after it, if that one is already opened.

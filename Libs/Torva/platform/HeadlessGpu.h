@@ -226,8 +226,8 @@ public:
   const std::string& GetLastError() const;
   // Forgets every record and counter; bound state and objects stay.
   void ClearRecords();
-  // Draw records (with their state) and the call log (with the upload and present records)
-  // are on by default; the counters always run. Turn them off for long runs such as
+  // Draw records (with their state) and the call log (with the upload and present records,
+  // the swap chain's among them) are on by default; the counters always run. Turn them off for long runs such as
   // benchmarks, or ClearRecords each frame: a recorded draw that follows a state change
   // keeps a copy of the whole bound state (about 2 KB).
   void SetRecordDraws(bool on);

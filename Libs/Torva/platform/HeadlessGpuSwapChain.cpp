@@ -117,8 +117,12 @@ GpuTexture2D* HeadlessGpuSwapChain::GetBuffer(std::uint32_t index) { return inde
 GpuResult HeadlessGpuSwapChain::Present(std::uint32_t syncInterval, std::uint32_t flags) {
   core_->Log(HeadlessCall::Present);
   ++core_->stats.presents;
-  presents_.push_back({syncInterval, flags});
-  if (core_->recordCalls) core_->presents.push_back({syncInterval, flags});
+  // Kept only while the device records, as its own list is: a run that records nothing
+  // presents for hours.
+  if (core_->recordCalls) {
+    presents_.push_back({syncInterval, flags});
+    core_->presents.push_back({syncInterval, flags});
+  }
   if (core_->deviceLost) return GpuResult::DeviceLost;
   if (syncInterval > 4) return GpuResult::Failed;
   return presentResult_;

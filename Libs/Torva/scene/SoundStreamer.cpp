@@ -30,8 +30,6 @@ constexpr std::array<float, 8> kStreamAzimuths = {0.942478f, -0.942478f, 0.0f, p
                                                   2.199115f, -2.199115f, 0.0f, 0.0f};
 constexpr float kSpeedOfSound = 343.5f;
 
-void Yield() { platform::Thread::Sleep(0); }
-
 }  // namespace
 
 SoundStreamerHost* SoundStreamerHost::Get() { return gHost.load(std::memory_order_acquire); }
@@ -145,6 +143,11 @@ void SoundStreamer::SetUpOutput(platform::AudioDevice& device) {
 
 void SoundStreamer::ReaderThread(void* parameter) { static_cast<SoundStreamer*>(parameter)->RunReader(); }
 
+void SoundStreamer::OnBufferEnd(void* context) {
+  (void)context;
+  WakeReader();
+}
+
 uint32_t SoundStreamer::ReadBlock(uint8_t* buffer, uint32_t blockSize, uint32_t& nextPosition) {
   const uint32_t position = readPos_.load(std::memory_order_relaxed);
   const uint32_t end = dataEnd_.load(std::memory_order_relaxed);
@@ -184,11 +187,12 @@ void SoundStreamer::RunReader() {
   const bool looping = (flags_ & kFlagLoop) != 0;
   while (readPos_.load(std::memory_order_acquire) < dataEnd_.load(std::memory_order_acquire) &&
          !stopRequest_.load(std::memory_order_acquire)) {
+    // Asleep until a buffer is free, the stream plays again or a stop comes: spinning
+    // here would keep a whole processor busy for as long as the music plays.
     if (!active_.load(std::memory_order_acquire) || voice->GetState().buffersQueued > 1) {
-      Yield();
+      readerWake_.Wait();
       continue;
     }
-    Yield();
     uint8_t* block = buffers.data() + static_cast<size_t>(current) * blockSize;
     uint32_t nextPosition = 0;
     const uint32_t read = ReadBlock(block, blockSize, nextPosition);
@@ -211,7 +215,7 @@ void SoundStreamer::RunReader() {
 
   if (!active_.load(std::memory_order_acquire)) voice->FlushSourceBuffers();
   // A stop flushes the voice itself and does not wait for a drain that cannot come.
-  while (voice->GetState().buffersQueued > 0 && !stopRequest_.load(std::memory_order_acquire)) Yield();
+  while (voice->GetState().buffersQueued > 0 && !stopRequest_.load(std::memory_order_acquire)) readerWake_.Wait();
   // A block that could not be read ends the stream too.
   finished_.store(true, std::memory_order_release);
   readerRunning_.store(false, std::memory_order_release);
@@ -243,6 +247,8 @@ void SoundStreamer::Play() {
       if (!reader_.IsValid()) readerRunning_.store(false, std::memory_order_release);
     }
   }
+  // A reader waiting for the stream to become active again goes on.
+  WakeReader();
   // The manager walks its set on the main thread, so the streamer joins it here rather
   // than from the reader.
   if (!registered_) {
@@ -275,6 +281,7 @@ void SoundStreamer::Resume() {
 
 void SoundStreamer::StopReader() {
   stopRequest_.store(true, std::memory_order_release);
+  WakeReader();
   while (readerRunning_.load(std::memory_order_acquire)) platform::Thread::Sleep(1);
   if (reader_.IsValid()) reader_.Join();
   stopRequest_.store(false, std::memory_order_release);

@@ -3,7 +3,8 @@
 // One long sound played straight from its file: a reader thread of its own reads the
 // samples in blocks and queues them on a source voice the streamer owns. The owner (the
 // music system, the cutscene player) opens, plays, pauses, stops and polls it on the main
-// thread; the flags both threads touch are atomics.
+// thread; the flags both threads touch are atomics. Between blocks the reader sleeps on an
+// event that the voice's buffer ends, a play and a stop set.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "foundation/File.h"
 #include "platform/AudioFormat.h"
 #include "platform/AudioVoice.h"
+#include "platform/Event.h"
 #include "platform/Thread.h"
 
 namespace platform {
@@ -98,6 +100,10 @@ class SoundStreamer : public platform::AudioVoiceCallback {
   uint32_t GetLoopStart() const { return loopStart_; }
   platform::AudioSourceVoice* GetVoice() const { return voice_.load(std::memory_order_acquire); }
 
+  // A queued block finished playing or was flushed: the reader may queue the next one.
+  // Called on the thread that mixes.
+  void OnBufferEnd(void* context) override;
+
   // Seconds to skip into the data at the next open; cleared once applied.
   float startOffset = 0.0f;
   // Hears "stream finished" through its top script when the stream has flag 0x20.
@@ -112,6 +118,7 @@ class SoundStreamer : public platform::AudioVoiceCallback {
   uint32_t ReadBlock(uint8_t* buffer, uint32_t blockSize, uint32_t& nextPosition);
   void SetUpOutput(platform::AudioDevice& device);
   void StopReader();
+  void WakeReader() { readerWake_.Set(); }
   void DestroyVoice();
   void ClearData();
 
@@ -149,5 +156,9 @@ class SoundStreamer : public platform::AudioVoiceCallback {
   std::atomic<uint32_t> dataEnd_{0};
   float pauseTime_ = 0.0f;
 
+  // Set after every change the reader waits for: a buffer ended, the stream became active,
+  // a stop was asked. Auto-reset, so a change made between the reader's look and its wait
+  // still wakes it.
+  platform::Event readerWake_{false, false};
   platform::Thread reader_;
 };

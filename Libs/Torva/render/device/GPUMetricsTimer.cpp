@@ -97,6 +97,9 @@ GPUMetricsTimer::~GPUMetricsTimer() {
 }
 
 void GPUMetricsTimer::Start() {
+  // The table ends the frames of its enabled metrics only: a timer it holds disabled would
+  // never read its sets, and would take a new one every frame.
+  if (slot >= 0 && !enabled) return;
   platform::GpuDeviceContext* context = QueryContext();
   if (context == nullptr) return;
   TimestampQuerySet* set = AcquireTimestampQuerySet();

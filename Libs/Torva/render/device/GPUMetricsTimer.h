@@ -39,7 +39,8 @@ void SetTimestampQueryDevice(platform::GpuDevice* device);
 // Measures how long the GPU spends between Start and Stop with timestamp queries. Each
 // EndFrame asks once for the answers of the stopped sets: what the GPU has not reached yet
 // is asked again at the next frame's end, up to kMaxWaitFrames, so the frame never spins on
-// the GPU. Main thread only. Destroy every timer before the device goes.
+// the GPU. A timer held by the metrics table measures only while it is enabled, since the
+// table ends no other's frames. Main thread only. Destroy every timer before the device goes.
 class GPUMetricsTimer : public DebugMetrics::MetricsTimer {
 public:
   // A set still unanswered after this many frame ends is given up (a lost device).

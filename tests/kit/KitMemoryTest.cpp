@@ -1,0 +1,94 @@
+// Long runs of the shop, headless and on the OpenGL device offscreen: once the first frames
+// have made what the level keeps, a frame gives back every block it takes, so the number of
+// live blocks in the engine's heap stays where it was. Skipped where the heap is not the
+// engine's (sanitizer builds) or, on GL, where no GL 4.5 context can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "foundation/EngineAllocator.h"
+#include "kit/GameKit.h"
+#include "platform/FileTestFolder.h"
+#include "platform/ScopedEnv.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+std::int64_t LiveBlocks() {
+  const EngineAllocator::Stats stats = EngineAllocator::GetStats();
+  return static_cast<std::int64_t>(stats.totalAllocations) - static_cast<std::int64_t>(stats.totalFrees);
+}
+
+// Sanitizer builds keep the runtime's own global new, which the engine's counts miss.
+bool NewIsCounted() {
+  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
+  // A call of the operator itself, which the compiler may not leave out as it may a new.
+  void* probe = ::operator new(32);
+  const bool counted = EngineAllocator::GetStats().totalAllocations != before;
+  ::operator delete(probe);
+  return counted;
+}
+
+// Runs the frames in ten stretches after a warm-up and expects the live count at the end
+// of each within a few blocks of the count after the warm-up: a leak of one block in a
+// hundred frames shows in the first stretches of a long run.
+void ExpectNoGrowth(GameKit& kit, int warmup, int frames) {
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(kit.Step(warmup));
+  const std::int64_t settled = LiveBlocks();
+  std::int64_t highest = settled;
+  for (int stretch = 0; stretch < 10; ++stretch) {
+    ASSERT_TRUE(kit.Step(frames / 10));
+    highest = std::max(highest, LiveBlocks());
+    ASSERT_LE(highest - settled, 16) << "after " << (stretch + 1) * (frames / 10) << " frames";
+  }
+}
+
+TEST(KitMemory, TwentyThousandShopFramesKeepTheLiveBlockCountFlat) {
+  if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
+  GameKit kit;
+  ASSERT_TRUE(kit.Start()) << kit.Error();
+  ExpectNoGrowth(kit, 120, 20000);
+}
+
+TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
+  if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
+  FileTestFolder shaderCache;
+  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
+  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
+  // A player's small window keeps the software rasterizer's frames short: the options the
+  // first start writes, with the window made small and not full-screen.
+  FileTestFolder folder;
+  KitOptions options;
+  options.folder = folder.Path();
+  {
+    GameKit first;
+    ASSERT_TRUE(first.Start(options)) << first.Error();
+  }
+  const std::string settingsFile = "user/ZumboTaddo/GameSettings.tdf";
+  std::string settings = folder.Read(settingsFile);
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"SCREEN_WIDTH", "480"},
+                                   {"SCREEN_HEIGHT", "270"}, {"DISPLAY_MODE", "0"}}) {
+    const std::size_t at = settings.find(key + " = ");
+    ASSERT_NE(at, std::string::npos) << key;
+    settings.replace(at, settings.find(';', at) - at, key + " = " + value);
+  }
+  folder.Write(settingsFile, settings);
+
+  GameKit kit;
+  options.onScreen = true;
+  const bool started = kit.Start(options);
+  if (!started && (TorvaEngine::Instance() == nullptr || TorvaEngine::Instance()->GetRenderer() == nullptr)) {
+    GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
+  }
+  ASSERT_TRUE(started) << kit.Error();
+  ASSERT_TRUE(kit.Session().GetResult().onScreen);
+  ExpectNoGrowth(kit, 120, 1000);
+}
+
+}  // namespace
