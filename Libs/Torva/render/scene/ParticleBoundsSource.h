@@ -2,7 +2,7 @@
 
 // Where the scene collection finds the world-space box of a particle node's live particles:
 // the particle library, which sits above the renderer, installs its own when the game's
-// particle services are made (ParticleGatorEffects::Install). With none installed a particle
+// particle services are made (EffectBoundsSource::Install). With none installed a particle
 // node's box is its own bounds placed at its world matrix.
 
 #include "foundation/math/BoundingBox.h"
