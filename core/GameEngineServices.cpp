@@ -2,6 +2,7 @@
 
 #include "core/FontManager.h"
 #include "core/MusicManager.h"
+#include "particles/EffectBoundsSource.h"
 #include "particles/ParticleEffectCache.h"
 #include "particles/ParticleGatorEffects.h"
 
@@ -16,5 +17,6 @@ void GameEngineServices::FreeMusicStreamers() {
 
 std::unique_ptr<EngineService> GameEngineServices::CreateParticleEffectCache() {
   ParticleGatorEffects::Install();
+  EffectBoundsSource::Install();
   return std::make_unique<ParticleEffectCache>();
 }

@@ -23,6 +23,9 @@
 #include "objects/CritterManager.h"
 #include "objects/DamageTable.h"
 #include "objects/GameCam.h"
+#include "particles/FireFlyNode.h"
+#include "platform/HeadlessGpu.h"
+#include "render/device/TorvaRenderer.h"
 #include "render/models/ModelCache.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
@@ -174,6 +177,53 @@ TEST_F(KitDemoLevel, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
   ASSERT_TRUE(pose->GetClip());
   EXPECT_EQ(pose->GetRate(), 0.0f);
   EXPECT_FLOAT_EQ(pose->GetTime(), pose->GetClip()->GetDuration());
+}
+
+// The fountain camera, south of the fountain and turned to face it, has the fountain's spray
+// ahead and the world origin behind. The spray is drawn there, with its own drop texture.
+TEST_F(KitDemoLevel, TheFountainSprayIsDrawnThroughACameraThatDoesNotSeeTheOrigin) {
+  auto* spray = dynamic_cast<FireFlyNode*>(kit_.FindNode("fountainspray1"));
+  ASSERT_NE(spray, nullptr);
+  ASSERT_FALSE(spray->GetTextures().empty());
+  ASSERT_FALSE(spray->GetTextures()[0].empty());
+  const TextureHandle& drop = spray->GetTextures()[0][0];
+  ASSERT_TRUE(drop && drop->staticPart && drop->staticPart->view);
+  auto* renderer = dynamic_cast<TorvaRenderer*>(TorvaEngine::Instance()->GetRenderer());
+  platform::HeadlessGpuDevice* recorder = renderer != nullptr ? platform::AsHeadless(renderer->GetDevice()) : nullptr;
+  ASSERT_NE(recorder, nullptr);
+
+  RestorePlayerCamera(0.0f);
+  GameCam* fountainCam = SwitchToCamera("fountainCam", 0.0f, false, 0.0f);
+  ASSERT_NE(fountainCam, nullptr);
+  // Turned from its place south of the fountain to face the spray.
+  fountainCam->SetRotationFromDirection(spray->GetWorldPosition() - fountainCam->GetWorldPosition());
+  ASSERT_TRUE(kit_.Step(2));
+  TorvaCamera* camera = kit_.CurrentCamera();
+  ASSERT_EQ(camera, static_cast<TorvaCamera*>(fountainCam));
+  Matrix4 view;
+  camera->GetViewMatrix(view);
+  EXPECT_LT(view.TransformPoint(Vector3{0.0f, 0.0f, 0.0f}).z, 0.0f);
+  EXPECT_GT(view.TransformPoint(spray->GetWorldPosition()).z, 0.0f);
+  ASSERT_GT(spray->GetLiveCount(), 0u);
+
+  const auto sprayDraws = [&] {
+    int draws = 0;
+    for (const platform::HeadlessDrawRecord& draw : recorder->GetDraws()) {
+      if (draw.state != nullptr &&
+          draw.state->Stage(platform::GpuShaderStage::Pixel).shaderResources[0] == drop->staticPart->view.get()) {
+        ++draws;
+      }
+    }
+    return draws;
+  };
+  const int own = sprayDraws();
+  EXPECT_GT(own, 0);
+  // Hidden, the frame has the same draws less the spray's.
+  const std::size_t shown = kit_.DrawCount();
+  spray->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(sprayDraws(), 0);
+  EXPECT_EQ(kit_.DrawCount() + static_cast<std::size_t>(own), shown);
 }
 
 TEST_F(KitDemoLevel, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {

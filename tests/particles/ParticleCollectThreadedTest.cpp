@@ -8,6 +8,7 @@
 
 #include "ParticleNodeTestSupport.h"
 #include "foundation/CWorkQueue.h"
+#include "particles/EffectBoundsSource.h"
 #include "render/SceneRendererTestFixture.h"
 
 namespace {
@@ -18,6 +19,8 @@ class ParticleCollectThreaded : public SceneRendererTest {
     SceneRendererTest::SetUp();
     ParticleRandom::SetState({12345u, 678u});
     ParticleClock::Install(&clock_);
+    // The workers read each effect's live particles, as in the game.
+    EffectBoundsSource::Install();
     cache_ = std::make_unique<ParticleEffectCache>();
     particles_.manager.SetEffectCache(cache_.get());
     HotBuilder bundle;
@@ -30,6 +33,7 @@ class ParticleCollectThreaded : public SceneRendererTest {
     SceneRendererTest::TearDown();  // deletes the nodes
     cache_.reset();
     ParticleClock::Install(nullptr);
+    SetParticleBoundsSource(nullptr);
   }
 
   // Frames in which effects come and go and advance, each followed by one render.

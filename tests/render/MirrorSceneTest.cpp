@@ -271,6 +271,38 @@ TEST_F(MirrorScene, AReflectionShowsFromTheFrameAfterAMeasurementSawTheMirror) {
   EXPECT_EQ(GetMirrorQueryCount(), 0u);
 }
 
+// An effect node (drawn in the alpha list) that counts its draws.
+class CountingEffect : public TorvaSceneNode {
+ public:
+  CountingEffect() : TorvaSceneNode(kKindEffect) {
+    SetBounds(BoundingBox(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)));
+  }
+  void Render(const Matrix4&) override { ++draws; }
+  int draws = 0;
+};
+
+TEST_F(MirrorScene, AReflectionDrawsAnEffectNodeOnce) {
+  ZoneRecord record;
+  record.plane = Vector4(0.0f, 0.0f, -1.0f, 5.0f);
+  Device().SetOcclusionSamples(25);
+  Device().SetOcclusionResultsReady(true);
+  auto owned = std::make_unique<CountingEffect>();
+  CountingEffect& effect = *owned;
+  effect.SetPosition(Vector3(0.0f, 0.0f, 3.0f));  // on the camera's side of the mirror
+  root_->AddChild(&effect);
+  nodes_.push_back(std::move(owned));
+  // The first frame only measures the mirror; the second draws its reflection.
+  for (int frame = 0; frame < 2; ++frame) {
+    scene_->SetView(&camera_, root_.get());
+    scene_->GetMirrorChunkList() = {WorldMirror(record, Vector3(0.0f, 0.0f, 5.0f), 2.0f)};
+    scene_->PrepareMirrors();
+    effect.draws = 0;
+    OnlyMirror().RenderMirror();
+  }
+  ASSERT_TRUE(FindMirrorQuery(&record)->visible);
+  EXPECT_EQ(effect.draws, 1);
+}
+
 // A unit square in the model's z = 0 plane, its one mesh flagged as a mirror.
 ModelBuilder MirrorModel() {
   ModelBuilder m = model_test::OneStripModel({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}},

@@ -135,11 +135,7 @@ TEST_F(SceneRendererTest, EachKindAndFlagIsFiledWhereItBelongs) {
     SCOPED_TRACE(c.what);
     WriteConfig(c.waterLast ? "RenderWaterLast = 1;\n" : "");
     if (c.waterLast) Trace(TorvaSceneNode::kKindWater, "water", Vector3(0.0f, -50.0f, 0.0f));
-    // A particle node's own box is in world space.
-    const Vector3 half(0.5f, 0.5f, 0.5f);
-    TraceNode* node = c.kind == TorvaSceneNode::kKindParticle
-                          ? Trace(c.kind, c.what, c.position, BoundingBox(c.position - half, c.position + half))
-                          : Trace(c.kind, c.what, c.position);
+    TraceNode* node = Trace(c.kind, c.what, c.position);
     node->SetFlags(c.flags, true, false);
     View();
     scene_->CollectNodes();

@@ -56,9 +56,6 @@ class SceneRendererFrame : public SceneRendererTest {
     StampNode* node = Add(std::make_unique<StampNode>(kind, label, &log_, &Device()));
     node->SetPosition(position);
     node->SetFlags(flags, true, false);
-    if (kind == TorvaSceneNode::kKindParticle) {
-      node->box = BoundingBox(position - Vector3(0.5f, 0.5f, 0.5f), position + Vector3(0.5f, 0.5f, 0.5f));
-    }
     return node;
   }
 
@@ -113,10 +110,10 @@ TEST_F(SceneRendererFrame, TheTranslucentPassesFollowRenderAlphaNodesFirst) {
     const char* config;
     const char* expected;
   };
-  // Pass 2 draws the alpha list's nodes with the opaque states first ("effect" twice).
+  // Each node once, in the pass of its kind: the effect in the alpha node pass only.
   const Case cases[] = {
-      {"", "ground solid effect water custom glass fog fire effect menu"},
-      {"RenderAlphaNodesFirst = 1;\n", "ground solid effect water custom fog effect fire glass menu"},
+      {"", "ground solid water custom glass fog fire effect menu"},
+      {"RenderAlphaNodesFirst = 1;\n", "ground solid water custom fog effect fire glass menu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
@@ -134,11 +131,11 @@ TEST_F(SceneRendererFrame, WaterDrawsLastOnlyWhenAskedAndOnceAfterTheAboveWaterB
     const char* expected;
   };
   const Case cases[] = {
-      {"", false, "ground solid veil effect water custom glass fog fire veil effect menu"},
+      {"", false, "ground solid water custom glass fog fire veil effect menu"},
       // Water last: what reaches above the water comes after it.
-      {"RenderWaterLast = 1;\n", false, "ground solid effect custom glass fog effect water fire veil menu"},
-      {"", true, "ground solid veil effect custom glass fog fire veil effect water menu"},
-      {"RenderWaterLast = 1;\n", true, "ground solid effect custom glass fog effect fire veil water menu"},
+      {"RenderWaterLast = 1;\n", false, "ground solid custom glass fog effect water fire veil menu"},
+      {"", true, "ground solid custom glass fog fire veil effect water menu"},
+      {"RenderWaterLast = 1;\n", true, "ground solid custom glass fog effect fire veil water menu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.config << " under water " << c.underWater);
@@ -151,7 +148,7 @@ TEST_F(SceneRendererFrame, WaterDrawsLastOnlyWhenAskedAndOnceAfterTheAboveWaterB
 TEST_F(SceneRendererFrame, WithoutTheOpaqueWorldFlagNoGroundIsDrawnButTheConstantsAreSet) {
   Populate();
   scene_->SetRenderFlags(SceneRenderer::kDefaultFlags & ~SceneRenderer::kFlagOpaqueWorld);
-  EXPECT_EQ(Join(Frame()), "solid effect water custom glass fog fire effect menu");
+  EXPECT_EQ(Join(Frame()), "solid water custom glass fog fire effect menu");
   // The view matrix the pass uploads (register 23) is the camera's.
   const std::array<float, 4> row = Register(kVSConst, 23);
   EXPECT_FLOAT_EQ(row[0], Context().viewMatrix.m[0][0]);

@@ -27,8 +27,7 @@ class SceneRendererThreaded : public SceneRendererTest {
       const float z = 4.0f + static_cast<float>(frame % 5);
       Model(Vector3(-1.0f, 0.0f, z));
       Trace(TorvaSceneNode::kKindEffect, "effect", Vector3(1.0f, 0.0f, z));
-      Trace(TorvaSceneNode::kKindParticle, "fire", Vector3(0.0f, 1.0f, z),
-            BoundingBox(Vector3(-0.5f, 0.5f, z - 0.5f), Vector3(0.5f, 1.5f, z + 0.5f)));
+      Trace(TorvaSceneNode::kKindParticle, "fire", Vector3(0.0f, 1.0f, z));
       ++root_->fogFar;  // a changing view
       View();
       scene_->Render();

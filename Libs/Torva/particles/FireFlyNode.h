@@ -5,8 +5,8 @@
 // real-time clock with node flag 0x1000), keeps its bounds in node space, stops emitting
 // after a limited duration, destroys itself when its particles are gone if asked to,
 // can follow a bone of the model it hangs under, and draws its emitters through the
-// particle renderer. Main thread only; the scene collection reads GetBounds after the
-// update.
+// particle renderer. Main thread only; the scene collection's workers read
+// GetParticleBounds after the update.
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +50,8 @@ class FireFlyNode : public TorvaSceneNode {
 
   // Draws the emitters for a node whose world matrix is `world`, through the target.
   virtual void RenderEmitters(const Matrix4& world, ParticleDrawTarget& target);
-  // Grows the box by the world-space box of the live particles.
+  // Grows the box by the world-space box of the live particles: what the scene collection
+  // culls and sorts the node by.
   virtual void GetParticleBounds(BoundingBox& box);
   virtual bool IsClone() const { return false; }
   virtual FireFlyNode* GetTemplate() const { return nullptr; }

@@ -16,6 +16,7 @@
 #include "render/lights/LightNode.h"
 #include "render/models/GatorModel.h"
 #include "render/models/GatorNode.h"
+#include "render/scene/ParticleBoundsSource.h"
 #include "render/scene/SceneRenderer.h"
 #include "render/world/FldImage.h"
 #include "render/world/WorldData.h"
@@ -351,7 +352,9 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
 void SceneRenderer::ClassifyParticles(TorvaSceneNode& node, CollectSlice& out) {
   RenderItem item;
   item.node = &node;
-  const BoundingBox box = node.GetBounds();
+  // The live particles' world box: an effect keeps its own bounds in node space.
+  BoundingBox box;
+  GetParticleWorldBounds(node, box);
   const Vector3 position = node.GetWorldPosition();
   if (box.min.x == std::numeric_limits<float>::max()) {
     item.centre = position;

@@ -277,12 +277,17 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
     RenderItem& item = list[static_cast<std::size_t>(i)];
     if (item.isChunk != 0 || item.node == nullptr) continue;
     TorvaSceneNode& node = *item.node;
+    // A model with prepared records draws the meshes of the pass it is given. Any other
+    // node draws whole, so of the two passes over the alpha list only the alpha pass (1)
+    // draws it: drawn in pass 2 as well, a blended node would blend twice.
+    const bool drawsByPass = node.GetKind() == TorvaSceneNode::kKindModel && !item.records.empty();
+    if (pass == 2 && !drawsByPass) continue;
     Matrix4 world = item.world;
     if (item.worldKnown == 0) node.GetWorldMatrix(world);
     const float viewZ = view_.TransformPoint(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}).z;
 
     const auto drawNode = [&] {
-      if (node.GetKind() == TorvaSceneNode::kKindModel && !item.records.empty()) {
+      if (drawsByPass) {
         static_cast<GatorNode&>(node).RenderPass(instanceData_, world, item.records, pass);
       } else {
         node.Render(world);

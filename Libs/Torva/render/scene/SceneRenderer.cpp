@@ -358,7 +358,10 @@ void SceneRenderer::DrawWater() {
 void SceneRenderer::RenderBucket(int bucket) {
   switch (bucket) {
     case kBucketDotShadow:
-      // The shadows the pose preparation found, at the world matrices it saw.
+      // The shadows the pose preparation found, at the world matrices it saw, each with its
+      // owner's shadow texture and opacity: this renderer draws models from their prepared
+      // records, never through their own render, so drawn plain at full strength here a
+      // monster's shadow texture would never show and a fading model would keep a full shadow.
       for (const SceneInstanceData::BucketEntry& entry : instanceData_.GetShadowBucket()) {
         if (entry.node != nullptr) entry.node->Render(entry.world);
       }
