@@ -168,7 +168,8 @@ bool RunTheShop(int width, int height, bool onScreen, ShopFrame& frame) {
   for (int y = start; y >= 0; --y) {
     const GlPixel c = image.At(x, y);
     if (std::abs(c.r - face.r) + std::abs(c.g - face.g) + std::abs(c.b - face.b) > 24.0f) {
-      frame.edgeRow = (static_cast<float>(y) + 0.5f) / static_cast<float>(image.height);
+      // The edge is the boundary below this row.
+      frame.edgeRow = static_cast<float>(y + 1) / static_cast<float>(image.height);
       break;
     }
   }
