@@ -1,16 +1,21 @@
 // The first frames of the shop the game boots into and of the demo level, on the OpenGL
 // device offscreen, loaded through the kit and seen from the game's own camera, read back
-// from the scene target: the world is there, not an empty clear. Skipped where no GL 4.5
-// context can be made.
+// from the scene target: the world is there, not an empty clear, a particle effect shows
+// through a camera that does not see the world origin, and the shop stands where the 16:9
+// picture puts it in windows of every shape (on the headless device too, through the
+// camera's own projection). The OpenGL tests skip where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
 
+#include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
@@ -20,6 +25,7 @@
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -150,6 +156,154 @@ TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
   }
   EXPECT_GE(inside, 200) << "outside " << outside;
   EXPECT_LT(outside, inside) << "inside " << inside;
+}
+
+// The player's options asking for a plain window of this size, where the kit's run keeps
+// its per-user folder.
+void WriteWindowOptions(const std::filesystem::path& folder, int width, int height) {
+  std::filesystem::create_directories(folder / "user/ZumboTaddo");
+  std::ofstream out(folder / "user/ZumboTaddo/GameSettings.tdf");
+  out << "FILE_VERSION = " << TaddoGameOptions::kFileVersion << ";\n"
+      << "VIDEO_QUALITY = 2;\nSCREEN_X = 0;\nSCREEN_Y = 0;\n"
+      << "SCREEN_WIDTH = " << width << ";\nSCREEN_HEIGHT = " << height << ";\nDISPLAY_MODE = 0;\n";
+}
+
+// The shop counter's top front edge and a point halfway down its front, a metre in from
+// its left end (data-src/levels/zumboshop/Area_zumboshop.world.tdf), clear of the hero and
+// the candle in the middle.
+constexpr Vector3 kCounterEdge{4.0f, 1.1f, 7.0f};
+constexpr Vector3 kCounterFront{4.0f, 0.55f, 7.0f};
+
+// A world point as a fraction of the picture's width and height, through the camera's view
+// and the camera's field of view on a 16:9 picture.
+struct PicturePoint {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+PicturePoint InSixteenByNine(TorvaCamera& camera, const Vector3& world) {
+  Matrix4 view;
+  camera.GetViewMatrix(view);
+  const Vector3 v = view.TransformPoint(world);
+  const float cot = 1.0f / std::tan(camera.fieldOfView * 0.5f);
+  return {0.5f + 0.5f * v.x * cot / v.z, 0.5f - 0.5f * v.y * cot * (16.0f / 9.0f) / v.z};
+}
+
+// 16:9, 16:10 and 4:3.
+struct WindowSize {
+  int width;
+  int height;
+};
+constexpr WindowSize kWindows[] = {{1920, 1080}, {1280, 800}, {1024, 768}};
+
+// The shop's first frame in a window of the given size, as the game's own camera sees it.
+struct ShopFrame {
+  int windowWidth = 0;
+  int windowHeight = 0;
+  int sceneWidth = 0;
+  int sceneHeight = 0;
+  float cameraAspect = 0.0f;
+  // The counter's edge on the 16:9 picture, and where the camera itself puts it.
+  PicturePoint expected;
+  PicturePoint projected;
+  // Read back from the scene target (OpenGL only): the row where the counter's front ends
+  // going up the edge's column, as a fraction of the height; -1 when not found.
+  float edgeRow = -1.0f;
+};
+
+// False (the test skips) where no OpenGL device can be made.
+bool RunTheShop(int width, int height, bool onScreen, ShopFrame& frame) {
+  FileTestFolder folder;
+  WriteWindowOptions(folder.Path(), width, height);
+  GameKit kit;
+  KitOptions options;
+  options.folder = folder.Path();
+  options.onScreen = onScreen;
+  const bool started = kit.Start(options);
+  TorvaEngine* engine = TorvaEngine::Instance();
+  auto* renderer = engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+  if (!started && renderer == nullptr && onScreen) return false;
+  EXPECT_TRUE(started) << kit.Error();
+  if (!started || renderer == nullptr) return true;
+  EXPECT_TRUE(kit.StepUntilLoaded());
+  EXPECT_TRUE(kit.Step(1));
+  TorvaCamera* camera = kit.CurrentCamera();
+  EXPECT_NE(camera, nullptr);
+  if (camera == nullptr) return true;
+
+  frame.windowWidth = renderer->GetWidth();
+  frame.windowHeight = renderer->GetHeight();
+  frame.sceneWidth = renderer->GetSceneWidth();
+  frame.sceneHeight = renderer->GetSceneHeight();
+  frame.cameraAspect = camera->aspectRatio;
+  frame.expected = InSixteenByNine(*camera, kCounterEdge);
+  Vector3 screen;
+  Vector4 clip;
+  camera->WorldToScreen(screen, clip, kCounterEdge);
+  frame.projected = {screen.x / static_cast<float>(frame.sceneWidth), screen.y / static_cast<float>(frame.sceneHeight)};
+  if (!onScreen) return true;
+
+  const GlImage image = ReadSceneTarget(*renderer);
+  if (image.width <= 0) return true;
+  // Up the column from halfway down the counter's front, to the first row that is no longer
+  // the front's colour.
+  const PicturePoint front = InSixteenByNine(*camera, kCounterFront);
+  const int x = static_cast<int>(frame.expected.x * static_cast<float>(image.width));
+  const int start = static_cast<int>(front.y * static_cast<float>(image.height));
+  if (x < 0 || x >= image.width || start <= 0 || start >= image.height) return true;
+  const GlPixel face = image.At(x, start);
+  for (int y = start; y >= 0; --y) {
+    const GlPixel c = image.At(x, y);
+    if (std::abs(c.r - face.r) + std::abs(c.g - face.g) + std::abs(c.b - face.b) > 24.0f) {
+      // The edge is the boundary below this row.
+      frame.edgeRow = static_cast<float>(y + 1) / static_cast<float>(image.height);
+      break;
+    }
+  }
+  return true;
+}
+
+// The scene is drawn into the 16:9 letterbox of any window, so the game's camera sees
+// through a 16:9 lens there: the counter's edge lies at the same place in the picture
+// whatever the window's shape.
+TEST(KitGl, TheShopStandsWhereTheSixteenByNinePictureShowsItInWindowsOfEveryShape) {
+  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
+  FileTestFolder shaderCache;
+  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
+  float firstEdge = -1.0f;
+  for (const WindowSize& window : kWindows) {
+    SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));
+    ShopFrame frame;
+    if (!RunTheShop(window.width, window.height, true, frame)) GTEST_SKIP() << "no OpenGL 4.5 device";
+    EXPECT_EQ(frame.windowWidth, window.width);
+    EXPECT_EQ(frame.windowHeight, window.height);
+    ASSERT_GT(frame.sceneHeight, 0);
+    EXPECT_NEAR(static_cast<float>(frame.sceneWidth) / static_cast<float>(frame.sceneHeight), 16.0f / 9.0f, 0.005f);
+    EXPECT_NEAR(frame.cameraAspect, 16.0f / 9.0f, 0.005f);
+    EXPECT_NEAR(frame.projected.x, frame.expected.x, 0.002f);
+    EXPECT_NEAR(frame.projected.y, frame.expected.y, 0.002f);
+    EXPECT_NEAR(frame.edgeRow, frame.expected.y, 0.01f) << "expected at " << frame.expected.y;
+    if (firstEdge < 0.0f) firstEdge = frame.edgeRow;
+    EXPECT_NEAR(frame.edgeRow, firstEdge, 0.01f);
+  }
+}
+
+// The headless device letterboxes the same windows: the game's camera takes the 16:9 shape
+// there as well, and puts the counter where the OpenGL picture shows it.
+TEST(KitFrameShape, OnTheHeadlessDeviceTheGameCameraTakesTheLetterboxShape) {
+  for (const WindowSize& window : kWindows) {
+    SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));
+    ShopFrame frame;
+    ASSERT_TRUE(RunTheShop(window.width, window.height, false, frame));
+    EXPECT_EQ(frame.windowWidth, window.width);
+    EXPECT_EQ(frame.windowHeight, window.height);
+    ASSERT_GT(frame.sceneHeight, 0);
+    EXPECT_NEAR(frame.cameraAspect, static_cast<float>(frame.sceneWidth) / static_cast<float>(frame.sceneHeight),
+                0.001f);
+    EXPECT_NEAR(frame.cameraAspect, 16.0f / 9.0f, 0.005f);
+    EXPECT_NEAR(frame.projected.x, frame.expected.x, 0.002f);
+    EXPECT_NEAR(frame.projected.y, frame.expected.y, 0.002f);
+  }
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ protected:
     return engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
   }
 
-  // The camera over the middle of the area, looking down at it, with the scene target's
-  // aspect; the game's camera manager takes it and makes it the current camera, so the
+  // The camera over the middle of the area, looking down at it, with the lens a new camera
+  // gets; the game's camera manager takes it and makes it the current camera, so the
   // engine draws through it in place of the hero's.
   void PlaceCamera() {
     auto camera = std::make_unique<GameCam>();
@@ -56,11 +56,6 @@ protected:
     const Vector3 eye{centre.x, 14.0f, centre.z - 24.0f};
     camera->SetPosition(eye);
     camera->SetRotationFromDirection(centre - eye);
-    const TorvaRenderer* renderer = Renderer();
-    if (renderer != nullptr && renderer->GetSceneWidth() > 0 && renderer->GetSceneHeight() > 0) {
-      camera->SetAspectRatio(static_cast<float>(renderer->GetSceneWidth()) /
-                             static_cast<float>(renderer->GetSceneHeight()));
-    }
     CameraManager* cameras = GetCameraManager();
     ASSERT_NE(cameras, nullptr);
     ASSERT_TRUE(cameras->AddCamera(kCameraName, camera.get()));

@@ -14,15 +14,12 @@ TEST_F(RendererSceneSourceTest, SizesComeFromTheCurrentRendererOrTheDefault) {
   RendererSceneSource source;
   int w = 0;
   int h = 0;
-  source.GetDisplaySize(w, h);
+  source.GetRenderSize(w, h);
   EXPECT_EQ(w, 1920);
   EXPECT_EQ(h, 1080);
 
   // Quality 1 draws the scene at 0.6 of the display.
   TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 1, 1280, 720);
-  source.GetDisplaySize(w, h);
-  EXPECT_EQ(w, renderer.GetWidth());
-  EXPECT_EQ(h, renderer.GetHeight());
   source.GetRenderSize(w, h);
   EXPECT_EQ(w, renderer.GetSceneWidth());
   EXPECT_EQ(h, renderer.GetSceneHeight());
@@ -35,14 +32,17 @@ TEST_F(RendererSceneSourceTest, SizesComeFromTheCurrentRendererOrTheDefault) {
   EXPECT_EQ(h, 1080);
 }
 
-TEST_F(RendererSceneSourceTest, ACameraTakesItsLensAndViewportFromTheRenderer) {
-  TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 1, 1280, 720);
+// A 4:3 window shows the scene in its 16:9 letterbox: the camera's lens takes the
+// letterbox's shape, not the window's.
+TEST_F(RendererSceneSourceTest, ACameraTakesItsLensAndViewportFromTheFrameTheSceneIsDrawnInto) {
+  TorvaRenderer& renderer = MakeRenderer(kDisplayModeWindowed, 1, 1024, 768);
   RendererSceneSource source;
   SceneServices::SetRenderSource(&source);
   TorvaCamera camera;
   SceneServices::SetRenderSource(nullptr);
   EXPECT_FLOAT_EQ(camera.aspectRatio,
-                  static_cast<float>(renderer.GetWidth()) / static_cast<float>(renderer.GetHeight()));
+                  static_cast<float>(renderer.GetSceneWidth()) / static_cast<float>(renderer.GetSceneHeight()));
+  EXPECT_NEAR(camera.aspectRatio, 16.0f / 9.0f, 0.005f);
   EXPECT_FLOAT_EQ(camera.viewport.scaleX, static_cast<float>(renderer.GetSceneWidth()) / 2.0f);
   EXPECT_FLOAT_EQ(camera.viewport.offsetY, static_cast<float>(renderer.GetSceneHeight()) / 2.0f);
 }

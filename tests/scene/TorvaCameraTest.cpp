@@ -49,16 +49,14 @@ TEST_F(TorvaCameraLensTest, DefaultsOnA1080pDisplay) {
   EXPECT_FLOAT_EQ(o.m[3][3], 1.0f);
 }
 
-TEST_F(TorvaCameraLensTest, AspectComesFromTheDisplayAndTheViewportFromTheRenderSize) {
-  source.displayWidth = 1280;
-  source.displayHeight = 1024;
+TEST_F(TorvaCameraLensTest, AspectAndViewportComeFromTheFrameTheSceneIsDrawnInto) {
   source.renderWidth = 640;
-  source.renderHeight = 360;
+  source.renderHeight = 480;
   TorvaCamera camera;
-  EXPECT_FLOAT_EQ(camera.aspectRatio, 1.25f);
+  EXPECT_FLOAT_EQ(camera.aspectRatio, 640.0f / 480.0f);
   EXPECT_FLOAT_EQ(camera.viewport.scaleX, 320.0f);
-  EXPECT_FLOAT_EQ(camera.viewport.scaleY, -180.0f);
-  EXPECT_FLOAT_EQ(camera.viewport.offsetY, 180.0f);
+  EXPECT_FLOAT_EQ(camera.viewport.scaleY, -240.0f);
+  EXPECT_FLOAT_EQ(camera.viewport.offsetY, 240.0f);
 }
 
 TEST(TorvaCameraDefaultSourceTest, WithoutARendererTheCameraAssumes1080p) {

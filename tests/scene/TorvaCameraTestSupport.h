@@ -14,17 +14,11 @@ class SizedRenderSource final : public SceneRenderSource {
   bool IsMinimised() const override { return false; }
   void ReturnOcclusionQuery(int, OcclusionQuery*) override {}
   void ReleaseOcclusionQueries() override {}
-  void GetDisplaySize(int& width, int& height) const override {
-    width = displayWidth;
-    height = displayHeight;
-  }
   void GetRenderSize(int& width, int& height) const override {
     width = renderWidth;
     height = renderHeight;
   }
 
-  int displayWidth = 1920;
-  int displayHeight = 1080;
   int renderWidth = 1920;
   int renderHeight = 1080;
 };

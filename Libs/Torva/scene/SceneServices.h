@@ -29,12 +29,8 @@ class SceneRenderSource {
   virtual void ReturnOcclusionQuery(int pool, OcclusionQuery* query) = 0;
   // Releases the query objects of every pooled record (the scene manager's shutdown).
   virtual void ReleaseOcclusionQueries() = 0;
-  // The display's size in pixels, and the size the scene is drawn at (the display size
-  // times the letterbox and render scales, each truncated). 1920 x 1080 without a renderer.
-  virtual void GetDisplaySize(int& width, int& height) const {
-    width = kDefaultWidth;
-    height = kDefaultHeight;
-  }
+  // The size the scene is drawn at: the display size times the letterbox and render
+  // scales, each truncated. 1920 x 1080 without a renderer.
   virtual void GetRenderSize(int& width, int& height) const {
     width = kDefaultWidth;
     height = kDefaultHeight;

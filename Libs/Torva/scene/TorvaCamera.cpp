@@ -11,10 +11,12 @@ namespace {
 constexpr Vector3 kForward{0.0f, 0.0f, 1.0f};
 constexpr Vector3 kUp{0.0f, 1.0f, 0.0f};
 
-float DisplayAspectRatio() {
+// The scene is drawn into the letterbox, not across the whole window, so a camera's lens
+// takes the shape of the frame it draws into.
+float FrameAspectRatio() {
   int width = 0;
   int height = 0;
-  SceneServices::GetRenderSource().GetDisplaySize(width, height);
+  SceneServices::GetRenderSource().GetRenderSize(width, height);
   if (width <= 0 || height <= 0) {
     width = SceneRenderSource::kDefaultWidth;
     height = SceneRenderSource::kDefaultHeight;
@@ -25,7 +27,7 @@ float DisplayAspectRatio() {
 }  // namespace
 
 TorvaCamera::TorvaCamera() : TorvaSceneNode(kKindCamera) {
-  aspectRatio = DisplayAspectRatio();
+  aspectRatio = FrameAspectRatio();
   UpdateViewport();
   BuildOrthoProjection();
 }

@@ -60,6 +60,8 @@ class TorvaCamera : public TorvaSceneNode {
                                   const Matrix4& view);
 
   float fieldOfView = 1.3f;
+  // Width over height; a new camera takes the shape of the frame the scene is drawn into
+  // (the 16:9 letterbox, whatever the window's shape).
   float aspectRatio = 16.0f / 9.0f;
   float nearPlane = 0.01f;
   float farPlane = 1000.0f;

@@ -34,12 +34,6 @@ void RendererSceneSource::ReturnOcclusionQuery(int pool, OcclusionQuery* query) 
 
 void RendererSceneSource::ReleaseOcclusionQueries() { ::ReleaseOcclusionQueries(); }
 
-void RendererSceneSource::GetDisplaySize(int& width, int& height) const {
-  const TorvaRenderer* renderer = GetRenderer();
-  if (renderer == nullptr) return SizeOrDefault(0, 0, width, height);
-  SizeOrDefault(renderer->GetWidth(), renderer->GetHeight(), width, height);
-}
-
 void RendererSceneSource::GetRenderSize(int& width, int& height) const {
   const TorvaRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return SizeOrDefault(0, 0, width, height);

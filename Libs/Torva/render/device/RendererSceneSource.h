@@ -1,6 +1,6 @@
 #pragma once
 
-// The renderer's side of the scene's render seam: the window state, the sizes cameras
+// The renderer's side of the scene's render seam: the window state, the size cameras
 // are built for, and the pools a dying node's occlusion records go back to. It reads the
 // current renderer at each call, so it stays right across a renderer's replacement;
 // without one it answers as the scene's default does.
@@ -14,6 +14,5 @@ class RendererSceneSource final : public SceneRenderSource {
   // mirror's query record (out of the mirror map, back to the mirror-query pool).
   void ReturnOcclusionQuery(int pool, OcclusionQuery* query) override;
   void ReleaseOcclusionQueries() override;
-  void GetDisplaySize(int& width, int& height) const override;
   void GetRenderSize(int& width, int& height) const override;
 };
