@@ -10,18 +10,16 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
 
-#include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
+#include "kit/KitGlSupport.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
 #include "particles/FireFlyNode.h"
 #include "platform/FileTestFolder.h"
-#include "platform/ScopedEnv.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
@@ -49,17 +47,10 @@ void ExpectAWorld(const GlImage& image) {
 }
 
 TEST(KitGl, TheShopAndTheDemoLevelsFirstFramesShowTheirWorlds) {
-  FileTestFolder shaderCache;
-  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
-  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
-  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
+  OffscreenGl gl;
   GameKit kit;
-  KitOptions options;
-  options.onScreen = true;
-  const bool started = kit.Start(options);
-  auto* renderer = TorvaEngine::Instance() != nullptr
-                       ? dynamic_cast<TorvaRenderer*>(TorvaEngine::Instance()->GetRenderer())
-                       : nullptr;
+  bool started = false;
+  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
   if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.Session().GetResult().onScreen);
@@ -81,17 +72,10 @@ TEST(KitGl, TheShopAndTheDemoLevelsFirstFramesShowTheirWorlds) {
 // leaves out the world origin: the frame with the spray differs from the frame without it
 // where the spray stands, and hardly anywhere else.
 TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
-  FileTestFolder shaderCache;
-  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
-  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
-  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
+  OffscreenGl gl;
   GameKit kit;
-  KitOptions options;
-  options.onScreen = true;
-  const bool started = kit.Start(options);
-  auto* renderer = TorvaEngine::Instance() != nullptr
-                       ? dynamic_cast<TorvaRenderer*>(TorvaEngine::Instance()->GetRenderer())
-                       : nullptr;
+  bool started = false;
+  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
   if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
@@ -158,16 +142,6 @@ TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
   EXPECT_LT(outside, inside) << "inside " << inside;
 }
 
-// The player's options asking for a plain window of this size, where the kit's run keeps
-// its per-user folder.
-void WriteWindowOptions(const std::filesystem::path& folder, int width, int height) {
-  std::filesystem::create_directories(folder / "user/ZumboTaddo");
-  std::ofstream out(folder / "user/ZumboTaddo/GameSettings.tdf");
-  out << "FILE_VERSION = " << TaddoGameOptions::kFileVersion << ";\n"
-      << "VIDEO_QUALITY = 2;\nSCREEN_X = 0;\nSCREEN_Y = 0;\n"
-      << "SCREEN_WIDTH = " << width << ";\nSCREEN_HEIGHT = " << height << ";\nDISPLAY_MODE = 0;\n";
-}
-
 // The shop counter's top front edge and a point halfway down its front, a metre in from
 // its left end (data-src/levels/zumboshop/Area_zumboshop.world.tdf), clear of the hero and
 // the candle in the middle.
@@ -217,11 +191,16 @@ bool RunTheShop(int width, int height, bool onScreen, ShopFrame& frame) {
   GameKit kit;
   KitOptions options;
   options.folder = folder.Path();
-  options.onScreen = onScreen;
-  const bool started = kit.Start(options);
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* renderer = engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
-  if (!started && renderer == nullptr && onScreen) return false;
+  bool started = false;
+  TorvaRenderer* renderer = nullptr;
+  if (onScreen) {
+    renderer = StartOnScreen(kit, options, started);
+    if (!started && renderer == nullptr) return false;
+  } else {
+    started = kit.Start(options);
+    TorvaEngine* engine = TorvaEngine::Instance();
+    renderer = engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+  }
   EXPECT_TRUE(started) << kit.Error();
   if (!started || renderer == nullptr) return true;
   EXPECT_TRUE(kit.StepUntilLoaded());
@@ -266,10 +245,7 @@ bool RunTheShop(int width, int height, bool onScreen, ShopFrame& frame) {
 // through a 16:9 lens there: the counter's edge lies at the same place in the picture
 // whatever the window's shape.
 TEST(KitGl, TheShopStandsWhereTheSixteenByNinePictureShowsItInWindowsOfEveryShape) {
-  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
-  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
-  FileTestFolder shaderCache;
-  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
+  OffscreenGl gl;
   float firstEdge = -1.0f;
   for (const WindowSize& window : kWindows) {
     SCOPED_TRACE(std::to_string(window.width) + " x " + std::to_string(window.height));

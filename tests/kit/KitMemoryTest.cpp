@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <string>
-#include <utility>
 
 #include "foundation/EngineAllocator.h"
 #include "kit/GameKit.h"
+#include "kit/KitGlSupport.h"
 #include "platform/FileTestFolder.h"
-#include "platform/ScopedEnv.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -57,35 +55,15 @@ TEST(KitMemory, TwentyThousandShopFramesKeepTheLiveBlockCountFlat) {
 
 TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
   if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
-  FileTestFolder shaderCache;
-  ScopedEnv videoDriver("SDL_VIDEODRIVER", "offscreen");
-  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
-  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", shaderCache.Path().c_str());
-  // A player's small window keeps the software rasterizer's frames short: the options the
-  // first start writes, with the window made small and not full-screen.
+  OffscreenGl gl;
+  // A player's small plain window keeps the software rasterizer's frames short.
   FileTestFolder folder;
+  WriteWindowOptions(folder.Path(), 480, 270);
   KitOptions options;
   options.folder = folder.Path();
-  {
-    GameKit first;
-    ASSERT_TRUE(first.Start(options)) << first.Error();
-  }
-  const std::string settingsFile = "user/ZumboTaddo/GameSettings.tdf";
-  std::string settings = folder.Read(settingsFile);
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"SCREEN_WIDTH", "480"},
-                                   {"SCREEN_HEIGHT", "270"}, {"DISPLAY_MODE", "0"}}) {
-    const std::size_t at = settings.find(key + " = ");
-    ASSERT_NE(at, std::string::npos) << key;
-    settings.replace(at, settings.find(';', at) - at, key + " = " + value);
-  }
-  folder.Write(settingsFile, settings);
-
   GameKit kit;
-  options.onScreen = true;
-  const bool started = kit.Start(options);
-  if (!started && (TorvaEngine::Instance() == nullptr || TorvaEngine::Instance()->GetRenderer() == nullptr)) {
-    GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
-  }
+  bool started = false;
+  if (!StartOnScreen(kit, options, started) && !started) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.Session().GetResult().onScreen);
   ExpectNoGrowth(kit, 120, 1000);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kit/KitProgramFixture.h"
-#include "platform/ScopedEnv.h"
+#include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "scene/TorvaCamera.h"
@@ -71,10 +71,7 @@ protected:
     return {static_cast<int>((x + 1.0f) * 0.5f * width), static_cast<int>((1.0f - y) * 0.5f * height)};
   }
 
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+  OffscreenGl gl_;
   std::string skipReason_;
 };
 

@@ -14,8 +14,7 @@
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
-#include "platform/FileTestFolder.h"
-#include "platform/ScopedEnv.h"
+#include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
@@ -139,10 +138,7 @@ protected:
 
   GameKit kit_;
   int shots_ = 0;
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+  OffscreenGl gl_;
 };
 
 TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCourtyard) {

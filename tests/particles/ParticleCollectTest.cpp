@@ -7,37 +7,21 @@
 #include <memory>
 #include <string>
 
-#include "ParticleNodeTestSupport.h"
-#include "particles/EffectBoundsSource.h"
-#include "render/SceneRendererTestFixture.h"
+#include "EffectSceneTestSupport.h"
 
 namespace {
 
-class ParticleCollect : public SceneRendererTest {
+class ParticleCollect : public EffectSceneTest {
  protected:
   void SetUp() override {
-    SceneRendererTest::SetUp();
-    ParticleRandom::SetState({12345u, 678u});
-    ParticleClock::Install(&clock_);
-    // As the game's start-up does.
-    EffectBoundsSource::Install();
-    cache_ = std::make_unique<ParticleEffectCache>();
-    particles_.manager.SetEffectCache(cache_.get());
     HotBuilder bundle;
     // Point emitters, 60 unit particles a second that stay where they are born.
     bundle.AddStored("local.fly", FlyBuilder::Build(OneEmitterEffect()));
     bundle.AddStored("world.fly", FlyBuilder::Build(OneEmitterEffect(0, FFlyEmitter::kFlagWorldSpace)));
     bundle.AddStored("shared.fly", FlyBuilder::Build(OneEmitterEffect()));
-    cache_->AddBundle(MakeBundle(bundle), false);
+    SetUpEffects(bundle);
     particles_.manager.RegisterSharedEffect("shared");
     particles_.manager.StartPendingEffects();
-  }
-
-  void TearDown() override {
-    SceneRendererTest::TearDown();  // deletes the nodes
-    cache_.reset();
-    ParticleClock::Install(nullptr);
-    SetParticleBoundsSource(nullptr);
   }
 
   // A started effect at the position, advanced until it holds live particles.
@@ -51,12 +35,6 @@ class ParticleCollect : public SceneRendererTest {
     }
     return node;
   }
-
-  ScopedBundleArena arena_{4};
-  ScopedMemoryCounter memory_;
-  FakeParticleClock clock_;
-  ScopedParticleManager particles_;
-  std::unique_ptr<ParticleEffectCache> cache_;
 };
 
 }  // namespace

@@ -6,34 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "ParticleNodeTestSupport.h"
+#include "EffectSceneTestSupport.h"
 #include "foundation/CWorkQueue.h"
-#include "particles/EffectBoundsSource.h"
-#include "render/SceneRendererTestFixture.h"
 
 namespace {
 
-class ParticleCollectThreaded : public SceneRendererTest {
+// The workers read each effect's live particles, as in the game.
+class ParticleCollectThreaded : public EffectSceneTest {
  protected:
   void SetUp() override {
-    SceneRendererTest::SetUp();
-    ParticleRandom::SetState({12345u, 678u});
-    ParticleClock::Install(&clock_);
-    // The workers read each effect's live particles, as in the game.
-    EffectBoundsSource::Install();
-    cache_ = std::make_unique<ParticleEffectCache>();
-    particles_.manager.SetEffectCache(cache_.get());
     HotBuilder bundle;
     bundle.AddStored("fire.fly", FlyBuilder::Build(OneEmitterEffect()));
-    cache_->AddBundle(MakeBundle(bundle), false);
+    SetUpEffects(bundle);
     particles_.manager.StartPendingEffects();
-  }
-
-  void TearDown() override {
-    SceneRendererTest::TearDown();  // deletes the nodes
-    cache_.reset();
-    ParticleClock::Install(nullptr);
-    SetParticleBoundsSource(nullptr);
   }
 
   // Frames in which effects come and go and advance, each followed by one render.
@@ -59,12 +44,6 @@ class ParticleCollectThreaded : public SceneRendererTest {
     scene_->SetWorkQueue(nullptr);
     return inView;
   }
-
-  ScopedBundleArena arena_{4};
-  ScopedMemoryCounter memory_;
-  FakeParticleClock clock_;
-  ScopedParticleManager particles_;
-  std::unique_ptr<ParticleEffectCache> cache_;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "foundation/math/Matrix4.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GpuDevice.h"
-#include "platform/ScopedEnv.h"
+#include "platform/OffscreenGl.h"
 #include "render/assets/TextureCache.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/RenderContext.h"
@@ -260,10 +260,7 @@ protected:
   std::vector<std::unique_ptr<platform::GpuShaderResourceView>> views_;
   std::vector<std::unique_ptr<platform::GpuBuffer>> buffers_;
   std::string skipReason_;
-  FileTestFolder shaderCache_;
-  ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
-  ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
-  ScopedEnv mesaCache_{"MESA_SHADER_CACHE_DIR", shaderCache_.Path().c_str()};
+  OffscreenGl gl_;
 };
 
 // RenderGlTest's colour target with an engine beside it, over an empty data folder, and a

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the kit's OpenGL tests share: the game started on screen, and a player's options file
+// that asks for a plain window of a given size.
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/TaddoGameOptions.h"
+#include "kit/GameKit.h"
+#include "platform/OffscreenGl.h"
+#include "render/device/TorvaRenderer.h"
+#include "scene/TorvaEngine.h"
+
+// Starts the kit on screen and says whether it started. The renderer is null where no OpenGL
+// 4.5 device could be made (the test skips); a device with a failed start is a failure.
+inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& started) {
+  options.onScreen = true;
+  started = kit.Start(options);
+  TorvaEngine* engine = TorvaEngine::Instance();
+  return engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+}
+
+// The player's options asking for a plain window of this size, where the kit's run keeps its
+// per-user folder.
+inline void WriteWindowOptions(const std::filesystem::path& folder, int width, int height) {
+  std::filesystem::create_directories(folder / "user/ZumboTaddo");
+  std::ofstream out(folder / "user/ZumboTaddo/GameSettings.tdf");
+  out << "FILE_VERSION = " << TaddoGameOptions::kFileVersion << ";\n"
+      << "VIDEO_QUALITY = 2;\nSCREEN_X = 0;\nSCREEN_Y = 0;\n"
+      << "SCREEN_WIDTH = " << width << ";\nSCREEN_HEIGHT = " << height << ";\nDISPLAY_MODE = 0;\n";
+}
