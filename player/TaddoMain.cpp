@@ -1,0 +1,331 @@
+#include "player/TaddoMain.h"
+
+#include <cmath>
+
+#include "core/Globals.h"
+#include "core/TaddoGameOptions.h"
+#include "foundation/CoreSystem.h"
+#include "foundation/Strings.h"
+#include "objects/CameraManager.h"
+#include "objects/CarriedObject.h"
+#include "objects/HitInfo.h"
+#include "objects/ShuffleBags.h"
+#include "player/Taddo.h"
+#include "scene/InputDevice.h"
+#include "scene/InputManager.h"
+#include "scene/SoundManager.h"
+#include "scene/SoundNode.h"
+#include "scene/StaticRegistration.h"
+#include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
+#include "world/AnimationCache.h"
+
+TORVA_REGISTER_SCRIPT(TaddoMain);
+
+namespace {
+
+// The hero faces away from the camera when his facing and the camera-to-hero
+// direction agree by more than this.
+constexpr float kFacingAway = 0.75f;
+
+AnimationCache* Clips() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  return engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
+}
+
+AssetHandle<AnimationClip> Clip(AnimationCache* clips, const char* name) {
+  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
+}
+
+bool IsEyecamActive() {
+  const CameraManager* cameras = GetCameraManager();
+  return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
+}
+
+}  // namespace
+
+TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) { ResetIdleCountdown(); }
+
+TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  hero->minWalkSpeed = GetGlobals().taddoMinWalkSpeed;
+  hero->idleClipName = "taddo_idle01";
+  LoadMoveAnimations();
+  SetState(kIdle);
+}
+
+bool TaddoMain::IsHoverHeld() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  if (input == nullptr) return false;
+  if (const InputDevice* device = input->GetActiveDevice(); device != nullptr && device->IsDown(kPadHover)) return true;
+  const int32_t key = GetGameOptions().keyHover;
+  return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
+}
+
+void TaddoMain::ResetIdleCountdown() {
+  const Globals& globals = GetGlobals();
+  const int32_t low = globals.taddoAmbientIdleMin;
+  const int32_t high = globals.taddoAmbientIdleMax;
+  // A settings file with MAX at or below MIN would divide by zero or wrap round.
+  idleCountdown = high > low ? low + static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(high - low)) : low;
+}
+
+void TaddoMain::LoadMoveAnimations() {
+  AnimationCache* clips = Clips();
+  jumpStartClip = Clip(clips, "taddo_jumpstart");
+  jumpFloatClip = Clip(clips, "taddo_jumpfloat");
+  walkClip = Clip(clips, "taddo_walk");
+  runClip = Clip(clips, "taddo_run");
+  damageClips[0] = Clip(clips, "taddo_damage01");
+  damageClips[1] = Clip(clips, "taddo_damage02");
+  airDamageClips[0] = Clip(clips, "taddo_airdamage01");
+  airDamageClips[1] = Clip(clips, "taddo_airdamage02");
+  flipClip = Clip(clips, "taddo_flip");
+  tumbleFallClip = Clip(clips, "taddo_tumblefall");
+  freeFallClip = Clip(clips, "taddo_freefall");
+  weaponWalkClip = Clip(clips, "taddo_weapon_walk");
+  injuredWeaponWalkClip = Clip(clips, "taddo_injured_weapon_walk");
+  weaponRunClip = Clip(clips, "taddo_weapon_run");
+  injuredWalkClip = Clip(clips, "taddo_injured_walk001");
+  weaponIdleClip = Clip(clips, "taddo_weapon_idle");
+  injuredWeaponIdleClip = Clip(clips, "taddo_injured_weapon_idle");
+  idleClip = Clip(clips, "taddo_idle01");
+  injuredIdleClip = Clip(clips, "taddo_injured_idle001");
+  if (Taddo* hero = GetTaddo()) hero->SetIdleClip(idleClip);
+}
+
+bool TaddoMain::IsHolding() const {
+  const Taddo* hero = GetTaddo();
+  return hero != nullptr && hero->carriedObject != nullptr &&
+         static_cast<TorvaSceneNode*>(hero->carriedObject) != hero->boomerang;
+}
+
+bool TaddoMain::IsInjured() const {
+  const Taddo* hero = GetTaddo();
+  return hero != nullptr && hero->health <= Taddo::kInjuredHealth;
+}
+
+void TaddoMain::PlayClip(const ClipHandle& clip, float blend, bool loop) {
+  if (Taddo* hero = GetTaddo(); hero != nullptr && clip) hero->BlendToAnimation(clip, blend, loop, false);
+}
+
+void TaddoMain::StartFloatEffect() {
+  StopFloatEffect();
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  hoverSound = CreateSoundNode("vhover", 5, hero, true);
+}
+
+void TaddoMain::StopFloatEffect() {
+  if (floatEffect != nullptr) {
+    floatEffect->Destroy();
+    floatEffect = nullptr;
+  }
+  if (hoverSound != nullptr) {
+    hoverSound->Destroy();
+    hoverSound = nullptr;
+  }
+}
+
+void TaddoMain::SetState(int32_t newState) {
+  Taddo* hero = GetTaddo();
+  const int32_t previous = state;
+  if (newState != previous) {
+    switch (previous) {
+      case kFloat:
+        if (newState != kThrow) StopFloatEffect();
+        if (hero != nullptr) hero->ComputeJumpVelocities();
+        break;
+      case kSlap:
+        slapCount = 0;
+        break;
+      case kHeadslamFall:
+        if (hero != nullptr) hero->DestroyAttackEffect();
+        break;
+      case kThrow:
+        // Hovering on after a throw keeps the throw.
+        if (newState == kFloat && IsHoverHeld()) return;
+        if (hero != nullptr) hero->ComputeJumpVelocities();
+        StopFloatEffect();
+        break;
+      default:
+        break;
+    }
+    EnterState(newState, previous);
+    TaddoShared::SetState(newState);
+  }
+  if (hero != nullptr) hero->idleReady = !hero->frozen && newState == kIdle;
+}
+
+void TaddoMain::EnterState(int32_t newState, int32_t previous) {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  const bool holding = IsHolding();
+  const bool injured = IsInjured();
+  switch (newState) {
+    case kIdle: {
+      const ClipHandle& clip = holding ? (injured ? injuredWeaponIdleClip : weaponIdleClip)
+                                       : (injured ? injuredIdleClip : idleClip);
+      PlayClip(clip, previous == kDoubleJump || previous == kStopped ? 0.0f : 0.1f, false);
+      attackTriggerEnded = true;
+      attackInProgress = false;
+      break;
+    }
+    case kWalk: {
+      const ClipHandle& clip = holding ? (injured ? injuredWeaponWalkClip : weaponWalkClip)
+                                       : (injured ? injuredWalkClip : walkClip);
+      PlayClip(clip, 0.2f, true);
+      break;
+    }
+    case kRun:
+      PlayClip(holding ? weaponRunClip : runClip, 0.1f, true);
+      break;
+    case kJumpStart:
+      PlayClip(jumpStartClip, 0.1f, false);
+      break;
+    case kAirborne:
+      PlayClip(jumpFloatClip, 0.1f, true);
+      break;
+    case kDoubleJump:
+      PlayClip(flipClip, 0.1f, false);
+      hero->fields.movesUsed |= kMoveDoubleJump;
+      break;
+    case kFreeFall:
+      if (hero->GetScript() == this) PlayClip(freeFallClip, 0.1f, true);
+      break;
+    case kFloat:
+      StartFloatEffect();
+      hero->ComputeJumpVelocities();
+      hero->runSpeed *= 0.5f;
+      PlayClip(jumpFloatClip, 0.1f, true);
+      hero->fields.movesUsed |= kMoveFloat;
+      break;
+    case kHurt:
+      if (hero->health > 0) {
+        hero->PopScriptsToBase();
+        const ClipHandle* clips = hero->onGround ? damageClips : airDamageClips;
+        PlayClip(clips[NextRandom() % 2], 0.1f, false);
+      }
+      break;
+    case kStopped:
+      attackInProgress = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TaddoMain::OnAnimationFinished() {
+  Taddo* hero = GetTaddo();
+  switch (state) {
+    case kIdle:
+      ChooseIdle();
+      break;
+    case kJumpStart:
+    case kDoubleJump:
+      SetState(kAirborne);
+      break;
+    case 9:
+      SetState(10);
+      break;
+    case 11:
+    case kHurt:
+    case kHeadslamImpact:
+    case kThrow:
+      SetState(kIdle);
+      break;
+    case kSlap:
+      attackInProgress = false;
+      SetState(kIdle);
+      break;
+    case kSpin:
+      attackInProgress = false;
+      SetState(hero != nullptr && !hero->onGround ? kAirborne : kIdle);
+      break;
+    case kHeadslamStart:
+      SetState(kHeadslamFall);
+      break;
+    case kPickUp:
+    case kPutDown:
+      if (hero != nullptr) hero->controlEnabled = true;
+      SetState(kIdle);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TaddoMain::AcceptScript(const std::string& /*className*/) {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return true;
+  hero->currentSpeed = 0.0f;
+  SetState(kStopped);
+  hero->idleReady = false;
+  hero->handsFree = true;
+  if (CarriedObject* carried = hero->carriedObject; carried != nullptr && carried->IsAlive()) {
+    if (TorvaScript* script = carried->GetScript()) script->HandleMessage(this, kMessageCarriedStateChanged, 0);
+  }
+  hero->SetSecondAnimation(ClipHandle(), false, false);
+  hero->DestroyAttackEffect();
+  StopFloatEffect();
+  return true;
+}
+
+void TaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
+  Taddo* hero = GetTaddo();
+  switch (number) {
+    case kMessageHit:
+      if (hero != nullptr && argument.PointsTo<HitInfo>()) hero->TakeHit(sender, argument.As<HitInfo>());
+      return;
+    case kMessageGoIdle:
+      SetState(kIdle);
+      return;
+    default:
+      TaddoShared::HandleMessage(sender, number, argument);
+  }
+}
+
+void TaddoMain::Kill() {
+  SetState(kStopped);
+  if (GetClassName() == "taddomain") {
+    StopFloatEffect();
+    if (CameraManager* cameras = GetCameraManager()) cameras->RemoveCamera("EYECAM");
+  }
+  TaddoShared::Kill();
+}
+
+void TaddoMain::ChooseIdle() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  const bool eyecam = IsEyecamActive();
+  const bool due = !hero->frozen && !eyecam && hero->controlEnabled && --idleCountdown <= 0 && hero->handsFree &&
+                   hero->carriedObject == nullptr;
+  const bool holding = IsHolding();
+  ClipHandle clip;
+  if (!IsInjured()) {
+    if (holding) {
+      PlayClip(weaponIdleClip, 0.1f, false);
+      return;
+    }
+    clip = idleClip;
+    if (due) {
+      std::deque<ClipHandle>* bag = &hero->anyIdles;
+      TorvaEngine* engine = TorvaEngine::Instance();
+      if (TorvaCamera* camera = engine != nullptr ? engine->GetActiveCamera() : nullptr) {
+        Vector3 toHero = hero->GetWorldPosition() - camera->GetWorldPosition();
+        toHero.y = 0.0f;
+        const float length = std::sqrt(toHero.x * toHero.x + toHero.z * toHero.z);
+        const Vector3 facing = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+        if (length > 0.0f && (toHero.x * facing.x + toHero.z * facing.z) / length > kFacingAway) bag = &hero->backIdles;
+      }
+      if (ClipHandle ambient = TakeNextShuffledHandle(*bag)) clip = ambient;
+    }
+  } else {
+    clip = holding ? injuredWeaponIdleClip : injuredIdleClip;
+    if (due && !hero->injuredIdles.empty()) clip = TakeNextShuffledHandle(hero->injuredIdles);
+  }
+  if (due) ResetIdleCountdown();
+  PlayClip(clip, 0.1f, false);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// The hero's main script, at the bottom of his script stack for the whole
+// level: his numbered states with their clips, the reaction to messages, and
+// his idles. State scripts pushed above it stop him where he stands (state 23);
+// once they are gone the locomotion update brings him back to idle.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/AssetCache.h"
+#include "foundation/math/Vector3.h"
+#include "player/TaddoShared.h"
+#include "world/AnimationClip.h"
+
+class Critter;
+class SoundNode;
+
+class TaddoMain : public TaddoShared {
+ public:
+  using ClipHandle = AssetHandle<AnimationClip>;
+
+  enum State : int32_t {
+    kIdle = 0,
+    kWalk = 1,
+    kRun = 3,
+    kJumpStart = 4,
+    kAirborne = 5,
+    kDoubleJump = 6,
+    kFreeFall = 7,
+    kFloat = 8,
+    kHurt = 13,
+    kFallOfDoom = 14,
+    kSlap = 15,
+    kSpin = 16,
+    kHeadslamStart = 17,
+    kHeadslamFall = 18,
+    kHeadslamImpact = 19,
+    kThrow = 20,
+    kPickUp = 21,
+    kPutDown = 22,
+    kStopped = 23,
+  };
+
+  static constexpr int32_t kMessageHit = 0;
+  static constexpr int32_t kMessageCarriedStateChanged = 24;
+  static constexpr int32_t kMessageGoIdle = 26;
+  // The hover (throw) button of the pad: the left trigger.
+  static constexpr int kPadHover = 18;
+
+  // The hero's set-up: minimum walk speed, glow quad, idle clip name, clips, state 0.
+  explicit TaddoMain(TorvaSceneNode* node);
+
+  void OnAnimationFinished() override;
+  // Always accepts, after stopping the hero where he is (state 23).
+  bool AcceptScript(const std::string& className) override;
+  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
+  void Kill() override;
+  // Runs the exit actions of the state left and the entry actions of the new one when
+  // the state changes; leaving the throw for the float while hover is held is refused.
+  // Every call not refused sets the hero's idle-ready flag to (not frozen, state 0).
+  void SetState(int32_t newState) override;
+
+  // The idle clip for the end of the last one, an ambient idle when one is due.
+  void ChooseIdle();
+  // Idle loops before the next ambient idle: MIN + random mod (MAX - MIN), MIN when
+  // MAX is not above MIN.
+  void ResetIdleCountdown();
+  void LoadMoveAnimations();
+  // Pad button 18 or the hover key held.
+  static bool IsHoverHeld();
+
+  int32_t idleCountdown = 0;
+  ClipHandle jumpStartClip;
+  ClipHandle jumpFloatClip;
+  ClipHandle walkClip;
+  ClipHandle runClip;
+  ClipHandle damageClips[2];
+  ClipHandle airDamageClips[2];
+  ClipHandle flipClip;
+  ClipHandle tumbleFallClip;
+  ClipHandle freeFallClip;
+  ClipHandle weaponWalkClip;
+  ClipHandle injuredWeaponWalkClip;
+  ClipHandle weaponRunClip;
+  ClipHandle injuredWalkClip;
+  ClipHandle weaponIdleClip;
+  ClipHandle injuredWeaponIdleClip;
+  ClipHandle idleClip;
+  ClipHandle injuredIdleClip;
+  Vector3 headslamStart;
+  int32_t slapCount = 0;
+  bool comboWindowOpen = false;
+  bool wasCarrying = false;
+  TorvaSceneNode* floatEffect = nullptr;
+  SoundNode* hoverSound = nullptr;
+  float airborneTime = 0.0f;
+  bool attackTriggerEnded = true;
+  bool attackInProgress = false;
+  bool cannotSoundPlaying = false;
+  std::u16string pickupPrompt;
+  bool eyecamWasActive = false;
+  // Targets already hit by the current attack.
+  std::vector<Critter*> hitTargets;
+
+ protected:
+  // For subclasses that set the hero up themselves: the fields only.
+  struct BaseOnly {};
+  TaddoMain(TorvaSceneNode* node, BaseOnly);
+
+  void StartFloatEffect();
+  void StopFloatEffect();
+
+ private:
+  void EnterState(int32_t newState, int32_t previous);
+  // Something in the hands other than the boomerang.
+  bool IsHolding() const;
+  bool IsInjured() const;
+  void PlayClip(const ClipHandle& clip, float blend, bool loop);
+};
