@@ -13,11 +13,20 @@
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "foundation/TextDataValue.h"
+#include "core/TaddoGameOptions.h"
+#include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
 #include "objects/CritterManager.h"
 #include "objects/CritterManagerInterface.h"
 #include "objects/MonsterMain.h"
 #include "objects/ShuffleBags.h"
+#include "render/models/GatorModel.h"
+#include "scene/InputDevice.h"
+#include "scene/InputManager.h"
+#include "scene/ScriptManager.h"
+#include "scene/SoundNode.h"
+#include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
 
 namespace {
@@ -48,6 +57,11 @@ void AppendInt(std::string& out, const char* key, int64_t value) { AppendLine(ou
 // keeps the loading hero's own value.
 void AppendText(std::string& out, const char* key, const std::string& value) {
   if (TorvaScript::CanSaveString(value)) AppendLine(out, key, value);
+}
+
+void HideCursor() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  if (InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr) input->ShowCursor(false, false);
 }
 
 bool LevelOffersWhammy(const std::string& name) {
@@ -160,6 +174,29 @@ void Taddo::LateUpdate() {
   Critter::LateUpdate();
 }
 
+void Taddo::Destroy() {
+  if (!IsAlive()) return;
+  if (boomerang != nullptr) {
+    boomerang->Destroy();
+    boomerang = nullptr;
+  }
+  PutOutFire();
+  DestroyAttackEffect();
+  Critter::Destroy();
+}
+
+void Taddo::OnChildDestroyed(TorvaSceneNode* child) {
+  // Held pointers to children go the moment the child does, whoever destroyed it.
+  if (child == static_cast<TorvaSceneNode*>(carriedObject)) carriedObject = nullptr;
+  if (child == flameEffect) flameEffect = nullptr;
+  if (child == heatShimmer) heatShimmer = nullptr;
+  if (child == attackEffect) attackEffect = nullptr;
+  if (child == static_cast<TorvaSceneNode*>(burnTickSound)) burnTickSound = nullptr;
+  if (child == static_cast<TorvaSceneNode*>(quipSound)) quipSound = nullptr;
+  if (child == static_cast<TorvaSceneNode*>(voiceLineSound)) voiceLineSound = nullptr;
+  Critter::OnChildDestroyed(child);
+}
+
 void Taddo::LoadProperties(const TextData& block) {
   Critter::LoadProperties(block);
   const Globals& globals = GetGlobals();
@@ -181,8 +218,7 @@ void Taddo::LoadProperties(const TextData& block) {
   fields.targetLocation = block.GetString("TargetLocation", "");
   fields.ridingTrolley = block.GetBool("RidingTrolley", false);
   LocatorPlace entry;
-  if (!fields.ridingTrolley && !fields.targetLocation.empty() &&
-      CoreServices::GetLevelFramework().FindLocator("locator_" + fields.targetLocation, entry)) {
+  if (!fields.ridingTrolley && FindTargetLocator(entry)) {
     SetWorldPosition(entry.location);
     SetRotation(Quaternion::FromDirection(entry.k));
   }
@@ -309,6 +345,37 @@ Critter* Taddo::GetVehicle() const {
   return GetCritterManagerInterface().FindCritter(fields.vehicle);
 }
 
+bool Taddo::FindTargetLocator(LocatorPlace& place) const {
+  if (fields.targetLocation.empty()) return false;
+  return CoreServices::GetLevelFramework().FindLocator("locator_" + fields.targetLocation, place);
+}
+
+void Taddo::SetPinsAndHairVisible(bool visible) {
+  const ModelHandle& model = GetModel();
+  if (!model) return;
+  for (const char* mesh : {"pinA", "pinB", "pinC", "hair"}) {
+    model->SetMeshVisibilityByName(GetMeshVisibility(), mesh, visible);
+  }
+}
+
+void Taddo::EnableControl() {
+  controlEnabled = true;
+  HideCursor();
+}
+
+void Taddo::TakeControlForCamera() {
+  PutOutFire();
+  DestroyAttackEffect();
+  cameraHoldsHero = true;
+  controlEnabled = false;
+}
+
+void Taddo::RestoreControlAfterCamera() {
+  controlEnabled = true;
+  HideCursor();
+  cameraHoldsHero = false;
+}
+
 void Taddo::SetNextEntryLocator(const std::string& name, bool flag) {
   fields.targetLocation = name;
   entryLocatorFlag = flag;
@@ -345,4 +412,76 @@ void Taddo::ComputeJumpVelocities() {
   minWalkSpeed = globals.taddoMinWalkSpeed;
 }
 
+void Taddo::UpdateMovement(float frameTime) {
+  targetRotation = *GetRotation();
+  inputX = 0.0f;
+  inputY = 0.0f;
+  const CameraManager* cameras = GetCameraManager();
+  const bool eyecam = cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
+  if (frozen || movementLockTime > 0.0f || !controlEnabled || eyecam) {
+    currentSpeed = 0.0f;
+    return;
+  }
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  if (const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
+    device->GetLeftStick(inputX, inputY);
+    if (device->IsKeyboardMouse()) {
+      const TaddoGameOptions& keys = GetGameOptions();
+      const auto held = [input](int32_t key) {
+        return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
+      };
+      if (held(keys.keyLeft)) {
+        inputX = -1.0f;
+      } else if (held(keys.keyRight)) {
+        inputX = 1.0f;
+      }
+      if (held(keys.keyForward)) {
+        inputY = 1.0f;
+      } else if (held(keys.keyBackward)) {
+        inputY = -1.0f;
+      }
+    }
+  }
+  const float length = std::sqrt(inputX * inputX + inputY * inputY);
+  const float magnitude = std::min(1.0f, length);
+  if (length > 0.0f) {
+    if (const TorvaCamera* camera = engine != nullptr ? engine->GetActiveCamera() : nullptr) {
+      const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+      if (std::fabs(ahead.x) >= 1e-9f || std::fabs(ahead.z) >= 1e-9f) {
+        // Pushing the stick up moves him away from the camera.
+        const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+        targetRotation = Quaternion::FromDirection(view.Rotate(Vector3(inputX, 0.0f, inputY)));
+      }
+    }
+  }
+  UpdateSpeed(magnitude, frameTime);
+  UpdateBurn(frameTime);
+}
+
+void Taddo::UpdateSpeed(float inputMagnitude, float frameTime) {
+  const Globals& globals = GetGlobals();
+  const float step = std::fabs(globals.taddoAccel * inputMagnitude * frameTime);
+  if (step > 0.0f) {
+    const float top = runSpeed * inputMagnitude;
+    const float speed = currentSpeed + step;
+    currentSpeed = speed > top ? top : std::max(speed, minWalkSpeed);
+  } else {
+    const float braking = onGround ? globals.taddoDecelerationOnFloor : globals.taddoDecelerationInAir;
+    currentSpeed -= std::min(1.0f, braking * frameTime) * currentSpeed;
+  }
+}
+
 TorvaScript* Taddo::GetTopScript() const { return GetScript(); }
+
+TorvaScript* Taddo::PushStateScript(const std::string& className) {
+  ScriptManager& scripts = ScriptManager::Instance();
+  if (!scripts.IsClassRegistered(className)) return nullptr;
+  TorvaScript* top = GetScript();
+  if (top != nullptr && !top->AcceptScript(ToLower(className))) return nullptr;
+  TorvaScript* script = scripts.CreateScript(className, this);
+  if (script == nullptr) return nullptr;
+  script->SetScriptBelow(top);
+  AttachAcceptedScript(script);
+  return script;
+}

@@ -77,6 +77,11 @@ class Taddo : public Critter {
   // power glow; the voice lines.
   void LateUpdate() override;
 
+  // His boomerang, fire and attack effect go with him.
+  void Destroy() override;
+  // Forgets whatever of his own the child was (the carried object, an effect, a sound).
+  void OnChildDestroyed(TorvaSceneNode* child) override;
+
   // Critter's keys, then his own in the order they are written.
   void LoadProperties(const TextData& block) override;
   std::string SaveProperties() override;
@@ -101,7 +106,18 @@ class Taddo : public Critter {
   void SetVehicleName(const std::string& name) { fields.vehicle = name; }
   // The entry locator of a load: "locator_" + TargetLocation, and the flag kept beside it.
   void SetNextEntryLocator(const std::string& name, bool flag);
+  // The locator "locator_" + TargetLocation; false when there is none.
+  bool FindTargetLocator(LocatorPlace& place) const;
   bool IsOnFire() const { return flameEffect != nullptr; }
+  // The meshes "pinA", "pinB", "pinC" and "hair" of his model.
+  void SetPinsAndHairVisible(bool visible);
+
+  // Control. Level scripts clear controlEnabled to take it; these give it back (and
+  // hide the arrow cursor). A scripted camera taking over puts out his fire and ends
+  // his attack effect first.
+  void EnableControl();
+  void TakeControlForCamera();
+  void RestoreControlAfterCamera();
   void RequestCelebrate() { celebrateRequested = true; }
 
   // Motion.
@@ -110,6 +126,15 @@ class Taddo : public Critter {
   void ResetMotionState();
   // The jump and landing speeds from the tuning variables and his gravity.
   void ComputeJumpVelocities();
+  // One frame of input and speed: the stick or the movement keys, turned into a
+  // wanted heading relative to the camera, speed up or braking, and the burn
+  // countdown. Without control (frozen, a movement lock, control off or the eye
+  // camera looking) he stops and reads nothing.
+  void UpdateMovement(float frameTime);
+  // The speed step for input of that size (0..1): up by TADDO_ACCEL, at most the
+  // run speed times the input and at least the minimum walk speed; without input
+  // braking by the floor's or the air's deceleration.
+  void UpdateSpeed(float inputMagnitude, float frameTime);
 
   // Hits.
   // Control, health at least 1, no movement lock, not frozen, second push timer 0.
@@ -158,6 +183,10 @@ class Taddo : public Critter {
 
   // The top script of his stack, or null.
   TorvaScript* GetTopScript() const;
+  // Pushes the state script of that class, asking the top script once whether it
+  // accepts it (its answer may act on the hero). Null when the class is not
+  // registered or the top script refuses.
+  TorvaScript* PushStateScript(const std::string& className);
 
   // The values the game core shares with him (lives, counters, masks, respawn
   // pose, target names, vehicle, hint flags the core sets, drowned...).

@@ -18,7 +18,6 @@
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
-#include "scene/ScriptManager.h"
 #include "scene/SoundNode.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
@@ -212,9 +211,7 @@ void Taddo::StartDeath() {
   ResetOnDeath();
   powerGlow = false;
   PopScriptsToBase();
-  // The death script comes with the hero's state scripts; a plain script in its place
-  // would only stop his main script.
-  if (ScriptManager::Instance().IsClassRegistered("TaddoDeath")) AttachScriptByName("TaddoDeath");
+  PushStateScript("TaddoDeath");
   health = 0;
   SendHudWidgetMessage("health", kMessageSetCount, health);
 }

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "core/CurrentLevelSource.h"
 #include "core/Globals.h"
+#include "core/HudInterface.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
 #include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
+#include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
 #include "objects/ShuffleBags.h"
 #include "player/Taddo.h"
@@ -27,6 +30,10 @@ namespace {
 // The hero faces away from the camera when his facing and the camera-to-hero
 // direction agree by more than this.
 constexpr float kFacingAway = 0.75f;
+constexpr float kArrivalFadeSeconds = 0.25f;
+// To the trolley he rode in on, and to the vehicle he rejoins.
+constexpr int32_t kMessageTrolleyArrives = 22;
+constexpr int32_t kMessageVehicleBoarded = 18;
 
 AnimationCache* Clips() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -217,6 +224,74 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
   }
 }
 
+void TaddoMain::UpdateLocomotionState() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr || hero->GetScript() != this || hero->fallingToDoom) return;
+  const bool carrying = hero->carriedObject != nullptr;
+  const bool putDown = wasCarrying && !carrying;
+  // A landing or the end of a stop settles to idle, then is judged once more.
+  for (int pass = 0; pass < 2; ++pass) {
+    const float speed = hero->currentSpeed;
+    if (!hero->onGround) {
+      if (state == kStopped) SetState(kIdle);
+      break;
+    }
+    bool again = false;
+    switch (state) {
+      case kIdle:
+        if (putDown) ChooseIdle();
+        if (speed > hero->minWalkSpeed) SetState(kWalk);
+        break;
+      case kWalk:
+        if (std::fabs(speed) < 1e-9f || speed < hero->minWalkSpeed) {
+          SetState(kIdle);
+          hero->currentSpeed = 0.0f;
+        } else if (speed > 0.75f * hero->runSpeed) {
+          SetState(kRun);
+        } else {
+          if (putDown) {
+            // Through the stop, so the walk clip is chosen again without the load.
+            SetState(kStopped);
+            SetState(kWalk);
+          }
+          hero->SetAnimationSpeed(2.0f * speed);
+        }
+        break;
+      case kRun:
+        if (speed < 0.5f * hero->runSpeed) {
+          SetState(kWalk);
+        } else {
+          if (putDown) {
+            SetState(kStopped);
+            SetState(kRun);
+          }
+          hero->SetAnimationSpeed(1.2f * speed);
+        }
+        break;
+      case kJumpStart:
+      case kAirborne:
+      case kDoubleJump:
+      case kFreeFall:
+      case kFloat:
+        SetState(kIdle);
+        again = true;
+        break;
+      case kThrow:
+        hero->currentSpeed = 0.0f;
+        break;
+      case kStopped:
+        hero->ClearAnimation();
+        SetState(kIdle);
+        again = true;
+        break;
+      default:
+        break;
+    }
+    if (!again) break;
+  }
+  wasCarrying = carrying;
+}
+
 void TaddoMain::OnAnimationFinished() {
   Taddo* hero = GetTaddo();
   switch (state) {
@@ -249,7 +324,7 @@ void TaddoMain::OnAnimationFinished() {
       break;
     case kPickUp:
     case kPutDown:
-      if (hero != nullptr) hero->controlEnabled = true;
+      if (hero != nullptr) hero->EnableControl();
       SetState(kIdle);
       break;
     default:
@@ -282,9 +357,60 @@ void TaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
     case kMessageGoIdle:
       SetState(kIdle);
       return;
+    case kMessageZoneLoaded:
+      TaddoShared::HandleMessage(sender, number, argument);
+      OnZoneLoaded();
+      return;
+    case kMessageHeroArrived:
+      OnArrived();
+      return;
+    case kMessagePinsAndHair:
+      if (hero != nullptr) hero->SetPinsAndHairVisible(argument.AsInt() != 0);
+      return;
     default:
       TaddoShared::HandleMessage(sender, number, argument);
   }
+}
+
+void TaddoMain::OnZoneLoaded() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  CritterManagerInterface& critters = GetCritterManagerInterface();
+  if (hero->fields.ridingTrolley) {
+    // The trolley arrives with him: only his own node hides, not what he carries.
+    hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+    const Critter* trolley = critters.FindCritter(hero->fields.targetLocation);
+    if (TorvaScript* script = trolley != nullptr ? trolley->GetScript() : nullptr) {
+      script->HandleMessage(this, kMessageTrolleyArrives, 0);
+    }
+  } else if (Critter* vehicle = hero->GetVehicle()) {
+    vehicle->SetWorldPosition(hero->GetWorldPosition());
+    vehicle->SetRotation(Quaternion::FromDirection(hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f))));
+    if (TorvaScript* script = vehicle->GetScript()) script->HandleMessage(this, kMessageVehicleBoarded, 0);
+  } else {
+    hero->fields.vehicle.clear();
+  }
+}
+
+void TaddoMain::OnArrived() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  if (CoreServices::GetCurrentLevel().IsShopLevel() || hero->GetVehicle() != nullptr || hero->fields.ridingTrolley) {
+    return;
+  }
+  if (!hero->walkInName.empty()) {
+    hero->PushStateScript("TaddoWalkIn");
+  } else {
+    hero->idleReady = true;
+    const std::string target = ToLower(hero->fields.targetLocation);
+    // In front of these two a conversation starts, which gives control back itself.
+    if (target != "loadinfrontofjimmy" && target != "loadinfrontofethel") hero->EnableControl();
+    hero->frozen = false;
+    hero->SetAnimationSpeed(1.0f);
+    HudInterface& hud = CoreServices::GetHud();
+    if (hud.IsScreenFadeActive()) hud.SetFadeTime(kArrivalFadeSeconds);
+  }
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
 }
 
 void TaddoMain::Kill() {

@@ -44,7 +44,10 @@ class TaddoMain : public TaddoShared {
   };
 
   static constexpr int32_t kMessageHit = 0;
+  static constexpr int32_t kMessageZoneLoaded = 6;
+  static constexpr int32_t kMessageHeroArrived = 15;
   static constexpr int32_t kMessageCarriedStateChanged = 24;
+  static constexpr int32_t kMessagePinsAndHair = 24;
   static constexpr int32_t kMessageGoIdle = 26;
   // The hover (throw) button of the pad: the left trigger.
   static constexpr int kPadHover = 18;
@@ -62,6 +65,11 @@ class TaddoMain : public TaddoShared {
   // Every call not refused sets the hero's idle-ready flag to (not frozen, state 0).
   void SetState(int32_t newState) override;
 
+  // Idle, walk and run by speed on the ground (walk above the minimum walk speed, run
+  // above 3/4 of the run speed, back to walk below half of it), airborne states
+  // ending on landing, and the stopped state ending. Only while this is the top
+  // script and he is not falling to doom.
+  void UpdateLocomotionState();
   // The idle clip for the end of the last one, an ambient idle when one is due.
   void ChooseIdle();
   // Idle loops before the next ambient idle: MIN + random mod (MAX - MIN), MIN when
@@ -114,6 +122,9 @@ class TaddoMain : public TaddoShared {
 
  private:
   void EnterState(int32_t newState, int32_t previous);
+  // The zone is loaded: he rejoins the trolley or the vehicle he arrived with.
+  void OnZoneLoaded();
+  void OnArrived();
   // Something in the hands other than the boomerang.
   bool IsHolding() const;
   bool IsInjured() const;

@@ -147,3 +147,210 @@ TEST_F(TaddoMainTest, AnIdleSettingWithMaxNotAboveMinCountsMin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every message a critter's script gets, as "<number> <from main>".
+class LoggingScript final : public CritterMain {
+ public:
+  LoggingScript(TorvaSceneNode* node, std::vector<std::string>& log) : CritterMain(node), log_(log) {}
+  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument) override {
+    log_.push_back(std::to_string(number) + (dynamic_cast<TaddoMain*>(sender) != nullptr ? " from main" : ""));
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class TaddoArrival : public TaddoMainTest {
+ protected:
+  Critter* Logged(const std::string& name) {
+    Critter* critter = Spawn(name, name, Vector3(5.0f, 0.0f, 5.0f));
+    critter->AttachScript(new LoggingScript(critter, log));
+    return critter;
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(TaddoArrival, ArrivingShowsHimAndGivesHimControl) {
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  hero->controlEnabled = false;
+  hero->frozen = true;
+  hero->idleReady = false;
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_FALSE(hero->frozen);
+  EXPECT_TRUE(hero->idleReady);
+}
+
+TEST_F(TaddoArrival, InFrontOfJimmyHeWaitsAndInTheShopOrOnATrolleyNothingHappens) {
+  hero->controlEnabled = false;
+  hero->fields.targetLocation = "LoadInFrontOfJimmy";
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_TRUE(hero->idleReady);
+
+  hero->fields.targetLocation = "dock";
+  hero->idleReady = false;
+  hero->fields.ridingTrolley = true;
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_FALSE(hero->idleReady);
+  hero->fields.ridingTrolley = false;
+  levels->currentLevel->isShop = true;
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  EXPECT_FALSE(hero->controlEnabled);
+}
+
+TEST_F(TaddoArrival, AfterTheLoadHeRejoinsHisTrolleyOrVehicleOrForgetsIt) {
+  Logged("trolley1");
+  hero->fields.ridingTrolley = true;
+  hero->fields.targetLocation = "trolley1";
+  main->HandleMessage(nullptr, TaddoMain::kMessageZoneLoaded, 0);
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(log, (std::vector<std::string>{"22 from main"}));
+
+  log.clear();
+  hero->fields.ridingTrolley = false;
+  Critter* plane = Logged("plane1");
+  hero->fields.vehicle = "plane1";
+  hero->SetWorldPosition(Vector3(1.0f, 2.0f, 3.0f));
+  main->HandleMessage(nullptr, TaddoMain::kMessageZoneLoaded, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"18 from main"}));
+  EXPECT_FLOAT_EQ(plane->GetWorldPosition().z, 3.0f);
+
+  hero->fields.vehicle = "gone";
+  main->HandleMessage(nullptr, TaddoMain::kMessageZoneLoaded, 0);
+  EXPECT_EQ(hero->fields.vehicle, "");
+}
+
+// Counts how often it is asked to accept a script above it.
+class AskedScript final : public TorvaScript {
+ public:
+  explicit AskedScript(TorvaSceneNode* node) : TorvaScript(node) {}
+  bool AcceptScript(const std::string&) override {
+    ++asked;
+    return accept;
+  }
+  int asked = 0;
+  bool accept = true;
+};
+
+TorvaScript* MakeStateScript(TorvaSceneNode* node) { return new TorvaScript(node); }
+
+TEST_F(TaddoArrival, AStateScriptIsPushedOnceAskedAndOnlyWhenItsClassExists) {
+  ScriptManager::Instance().RegisterClass("HeroTestState", &MakeStateScript);
+  auto* asked = new AskedScript(hero);
+  hero->AttachScript(asked);
+  EXPECT_EQ(hero->PushStateScript("NoSuchHeroState"), nullptr);
+  EXPECT_EQ(asked->asked, 0);
+  TorvaScript* pushed = hero->PushStateScript("HeroTestState");
+  ASSERT_NE(pushed, nullptr);
+  EXPECT_EQ(asked->asked, 1);
+  EXPECT_EQ(hero->GetScript(), pushed);
+  EXPECT_EQ(pushed->GetScriptBelow(), asked);
+  pushed->Kill();
+  asked->accept = false;
+  EXPECT_EQ(hero->PushStateScript("HeroTestState"), nullptr);
+  EXPECT_EQ(hero->GetScript(), asked);
+}
+
+TEST_F(TaddoArrival, AScriptedCameraTakesControlAndPutsOutHisFire) {
+  hero->burnTime = 2.0f;
+  auto* trail = new TorvaSceneNode(0);
+  hero->AddChild(trail);
+  hero->attackEffect = trail;
+  hero->TakeControlForCamera();
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_TRUE(hero->cameraHoldsHero);
+  EXPECT_EQ(hero->attackEffect, nullptr);
+  hero->RestoreControlAfterCamera();
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_FALSE(hero->cameraHoldsHero);
+}
+
+TEST_F(TaddoArrival, ChildrenDestroyedUnderHimAreForgotten) {
+  auto* trail = new TorvaSceneNode(0);
+  hero->AddChild(trail);
+  hero->attackEffect = trail;
+  auto* shimmer = new TorvaSceneNode(0);
+  hero->AddChild(shimmer);
+  hero->heatShimmer = shimmer;
+  trail->Destroy();
+  shimmer->Destroy();
+  EXPECT_EQ(hero->attackEffect, nullptr);
+  EXPECT_EQ(hero->heatShimmer, nullptr);
+  Flush();
+}
+
+}  // namespace
+
+namespace {
+
+using TaddoLocomotion = TaddoMainTest;
+
+TEST_F(TaddoLocomotion, SpeedPicksIdleWalkAndRunOnTheGround) {
+  // Run speed 0.855: running from above 0.641, walking again below 0.4275.
+  struct Case {
+    int32_t from;
+    bool onGround;
+    float speed;
+    int32_t to;
+  };
+  const Case cases[] = {
+      {TaddoMain::kIdle, true, 0.03f, TaddoMain::kIdle},   {TaddoMain::kIdle, true, 0.05f, TaddoMain::kWalk},
+      {TaddoMain::kWalk, true, 0.03f, TaddoMain::kIdle},   {TaddoMain::kWalk, true, 0.6f, TaddoMain::kWalk},
+      {TaddoMain::kWalk, true, 0.7f, TaddoMain::kRun},     {TaddoMain::kRun, true, 0.5f, TaddoMain::kRun},
+      {TaddoMain::kRun, true, 0.4f, TaddoMain::kWalk},     {TaddoMain::kAirborne, true, 0.05f, TaddoMain::kWalk},
+      {TaddoMain::kFloat, true, 0.0f, TaddoMain::kIdle},   {TaddoMain::kAirborne, false, 0.05f, TaddoMain::kAirborne},
+      {TaddoMain::kStopped, false, 0.0f, TaddoMain::kIdle}, {TaddoMain::kStopped, true, 0.05f, TaddoMain::kWalk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " at " << c.speed);
+    main->SetState(c.from);
+    hero->onGround = c.onGround;
+    hero->currentSpeed = c.speed;
+    main->UpdateLocomotionState();
+    EXPECT_EQ(main->state, c.to);
+  }
+  // Dropping to idle from a walk stops him dead.
+  EXPECT_EQ(hero->currentSpeed, 0.05f);
+  main->SetState(TaddoMain::kWalk);
+  hero->currentSpeed = 0.01f;
+  main->UpdateLocomotionState();
+  EXPECT_EQ(hero->currentSpeed, 0.0f);
+}
+
+TEST_F(TaddoLocomotion, SpeedRisesToTheRunSpeedScaledByTheInputAndBrakesWithout) {
+  hero->onGround = true;
+  hero->currentSpeed = 0.0f;
+  // A first small step is lifted to the minimum walk speed.
+  hero->UpdateSpeed(1.0f, 0.01f);
+  EXPECT_FLOAT_EQ(hero->currentSpeed, 0.04f);
+  hero->UpdateSpeed(1.0f, 0.1f);
+  EXPECT_FLOAT_EQ(hero->currentSpeed, 0.14f);
+  for (int i = 0; i < 20; ++i) hero->UpdateSpeed(0.5f, 0.1f);
+  EXPECT_FLOAT_EQ(hero->currentSpeed, 0.5f * hero->runSpeed);
+  // On the floor 20 per second: a tenth of a second takes all of it.
+  hero->UpdateSpeed(0.0f, 0.1f);
+  EXPECT_FLOAT_EQ(hero->currentSpeed, 0.0f);
+  hero->currentSpeed = 0.8f;
+  hero->onGround = false;
+  hero->UpdateSpeed(0.0f, 0.1f);
+  EXPECT_FLOAT_EQ(hero->currentSpeed, 0.4f);
+}
+
+TEST_F(TaddoLocomotion, WithoutControlHeStopsAndReadsNoInput) {
+  hero->currentSpeed = 0.5f;
+  hero->controlEnabled = false;
+  hero->UpdateMovement(0.1f);
+  EXPECT_EQ(hero->currentSpeed, 0.0f);
+  hero->controlEnabled = true;
+  hero->currentSpeed = 0.5f;
+  hero->movementLockTime = 0.1f;
+  hero->UpdateMovement(0.1f);
+  EXPECT_EQ(hero->currentSpeed, 0.0f);
+}
+
+}  // namespace
