@@ -64,6 +64,13 @@ void HideCursor() {
   if (InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr) input->ShowCursor(false, false);
 }
 
+// A saved text, or empty when the block could not have carried it (so a load never
+// holds what its own save would leave out).
+std::string LoadText(const TextData& block, std::string_view key) {
+  std::string text = block.GetString(key, "");
+  return TorvaScript::CanSaveString(text) ? text : std::string();
+}
+
 bool LevelOffersWhammy(const std::string& name) {
   const LevelManager* levels = LevelManager::Get();
   return levels != nullptr && levels->currentLevel != nullptr && levels->currentLevel->levelWhammys.count(name) != 0;
@@ -213,9 +220,9 @@ void Taddo::LoadProperties(const TextData& block) {
     health = std::clamp(block.GetInt("Health", health), 0, maxHealth);
   }
 
-  fields.vehicle = block.GetString("Vehicle", "");
-  fields.targetVehicle = block.GetString("TargetVehicle", "");
-  fields.targetLocation = block.GetString("TargetLocation", "");
+  fields.vehicle = LoadText(block, "Vehicle");
+  fields.targetVehicle = LoadText(block, "TargetVehicle");
+  fields.targetLocation = LoadText(block, "TargetLocation");
   fields.ridingTrolley = block.GetBool("RidingTrolley", false);
   LocatorPlace entry;
   if (!fields.ridingTrolley && FindTargetLocator(entry)) {
@@ -232,10 +239,12 @@ void Taddo::LoadProperties(const TextData& block) {
   beadBars = block.GetInt("MaxSkulls", 1);
 
   for (const TextDataValue* value : block.GetValues()) {
-    if (ToLower(value->GetName()) == "whammyskill") AddPower(value->GetText(), false);
+    if (ToLower(value->GetName()) == "whammyskill" && TorvaScript::CanSaveString(value->GetText())) {
+      AddPower(value->GetText(), false);
+    }
   }
 
-  nextWhammy = ToLower(block.GetString("NextWhammy", ""));
+  nextWhammy = ToLower(LoadText(block, "NextWhammy"));
   if (!LevelOffersWhammy(nextWhammy)) nextWhammy = TakeNextShuffledLine(availableWhammies);
 
   fields.playedBeadHint = block.GetBool("playedbeadhint", false);

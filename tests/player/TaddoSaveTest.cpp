@@ -65,6 +65,13 @@ TEST_F(TaddoSave, ATextTheBlockCannotCarryIsLeftOutAndAnUnsavableChapterToo) {
   EXPECT_EQ(saved.find("\t\tVehicle = "), std::string::npos);
   EXPECT_EQ(saved.find("bad;name"), std::string::npos);
   EXPECT_NE(saved.find("\t\tTargetVehicle = ;\n"), std::string::npos);
+
+  // Read back, such a text (here one running over a line end) is no text at all, so the
+  // loaded hero saves what he loaded.
+  Taddo* loaded = MakeHero();
+  loaded->LoadProperties(*Block("TargetVehicle =plane1\nMaxSkulls = 2; WhammySkill = a\nb;"));
+  EXPECT_EQ(loaded->fields.targetVehicle, "");
+  EXPECT_TRUE(loaded->whammySkills.empty());
 }
 
 TEST_F(TaddoSave, LoadThenSaveGivesTheSameLines) {
