@@ -71,6 +71,15 @@ bool TaddoMain::IsHoverHeld() {
   return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
 }
 
+bool TaddoMain::IsJumpPressed() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  if (input == nullptr) return false;
+  if (const InputDevice* device = input->GetActiveDevice(); device != nullptr && device->WasPressed(kPadJump)) return true;
+  const int32_t key = GetGameOptions().keyJump;
+  return key >= 0 && key < InputManager::kKeyCount && input->keyPressed[static_cast<size_t>(key)];
+}
+
 void TaddoMain::ResetIdleCountdown() {
   const Globals& globals = GetGlobals();
   const int32_t low = globals.taddoAmbientIdleMin;
@@ -290,6 +299,102 @@ void TaddoMain::UpdateLocomotionState() {
     if (!again) break;
   }
   wasCarrying = carrying;
+}
+
+void TaddoMain::UpdateJumpAndHits() {
+  UpdateLocomotionState();
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  const bool eyecamBefore = eyecamWasActive;
+  eyecamWasActive = IsEyecamActive();
+  if (!((!eyecamWasActive && hero->controlEnabled) || hero->killDone || hero->fallingToDoom)) {
+    // Without control, or looking through the eye, he stands idle.
+    if (state != kIdle) {
+      SetState(kIdle);
+    } else if (eyecamWasActive && !eyecamBefore) {
+      ChooseIdle();
+    }
+    return;
+  }
+
+  const Globals& globals = GetGlobals();
+  const bool withinGrace = airborneTime < globals.taddoSlopTime;
+  const bool hover = IsHoverHeld();
+  const bool jump = IsJumpPressed();
+  const bool canFloat = !hero->frozen && hover && hero->HasPower(0);
+  if (hero->movementLockTime > 0.0f) {
+    // A bump's push still lets a jump through at the edge it pushed him off.
+    if (hero->firstPushTimer > 0.0f && withinGrace && jump) StartJump();
+    return;
+  }
+  switch (state) {
+    case kJumpStart:
+    case kAirborne:
+      if (canFloat && !hero->onGround) {
+        SetState(kFloat);
+      } else if (jump) {
+        if (hero->velocity.y > globals.taddoDoublejumpThreshold && hero->doubleJumpAvailable) {
+          hero->velocity.y = hero->doubleJumpSpeed;
+          SetState(kDoubleJump);
+          PlaySound(FormatString("vjump%02d", static_cast<int>(NextRandom() % 3) + 1), SoundFlags::kNotify, hero, true,
+                    0.0f, 0.0f);
+          hero->doubleJumpAvailable = false;
+        } else if (!hero->IsSpeaking()) {
+          PlaySound(FormatString("TADUCARR%d", static_cast<int>(NextRandom() % 4) + 1), SoundFlags::kNotify, hero,
+                    true, 0.0f, 0.0f);
+        }
+      }
+      break;
+    case kDoubleJump:
+      if (canFloat && !withinGrace) SetState(kFloat);
+      break;
+    case kFloat:
+      if (!hover) SetState(kAirborne);
+      break;
+    case kHurt:
+      if (hero->inputX != 0.0f || hero->inputY != 0.0f) SetState(kIdle);
+      break;
+    case kHeadslamStart:
+    case kHeadslamFall:
+      break;
+    case kHeadslamImpact:
+    case kPickUp:
+    case kPutDown:
+      if (state == kHeadslamImpact && hero->onGround) {
+        const float keep = 1.0f - std::min(1.0f, 8.0f * GatorNode::GetClock().GetStep());
+        hero->velocity.x *= keep;
+        hero->velocity.z *= keep;
+      }
+      // Moving cuts the rest of the clip.
+      if (attackTriggerEnded && (std::fabs(hero->inputX) >= 1e-9f || std::fabs(hero->inputY) >= 1e-9f)) {
+        SetState(kIdle);
+      }
+      break;
+    default:
+      if (withinGrace && jump) {
+        StartJump();
+      } else if (!withinGrace && canFloat) {
+        SetState(kFloat);
+      }
+      break;
+  }
+}
+
+void TaddoMain::StartJump() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  if (hero->movementLockTime > 0.0f && hero->firstPushTimer > 0.0f) {
+    hero->movementLockTime = 0.0f;
+    hero->firstPushTimer = 0.0f;
+  }
+  if (hero->fallingToDoom || hero->health <= 0 || hero->frozen) return;
+  PlaySound(TakeNextShuffledLine(hero->jumpCues), SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
+  float up = hero->standingJumpSpeed;
+  if (hero->runSpeed != 0.0f) {
+    up += (hero->runningJumpSpeed - hero->standingJumpSpeed) * (hero->currentSpeed / hero->runSpeed);
+  }
+  hero->velocity.y = up;
+  SetState(kJumpStart);
 }
 
 void TaddoMain::OnAnimationFinished() {

@@ -51,6 +51,7 @@ class TaddoMain : public TaddoShared {
   static constexpr int32_t kMessageGoIdle = 26;
   // The hover (throw) button of the pad: the left trigger.
   static constexpr int kPadHover = 18;
+  static constexpr int kPadJump = 12;
 
   // The hero's set-up: minimum walk speed, glow quad, idle clip name, clips, state 0.
   explicit TaddoMain(TorvaSceneNode* node);
@@ -70,6 +71,15 @@ class TaddoMain : public TaddoShared {
   // ending on landing, and the stopped state ending. Only while this is the top
   // script and he is not falling to doom.
   void UpdateLocomotionState();
+  // The locomotion update, then, while he may take input (control and no eye camera,
+  // or killed, or falling to doom), the jump input of his state: a jump within
+  // TADDO_SLOP_TIME of leaving the ground, the double jump while rising, the float
+  // while hover is held. Without input he stands idle.
+  void UpdateJumpAndHits();
+  // Up at the standing take-off speed, raised toward the running one with his speed.
+  void StartJump();
+  // Pad button 12 or the jump key pressed this frame.
+  static bool IsJumpPressed();
   // The idle clip for the end of the last one, an ambient idle when one is due.
   void ChooseIdle();
   // Idle loops before the next ambient idle: MIN + random mod (MAX - MIN), MIN when

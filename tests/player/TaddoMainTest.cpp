@@ -354,3 +354,95 @@ TEST_F(TaddoLocomotion, WithoutControlHeStopsAndReadsNoInput) {
 }
 
 }  // namespace
+
+namespace {
+
+class TaddoJump : public TaddoMainTest {
+ protected:
+  void TearDown() override {
+    Press(false);
+    TaddoMainTest::TearDown();
+  }
+  void Press(bool pressed) {
+    if (InputManager* input = engine->GetInputManager()) {
+      input->keyPressed[static_cast<size_t>(GetGameOptions().keyJump)] = pressed;
+    }
+  }
+  // One jump-input update in the state, with the jump pressed or not.
+  void Update(int32_t state, bool jump) {
+    main->SetState(state);
+    Press(jump);
+    main->UpdateJumpAndHits();
+  }
+};
+
+TEST_F(TaddoJump, AJumpRisesAtTheTakeOffSpeedRaisedWithHisRunningSpeed) {
+  hero->onGround = true;
+  Update(TaddoMain::kIdle, true);
+  EXPECT_EQ(main->state, TaddoMain::kJumpStart);
+  EXPECT_FLOAT_EQ(hero->velocity.y, std::sqrt(11.7f));
+
+  GetGlobals().taddoRunningJumpHeight = 1.6f;
+  hero->ComputeJumpVelocities();
+  hero->currentSpeed = 0.5f * hero->runSpeed;
+  main->StartJump();
+  EXPECT_FLOAT_EQ(hero->velocity.y, 0.5f * (std::sqrt(11.7f) + std::sqrt(2.0f * 1.6f * 6.5f)));
+}
+
+TEST_F(TaddoJump, AJumpJustAfterLeavingAnEdgeStillWorksButNotLater) {
+  hero->onGround = false;
+  main->airborneTime = 0.05f;
+  Update(TaddoMain::kWalk, true);
+  EXPECT_EQ(main->state, TaddoMain::kJumpStart);
+
+  main->airborneTime = 0.2f;
+  hero->velocity.y = 0.0f;
+  Update(TaddoMain::kFreeFall, true);
+  EXPECT_EQ(main->state, TaddoMain::kFreeFall);
+  EXPECT_EQ(hero->velocity.y, 0.0f);
+  // Out of the grace time hover floats instead.
+  SetHover(true);
+  Update(TaddoMain::kFreeFall, false);
+  EXPECT_EQ(main->state, TaddoMain::kFloat);
+  SetHover(false);
+  Update(TaddoMain::kFloat, false);
+  EXPECT_EQ(main->state, TaddoMain::kAirborne);
+}
+
+TEST_F(TaddoJump, TheDoubleJumpComesOnlyWhileRisingAndOncePerFlight) {
+  hero->onGround = false;
+  hero->velocity.y = -1.0f;
+  Update(TaddoMain::kAirborne, true);
+  EXPECT_EQ(main->state, TaddoMain::kAirborne);
+  hero->velocity.y = 1.0f;
+  Update(TaddoMain::kAirborne, true);
+  EXPECT_EQ(main->state, TaddoMain::kDoubleJump);
+  EXPECT_FLOAT_EQ(hero->velocity.y, hero->doubleJumpSpeed);
+  EXPECT_FALSE(hero->doubleJumpAvailable);
+  hero->velocity.y = 1.0f;
+  Update(TaddoMain::kAirborne, true);
+  EXPECT_EQ(main->state, TaddoMain::kAirborne);
+}
+
+TEST_F(TaddoJump, WithoutControlHeStandsIdleAndAPushLetsAJumpThroughAtTheEdge) {
+  hero->controlEnabled = false;
+  Update(TaddoMain::kWalk, true);
+  EXPECT_EQ(main->state, TaddoMain::kIdle);
+
+  hero->controlEnabled = true;
+  hero->movementLockTime = 0.1f;
+  hero->firstPushTimer = 0.1f;
+  main->airborneTime = 0.0f;
+  Update(TaddoMain::kIdle, true);
+  EXPECT_EQ(main->state, TaddoMain::kJumpStart);
+  EXPECT_EQ(hero->movementLockTime, 0.0f);
+  EXPECT_EQ(hero->firstPushTimer, 0.0f);
+
+  // A frozen hero does not jump at all.
+  hero->frozen = true;
+  hero->velocity.y = 0.0f;
+  main->StartJump();
+  EXPECT_EQ(hero->velocity.y, 0.0f);
+}
+
+}  // namespace
