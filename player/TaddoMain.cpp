@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/AchievementsManager.h"
 #include "core/CurrentLevelSource.h"
 #include "core/Globals.h"
 #include "core/HudInterface.h"
@@ -13,6 +14,7 @@
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
 #include "objects/ShuffleBags.h"
+#include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
@@ -22,6 +24,7 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
+#include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(TaddoMain);
 
@@ -42,6 +45,18 @@ AnimationCache* Clips() {
 
 AssetHandle<AnimationClip> Clip(AnimationCache* clips, const char* name) {
   return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
+}
+
+constexpr uint32_t kKillSurface = 0x400;
+constexpr int32_t kKillSurfaceEvent = 29;
+constexpr int32_t kAirborneEvent = 4;
+
+void RumbleActivePad(float level, float seconds) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+  if (InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
+    device->SetRumble(level, -0.02f, level, -0.02f, seconds);
+  }
 }
 
 bool IsEyecamActive() {
@@ -378,6 +393,137 @@ void TaddoMain::UpdateJumpAndHits() {
       }
       break;
   }
+}
+
+MoveResult TaddoMain::UpdateMotion() {
+  MoveResult result;
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return result;
+  const Globals& globals = GetGlobals();
+  const float dt = GatorNode::GetClock().GetStep();
+  const Quaternion startRotation = *hero->GetRotation();
+  const Vector3 startVelocity = hero->velocity;
+  const bool wasOnGround = hero->onGround;
+  const bool locked = hero->movementLockTime > 0.0f;
+
+  const float q = std::min(1.0f, std::fabs(startRotation.Dot(hero->targetRotation)));
+  if (std::fabs(q - 1.0f) > 1e-7f) {
+    const float angle = 2.0f * std::acos(q);
+    hero->SetRotation(
+        Quaternion::Slerp(startRotation, hero->targetRotation, std::min(1.0f, globals.taddoTurnRate * dt / angle)));
+  }
+
+  if (!locked && !hero->fallingToDoom) {
+    const Vector3 ahead = hero->GetRotation()->Rotate(Vector3(0.0f, 0.0f, hero->currentSpeed));
+    const Vector3 push = hero->knockback * hero->knockbackTime;
+    hero->velocity = Vector3(ahead.x + hero->externalVelocity.x + push.x,
+                             hero->velocity.y + hero->externalVelocity.y + push.y,
+                             ahead.z + hero->externalVelocity.z + push.z);
+  }
+  hero->externalVelocity = Vector3();
+  hero->knockbackTime -= dt;
+  if (hero->knockbackTime <= 0.0f) {
+    hero->knockback = Vector3();
+    hero->knockbackTime = 0.0f;
+  }
+
+  float gravity = hero->GetGravity();
+  if (!locked) {
+    switch (state) {
+      case kFloat:
+      case kThrow:
+        if (hero->velocity.y < 0.0f) {
+          // A slow fall at a constant speed.
+          gravity = 0.0f;
+          hero->velocity.y = -0.08f * hero->GetGravity();
+        }
+        break;
+      case kSpin:
+        hero->velocity.y = 0.0f;
+        break;
+      case kHeadslamStart:
+        hero->velocity = Vector3();
+        hero->SetRotation(startRotation);
+        break;
+      case kHeadslamFall:
+        hero->velocity = Vector3(0.0f, -1.1f * hero->GetGravity(), 0.0f);
+        hero->SetRotation(startRotation);
+        break;
+      case kHeadslamImpact:
+        hero->velocity = startVelocity;
+        hero->SetRotation(startRotation);
+        break;
+      default:
+        break;
+    }
+  }
+  hero->velocity.y = std::max(hero->velocity.y, -hero->hardLandingSpeed);
+
+  if (!hero->fallingToDoom) result = MoveNode(gravity);
+  if (hero->GetScript() != this) return result;
+
+  const bool touched = result.obstacle->IsHit() || result.floor->IsHit();
+  const Vector4& floorPlane = result.floor->plane;
+  const float bump = floorPlane.x * startVelocity.x + floorPlane.y * startVelocity.y + floorPlane.z * startVelocity.z;
+  if (touched && startVelocity.y > 0.0f && hero->velocity.y <= 0.0f && bump < -0.5f) {
+    PlaySound("vslamimp", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
+    RumbleActivePad(1.0f, 0.25f);
+  }
+
+  if ((result.floor->flags & kKillSurface) != 0 && globals.taddoImmortal == 0) {
+    hero->health = 0;
+    SetState(kFallOfDoom);
+    if (const auto achievements = AchievementsManager::GetInstance()) achievements->OnGameEvent(kKillSurfaceEvent, 1);
+    return result;
+  }
+
+  if (!hero->onGround || wasOnGround) {
+    const bool withinGrace = airborneTime < globals.taddoSlopTime;
+    const bool walking = state == kWalk || state == kRun || state == kSlap;
+    if (!(withinGrace && walking) && !hero->onGround && !hero->fields.waterDeath &&
+        hero->velocity.y < -0.5f * hero->softLandingSpeed && state != kHeadslamFall && state != kThrow &&
+        !hero->fallingToDoom) {
+      SetState(kFreeFall);
+    }
+  } else {
+    StopFloatEffect();
+    if (startVelocity.y < -0.25f * globals.systemGravity) {
+      hero->footsteps.SetSurface(static_cast<int32_t>(result.floor->flags));
+      hero->footsteps.PlayStep(hero);
+    }
+    if (!hero->footstepSurfaceName.empty()) {
+      if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
+        particles->SpawnEffectAt(hero->footstepSurfaceName, hero->GetWorldPosition());
+      }
+    }
+    if (state == kHeadslamStart || state == kHeadslamFall) {
+      SetState(kHeadslamImpact);
+      RumbleActivePad(1.0f, 0.25f);
+    } else if (state != kHeadslamImpact) {
+      const LandingKind landing = ClassifyLanding(startVelocity.y, hero->softLandingSpeed, hero->hardLandingSpeed);
+      if (landing != LandingKind::kNone) {
+        RumbleActivePad(landing == LandingKind::kHard ? 1.0f : 0.75f, 0.25f);
+        hero->velocity = Vector3();
+        hero->PushStateScript(landing == LandingKind::kHard ? "TaddoHardLanding" : "TaddoSoftLanding");
+        return result;
+      }
+    }
+  }
+
+  if (hero->onGround) {
+    if (airborneTime > 0.0f) {
+      if (const auto achievements = AchievementsManager::GetInstance()) {
+        achievements->OnGameEvent(kAirborneEvent, static_cast<int32_t>(airborneTime));
+      }
+      airborneTime = 0.0f;
+    }
+    hero->doubleJumpAvailable = true;
+    hero->spinAvailable = true;
+    hero->footsteps.SetSurface(static_cast<int32_t>(result.floor->flags));
+  } else {
+    airborneTime += dt;
+  }
+  return result;
 }
 
 void TaddoMain::StartJump() {

@@ -76,6 +76,12 @@ class TaddoMain : public TaddoShared {
   // TADDO_SLOP_TIME of leaving the ground, the double jump while rising, the float
   // while hover is held. Without input he stands idle.
   void UpdateJumpAndHits();
+  // One frame of motion while this is the top script: the turn toward the wanted
+  // heading, the velocity from his speed, the outside push and the knockback, the
+  // gravity of his state (a slow constant fall while floating), the fall capped at the
+  // hard landing speed, the collision move, then head bumps, kill surfaces, free fall,
+  // the landing (soft or hard past their speeds) and the airborne time.
+  MoveResult UpdateMotion();
   // Up at the standing take-off speed, raised toward the running one with his speed.
   void StartJump();
   // Pad button 12 or the jump key pressed this frame.

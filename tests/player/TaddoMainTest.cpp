@@ -446,3 +446,125 @@ TEST_F(TaddoJump, WithoutControlHeStandsIdleAndAPushLetsAJumpThroughAtTheEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoLandingTest = TaddoMainTest;
+
+TEST_F(TaddoLandingTest, ALandingHoldsHimUntilItsClipEndsOrAnotherScriptComes) {
+  for (const char* landing : {"TaddoSoftLanding", "TaddoHardLanding"}) {
+    SCOPED_TRACE(landing);
+    hero->currentSpeed = 0.6f;
+    TorvaScript* script = hero->PushStateScript(landing);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(main->state, TaddoMain::kStopped);
+    EXPECT_EQ(hero->currentSpeed, 0.0f);
+    EXPECT_FALSE(hero->controlEnabled);
+    script->OnAnimationFinished();
+    EXPECT_TRUE(hero->controlEnabled);
+    EXPECT_EQ(hero->GetScript(), main);
+  }
+  TorvaScript* landing = hero->PushStateScript("TaddoSoftLanding");
+  ASSERT_NE(landing, nullptr);
+  EXPECT_TRUE(landing->AcceptScript("taddodeath"));
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_FALSE(landing->IsAlive());
+}
+
+}  // namespace
+
+namespace {
+
+class TaddoMotionStep : public TaddoMainTest {
+ protected:
+  // A frame of motion from just above the ground at that vertical speed.
+  void LandAt(float verticalSpeed) {
+    hero->SetWorldPosition(Vector3(0.0f, 0.01f, 0.0f));
+    hero->onGround = false;
+    hero->velocity = Vector3(0.0f, verticalSpeed, 0.0f);
+    main->SetState(TaddoMain::kAirborne);
+    main->UpdateMotion();
+  }
+  std::string TopClass() const { return hero->GetScript() != nullptr ? hero->GetScript()->GetClassName() : ""; }
+};
+
+TEST_F(TaddoMotionStep, FloatingFallsAtAConstantTwelfthOfGravity) {
+  hero->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
+  main->SetState(TaddoMain::kFloat);
+  hero->velocity = Vector3(0.0f, -0.1f, 0.0f);
+  for (int frame = 0; frame < 3; ++frame) {
+    main->UpdateMotion();
+    EXPECT_FLOAT_EQ(hero->velocity.y, -0.08f * 6.5f);
+  }
+  EXPECT_NEAR(hero->GetWorldPosition().y, 5.0f - 3.0f * 0.08f * 6.5f / 30.0f, 1e-4f);
+  EXPECT_NEAR(main->airborneTime, 0.1f, 1e-6f);
+}
+
+TEST_F(TaddoMotionStep, LandingsAreSoftOrHardByTheFallSpeed) {
+  SetWorld(collide_test::MakeFloor(0.0f, 10.0f, 1));
+  const float soft = hero->softLandingSpeed;
+  const float hard = hero->hardLandingSpeed;
+  struct Case {
+    float speed;
+    const char* pushed;
+  };
+  const Case cases[] = {{-0.95f * soft, "taddomain"}, {-1.01f * soft, "taddosoftlanding"},
+                        {-0.99f * hard, "taddosoftlanding"}, {-1.5f * hard, "taddohardlanding"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    main->airborneTime = 0.5f;
+    LandAt(c.speed);
+    EXPECT_TRUE(hero->onGround);
+    EXPECT_EQ(TopClass(), c.pushed);
+    if (hero->GetScript() != main) {
+      EXPECT_EQ(hero->velocity.y, 0.0f);
+      hero->GetScript()->OnAnimationFinished();
+    } else {
+      // A quiet landing ends the flight: the double jump comes back.
+      EXPECT_EQ(main->airborneTime, 0.0f);
+      EXPECT_TRUE(hero->doubleJumpAvailable);
+    }
+  }
+}
+
+TEST_F(TaddoMotionStep, AKillSurfaceSendsHimIntoTheFallOfDoomUnlessImmortal) {
+  SetWorld(collide_test::MakeFloor(0.0f, 10.0f, 1 | 0x400));
+  GetGlobals().taddoImmortal = 1;
+  LandAt(-0.1f);
+  EXPECT_EQ(hero->health, 12);
+  EXPECT_NE(main->state, TaddoMain::kFallOfDoom);
+  GetGlobals().taddoImmortal = 0;
+  LandAt(-0.1f);
+  EXPECT_EQ(hero->health, 0);
+  EXPECT_EQ(main->state, TaddoMain::kFallOfDoom);
+}
+
+TEST_F(TaddoMotionStep, FallingFastInTheAirIsAFreeFallButNotRightAfterWalkingOff) {
+  hero->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
+  hero->velocity = Vector3(0.0f, -0.6f * hero->softLandingSpeed, 0.0f);
+  main->SetState(TaddoMain::kWalk);
+  main->airborneTime = 0.0f;
+  main->UpdateMotion();
+  EXPECT_EQ(main->state, TaddoMain::kWalk);
+  main->SetState(TaddoMain::kAirborne);
+  main->UpdateMotion();
+  EXPECT_EQ(main->state, TaddoMain::kFreeFall);
+}
+
+TEST_F(TaddoMotionStep, HeTurnsTowardTheWantedHeadingAtHisTurnRateAndMovesAlongIt) {
+  SetWorld(collide_test::MakeFloor(0.0f, 10.0f, 1));
+  hero->SetWorldPosition(Vector3(0.0f, 0.0f, 0.0f));
+  hero->onGround = true;
+  main->SetState(TaddoMain::kWalk);
+  hero->targetRotation = Quaternion::FromDirection(Vector3(1.0f, 0.0f, 0.0f));
+  hero->currentSpeed = 0.3f;
+  main->UpdateMotion();
+  // 12 radians a second for a thirtieth: 0.4 of the quarter turn's 1.57.
+  const Vector3 facing = hero->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_NEAR(std::atan2(facing.x, facing.z), 0.4f, 1e-3f);
+  EXPECT_NEAR(hero->velocity.x, 0.3f * std::sin(0.4f), 1e-3f);
+  for (int frame = 0; frame < 10; ++frame) main->UpdateMotion();
+  EXPECT_NEAR(hero->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f)).x, 1.0f, 1e-4f);
+}
+
+}  // namespace
