@@ -75,6 +75,15 @@ TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
   hero->idleClipName = "taddo_idle01";
   LoadMoveAnimations();
   SetState(kIdle);
+  EnableUpdate();
+}
+
+void TaddoMain::Update() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  if (state != kSlap) hero->UpdateMovement(GatorNode::GetClock().GetStep());
+  if (hero->GetScript() == this) UpdateJumpAndHits();
+  if (hero->GetScript() == this) UpdateMotion();
 }
 
 bool TaddoMain::IsHoverHeld() {

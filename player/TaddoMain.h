@@ -56,6 +56,9 @@ class TaddoMain : public TaddoShared {
   // The hero's set-up: minimum walk speed, glow quad, idle clip name, clips, state 0.
   explicit TaddoMain(TorvaSceneNode* node);
 
+  // The movement input (not while slapping), then while this is the top script the
+  // jump input and the motion step.
+  void Update() override;
   void OnAnimationFinished() override;
   // Always accepts, after stopping the hero where he is (state 23).
   bool AcceptScript(const std::string& className) override;

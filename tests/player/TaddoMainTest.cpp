@@ -568,3 +568,24 @@ TEST_F(TaddoMotionStep, HeTurnsTowardTheWantedHeadingAtHisTurnRateAndMovesAlongI
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoFrame = TaddoMainTest;
+
+TEST_F(TaddoFrame, AFrameWithoutGroundDropsHimIntoAFreeFallAndAPushedScriptStopsHisMotion) {
+  hero->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
+  for (int frame = 0; frame < 30; ++frame) main->Update();
+  EXPECT_EQ(main->state, TaddoMain::kFreeFall);
+  EXPECT_LT(hero->GetWorldPosition().y, 4.0f);
+  // The fall is capped at the hard landing speed before each move, which adds its frame
+  // of gravity.
+  EXPECT_FLOAT_EQ(hero->velocity.y, -hero->hardLandingSpeed - 6.5f / 30.0f);
+
+  ASSERT_NE(hero->PushStateScript("TaddoSoftLanding"), nullptr);
+  const float y = hero->GetWorldPosition().y;
+  main->Update();
+  EXPECT_EQ(hero->GetWorldPosition().y, y);
+}
+
+}  // namespace
