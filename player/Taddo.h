@@ -136,6 +136,12 @@ class Taddo : public Critter {
   // braking by the floor's or the air's deceleration.
   void UpdateSpeed(float inputMagnitude, float frameTime);
 
+  // Looks for a grabbable edge in front of his head: room above him and ahead of his
+  // head, then an edge (triangle flag 0x200, normal y at least 0.8) within half his
+  // height below. On success he is put against the wall under it, facing the wall, and
+  // the edge's node and bone are recorded. Gives up after 8 sweeps toward the wall.
+  bool ProbeLedge();
+
   // Hits.
   // Control, health at least 1, no movement lock, not frozen, second push timer 0.
   bool CanBeDamaged() const;
