@@ -158,6 +158,11 @@ class Taddo : public Critter {
   void UpdateBurn(float frameTime);
   // Fire out, the death song, nothing carried, no beads, no whammy ready.
   void ResetOnDeath();
+  // Into a bottomless pit: no health, the fall-of-doom script, the clip looping.
+  void StartFallOfDoom(const ClipHandle& clip);
+  // The game update spends a life and respawns him (with the fade-in when asked); his
+  // own model comes back if another was set.
+  void RequestRespawn(bool requested, bool fadeIn);
   // Pops every script above the bottom one, pushes the death script, health 0.
   void StartDeath();
   void DestroyAttackEffect();

@@ -15,6 +15,8 @@
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "render/effects/HeatShimmer.h"
+#include "render/models/GatorModel.h"
+#include "render/models/ModelCache.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
@@ -34,6 +36,7 @@ constexpr int32_t kLastAttackState = 19;
 constexpr float kTickSeconds = 3.0f;
 constexpr float kShimmerExtent = 0.125f;
 constexpr const char* kFireSong = "FlamePuzzleSongLOOP";
+constexpr const char* kHeroModel = "taddo_base";
 
 void Rumble(float level, float rate, float seconds) {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -205,6 +208,29 @@ void Taddo::ResetOnDeath() {
   fields.beads = 0;
   SendHudWidgetMessage("beads", kMessageSetCount, 0);
   if (!availableWhammies.empty() && whammyReady) whammyReady = powerGlow = false;
+}
+
+void Taddo::StartFallOfDoom(const ClipHandle& clip) {
+  health = 0;
+  SendHudWidgetMessage("health", kMessageSetCount, health);
+  fallingToDoom = true;
+  ResetOnDeath();
+  SetShadow(false, 0.0f);
+  PushStateScript("TaddoFallOfDoom");
+  if (clip) BlendToAnimation(clip, 0.1f, true, false);
+}
+
+void Taddo::RequestRespawn(bool requested, bool fadeIn) {
+  fields.respawnPending = requested;
+  respawnWithFadeIn = fadeIn;
+  const ModelHandle& model = GetModel();
+  if (model && ToLower(StripExtension(GetFileName(model->name))) == kHeroModel) return;
+  ModelCache* models = GetModelCache();
+  if (ModelHandle own = models != nullptr ? models->Get(kHeroModel) : ModelHandle()) {
+    SetModel(own);
+    ClearAnimation();
+    SetSecondAnimation(ClipHandle(), false, false);
+  }
 }
 
 void Taddo::StartDeath() {

@@ -249,6 +249,9 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
         PlayClip(clips[NextRandom() % 2], 0.1f, false);
       }
       break;
+    case kFallOfDoom:
+      hero->StartFallOfDoom(tumbleFallClip);
+      break;
     case kStopped:
       attackInProgress = false;
       break;

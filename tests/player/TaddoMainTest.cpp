@@ -589,3 +589,30 @@ TEST_F(TaddoFrame, AFrameWithoutGroundDropsHimIntoAFreeFallAndAPushedScriptStops
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoDoom = TaddoMainTest;
+
+TEST_F(TaddoDoom, TheFallOfDoomLastsThreeSecondsThenAsksForARespawnWithTheFadeIn) {
+  hero->SetWorldPosition(Vector3(0.0f, 50.0f, 0.0f));
+  main->SetState(TaddoMain::kFallOfDoom);
+  EXPECT_EQ(hero->health, 0);
+  EXPECT_TRUE(hero->fallingToDoom);
+  EXPECT_FALSE(hero->controlEnabled);
+  TorvaScript* fall = hero->GetScript();
+  ASSERT_NE(fall, main);
+  EXPECT_EQ(fall->GetClassName(), "taddofallofdoom");
+  // 90 frames of a thirtieth come to 3 s; the time must run below zero.
+  for (int frame = 0; frame < 90; ++frame) fall->Update();
+  EXPECT_EQ(hero->GetScript(), fall);
+  EXPECT_FALSE(hero->fields.respawnPending);
+  EXPECT_LT(hero->GetWorldPosition().y, 50.0f - 0.5f * 6.5f * 9.0f + 1.0f);
+  fall->Update();
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_TRUE(hero->fields.respawnPending);
+  EXPECT_TRUE(hero->respawnWithFadeIn);
+  EXPECT_TRUE(hero->controlEnabled);
+}
+
+}  // namespace
