@@ -48,6 +48,9 @@ AssetHandle<AnimationClip> Clip(AnimationCache* clips, const char* name) {
 }
 
 constexpr uint32_t kKillSurface = 0x400;
+constexpr float kBumpPushSpeed = 3.0f;
+constexpr float kBumpLockSeconds = 0.1f;
+constexpr float kBumpImmuneSeconds = 0.2f;
 constexpr int32_t kKillSurfaceEvent = 29;
 constexpr int32_t kAirborneEvent = 4;
 
@@ -674,6 +677,29 @@ void TaddoMain::OnArrived() {
     if (hud.IsScreenFadeActive()) hud.SetFadeTime(kArrivalFadeSeconds);
   }
   hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+}
+
+void TaddoMain::OnCollision(int32_t kind, TorvaSceneNode* other, CollisionHit* /*hit*/) {
+  Taddo* hero = GetTaddo();
+  const auto* critter = dynamic_cast<const Critter*>(other);
+  if (hero == nullptr || critter == nullptr || kind != 1 || state == kHeadslamStart || state == kHeadslamFall) return;
+  if ((critter->kind & (kCritterCreature | kCritterVehicle)) == 0) return;
+  Vector3 away(hero->velocity.x, 0.0f, hero->velocity.z);
+  if (std::fabs(away.x) < 1e-9f && std::fabs(away.z) < 1e-9f) {
+    away = hero->GetWorldPosition() - other->GetWorldPosition();
+    away.y = 0.0f;
+  }
+  if (std::fabs(away.x) < 1e-9f && std::fabs(away.z) < 1e-9f) {
+    away = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    away.y = 0.0f;
+  }
+  const float length = std::sqrt(away.x * away.x + away.z * away.z);
+  if (length <= 0.0f) return;
+  hero->velocity.x = kBumpPushSpeed * away.x / length;
+  hero->velocity.z = kBumpPushSpeed * away.z / length;
+  hero->movementLockTime = kBumpLockSeconds;
+  hero->firstPushTimer = kBumpLockSeconds;
+  hero->secondPushTimer = kBumpImmuneSeconds;
 }
 
 void TaddoMain::Kill() {

@@ -64,6 +64,9 @@ class TaddoMain : public TaddoShared {
   bool AcceptScript(const std::string& className) override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void Kill() override;
+  // Walking into a monster or a vehicle (contact kind 1) pushes him off it for a moment,
+  // during which he takes no input and cannot be hurt.
+  void OnCollision(int32_t kind, TorvaSceneNode* other, CollisionHit* hit) override;
   // Runs the exit actions of the state left and the entry actions of the new one when
   // the state changes; leaving the throw for the float while hover is held is refused.
   // Every call not refused sets the hero's idle-ready flag to (not frozen, state 0).

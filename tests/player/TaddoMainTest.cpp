@@ -616,3 +616,37 @@ TEST_F(TaddoDoom, TheFallOfDoomLastsThreeSecondsThenAsksForARespawnWithTheFadeIn
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoBump = TaddoMainTest;
+
+TEST_F(TaddoBump, WalkingIntoAMonsterPushesHimBackAndHoldsOffItsAttacks) {
+  Critter* frog = Spawn("frog", "frog", Vector3(0.0f, 0.0f, 1.0f));
+  frog->kind = kCritterCreature;
+  // Standing still: away from the monster.
+  main->OnCollision(1, frog, nullptr);
+  EXPECT_FLOAT_EQ(hero->velocity.z, -3.0f);
+  EXPECT_FLOAT_EQ(hero->movementLockTime, 0.1f);
+  EXPECT_FLOAT_EQ(hero->firstPushTimer, 0.1f);
+  EXPECT_FLOAT_EQ(hero->secondPushTimer, 0.2f);
+  EXPECT_FALSE(hero->CanBeDamaged());
+
+  // Moving: along his own motion, whatever the monster's side.
+  hero->velocity = Vector3(2.0f, 0.0f, 0.0f);
+  main->OnCollision(1, frog, nullptr);
+  EXPECT_FLOAT_EQ(hero->velocity.x, 3.0f);
+
+  // A plain prop, another contact kind or a headslam pushes nothing.
+  hero->velocity = Vector3();
+  frog->kind = kCritterProp;
+  main->OnCollision(1, frog, nullptr);
+  frog->kind = kCritterCreature;
+  main->OnCollision(0, frog, nullptr);
+  main->SetState(TaddoMain::kHeadslamFall);
+  main->OnCollision(1, frog, nullptr);
+  EXPECT_EQ(hero->velocity.z, 0.0f);
+  EXPECT_EQ(hero->velocity.x, 0.0f);
+}
+
+}  // namespace
