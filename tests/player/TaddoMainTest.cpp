@@ -6,6 +6,7 @@
 #include "core/TaddoGameOptions.h"
 #include "objects/HitInfo.h"
 #include "player/HeroTestSupport.h"
+#include "player/TaddoDeath.h"
 #include "player/TaddoMain.h"
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
@@ -647,6 +648,98 @@ TEST_F(TaddoBump, WalkingIntoAMonsterPushesHimBackAndHoldsOffItsAttacks) {
   main->OnCollision(1, frog, nullptr);
   EXPECT_EQ(hero->velocity.z, 0.0f);
   EXPECT_EQ(hero->velocity.x, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class TaddoDeathTest : public TaddoMainTest {
+ protected:
+  TaddoDeath* Die() {
+    auto* death = dynamic_cast<TaddoDeath*>(hero->PushStateScript("TaddoDeath"));
+    EXPECT_NE(death, nullptr);
+    return death;
+  }
+};
+
+TEST_F(TaddoDeathTest, ADrowningAsksForTheRespawnAsSoonAsItsClipEnds) {
+  hero->fields.waterDeath = true;
+  hero->SetFlags(0x30, true, false);
+  TaddoDeath* death = Die();
+  ASSERT_NE(death, nullptr);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_FALSE(hero->TestFlags(0x30));
+  EXPECT_TRUE(hero->fields.playedDrownComment);
+  ASSERT_EQ(hero->voiceLines.GetLines().size(), 1u);
+  EXPECT_EQ(hero->voiceLines.GetLines().front().cue, "zumbo_q_d_01");
+
+  // Pulses at 1.5 s, then 0.25 s and 0.5 s after the one before (frames of a thirtieth).
+  for (int frame = 0; frame < 44; ++frame) death->Update();
+  EXPECT_EQ(death->rumbleCount, 0);
+  for (int frame = 0; frame < 2; ++frame) death->Update();
+  EXPECT_EQ(death->rumbleCount, 1);
+  for (int frame = 0; frame < 8; ++frame) death->Update();
+  EXPECT_EQ(death->rumbleCount, 2);
+
+  death->OnAnimationFinished();
+  EXPECT_TRUE(hero->fields.respawnPending);
+  EXPECT_FALSE(death->fading);
+  EXPECT_TRUE(hero->controlEnabled);
+
+  // Lives left: the node flags come back before the respawn.
+  hero->fields.lives = 2;
+  death->HandleMessage(nullptr, 2, 0);
+  EXPECT_TRUE(hero->TestFlags(0x30));
+}
+
+TEST_F(TaddoDeathTest, TheDrowningRemarkIsMadeOncePerSave) {
+  hero->fields.waterDeath = true;
+  hero->fields.playedDrownComment = true;
+  ASSERT_NE(Die(), nullptr);
+  EXPECT_TRUE(hero->voiceLines.GetLines().empty());
+}
+
+TEST_F(TaddoDeathTest, DrowningRumblesWeakenByATenthDownToAHundredth) {
+  const float expected[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.01f, 0.01f};
+  for (int pulse = 1; pulse <= 11; ++pulse) {
+    EXPECT_NEAR(TaddoDeath::DrownRumbleStrength(pulse), expected[pulse - 1], 1e-6f) << pulse;
+  }
+}
+
+TEST_F(TaddoDeathTest, AfterTheDeathClipHeFadesOutOverTwoSecondsAndNothingIsPushedOverIt) {
+  TaddoDeath* death = Die();
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(hero->PushStateScript("TaddoSoftLanding"), nullptr);
+  EXPECT_EQ(hero->GetScript(), death);
+  death->OnAnimationFinished();
+  EXPECT_TRUE(death->fading);
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
+  for (int frame = 0; frame < 30; ++frame) death->Update();
+  EXPECT_NEAR(death->opacity, 0.5f, 1e-4f);
+  for (int frame = 0; frame < 31; ++frame) death->Update();
+  EXPECT_EQ(death->opacity, 0.0f);
+  EXPECT_EQ(hero->GetParamInt(0), 0u);
+  // The timer after the clip asks for the respawn and gives control back.
+  EXPECT_FALSE(hero->fields.respawnPending);
+  death->OnTimer(0);
+  EXPECT_TRUE(hero->fields.respawnPending);
+  EXPECT_TRUE(hero->respawnWithFadeIn);
+  EXPECT_TRUE(hero->controlEnabled);
+}
+
+TEST_F(TaddoDeathTest, TheFadeInEndsAfterTwoSecondsWithControlBack) {
+  auto* fadeIn = dynamic_cast<TaddoFadeIn*>(hero->PushStateScript("TaddoFadeIn"));
+  ASSERT_NE(fadeIn, nullptr);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
+  for (int frame = 0; frame < 59; ++frame) fadeIn->Update();
+  EXPECT_EQ(hero->GetScript(), fadeIn);
+  EXPECT_NEAR(hero->GetParamInt(0), 250u, 1u);
+  for (int frame = 0; frame < 3 && hero->GetScript() == fadeIn; ++frame) fadeIn->Update();
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
 }
 
 }  // namespace
