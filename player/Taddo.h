@@ -160,6 +160,11 @@ class Taddo : public Critter {
   void ResetOnDeath();
   // Into a bottomless pit: no health, the fall-of-doom script, the clip looping.
   void StartFallOfDoom(const ClipHandle& clip);
+  // Back at his respawn pose (his vehicle there instead when he rides one), dropped to
+  // the ground below it, with the hero camera behind him, fire and effects gone, motion
+  // reset and full health; full also tells the HUD, tries a resurrection quip and kills
+  // any monster standing on the spot. Everyone hears 3; the fade-in follows when asked.
+  void Respawn(bool full);
   // The game update spends a life and respawns him (with the fade-in when asked); his
   // own model comes back if another was set.
   void RequestRespawn(bool requested, bool fadeIn);

@@ -743,3 +743,50 @@ TEST_F(TaddoDeathTest, TheFadeInEndsAfterTwoSecondsWithControlBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoRespawn = TaddoMainTest;
+
+TEST_F(TaddoRespawn, OverEmptinessHeHangsHalfHisHeightLessHisRadiusAboveThePoint) {
+  hero->fields.respawnPosition = Vector3(1.0f, 5.0f, 2.0f);
+  hero->health = 0;
+  hero->RequestRespawn(true, true);
+  hero->Respawn(true);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_FLOAT_EQ(at.x, 1.0f);
+  EXPECT_NEAR(at.y, 5.0f + 0.125f - 0.04f, 1e-5f);
+  EXPECT_FLOAT_EQ(at.z, 2.0f);
+  EXPECT_EQ(hero->health, 12);
+  EXPECT_FALSE(hero->fields.respawnPending);
+  EXPECT_EQ(hero->GetScript()->GetClassName(), "taddofadein");
+  EXPECT_NE(std::find(hud->messages.begin(), hud->messages.end(), "health 25 12"), hud->messages.end());
+}
+
+TEST_F(TaddoRespawn, OnGroundHisFeetRestOnItAndAMonsterOnTheSpotIsKilled) {
+  SetWorld(collide_test::MakeFloor(0.0f, 10.0f, 1));
+  hero->fields.respawnPosition = Vector3(0.0f, 0.0f, 0.0f);
+  Critter* frog = Spawn("frog", "frog", Vector3(0.0f, 0.0f, 0.0f));
+  frog->kind = kCritterCreature;
+  Critter* prop = Spawn("crate", "crate", Vector3(0.0f, 0.0f, 0.0f));
+  hero->Respawn(true);
+  EXPECT_NEAR(hero->GetWorldPosition().y, 0.0f, 1e-4f);
+  EXPECT_TRUE(frog->killDone);
+  EXPECT_FALSE(prop->killDone);
+  // No fade-in was asked for.
+  EXPECT_EQ(hero->GetScript(), main);
+}
+
+TEST_F(TaddoRespawn, RidingAVehicleMovesTheVehicleAndSkipsTheFadeIn) {
+  Critter* plane = Spawn("plane1", "plane", Vector3(9.0f, 9.0f, 9.0f));
+  hero->fields.vehicle = "plane1";
+  hero->fields.respawnPosition = Vector3(1.0f, 2.0f, 3.0f);
+  hero->SetWorldPosition(Vector3(5.0f, 5.0f, 5.0f));
+  hero->RequestRespawn(true, true);
+  hero->Respawn(true);
+  EXPECT_FLOAT_EQ(plane->GetWorldPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, 5.0f);
+  EXPECT_EQ(hero->GetScript(), main);
+}
+
+}  // namespace
