@@ -6,6 +6,7 @@
 #include "core/CurrentLevelSource.h"
 #include "core/Globals.h"
 #include "core/HudInterface.h"
+#include "core/MusicManager.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
@@ -86,7 +87,25 @@ void TaddoMain::Update() {
   if (hero == nullptr) return;
   if (state != kSlap) hero->UpdateMovement(GatorNode::GetClock().GetStep());
   if (hero->GetScript() == this) UpdateJumpAndHits();
-  if (hero->GetScript() == this) UpdateMotion();
+  if (hero->GetScript() != this) return;
+  UpdateMotion();
+  if (hero->celebrateRequested) StartCelebration();
+}
+
+void TaddoMain::StartCelebration() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  const TorvaScript* top = hero->GetScript();
+  if (top == nullptr || top->GetClassName() != "taddocelebrate") {
+    if (hero->PushStateScript("TaddoCelebrate") != nullptr) {
+      if (ClipHandle clip = TakeNextShuffledHandle(hero->celebrateClips)) hero->SetAnimation(clip, false, false);
+      if (MusicManager* music = MusicManager::Get()) {
+        music->PopSong("");
+        music->PushSong(TakeNextShuffledLine(hero->celebrateSongs), false, nullptr);
+      }
+    }
+  }
+  hero->celebrateRequested = false;
 }
 
 bool TaddoMain::IsHoverHeld() {

@@ -88,6 +88,9 @@ class TaddoMain : public TaddoShared {
   // hard landing speed, the collision move, then head bumps, kill surfaces, free fall,
   // the landing (soft or hard past their speeds) and the airborne time.
   MoveResult UpdateMotion();
+  // A requested celebration starts (once, whatever the number of requests): the
+  // celebration script, the next celebration clip and song.
+  void StartCelebration();
   // Up at the standing take-off speed, raised toward the running one with his speed.
   void StartJump();
   // Pad button 12 or the jump key pressed this frame.

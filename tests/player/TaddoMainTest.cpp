@@ -790,3 +790,30 @@ TEST_F(TaddoRespawn, RidingAVehicleMovesTheVehicleAndSkipsTheFadeIn) {
 }
 
 }  // namespace
+
+namespace {
+
+using TaddoCelebration = TaddoMainTest;
+
+TEST_F(TaddoCelebration, RequestsInOneFrameStartOneCelebrationThatGivesControlBackAtItsEnd) {
+  hero->RequestCelebrate();
+  hero->RequestCelebrate();
+  main->StartCelebration();
+  TorvaScript* celebrate = hero->GetScript();
+  ASSERT_NE(celebrate, main);
+  EXPECT_EQ(celebrate->GetClassName(), "taddocelebrate");
+  EXPECT_FALSE(hero->celebrateRequested);
+  EXPECT_FALSE(hero->controlEnabled);
+
+  // A request while he celebrates is cleared without a second celebration.
+  hero->RequestCelebrate();
+  main->StartCelebration();
+  EXPECT_EQ(hero->GetScript(), celebrate);
+  EXPECT_FALSE(hero->celebrateRequested);
+
+  celebrate->OnAnimationFinished();
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_TRUE(hero->controlEnabled);
+}
+
+}  // namespace
