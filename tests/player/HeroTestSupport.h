@@ -21,6 +21,7 @@
 #include "objects/CritterWorldSupport.h"
 #include "platform/FileTestFolder.h"
 #include "player/Taddo.h"
+#include "scene/SceneDeleteTestSupport.h"
 #include "scene/TorvaScript.h"
 
 namespace hero_test {
@@ -40,7 +41,8 @@ class WidgetScript final : public TorvaScript {
 class RecordingHud final : public HUDUI {
  public:
   ~RecordingHud() override {
-    for (auto& [name, node] : widgets) node->DeleteNow();
+    // Their scripts too: a node deleted at once leaves its scripts to the killed-script flush.
+    for (auto& [name, node] : widgets) scene_delete_test::DeleteRootNow(node);
   }
   TorvaSceneNode* FindWidget(const std::string& name) override {
     auto found = widgets.find(name);
