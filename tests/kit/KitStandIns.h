@@ -22,6 +22,9 @@ class KitHero : public HeroInterface {
   std::vector<std::string> calls;
   // What CanBeDamaged answers.
   bool damageable = true;
+  // His health, which a real hero keeps on his node.
+  int32_t health = 0;
+  int32_t maxHealth = 0;
 
   // Tests' hands on him. Move steps his node (the critter manager's hero) there, through
   // the regions on the way; Hurt takes health and, at none left, asks for a respawn as
@@ -52,6 +55,7 @@ class KitHero : public HeroInterface {
   void RestoreControlAfterCamera() override;
   void SetControlEnabled(bool enabled) override;
   void SetFrozen(bool frozen) override;
+  void SetHealth(int32_t newHealth, int32_t newMaxHealth) override;
   void SetPendingCutscene(const std::string& className) override;
   void SnapCameraToNode(TorvaSceneNode* node) override;
   void Respawn(bool flag) override;
