@@ -1,7 +1,7 @@
 #pragma once
 
-// The kit's hero and user interface: they implement the game core's seams, so tests never
-// need the hero or UI libraries. Each records what the game asked of it. They override
+// The kit's stand-in hero (for tests that ask for him in place of the real one) and user
+// interface: they implement the game core's seams. Each records what the game asked of it. They override
 // only what they record or answer; the rest keeps the interfaces' defaults, so they keep
 // compiling as the interfaces grow.
 
