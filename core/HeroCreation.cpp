@@ -61,10 +61,7 @@ void ApplyChapter(HeroInterface& hero, const std::string& levelName, const std::
     if (power.alsoPower) fields.powers |= power.bit;
   }
   const int32_t health = std::clamp(chapter.GetInt("chapterStartHealth", 0), 0, kMaxStartHealth);
-  if (health != 0) {
-    fields.health = health;
-    fields.maxHealth = health;
-  }
+  if (health != 0) hero.SetHealth(health, health);
   const int32_t lives = std::clamp(chapter.GetInt("chapterStartLives", 0), 0, kMaxLives);
   if (lives != 0) fields.lives = lives;
   hero.SetBeadBarCount(std::clamp(chapter.GetInt("chapterMaxSkulls", 1), 0, kMaxBeadBars));

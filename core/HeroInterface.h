@@ -31,9 +31,8 @@ enum HeroMove : uint32_t {
 
 // The hero's values that the game core reads and writes (the level load, the
 // respawn, the saves and the chapter powers).
+// His health is not among them: it lives on his node (SetHealth).
 struct HeroFields {
-  int32_t health = 0;
-  int32_t maxHealth = 0;
   // At most 99.
   int32_t lives = 0;
   int32_t clusters = 0;
@@ -110,6 +109,8 @@ class HeroInterface {
   // His values. The default keeps its own, so a level without a hero still
   // counts lives and tests can read what the game core wrote.
   virtual HeroFields& GetFields() { return fields_; }
+  // His health and its maximum (a replayed chapter's start health sets both).
+  virtual void SetHealth(int32_t /*health*/, int32_t /*maxHealth*/) {}
   // Back at the last entry point with his camera, health and HUD reset.
   virtual void Respawn(bool /*flag*/) {}
   // Appends his saved properties as text-data lines; LoadProperties reads them back.

@@ -25,6 +25,7 @@
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundNode.h"
+#include "scene/StaticRegistration.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
@@ -108,6 +109,8 @@ bool ComputeProgressAmount(int64_t found, int64_t total, bool raiseSmall, int32_
   if (raiseSmall && found > 0) amount = std::max(amount, 1);
   return true;
 }
+
+TORVA_REGISTER_NODE_TYPE(Taddo);
 
 Taddo::Taddo() {
   const Globals& globals = GetGlobals();
@@ -209,8 +212,8 @@ void Taddo::LoadProperties(const TextData& block) {
   const Globals& globals = GetGlobals();
 
   fields.powers = static_cast<uint32_t>(block.GetInt("Powers", 0));
-  // A block without it keeps the constructed maximum rather than loading a dead hero.
-  maxHealth = std::max(0, block.GetInt("MaxHealth", maxHealth));
+  // A block without it gives the tuned start health rather than a dead hero.
+  maxHealth = std::max(0, block.GetInt("MaxHealth", globals.taddoStartHealth));
   const int32_t savedLives = block.GetInt("Lives", fields.lives);
   if (CoreServices::GetCurrentLevel().IsShopLevel()) {
     fields.lives = std::clamp(savedLives, 3, kMaxLives);

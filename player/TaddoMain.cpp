@@ -683,9 +683,8 @@ void TaddoMain::OnArrived() {
   if (CoreServices::GetCurrentLevel().IsShopLevel() || hero->GetVehicle() != nullptr || hero->fields.ridingTrolley) {
     return;
   }
-  if (!hero->walkInName.empty()) {
-    hero->PushStateScript("TaddoWalkIn");
-  } else {
+  // Without a walk-in script to play it, he arrives as without a walk-in clip.
+  if (hero->walkInName.empty() || hero->PushStateScript("TaddoWalkIn") == nullptr) {
     hero->idleReady = true;
     const std::string target = ToLower(hero->fields.targetLocation);
     // In front of these two a conversation starts, which gives control back itself.

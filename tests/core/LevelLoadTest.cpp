@@ -320,7 +320,6 @@ class ChapterHero : public LevelFixture {
     level_.areaName = "Dock";
     manager_->loadKind = kLoadChapter;
     hero_.GetFields().lives = 3;
-    hero_.GetFields().health = 7;
   }
   CurrentLevel level_;
 };
@@ -330,7 +329,8 @@ TEST_F(ChapterHero, AReplayedChapterSetsItsClampedValuesAndPowers) {
   ASSERT_NE(manager_->CreateHero(level_, *noSave), nullptr);
   const HeroFields& fields = hero_.GetFields();
   EXPECT_EQ(fields.lives, 99);
-  EXPECT_EQ(fields.health, 7);
+  // A start health below 1 keeps his own.
+  EXPECT_TRUE(Entries("health").empty());
   EXPECT_EQ(fields.movesUsed, kMoveBoomerang | kMovePunch);
   EXPECT_EQ(fields.powers, uint32_t{kMoveBoomerang});
   EXPECT_FALSE(fields.playedBeadHint);
@@ -358,11 +358,12 @@ TEST_F(ChapterHero, OutsideAReplayNoChapterValuesApply) {
 }
 
 TEST_F(ChapterHero, AChapterWithoutAnAreaTakesTheLevelsSection) {
-  WriteData("damage.tdf", "[bayou] { [taddo] { [bayou] { chapterStartLives = 5; } } }\n");
+  WriteData("damage.tdf", "[bayou] { [taddo] { [bayou] { chapterStartLives = 5; chapterStartHealth = 6; } } }\n");
   level_.areaName = "";
   const std::unique_ptr<TextData> noSave = TextData::CreateEmpty();
   ASSERT_NE(manager_->CreateHero(level_, *noSave), nullptr);
   EXPECT_EQ(hero_.GetFields().lives, 5);
+  EXPECT_EQ(Entries("health"), (LevelLog{"health 6/6"}));
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ class RecordingHero final : public HeroInterface {
   void QueueVoiceLine(const std::string&, const std::string&) override {}
   void AddPower(const std::string& name, int32_t) override { Log("power " + name); }
   void SetBeadBarCount(int32_t bars) override { Log("bead bars " + std::to_string(bars)); }
+  void SetHealth(int32_t health, int32_t maxHealth) override {
+    Log("health " + std::to_string(health) + "/" + std::to_string(maxHealth));
+  }
   void LoadProperties(const TextData& section) override {
     GetFields().lives = section.GetInt("Lives", GetFields().lives);
   }

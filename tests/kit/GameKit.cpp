@@ -16,11 +16,13 @@
 #include "foundation/FileSystem.h"
 #include "foundation/bundles/BundleArena.h"
 #include "objects/CameraManager.h"
+#include "objects/GameCam.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "objects/LocatorManager.h"
 #include "particles/ParticleRandom.h"
 #include "platform/ClockSource.h"
+#include "player/TaddoHero.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/HeadlessGpu.h"
 #include "platform/HeadlessWindow.h"
@@ -199,7 +201,8 @@ bool GameKit::Start(const KitOptions& options) {
   previousRoot_ = GetFileSystem().GetDataRoot();
   ResetDisplayState();
   ResetLightLists();
-  CoreServices::SetHero(&hero_);
+  // The real hero, as main has him, unless the test asks for the stand-in.
+  CoreServices::SetHero(options.standInHero ? static_cast<HeroInterface*>(&hero_) : &GetTaddoHeroService());
   CoreServices::SetGameUi(&ui_);
   // The demo level's creatures, doors and props whose own libraries do not exist yet.
   RegisterKitStandInClasses();
@@ -333,6 +336,17 @@ bool GameKit::StepUntil(const std::function<bool()>& predicate, int limit) {
 
 bool GameKit::StepUntilLoaded(int limit) {
   return StepUntil([] { return GetFadingLoadScreen() == nullptr; }, limit);
+}
+
+bool GameKit::StepUntilHeroArrived(int limit) {
+  return StepUntil(
+      [this] {
+        const CritterManager* critters = GetCritterManager();
+        const Critter* hero = critters != nullptr ? critters->GetHero() : nullptr;
+        return hero != nullptr && (hero->GetFlags() & TorvaSceneNode::kFlagHidden) == 0 &&
+               CurrentCamera() != nullptr && CurrentCamera() == FindCamera("taddocam");
+      },
+      limit);
 }
 
 void GameKit::Key(int code, bool down) {
@@ -525,7 +539,7 @@ void GameKit::Shutdown() {
   ShutdownWorkQueue();
 
   CoreServices::SetGameUi(nullptr);
-  CoreServices::SetHero(nullptr);
+  CoreServices::SetHero(&GetTaddoHeroService());
   SceneServices::SetRenderSource(nullptr);
   ResetLightLists();
   ResetDisplayState();

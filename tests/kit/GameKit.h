@@ -38,6 +38,9 @@ struct KitOptions {
   std::uint64_t bundleArenaBytes = 24u << 20;
   // On the OpenGL device (offscreen where SDL_VIDEODRIVER says so) instead of the recorder.
   bool onScreen = false;
+  // The recording stand-in (GameKit::Hero) answers the game's calls to the hero in place of
+  // the real one; his node is still the one the level spawns.
+  bool standInHero = false;
   // Passed on to GameMainOptions::trace.
   std::function<void(std::string_view step)> trace;
 };
@@ -101,6 +104,9 @@ class GameKit {
   bool StepUntil(const std::function<bool()>& predicate, int limit);
   // Until the load screen has faded out.
   bool StepUntilLoaded(int limit = 600);
+  // Steps until the hero has arrived: shown (a first visit's fly-through hides him until
+  // it ends) and seen through his own camera, the view's blend to it over.
+  bool StepUntilHeroArrived(int limit = 1200);
 
   // Input, taken at the next frame. Keys are virtual-key codes; buttons 0 left, 1 right,
   // 2 middle.
@@ -140,6 +146,7 @@ class GameKit {
   std::string CurrentLevel() const;
   std::string CurrentZone() const;
 
+  // The stand-in hero: the game's calls reach him only with KitOptions::standInHero.
   KitHero& Hero() { return hero_; }
   KitUi& Ui() { return ui_; }
   GameSession& Session() { return session_; }

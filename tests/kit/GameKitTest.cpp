@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/HeroInterface.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
 #include "platform/FileTestFolder.h"
@@ -14,8 +15,10 @@
 namespace {
 
 TEST(GameKit, BootsIntoTheShopAndRunsTheDemoLevelReachedByName) {
+  KitOptions options;
+  options.standInHero = true;
   GameKit kit;
-  ASSERT_TRUE(kit.Start()) << kit.Error();
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
   EXPECT_NE(kit.CurrentLevel().find("zumboshop"), std::string::npos) << kit.CurrentLevel();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
   EXPECT_EQ(kit.CurrentZone(), "courtyard");
@@ -41,7 +44,8 @@ TEST(GameKit, TheStateHashFollowsTheGameAndNotTheCall) {
   ASSERT_TRUE(kit.StepUntilLoaded());
   const KitStateParts first = kit.StateParts();
   EXPECT_EQ(kit.StateHash(), kit.StateHash());
-  kit.Hero().GetFields().beads += 3;
+  // The real hero's own record: his saved lines carry it.
+  CoreServices::GetHero().GetFields().beads += 3;
   EXPECT_NE(kit.StateParts().saved, first.saved);
   ASSERT_TRUE(kit.Step(1));
   EXPECT_EQ(kit.StateParts().frames, first.frames + 1);
@@ -115,10 +119,12 @@ TEST(GameKit, TheLogHoldsTimedMessagesAsTheyFire) {
 // The courtyard's welcome sign is a text region: its line shows while the hero stands in
 // it and times out once he has left.
 TEST(GameKit, TheUiStandInShowsHudTextsAndSubtitles) {
+  KitOptions options;
+  options.standInHero = true;
   GameKit kit;
-  ASSERT_TRUE(kit.Start()) << kit.Error();
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(kit.StepUntilHeroArrived());
   ASSERT_NE(kit.Hero().GetHeroNode(), nullptr);
   const Vector3 start = *kit.Hero().GetHeroNode()->GetPosition();
   const std::string sign = "SIGN_COURTYARD_WELCOME";

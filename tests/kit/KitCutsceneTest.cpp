@@ -239,6 +239,7 @@ class KitCutscene : public ::testing::Test {
  protected:
   void SetUp() override {
     options.folder = folder.Path();
+    options.standInHero = true;
     ASSERT_TRUE(kit.Start(options)) << kit.Error();
   }
 
@@ -441,6 +442,7 @@ TEST(KitAreaExit, AnExitLoadsTheNextZoneAndSavesTheZoneLeft) {
   FileTestFolder folder;
   KitOptions options;
   options.folder = folder.Path();
+  options.standInHero = true;
   GameKit kit;
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();

@@ -58,7 +58,9 @@ CritterMain* ScriptOf(Critter* critter) {
 class KitDemoLevel : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kit_.Start()) << kit_.Error();
+    KitOptions options;
+    options.standInHero = true;
+    ASSERT_TRUE(kit_.Start(options)) << kit_.Error();
     ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
     ASSERT_NE(kit_.Hero().GetHeroNode(), nullptr);
@@ -140,15 +142,16 @@ TEST_F(KitDemoLevel, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
   GameCam* doorCamera = kit_.FindCamera("doorsCourtyardCam");
   ASSERT_NE(doorCamera, nullptr);
 
+  // The first visit's fly-through hides the hero until it ends, and a pad takes no hidden
+  // hero.
+  ASSERT_TRUE(kit_.StepUntilHeroArrived());
+
   // Off the pad there is nothing to use.
   EXPECT_FALSE(kit_.Hero().Use());
   kit_.Hero().Move(kPad);
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Hero().GetFields().activatorTarget == "doorsCourtyard"; }, 10));
   EXPECT_TRUE(kit_.Ui().HasOnScreenText("usepad"));
 
-  // The first visit's fly-through waits for the hero's own arrival, which the kit's hero
-  // lacks: it ends as a skip ends it, on the hero's camera.
-  RestorePlayerCamera(0.0f);
   ASSERT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
   TorvaCamera* before = kit_.CurrentCamera();
   ASSERT_NE(before, nullptr);

@@ -18,6 +18,7 @@ TEST(KitScenario, ContinuingRestoresWhatTheSaveHad) {
   KitOptions options;
   options.folder = folder.Path();
   options.seed = 7;
+  options.standInHero = true;
 
   std::uint64_t savedHash = 0;
   {

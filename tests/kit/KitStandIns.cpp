@@ -49,8 +49,8 @@ void KitHero::Move(const Vector3& position) {
 
 void KitHero::Hurt(int32_t damage) {
   HeroFields& fields = GetFields();
-  fields.health = std::max(fields.health - damage, 0);
-  if (fields.health == 0) {
+  health = std::max(health - damage, 0);
+  if (health == 0) {
     fields.respawnPending = true;
     fields.respawnAllowed = true;
   }
@@ -156,11 +156,16 @@ void KitHero::Respawn(bool) {
   calls.push_back("Respawn");
   HeroFields& fields = GetFields();
   fields.respawnPending = false;
-  fields.health = fields.maxHealth;
+  health = maxHealth;
   if (TorvaSceneNode* node = GetHeroNode()) {
     node->SetPosition(fields.respawnPosition);
     node->SetRotation(fields.respawnRotation);
   }
+}
+
+void KitHero::SetHealth(int32_t newHealth, int32_t newMaxHealth) {
+  health = newHealth;
+  maxHealth = newMaxHealth;
 }
 
 void KitHero::SaveProperties(std::string& text) const {
@@ -169,7 +174,7 @@ void KitHero::SaveProperties(std::string& text) const {
   std::snprintf(line, sizeof line,
                 "\tHealth = %d;\n\tMaxHealth = %d;\n\tLives = %d;\n\tClusters = %d;\n\tBeads = %d;\n"
                 "\tMovesUsed = %u;\n\tPowers = %u;\n",
-                fields.health, fields.maxHealth, fields.lives, fields.clusters, fields.beads, fields.movesUsed,
+                health, maxHealth, fields.lives, fields.clusters, fields.beads, fields.movesUsed,
                 fields.powers);
   text += line;
 }
@@ -177,8 +182,8 @@ void KitHero::SaveProperties(std::string& text) const {
 void KitHero::LoadProperties(const TextData& section) {
   calls.push_back("LoadProperties");
   HeroFields& fields = GetFields();
-  fields.health = section.GetInt("Health", fields.health);
-  fields.maxHealth = section.GetInt("MaxHealth", fields.maxHealth);
+  health = section.GetInt("Health", health);
+  maxHealth = section.GetInt("MaxHealth", maxHealth);
   fields.lives = std::clamp(section.GetInt("Lives", fields.lives), 0, kMaxLives);
   fields.clusters = section.GetInt("Clusters", fields.clusters);
   fields.beads = section.GetInt("Beads", fields.beads);

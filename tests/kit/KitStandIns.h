@@ -1,7 +1,7 @@
 #pragma once
 
-// The kit's hero and user interface: they implement the game core's seams, so tests never
-// need the hero or UI libraries. Each records what the game asked of it. They override
+// The kit's stand-in hero (for tests that ask for him in place of the real one) and user
+// interface: they implement the game core's seams. Each records what the game asked of it. They override
 // only what they record or answer; the rest keeps the interfaces' defaults, so they keep
 // compiling as the interfaces grow.
 
@@ -22,6 +22,9 @@ class KitHero : public HeroInterface {
   std::vector<std::string> calls;
   // What CanBeDamaged answers.
   bool damageable = true;
+  // His health, which a real hero keeps on his node.
+  int32_t health = 0;
+  int32_t maxHealth = 0;
 
   // Tests' hands on him. Move steps his node (the critter manager's hero) there, through
   // the regions on the way; Hurt takes health and, at none left, asks for a respawn as
@@ -52,6 +55,7 @@ class KitHero : public HeroInterface {
   void RestoreControlAfterCamera() override;
   void SetControlEnabled(bool enabled) override;
   void SetFrozen(bool frozen) override;
+  void SetHealth(int32_t newHealth, int32_t newMaxHealth) override;
   void SetPendingCutscene(const std::string& className) override;
   void SnapCameraToNode(TorvaSceneNode* node) override;
   void Respawn(bool flag) override;

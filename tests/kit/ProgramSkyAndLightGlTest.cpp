@@ -240,6 +240,8 @@ TEST_F(ProgramSkyAndLightGl, TheCourtyardsPavingAndTheHeroShowTheirOwnColours) {
     expectShade(paving, Rgb{154.0f, 138.0f, 110.0f}, 0.75f, 1.1f);
   }
 
+  // The first visit's fly-through hides him until it ends.
+  ASSERT_TRUE(kit_.StepUntilHeroArrived());
   TorvaSceneNode* hero = kit_.FindNode("taddo");
   ASSERT_NE(hero, nullptr);
   const Vector3 feet = hero->GetWorldPosition();

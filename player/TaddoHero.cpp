@@ -1,0 +1,122 @@
+#include "player/TaddoHero.h"
+
+#include "objects/CarriedObject.h"
+#include "objects/CritterManager.h"
+#include "player/Taddo.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+class TaddoHero final : public HeroInterface {
+ public:
+  TaddoHero() { CoreServices::SetHero(this); }
+  ~TaddoHero() override {
+    if (&CoreServices::GetHero() == this) CoreServices::SetHero(nullptr);
+  }
+
+  void QueueVoiceLine(const std::string& cue, const std::string& hintKey) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->QueueVoiceLine(cue, hintKey);
+  }
+  bool CanBeDamaged() const override {
+    const Taddo* hero = FindHeroTaddo();
+    return hero != nullptr && hero->CanBeDamaged();
+  }
+  std::string GetVehicleName() const override {
+    const Taddo* hero = FindHeroTaddo();
+    return hero != nullptr ? hero->fields.vehicle : std::string();
+  }
+  void SendMessageToTopScript(int32_t number, MessageArgument argument) override {
+    const Taddo* hero = FindHeroTaddo();
+    if (TorvaScript* top = hero != nullptr ? hero->GetTopScript() : nullptr) top->HandleMessage(nullptr, number, argument);
+  }
+  TorvaSceneNode* GetHeroNode() const override { return FindHeroTaddo(); }
+
+  void TakeControlForCamera() override {
+    if (Taddo* hero = FindHeroTaddo()) hero->TakeControlForCamera();
+  }
+  void RestoreControlAfterCamera() override {
+    if (Taddo* hero = FindHeroTaddo()) hero->RestoreControlAfterCamera();
+  }
+  void SetControlEnabled(bool enabled) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->controlEnabled = enabled;
+  }
+  void SetFrozen(bool frozen) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->frozen = frozen;
+  }
+  void SetAnimationSpeed(float speed) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->SetAnimationSpeed(speed);
+  }
+  void SetPendingCutscene(const std::string& className) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->pendingCutscene = className;
+  }
+  void SetWalkInName(const std::string& clipName) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->walkInName = clipName;
+  }
+
+  // His own record while he stands; the service's between loads.
+  HeroFields& GetFields() override {
+    Taddo* hero = FindHeroTaddo();
+    return hero != nullptr ? hero->fields : HeroInterface::GetFields();
+  }
+  void SetHealth(int32_t health, int32_t maxHealth) override {
+    if (Taddo* hero = FindHeroTaddo()) {
+      hero->health = health;
+      hero->maxHealth = maxHealth;
+    }
+  }
+  void Respawn(bool full) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->Respawn(full);
+  }
+  void SaveProperties(std::string& text) const override {
+    if (Taddo* hero = FindHeroTaddo()) text += hero->SaveProperties();
+  }
+  // The node read his saved block as it was spawned from it.
+  void LoadProperties(const TextData& /*section*/) override {}
+  void AddPower(const std::string& name, int32_t flag) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->AddPower(name, flag != 0);
+  }
+  void SetBeadBarCount(int32_t bars) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->SetBeadBarCount(bars);
+  }
+  void LoadQuipLists(const std::string& levelPath) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->LoadQuipLists(levelPath);
+  }
+  void LoadIdleLists(const std::string& levelPath) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->LoadIdleLists(levelPath);
+  }
+  bool FindTargetLocator(LocatorPlace& place) override {
+    const Taddo* hero = FindHeroTaddo();
+    return hero != nullptr ? hero->FindTargetLocator(place) : HeroInterface::FindTargetLocator(place);
+  }
+  bool PushStateScript(const std::string& className) override {
+    Taddo* hero = FindHeroTaddo();
+    return hero != nullptr && hero->PushStateScript(className) != nullptr;
+  }
+  void RequestCelebrate() override {
+    if (Taddo* hero = FindHeroTaddo()) hero->RequestCelebrate();
+  }
+  TorvaSceneNode* GetCarriedObject() const override {
+    const Taddo* hero = FindHeroTaddo();
+    return hero != nullptr ? hero->carriedObject : nullptr;
+  }
+  void ReceiveHit(TorvaScript* sender, const HitInfo& hit) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->TakeHit(sender, &hit);
+  }
+  void SetOnFire(float seconds, int32_t flag) override {
+    if (Taddo* hero = FindHeroTaddo()) hero->SetOnFire(seconds, flag != 0);
+  }
+  void StartDeath() override {
+    if (Taddo* hero = FindHeroTaddo()) hero->StartDeath();
+  }
+};
+
+TaddoHero g_taddoHero;
+
+}  // namespace
+
+HeroInterface& GetTaddoHeroService() { return g_taddoHero; }
+
+Taddo* FindHeroTaddo() {
+  CritterManager* critters = GetCritterManager();
+  return critters != nullptr ? dynamic_cast<Taddo*>(critters->GetHero()) : nullptr;
+}
