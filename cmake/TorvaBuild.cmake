@@ -33,6 +33,8 @@ endif()
 if(TORVA_FUZZ)
   # Coverage for libFuzzer in every library, not only in the fuzz programs.
   target_compile_options(torva_options INTERFACE -fsanitize=fuzzer-no-link)
+  # The coverage callbacks' runtime, for the programs that are not fuzzers (the data tools).
+  target_link_options(torva_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(TORVA_SANITIZER_FLAGS)
   # Line tables are all a sanitizer report needs; full debug information only slows the build.
