@@ -9,6 +9,11 @@
 
 #include "foundation/math/Vector3.h"
 #include "render/models/GatorNode.h"
+#include "scene/EngineServices.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/SceneManager.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaEngine.h"
 #include "tools/bspbuild/BspBuilder.h"
 #include "world/collision/CollisionBsp.h"
 
@@ -62,6 +67,31 @@ class FixedStepClock final : public GatorNodeClock {
 
  private:
   float step_;
+};
+
+// A headless engine whose world collision is the rolling ground, its model nodes on a
+// fixed-step clock. Taken down with what its scene still holds, then the deferred deletes.
+class GroundWorld {
+ public:
+  GroundWorld(int cells, float step) : clock(step) {
+    EngineServices::Install(nullptr);
+    engine = TorvaEngine::Create("", false);
+    engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(cells), [](CollisionBsp* tree) { delete tree; }));
+    GatorNode::SetClock(&clock);
+  }
+  ~GroundWorld() {
+    engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
+    engine->GetSceneManager()->Reset();
+    TorvaEngine::Destroy();
+    ScriptManager::Instance().FlushDeletes();
+    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    GatorNode::SetClock(nullptr);
+  }
+  GroundWorld(const GroundWorld&) = delete;
+  GroundWorld& operator=(const GroundWorld&) = delete;
+
+  FixedStepClock clock;
+  TorvaEngine* engine = nullptr;
 };
 
 }  // namespace bench_terrain

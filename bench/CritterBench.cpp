@@ -14,20 +14,15 @@
 #include "BenchTerrain.h"
 #include "objects/CritterMain.h"
 #include "objects/CritterManager.h"
-#include "scene/EngineServices.h"
-#include "scene/NodeTypeRegistry.h"
-#include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
-#include "scene/TorvaEngine.h"
 #include "tools/bspbuild/BspBuilder.h"
 #include "world/CollisionQueries.h"
-#include "world/collision/CollisionBsp.h"
 
 namespace {
 
 using bench_terrain::FixedStepClock;
 using bench_terrain::Ground;
-using bench_terrain::MakeGroundTree;
+using bench_terrain::GroundWorld;
 using bench_terrain::Random;
 
 constexpr int kCritters = 500;
@@ -56,11 +51,8 @@ void RawQueries(Critter& critter, float dt) {
 }
 
 void BM_CritterFrame500(benchmark::State& state) {
-  EngineServices::Install(nullptr);
-  TorvaEngine* engine = TorvaEngine::Create("", false);
-  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(60), [](CollisionBsp* tree) { delete tree; }));
-  FixedStepClock clock(kStep);
-  GatorNode::SetClock(&clock);
+  GroundWorld world(60, kStep);
+  FixedStepClock& clock = world.clock;
   ScriptManager::Instance().RegisterClass("benchwalkerMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
   });
@@ -110,12 +102,6 @@ void BM_CritterFrame500(benchmark::State& state) {
     state.counters["overhead_ratio"] = rawMs > 0.0 ? frameworkMs / rawMs : 0.0;
     manager.Clear();
   }
-  engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
-  engine->GetSceneManager()->Reset();
-  TorvaEngine::Destroy();
-  ScriptManager::Instance().FlushDeletes();
-  NodeTypeRegistry::Instance().FlushPendingDeletes();
-  GatorNode::SetClock(nullptr);
 }
 BENCHMARK(BM_CritterFrame500)->Unit(benchmark::kMillisecond);
 

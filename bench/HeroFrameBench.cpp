@@ -15,19 +15,15 @@
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
-#include "scene/EngineServices.h"
-#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
-#include "scene/TorvaEngine.h"
-#include "world/collision/CollisionBsp.h"
 
 namespace {
 
 using bench_terrain::FixedStepClock;
 using bench_terrain::Ground;
-using bench_terrain::MakeGroundTree;
+using bench_terrain::GroundWorld;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
@@ -57,11 +53,8 @@ class JumpTuning {
 };
 
 void BM_HeroFrame(benchmark::State& state) {
-  EngineServices::Install(nullptr);
-  TorvaEngine* engine = TorvaEngine::Create("", false);
-  engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(60), [](CollisionBsp* tree) { delete tree; }));
-  FixedStepClock clock(kStep);
-  GatorNode::SetClock(&clock);
+  GroundWorld world(60, kStep);
+  FixedStepClock& clock = world.clock;
   ScriptManager::Instance().RegisterClass("benchwandererMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
   });
@@ -73,7 +66,7 @@ void BM_HeroFrame(benchmark::State& state) {
     hero->SetHeight(0.25f);
     hero->SetRadius(0.04f);
     hero->SetWorldPosition(Vector3(10.0f, Ground(10.0f, 0.0f) + 0.01f, 0.0f));
-    engine->GetSceneManager()->GetRoot()->AddChild(hero);
+    world.engine->GetSceneManager()->GetRoot()->AddChild(hero);
     auto* main = static_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
     hero->AttachScript(main);
 
@@ -121,12 +114,6 @@ void BM_HeroFrame(benchmark::State& state) {
     hero->Destroy();
     manager.Clear();
   }
-  engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
-  engine->GetSceneManager()->Reset();
-  TorvaEngine::Destroy();
-  ScriptManager::Instance().FlushDeletes();
-  NodeTypeRegistry::Instance().FlushPendingDeletes();
-  GatorNode::SetClock(nullptr);
 }
 BENCHMARK(BM_HeroFrame)->Unit(benchmark::kMicrosecond);
 
