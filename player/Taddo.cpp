@@ -18,11 +18,15 @@
 #include "objects/CarriedObject.h"
 #include "objects/CritterManager.h"
 #include "objects/CritterManagerInterface.h"
+#include "objects/EyeCam.h"
 #include "objects/MonsterMain.h"
 #include "objects/ShuffleBags.h"
+#include "render/assets/TextureCache.h"
 #include "render/models/GatorModel.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
@@ -43,6 +47,8 @@ constexpr int32_t kOpaque = 255;
 constexpr int32_t kHalfOpaque = 127;
 
 constexpr uint32_t kInitialPowers = 0x3b;
+constexpr const char* kShadowTexture = "taddoShadow";
+constexpr const char* kShadowBone = "body";
 
 void AppendLine(std::string& out, const char* key, std::string_view value) {
   out += "\t\t";
@@ -117,6 +123,7 @@ Taddo::Taddo() {
   kind = kCritterCreature;
   health = maxHealth = globals.taddoStartHealth;
   SetRotation(Quaternion());
+  SetOutlineGlow(TextureHandle(), kGlowColour, 0.01f, 0.02f, globals.taddoPowerupPulseFactor);
   SetFlags(0x800, true, false);
   SetFlags(0x10, false, false);
 
@@ -132,6 +139,7 @@ Taddo::Taddo() {
   minWalkSpeed = globals.taddoMinWalkSpeed;
 
   if (CritterManager* critters = GetCritterManager()) critters->SetHero(this);
+  AddEyeCamera();
 
   for (int n = 1; n <= 4; ++n) celebrateSongs.push_back(FormatString("taduCele%02d.wav", n));
   CollectNumberedAnimations(celebrateClips, "taddo_celebrate", "%s%003i", 1);
@@ -143,6 +151,20 @@ Taddo::Taddo() {
   ShuffleLines(jumpCues);
   ShuffleLines(spinCues);
   ResetMotionState();
+}
+
+void Taddo::AddEyeCamera() {
+  CameraManager* cameras = GetCameraManager();
+  TorvaEngine* engine = TorvaEngine::Instance();
+  SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;
+  if (cameras == nullptr || scene == nullptr || scene->GetRoot() == nullptr) return;
+  auto* eye = new EyeCam();
+  // One stays registered under the name; a second is not wanted.
+  if (!cameras->AddCamera("EYECAM", eye)) {
+    delete eye;
+    return;
+  }
+  scene->GetRoot()->AddChild(eye);
 }
 
 Taddo::~Taddo() {
@@ -370,6 +392,17 @@ void Taddo::SetPinsAndHairVisible(bool visible) {
   }
 }
 
+void Taddo::CreateShadow() {
+  if (!IsAlive()) return;
+  SetShadow(true, 0.0f);
+  TorvaEngine* engine = TorvaEngine::Instance();
+  if (auto* textures = engine != nullptr ? dynamic_cast<TextureCache*>(engine->GetTextureCache()) : nullptr) {
+    SetShadowTexture(textures->Get(kShadowTexture));
+  }
+  const ModelHandle& model = GetModel();
+  SetShadowParameter(model ? model->FindBone(kShadowBone) : -1);
+}
+
 void Taddo::EnableControl() {
   controlEnabled = true;
   HideCursor();
@@ -403,7 +436,7 @@ void Taddo::ResetMotionState() {
   burnTime = 0.0f;
   fallingToDoom = false;
   invincibilityTime = 0.0f;
-  hangLedge = nullptr;
+  hangLedge.Clear();
   frozen = false;
   handsFree = true;
   health = maxHealth;

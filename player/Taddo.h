@@ -21,6 +21,7 @@
 #include "foundation/math/Vector3.h"
 #include "objects/Critter.h"
 #include "player/FootstepSoundSet.h"
+#include "player/NodeLink.h"
 #include "player/VoiceLineQueue.h"
 #include "scene/WaveAsset.h"
 #include "world/AnimationClip.h"
@@ -66,6 +67,8 @@ class Taddo : public Critter {
   // Quip kinds.
   enum QuipKind : int32_t { kQuipDamage = 0, kQuipPickup = 1, kQuipResurrect = 2, kQuipMonsterKilled = 3 };
 
+  // The power glow's colour.
+  static constexpr Vector3 kGlowColour{0.0f, 0.372f, 0.968f};
   // Health at or below this counts as injured.
   static constexpr int32_t kInjuredHealth = 4;
   static constexpr int32_t kMaxLives = 99;
@@ -111,6 +114,9 @@ class Taddo : public Critter {
   bool IsOnFire() const { return flameEffect != nullptr; }
   // The meshes "pinA", "pinB", "pinC" and "hair" of his model.
   void SetPinsAndHairVisible(bool visible);
+  // His blob shadow on, of his cylinder's radius, with the texture "taddoShadow", under
+  // his bone "body".
+  void CreateShadow();
 
   // Control. Level scripts clear controlEnabled to take it; these give it back (and
   // hide the arrow cursor). A scripted camera taking over puts out his fire and ends
@@ -288,8 +294,9 @@ class Taddo : public Critter {
   // 25. The particle effect each step spawns on the current surface; empty for none.
   FootstepSoundSet footsteps{"v"};
   std::string footstepSurfaceName;
-  // 26. The node of the ledge he hangs from and its triangle index.
-  TorvaSceneNode* hangLedge = nullptr;
+  // 26. The node of the ledge he hangs from (unset for the world's geometry) and its
+  // triangle index.
+  NodeLink hangLedge;
   uint8_t ledgeIndex = 0;
   bool doubleJumpAvailable = true;
   bool spinAvailable = true;
@@ -329,6 +336,8 @@ class Taddo : public Critter {
   // Stores the area's counts, files the kind's count under the level, and sends the
   // player's share of the kind over all chapters as its events.
   void ReportShare(Share kind);
+  // The all-seeing eye's camera, "EYECAM", in the camera manager and the scene.
+  void AddEyeCamera();
   void StartTickSound();
   void StopTickSound();
   float lastPlayTimeReport_ = 0.0f;

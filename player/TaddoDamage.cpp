@@ -117,6 +117,9 @@ void Taddo::SetOnFire(float seconds, bool withSong) {
     if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
       if (FireFlyNode* flame = particles->CreateEffect("taddoonfire", "taddofire", true)) {
         AddChild(flame);
+        // The flames ride his head.
+        const ModelHandle& model = GetModel();
+        flame->SetBoneIndex(model ? model->FindBone("head") : -1);
         flameEffect = flame;
       }
     }
@@ -215,8 +218,9 @@ void Taddo::StartFallOfDoom(const ClipHandle& clip) {
   SendHudWidgetMessage("health", kMessageSetCount, health);
   fallingToDoom = true;
   ResetOnDeath();
-  SetShadow(false, 0.0f);
+  // After the push: a hang ended by it brings the shadow back.
   PushStateScript("TaddoFallOfDoom");
+  SetShadow(false, 0.0f);
   if (clip) BlendToAnimation(clip, 0.1f, true, false);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/AchievementsManager.h"
+#include "core/GameUiInterface.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
 #include "objects/CritterManager.h"
@@ -46,6 +47,12 @@ AssetHandle<AnimationClip> FindClip(const std::string& name) {
 
 void SpawnEffect(const char* effect, const Vector3& at) {
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->SpawnEffectAt(effect, at);
+}
+
+// The counters that fade with the hero while he fades out and back in.
+void SetCountersFollowHero(bool follow) {
+  GameUiInterface& ui = CoreServices::GetGameUi();
+  for (const char* widget : {"health", "beads", "lives"}) ui.SetWidgetFollowsHeroOpacity(widget, follow);
 }
 
 void BroadcastToCritters(TorvaScript* sender, int32_t number) {
@@ -123,6 +130,7 @@ void TaddoDeath::Update() {
 void TaddoDeath::OnAnimationFinished() {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
+  SetCountersFollowHero(true);
   if (drowned_) {
     hero->RequestRespawn(true, true);
     hero->EnableControl();
@@ -162,6 +170,7 @@ TaddoFadeIn::TaddoFadeIn(TorvaSceneNode* node) : TorvaScript(node) {
   PlaySound("vfadein", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
   hero->SetFlags(TorvaSceneNode::kFlagTranslucent, true, true);
   SpawnEffect("taddoSpawn", hero->GetWorldPosition());
+  SetCountersFollowHero(true);
   hero->powerGlow = hero->CanUseWhammy();
   hero->controlEnabled = false;
   hero->velocity = Vector3();
@@ -171,9 +180,13 @@ void TaddoFadeIn::Update() {
   auto* hero = dynamic_cast<Taddo*>(GetNode());
   if (hero == nullptr) return;
   fade += kFadePerSecond * GatorNode::GetClock().GetStep();
+  GameUiInterface& ui = CoreServices::GetGameUi();
+  ui.FlyOnWidget("health");
+  ui.FlyOnWidget("lives");
   if (fade > 1.0f) {
     hero->SetFlags(TorvaSceneNode::kFlagTranslucent, false, true);
     hero->velocity = Vector3();
+    SetCountersFollowHero(false);
     hero->EnableControl();
     Kill();
     BroadcastToCritters(this, kMessageHeroBack);

@@ -1,9 +1,11 @@
 #include "player/TaddoMain.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/AchievementsManager.h"
 #include "core/CurrentLevelSource.h"
+#include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/HudInterface.h"
 #include "core/MusicManager.h"
@@ -15,16 +17,19 @@
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
 #include "objects/ShuffleBags.h"
+#include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
+#include "scene/RegionManager.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
+#include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(TaddoMain);
@@ -38,6 +43,14 @@ constexpr float kArrivalFadeSeconds = 0.25f;
 // To the trolley he rode in on, and to the vehicle he rejoins.
 constexpr int32_t kMessageTrolleyArrives = 22;
 constexpr int32_t kMessageVehicleBoarded = 18;
+
+// A started particle effect under the hero; null without a particle manager.
+FireFlyNode* AttachEffect(Taddo& hero, const char* nodeName, const char* effect) {
+  TorvaParticleManager* particles = TorvaParticleManager::Get();
+  FireFlyNode* node = particles != nullptr ? particles->CreateEffect(nodeName, effect, true) : nullptr;
+  if (node != nullptr) hero.AddChild(node);
+  return node;
+}
 
 AnimationCache* Clips() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -63,6 +76,19 @@ void RumbleActivePad(float level, float seconds) {
   }
 }
 
+constexpr float kThinSweepRadius = 0.001f;
+constexpr float kGlowSizeMin = 0.001f;
+constexpr float kGlowSizeMax = 0.02f;
+constexpr float kGlowPulseRate = 3.0f;
+constexpr uint32_t kFlagPowerGlow = 0x10;
+
+void TellRegionsOfMove(TorvaSceneNode* node, const Vector3& from, const Vector3& to) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  if (RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr) {
+    regions->TestObject(node, from, to, false);
+  }
+}
+
 bool IsEyecamActive() {
   const CameraManager* cameras = GetCameraManager();
   return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
@@ -76,7 +102,9 @@ TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
   hero->minWalkSpeed = GetGlobals().taddoMinWalkSpeed;
+  hero->SetOutlineGlow(TextureHandle(), Taddo::kGlowColour, kGlowSizeMin, kGlowSizeMax, kGlowPulseRate);
   hero->idleClipName = "taddo_idle01";
+  hero->CreateShadow();
   LoadMoveAnimations();
   SetState(kIdle);
   EnableUpdate();
@@ -177,18 +205,21 @@ void TaddoMain::StartFloatEffect() {
   StopFloatEffect();
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
+  floatEffect = AttachEffect(*hero, "taddoFloat", "taddoFloat");
   hoverSound = CreateSoundNode("vhover", 5, hero, true);
 }
 
 void TaddoMain::StopFloatEffect() {
-  if (floatEffect != nullptr) {
-    floatEffect->Destroy();
-    floatEffect = nullptr;
+  Taddo* hero = GetTaddo();
+  // Only while still his: the effect may have gone with him.
+  if (hero != nullptr && hero->HasLiveChild(floatEffect)) {
+    // It fades out with the particles already let go.
+    floatEffect->StopEmitting();
+    floatEffect->SetRemoveWhenDone(true);
   }
-  if (hoverSound != nullptr) {
-    hoverSound->Destroy();
-    hoverSound = nullptr;
-  }
+  floatEffect = nullptr;
+  if (hero != nullptr && hero->HasLiveChild(hoverSound)) hoverSound->Destroy();
+  hoverSound = nullptr;
 }
 
 void TaddoMain::SetState(int32_t newState) {
@@ -253,6 +284,7 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
     case kDoubleJump:
       PlayClip(flipClip, 0.1f, false);
       hero->fields.movesUsed |= kMoveDoubleJump;
+      if (FireFlyNode* trail = AttachEffect(*hero, "taddoJumpTrail", "JumpTrail")) trail->SetRemoveWhenDone(true);
       break;
     case kFreeFall:
       if (hero->GetScript() == this) PlayClip(freeFallClip, 0.1f, true);
@@ -354,6 +386,7 @@ void TaddoMain::UpdateJumpAndHits() {
   UpdateLocomotionState();
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
+  hero->SetFlags(kFlagPowerGlow, hero->powerGlow, false);
   const bool eyecamBefore = eyecamWasActive;
   eyecamWasActive = IsEyecamActive();
   if (!((!eyecamWasActive && hero->controlEnabled) || hero->killDone || hero->fallingToDoom)) {
@@ -436,6 +469,7 @@ MoveResult TaddoMain::UpdateMotion() {
   const Globals& globals = GetGlobals();
   const float dt = GatorNode::GetClock().GetStep();
   const Quaternion startRotation = *hero->GetRotation();
+  const Vector3 startPosition = hero->GetWorldPosition();
   const Vector3 startVelocity = hero->velocity;
   const bool wasOnGround = hero->onGround;
   const bool locked = hero->movementLockTime > 0.0f;
@@ -504,6 +538,15 @@ MoveResult TaddoMain::UpdateMotion() {
     RumbleActivePad(1.0f, 0.25f);
   }
 
+  // A wall met in the air may have an edge to catch.
+  if (!hero->onGround && result.obstacle->flags != 0) {
+    const Vector3 before = hero->GetWorldPosition();
+    if (hero->ProbeLedge() && hero->PushStateScript("TaddoHang") != nullptr) {
+      TellRegionsOfMove(hero, before, hero->GetWorldPosition());
+      return result;
+    }
+  }
+
   if ((result.floor->flags & kKillSurface) != 0 && globals.taddoImmortal == 0) {
     hero->health = 0;
     SetState(kFallOfDoom);
@@ -514,9 +557,10 @@ MoveResult TaddoMain::UpdateMotion() {
   if (!hero->onGround || wasOnGround) {
     const bool withinGrace = airborneTime < globals.taddoSlopTime;
     const bool walking = state == kWalk || state == kRun || state == kSlap;
-    if (!(withinGrace && walking) && !hero->onGround && !hero->fields.waterDeath &&
-        hero->velocity.y < -0.5f * hero->softLandingSpeed && state != kHeadslamFall && state != kThrow &&
-        !hero->fallingToDoom) {
+    if (withinGrace && walking) {
+      if (TryWalkOffGrab(startPosition.y)) return result;
+    } else if (!hero->onGround && !hero->fields.waterDeath && hero->velocity.y < -0.5f * hero->softLandingSpeed &&
+               state != kHeadslamFall && state != kThrow && !hero->fallingToDoom) {
       SetState(kFreeFall);
     }
   } else {
@@ -558,6 +602,41 @@ MoveResult TaddoMain::UpdateMotion() {
     airborneTime += dt;
   }
   return result;
+}
+
+bool TaddoMain::TryWalkOffGrab(float startHeight) {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return false;
+  const float h = hero->GetHeight();
+  const Vector3 at = hero->GetWorldPosition();
+  RefHandle<CollisionHit> hit;
+  if (hero->onGround) {
+    // Still standing, but on the lip only: nothing under his centre.
+    const Vector3 over = at + Vector3(0.0f, 0.5f * h, 0.0f);
+    if (Collide(hit, over, at - Vector3(0.0f, 0.5f * h, 0.0f), kThinSweepRadius, hero, 0)->IsHit()) return false;
+  }
+  if (!(std::sqrt(hero->velocity.LengthSquared()) < GetGlobals().taddoMaxGrabSpeed || state == kSlap)) return false;
+  const Vector3 rayStart = at + Vector3(0.0f, 0.1f * h, 0.0f);
+  const Vector3 rayEnd(at.x, startHeight - 0.8f * h, at.z);
+  Collide(hit, rayStart, rayEnd, 0.0f, hero, 0);
+  // Ground close below: a step down, walked on.
+  if (hit->IsHit() && (hit->flags & kKillSurface) == 0) return false;
+
+  const Quaternion heading = *hero->GetRotation();
+  hero->SetWorldPosition(rayEnd);
+  TellRegionsOfMove(hero, at, rayEnd);
+  // Facing the edge he left.
+  Quaternion turned = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float>);
+  turned.Multiply(heading);
+  hero->SetRotation(turned);
+  if (hero->ProbeLedge() && hero->PushStateScript("TaddoHang") != nullptr) {
+    TellRegionsOfMove(hero, rayEnd, hero->GetWorldPosition());
+    return true;
+  }
+  TellRegionsOfMove(hero, hero->GetWorldPosition(), at);
+  hero->SetWorldPosition(at);
+  hero->SetRotation(heading);
+  return false;
 }
 
 void TaddoMain::StartJump() {
@@ -630,6 +709,7 @@ bool TaddoMain::AcceptScript(const std::string& /*className*/) {
   hero->SetSecondAnimation(ClipHandle(), false, false);
   hero->DestroyAttackEffect();
   StopFloatEffect();
+  CoreServices::GetGameUi().HideActionPrompt();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "world/AnimationClip.h"
 
 class Critter;
+class FireFlyNode;
 class SoundNode;
 
 class TaddoMain : public TaddoShared {
@@ -91,6 +92,10 @@ class TaddoMain : public TaddoShared {
   // A requested celebration starts (once, whatever the number of requests): the
   // celebration script, the next celebration clip and song.
   void StartCelebration();
+  // A slow walker (below TADDO_MAX_GRAB_SPEED, or slapping) who has just stepped off an
+  // edge with nothing close below turns round and catches the edge when it is grabbable
+  // (true: he hangs); otherwise he is left where he was and walks on over it.
+  bool TryWalkOffGrab(float startHeight);
   // Up at the standing take-off speed, raised toward the running one with his speed.
   void StartJump();
   // Pad button 12 or the jump key pressed this frame.
@@ -126,7 +131,7 @@ class TaddoMain : public TaddoShared {
   int32_t slapCount = 0;
   bool comboWindowOpen = false;
   bool wasCarrying = false;
-  TorvaSceneNode* floatEffect = nullptr;
+  FireFlyNode* floatEffect = nullptr;
   SoundNode* hoverSound = nullptr;
   float airborneTime = 0.0f;
   bool attackTriggerEnded = true;

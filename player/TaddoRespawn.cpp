@@ -61,6 +61,9 @@ void Taddo::Respawn(bool full) {
 
   if (full) {
     SendHudWidgetMessage("health", kMessageSetCount, health);
+    GameUiInterface& ui = CoreServices::GetGameUi();
+    ui.FlyOnWidget("health");
+    ui.FlyOnWidget("lives");
     MaybeSayQuip(kQuipResurrect);
     if (CritterManager* critters = GetCritterManager()) {
       std::vector<Critter*> near;
@@ -76,6 +79,7 @@ void Taddo::Respawn(bool full) {
   knockback = Vector3();
   knockbackTime = 0.0f;
   externalVelocity = Vector3();
+  CreateShadow();
 
   CoreServices::GetFramework().BroadcastCritterMessage(nullptr, kMessageRespawned, 0);
   CoreServices::GetLocators().BroadcastLocatorMessage(nullptr, kMessageRespawned, 0);

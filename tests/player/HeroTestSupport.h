@@ -89,6 +89,7 @@ class HeroFixture : public critter_test::CritterWorld {
     g.taddoAllPowers = 0;
     g.taddoQuietTime = 3.5f;
     g.taddoBlockKickback = 0.8f;
+    g.taddoMaxGrabSpeed = 1.2f;
     levels = LevelManager::Create();
     levels->currentLevel = std::make_unique<CurrentLevel>();
     GameSummary::Get().Clear();
@@ -145,6 +146,7 @@ class HeroFixture : public critter_test::CritterWorld {
           allPowers(g.taddoAllPowers),
           quiet(g.taddoQuietTime),
           kickback(g.taddoBlockKickback),
+          maxGrab(g.taddoMaxGrabSpeed),
           quipChances{g.taddoQuipChanceDamage, g.taddoQuipChancePickup, g.taddoQuipChanceResurrect,
                       g.taddoQuipChanceMonsterKilled} {}
     void Restore(Globals& g) const {
@@ -165,6 +167,7 @@ class HeroFixture : public critter_test::CritterWorld {
       g.taddoAllPowers = allPowers;
       g.taddoQuietTime = quiet;
       g.taddoBlockKickback = kickback;
+      g.taddoMaxGrabSpeed = maxGrab;
       g.taddoQuipChanceDamage = quipChances[0];
       g.taddoQuipChancePickup = quipChances[1];
       g.taddoQuipChanceResurrect = quipChances[2];
@@ -174,7 +177,7 @@ class HeroFixture : public critter_test::CritterWorld {
     int32_t beads, health, lives, clusters, startBeads;
     float invincibility;
     int32_t immortal, allPowers;
-    float quiet, kickback;
+    float quiet, kickback, maxGrab;
     int32_t quipChances[4];
   };
   std::unique_ptr<Saved> saved_;
