@@ -114,6 +114,14 @@ class Taddo : public Critter {
   bool IsOnFire() const { return flameEffect != nullptr; }
   // The meshes "pinA", "pinB", "pinC" and "hair" of his model.
   void SetPinsAndHairVisible(bool visible);
+  // Carrying. Takes the object into his hands (nothing when it is carried already); the
+  // object's script hears 20.
+  void PickUpObject(CarriedObject* object);
+  // Lets go of what he carries: its script hears 21, it goes back under the scene root
+  // where it was, shown and opaque (home again with reset); a heavy one gives him his run
+  // speed back. An object sitting right inside him moves him, not it, to the freest of
+  // eight directions.
+  void DropCarriedObject(bool reset);
   // His blob shadow on, of his cylinder's radius, with the texture "taddoShadow", under
   // his bone "body".
   void CreateShadow();
@@ -336,6 +344,7 @@ class Taddo : public Critter {
   // Stores the area's counts, files the kind's count under the level, and sends the
   // player's share of the kind over all chapters as its events.
   void ReportShare(Share kind);
+  void StepClearOf(CarriedObject& object);
   // The all-seeing eye's camera, "EYECAM", in the camera manager and the scene.
   void AddEyeCamera();
   void StartTickSound();

@@ -77,6 +77,7 @@ void RumbleActivePad(float level, float seconds) {
 }
 
 constexpr float kThinSweepRadius = 0.001f;
+constexpr const char* kCannotSound = "intnowhammy";
 constexpr float kGlowSizeMin = 0.001f;
 constexpr float kGlowSizeMax = 0.02f;
 constexpr float kGlowPulseRate = 3.0f;
@@ -89,6 +90,11 @@ void TellRegionsOfMove(TorvaSceneNode* node, const Vector3& from, const Vector3&
   }
 }
 
+// The object a message names; null for anything else.
+CarriedObject* CarriedObjectIn(MessageArgument argument) {
+  return argument.PointsTo<TorvaSceneNode>() ? dynamic_cast<CarriedObject*>(argument.As<TorvaSceneNode>()) : nullptr;
+}
+
 bool IsEyecamActive() {
   const CameraManager* cameras = GetCameraManager();
   return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
@@ -96,7 +102,10 @@ bool IsEyecamActive() {
 
 }  // namespace
 
-TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) { ResetIdleCountdown(); }
+TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) {
+  ResetIdleCountdown();
+  LoadFootprintTextures();
+}
 
 TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
   Taddo* hero = GetTaddo();
@@ -696,6 +705,42 @@ void TaddoMain::OnAnimationFinished() {
   }
 }
 
+void TaddoMain::OnSecondaryAnimationFinished() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  hero->handsFree = true;
+  hero->SetSecondAnimation(ClipHandle(), false, false);
+}
+
+void TaddoMain::OnSecondaryAnimationReplaced() {
+  if (Taddo* hero = GetTaddo()) hero->handsFree = true;
+}
+
+void TaddoMain::OnAnimationEvent(const std::string& name, float a, float b, int32_t c) {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  if (name == "triggerend") {
+    attackTriggerEnded = true;
+    if (state == kHeadslamImpact) attackInProgress = false;
+  } else if (name == "triggerstart") {
+    if (state == kSlap) comboWindowOpen = true;
+  } else if (name == "step") {
+    if (!(a > 0.0f)) return;
+    hero->footsteps.PlayStep(hero);
+    if (!hero->footstepSurfaceName.empty()) {
+      if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
+        particles->SpawnEffectAt(hero->footstepSurfaceName, hero->GetWorldPosition());
+      }
+    }
+  } else {
+    TaddoShared::OnAnimationEvent(name, a, b, c);
+  }
+}
+
+void TaddoMain::OnSoundFinished(const std::string& name) {
+  if (ToLower(name) == kCannotSound) cannotSoundPlaying = false;
+}
+
 bool TaddoMain::AcceptScript(const std::string& /*className*/) {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return true;
@@ -731,6 +776,32 @@ void TaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
       return;
     case kMessagePinsAndHair:
       if (hero != nullptr) hero->SetPinsAndHairVisible(argument.AsInt() != 0);
+      return;
+    case kMessageBoomerangBack:
+      if (hero == nullptr) return;
+      if (hero->carriedObject != nullptr && static_cast<Critter*>(hero->carriedObject) == hero->boomerang &&
+          !IsHoverHeld()) {
+        hero->DropCarriedObject(false);
+      }
+      hero->handsFree = true;
+      return;
+    case kMessagePickUp:
+      if (hero == nullptr || state == kPickUp) return;
+      hero->PickUpObject(CarriedObjectIn(argument));
+      if (hero->GetScript() == this) SetState(kPickUp);
+      return;
+    case kMessageTakeInHand: {
+      if (hero == nullptr || state == kHeadslamStart || state == kHeadslamFall || state == kHeadslamImpact) return;
+      CarriedObject* object = CarriedObjectIn(argument);
+      hero->PickUpObject(object);
+      // The boomerang caught in the air leaves his state as it is.
+      if (object != nullptr && ToLower(object->GetName()) == "boomerang" && !hero->onGround) return;
+      SetState(kStopped);
+      SetState(kIdle);
+      return;
+    }
+    case kMessageDrop:
+      if (hero != nullptr) hero->DropCarriedObject(argument.AsInt() != 0);
       return;
     default:
       TaddoShared::HandleMessage(sender, number, argument);
@@ -804,6 +875,7 @@ void TaddoMain::Kill() {
   SetState(kStopped);
   if (GetClassName() == "taddomain") {
     StopFloatEffect();
+    if (Taddo* hero = GetTaddo()) hero->DropCarriedObject(true);
     if (CameraManager* cameras = GetCameraManager()) cameras->RemoveCamera("EYECAM");
   }
   TaddoShared::Kill();

@@ -45,8 +45,14 @@ class TaddoMain : public TaddoShared {
   };
 
   static constexpr int32_t kMessageHit = 0;
-  static constexpr int32_t kMessageZoneLoaded = 6;
   static constexpr int32_t kMessageHeroArrived = 15;
+  // From the boomerang when a throw ends.
+  static constexpr int32_t kMessageBoomerangBack = 20;
+  // Argument: the object node. 21 picks it up (the pick-up state); 22 takes it in hand now.
+  static constexpr int32_t kMessagePickUp = 21;
+  static constexpr int32_t kMessageTakeInHand = 22;
+  // Argument: whether the object goes back home.
+  static constexpr int32_t kMessageDrop = 23;
   static constexpr int32_t kMessageCarriedStateChanged = 24;
   static constexpr int32_t kMessagePinsAndHair = 24;
   static constexpr int32_t kMessageGoIdle = 26;
@@ -61,6 +67,14 @@ class TaddoMain : public TaddoShared {
   // jump input and the motion step.
   void Update() override;
   void OnAnimationFinished() override;
+  // The upper-body clip is done or replaced: his hands are free.
+  void OnSecondaryAnimationFinished() override;
+  void OnSecondaryAnimationReplaced() override;
+  // "triggerend" and "triggerstart" time the attacks; "step" plays a footstep (and the
+  // surface's step effect); the rest is TaddoShared's.
+  void OnAnimationEvent(const std::string& name, float a, float b, int32_t c) override;
+  // The cannot-sound may play again once it has finished.
+  void OnSoundFinished(const std::string& name) override;
   // Always accepts, after stopping the hero where he is (state 23).
   bool AcceptScript(const std::string& className) override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,20 @@ class RecordingHud final : public HUDUI {
   std::vector<std::string> messages;
 };
 
+// The user interface's widget and prompt calls, in order: "FlyOnWidget lives",
+// "SetWidgetFollowsHeroOpacity health 1", "ShowActionPrompt", "HideActionPrompt".
+class RecordingUi final : public GameUiInterface {
+ public:
+  void FlyOnWidget(const std::string& name) override { calls.push_back("FlyOnWidget " + name); }
+  void SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) override {
+    calls.push_back("SetWidgetFollowsHeroOpacity " + name + (follow ? " 1" : " 0"));
+  }
+  void ShowActionPrompt(const std::u16string&) override { calls.push_back("ShowActionPrompt"); }
+  void HideActionPrompt() override { calls.push_back("HideActionPrompt"); }
+  size_t Count(const std::string& call) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), call)); }
+  std::vector<std::string> calls;
+};
+
 // The tuning values the hero reads, as a settings file would set them.
 struct Tuning {
   float gravity = 6.5f;
@@ -94,9 +109,11 @@ class HeroFixture : public critter_test::CritterWorld {
     levels->currentLevel = std::make_unique<CurrentLevel>();
     GameSummary::Get().Clear();
     hud = std::make_unique<RecordingHud>();
+    CoreServices::SetGameUi(&ui);
   }
 
   void TearDown() override {
+    CoreServices::SetGameUi(nullptr);
     hud.reset();
     GameSummary::Get().Clear();
     LevelManager::Destroy();
@@ -123,6 +140,7 @@ class HeroFixture : public critter_test::CritterWorld {
   Tuning tuning;
   LevelManager* levels = nullptr;
   std::unique_ptr<RecordingHud> hud;
+  RecordingUi ui;
   FileTestFolder folder;
 
  private:

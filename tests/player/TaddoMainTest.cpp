@@ -113,6 +113,7 @@ TEST_F(TaddoMainTest, AnAcceptedScriptStopsHimWhereHeStands) {
   EXPECT_EQ(hero->currentSpeed, 0.0f);
   EXPECT_FALSE(hero->idleReady);
   EXPECT_TRUE(hero->handsFree);
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"HideActionPrompt"}));
 }
 
 TEST_F(TaddoMainTest, MessagesHitHimSendHimIdleAndNeverPauseHim) {
@@ -710,11 +711,16 @@ TEST_F(TaddoDeathTest, DrowningRumblesWeakenByATenthDownToAHundredth) {
 TEST_F(TaddoDeathTest, AfterTheDeathClipHeFadesOutOverTwoSecondsAndNothingIsPushedOverIt) {
   TaddoDeath* death = Die();
   ASSERT_NE(death, nullptr);
+  ui.calls.clear();
   EXPECT_EQ(hero->PushStateScript("TaddoSoftLanding"), nullptr);
   EXPECT_EQ(hero->GetScript(), death);
   death->OnAnimationFinished();
   EXPECT_TRUE(death->fading);
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
+  // The counters fade out with him.
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"SetWidgetFollowsHeroOpacity health 1",
+                                                "SetWidgetFollowsHeroOpacity beads 1",
+                                                "SetWidgetFollowsHeroOpacity lives 1"}));
   for (int frame = 0; frame < 30; ++frame) death->Update();
   EXPECT_NEAR(death->opacity, 0.5f, 1e-4f);
   for (int frame = 0; frame < 31; ++frame) death->Update();
@@ -733,13 +739,25 @@ TEST_F(TaddoDeathTest, TheFadeInEndsAfterTwoSecondsWithControlBack) {
   ASSERT_NE(fadeIn, nullptr);
   EXPECT_FALSE(hero->controlEnabled);
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
+  for (const char* widget : {"health", "beads", "lives"}) {
+    EXPECT_EQ(ui.Count(std::string("SetWidgetFollowsHeroOpacity ") + widget + " 1"), 1u) << widget;
+  }
   for (int frame = 0; frame < 59; ++frame) fadeIn->Update();
   EXPECT_EQ(hero->GetScript(), fadeIn);
   EXPECT_NEAR(hero->GetParamInt(0), 250u, 1u);
-  for (int frame = 0; frame < 3 && hero->GetScript() == fadeIn; ++frame) fadeIn->Update();
+  EXPECT_EQ(ui.Count("SetWidgetFollowsHeroOpacity health 0"), 0u);
+  int frames = 59;
+  for (; frames < 62 && hero->GetScript() == fadeIn; ++frames) fadeIn->Update();
   EXPECT_EQ(hero->GetScript(), main);
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagTranslucent));
+  // Health and lives fly on every frame of it; the counters stop following him at its end.
+  EXPECT_EQ(ui.Count("FlyOnWidget health"), static_cast<size_t>(frames));
+  EXPECT_EQ(ui.Count("FlyOnWidget lives"), static_cast<size_t>(frames));
+  EXPECT_EQ(ui.Count("FlyOnWidget beads"), 0u);
+  for (const char* widget : {"health", "beads", "lives"}) {
+    EXPECT_EQ(ui.Count(std::string("SetWidgetFollowsHeroOpacity ") + widget + " 0"), 1u) << widget;
+  }
 }
 
 }  // namespace
@@ -761,6 +779,8 @@ TEST_F(TaddoRespawn, OverEmptinessHeHangsHalfHisHeightLessHisRadiusAboveThePoint
   EXPECT_FALSE(hero->fields.respawnPending);
   EXPECT_EQ(hero->GetScript()->GetClassName(), "taddofadein");
   EXPECT_NE(std::find(hud->messages.begin(), hud->messages.end(), "health 25 12"), hud->messages.end());
+  EXPECT_EQ(ui.Count("FlyOnWidget health"), 1u);
+  EXPECT_EQ(ui.Count("FlyOnWidget lives"), 1u);
 }
 
 TEST_F(TaddoRespawn, OnGroundHisFeetRestOnItAndAMonsterOnTheSpotIsKilled) {
