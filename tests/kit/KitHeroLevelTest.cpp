@@ -536,4 +536,136 @@ TEST_F(KitHeroYard, FallingIntoThePoolDrownsHimAndHeComesBackWithoutFadingOut) {
   EXPECT_NEAR(hero_->GetWorldPosition().x, 8.0f, 1e-3f);
 }
 
+TEST_F(KitHeroYard, TheKeysRunAndJumpHimAsThePadDoes) {
+  // The game reads the keys once a connected pad has been left alone for half a second.
+  const TaddoGameOptions& keys = GetGameOptions();
+  kit_.Pad(0, platform::GamePadState{});
+  kit_.Key(keys.keyForward, true);
+  ASSERT_TRUE(kit_.StepUntil([&] { return main_->state == TaddoMain::kRun; }, 120));
+  ASSERT_TRUE(kit_.Step(60));
+  EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
+  EXPECT_GT(hero_->GetWorldPosition().z, 3.5f);
+
+  const float feet = hero_->GetWorldPosition().y;
+  // A key reaches the game with the window's messages at the end of a frame: the next
+  // frame sees it pressed.
+  kit_.Key(keys.keyJump, true);
+  ASSERT_TRUE(kit_.Step());
+  EXPECT_TRUE(hero_->onGround);
+  kit_.Key(keys.keyJump, false);
+  ASSERT_TRUE(kit_.Step());
+  EXPECT_EQ(main_->state, TaddoMain::kJumpStart);
+  EXPECT_GT(hero_->velocity.y, 0.0f);
+  ASSERT_TRUE(kit_.Step(10));
+  EXPECT_GT(hero_->GetWorldPosition().y, feet + 0.2f);
+
+  kit_.Key(keys.keyForward, false);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && main_->state == TaddoMain::kIdle; }, 300));
+}
+
+TEST_F(KitHeroYard, AMusicRegionHearsHimComeAndGoAndBlendsItsSongsByWhereHeIs) {
+  MusicManager* music = MusicManager::Get();
+  ASSERT_NE(music, nullptr);
+  const auto walkTo = [&](float z) {
+    const float toward = z > hero_->GetWorldPosition().z ? 1.0f : -1.0f;
+    return kit_.StepUntil(
+        [&] {
+          kit_.Pad(0, StickToward(0.0f, toward));
+          return (hero_->GetWorldPosition().z - z) * toward >= 0.0f;
+        },
+        1200);
+  };
+  // South of the region the arrival's song plays alone.
+  Place(Vector3(5.0f, 0.0f, 18.0f));
+  EXPECT_EQ(music->GetZoneSong(), "courtyard_theme");
+  EXPECT_EQ(music->GetFrontSong(), "");
+
+  // Walking north into it: its two songs blend linearly over its band, 3 either side of its
+  // middle plane (z = 25), the back song behind it and the front one past it.
+  const auto front = [&] { return (3.0f + hero_->GetWorldPosition().z - 25.0f) / 6.0f; };
+  for (const float z : {22.2f, 24.0f, 25.0f, 26.5f, 27.8f}) {
+    SCOPED_TRACE(z);
+    ASSERT_TRUE(walkTo(z));
+    EXPECT_EQ(music->GetFrontSong(), "courtyard_theme");
+    EXPECT_EQ(music->GetBackSong(), "market_theme");
+    // The blend follows him within a frame's walk.
+    EXPECT_NEAR(music->GetFrontTarget(), front(), 3e-3f);
+    EXPECT_NEAR(music->GetBackTarget(), 1.0f - front(), 3e-3f);
+  }
+
+  // Out of its north side the front song plays on alone; back in and out of its south side,
+  // the back song.
+  ASSERT_TRUE(walkTo(28.5f));
+  EXPECT_EQ(music->GetFrontSong(), "");
+  EXPECT_EQ(music->GetZoneSong(), "courtyard_theme");
+  ASSERT_TRUE(walkTo(27.0f));
+  EXPECT_EQ(music->GetFrontSong(), "courtyard_theme");
+  ASSERT_TRUE(walkTo(21.5f));
+  EXPECT_EQ(music->GetFrontSong(), "");
+  EXPECT_EQ(music->GetZoneSong(), "market_theme");
+}
+
+// A run of the yard from its arrival: the scripted pad recorded, or a recording played.
+struct YardRun {
+  std::string error;
+  std::uint64_t hash = 0;
+  Vector3 heroAt;
+};
+
+YardRun RunYard(const std::string& path, bool record, bool withInput) {
+  constexpr int kFrames = 300;
+  YardRun run;
+  GameKit kit;
+  KitOptions options;
+  options.seed = 777;
+  if (!kit.Start(options) || !kit.LoadLevel("taddo_base", "yard") || !kit.StepUntilLoaded() ||
+      !kit.StepUntilHeroArrived()) {
+    run.error = kit.Error();
+    return run;
+  }
+  if (withInput && !(record ? kit.Record(path) : kit.Play(path))) {
+    run.error = "the recording did not open";
+    return run;
+  }
+  for (int frame = 0; frame < kFrames; ++frame) {
+    if (record) {
+      // Up the lane and right, jumping now and then and hovering at times.
+      platform::GamePadState pad;
+      pad.thumbLY = kFullStick;
+      pad.thumbLX = static_cast<std::int16_t>(frame % 100 < 50 ? 0 : 20000);
+      pad.buttons = static_cast<std::uint16_t>(frame % 45 < 2 ? platform::PadButton::A : 0);
+      pad.leftTrigger = static_cast<std::uint8_t>(frame % 90 > 60 ? 255 : 0);
+      kit.Pad(0, pad);
+    }
+    if (!kit.Step()) {
+      run.error = "a frame ended the run: " + kit.Error();
+      return run;
+    }
+  }
+  kit.StopRecording();
+  run.hash = kit.StateHash();
+  if (TorvaSceneNode* hero = CoreServices::GetHero().GetHeroNode()) run.heroAt = hero->GetWorldPosition();
+  return run;
+}
+
+TEST(KitHeroYardReplay, APadRecordingOfHimReplaysToTheSameStateHash) {
+  FileTestFolder folder;
+  const std::string path = folder / "yard.rec";
+  const YardRun recorded = RunYard(path, true, true);
+  ASSERT_TRUE(recorded.error.empty()) << recorded.error;
+  // The recording drove him well away from the start.
+  EXPECT_GT(recorded.heroAt.z, 5.0f);
+
+  const YardRun played = RunYard(path, false, true);
+  ASSERT_TRUE(played.error.empty()) << played.error;
+  EXPECT_EQ(played.hash, recorded.hash);
+  EXPECT_EQ(played.heroAt.x, recorded.heroAt.x);
+  EXPECT_EQ(played.heroAt.z, recorded.heroAt.z);
+
+  // Standing still the whole time ends elsewhere, in another state.
+  const YardRun idle = RunYard(path, false, false);
+  ASSERT_TRUE(idle.error.empty()) << idle.error;
+  EXPECT_NE(idle.hash, recorded.hash);
+}
+
 }  // namespace
