@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "SourceRoot.h"
 #include "core/FrameworkInterface.h"
@@ -210,7 +211,17 @@ bool GameKit::Start(const KitOptions& options) {
   ShutdownWorkQueue();
 
   GameMainOptions game;
-  const std::string data = options.dataRoot.empty() ? GeneratedDataRoot().string() + "/" : options.dataRoot;
+  std::string data = options.dataRoot.empty() ? GeneratedDataRoot().string() + "/" : options.dataRoot;
+  if (options.copyData) {
+    std::error_code failure;
+    const std::string copy = folder_ + "/data";
+    std::filesystem::copy(data, copy, std::filesystem::copy_options::recursive, failure);
+    if (failure) {
+      error_ = "the data folder could not be copied: " + failure.message();
+      return false;
+    }
+    data = copy + "/";
+  }
   game.arguments = {"taddo", "-gamedata", data};
   if (!options.onScreen) game.arguments.push_back("--headless");
   game.paceHeadlessFrames = false;

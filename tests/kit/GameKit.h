@@ -27,6 +27,10 @@ struct Locator;
 struct KitOptions {
   // The data folder ("game:"); empty takes the generated test data.
   std::string dataRoot;
+  // Runs on a copy of the generated test data under the kit's folder. The game writes its
+  // tuning table back to the data at the end of every level: a test that changes tuning
+  // values asks for it, so that the shared data keeps its table.
+  bool copyData = false;
   // Threads of the work queue: 0 runs its jobs on the main thread.
   int workers = 0;
   // Starts NextRandom, the particle generator and the wave-noise generator.

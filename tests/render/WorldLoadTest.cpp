@@ -32,6 +32,7 @@
 #include "scene/SceneManager.h"
 #include "tools/hotbuild/HotBuilder.h"
 #include "tools/worldbuild/WorldBuilder.h"
+#include "tools/worldbuild/WorldDescriptionReader.h"
 #include "world/collision/CollisionBsp.h"
 
 namespace {
@@ -355,6 +356,53 @@ TEST_F(WorldLoadTest, AnAreaWrittenByTheBuilderLoadsThroughTheAreaLoad) {
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(tree->TraceSegment(Vector3{4, 5, 6}, Vector3{4, -5, 6}, 0)->IsHit());
   EXPECT_FALSE(tree->TraceSegment(Vector3{-50, 5, -50}, Vector3{-50, -5, -50}, 0)->IsHit());
+}
+
+TEST_F(WorldLoadTest, SurfaceFlagsHoldForTheGeometryAfterThemInTheCollisionTree) {
+  // Plain ground, a flagged box on it and a flagged quad beside it; 0 leaves a quad out.
+  const char* text =
+      "[Zones]\n{\n\t[Yard]\n\t{\n\t\tNumber = 1;\n"
+      "\t\tQuad = 0 0 0  0 0 10  10 0 10  10 0 0  2;\n"
+      "\t\tSurface = 0x201;\n"
+      "\t\tBox = 1 0 1  3 2 3  2;\n"
+      "\t\tSurface = 1025;\n"
+      "\t\tQuad = 5 -1 5  5 -1 7  7 -1 7  7 -1 5  2;\n"
+      "\t\tSurface = 0;\n"
+      "\t\tQuad = 8 1 8  8 1 9  9 1 9  9 1 8  2;\n"
+      "\t}\n}\n";
+  TextData source;
+  ASSERT_TRUE(source.ParseBlock(text, "world"));
+  WorldDescription description;
+  std::string error;
+  ASSERT_TRUE(ReadWorldDescription(source, description, &error)) << error;
+  Load(Files(description));
+  const CollisionBsp* tree = engine_->GetWorldCollisionTree();
+  ASSERT_NE(tree, nullptr);
+  struct Case {
+    float x, z;
+    uint32_t flags;
+    float height;
+  };
+  // The quad at 5..7 lies under the ground (a pit's floor): it is traced from below it.
+  for (const Case& c : {Case{0.5f, 0.5f, 0x1u, 0.0f}, Case{2.0f, 2.0f, 0x201u, 2.0f}, Case{8.5f, 8.5f, 0x1u, 0.0f}}) {
+    const RefHandle<CollisionHit> hit = tree->TraceSegment(Vector3{c.x, 5, c.z}, Vector3{c.x, -5, c.z}, 0);
+    ASSERT_TRUE(hit->IsHit());
+    EXPECT_EQ(hit->flags, c.flags) << c.x;
+    EXPECT_NEAR(5.0f - 10.0f * hit->fraction, c.height, 1e-4f) << c.x;
+  }
+  const RefHandle<CollisionHit> pit = tree->TraceSegment(Vector3{6, -0.5f, 6}, Vector3{6, -5, 6}, 0);
+  ASSERT_TRUE(pit->IsHit());
+  EXPECT_EQ(pit->flags, 0x401u);
+
+  // A Surface that is no number is refused, naming it.
+  for (const char* bad : {"0xZZ", "wood", "12 13", "-1"}) {
+    TextData broken;
+    ASSERT_TRUE(broken.ParseBlock(std::string("[Zones]\n{\n\t[Yard]\n\t{\n\t\tSurface = ") + bad + ";\n\t}\n}\n", "w"));
+    WorldDescription refused;
+    std::vector<std::string> where;
+    EXPECT_FALSE(ReadWorldDescription(broken, refused, &error, &where)) << bad;
+    EXPECT_EQ(where, (std::vector<std::string>{"Zones", "Yard", "Surface"})) << bad;
+  }
 }
 
 }  // namespace

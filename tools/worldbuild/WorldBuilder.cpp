@@ -79,6 +79,7 @@ std::vector<WorldQuadDescription> BoxFaces(const WorldBoxDescription& box) {
     quad.material = box.material;
     quad.colour = box.colour;
     quad.shaded = box.shaded;
+    quad.surface = box.surface;
     quads.push_back(quad);
   }
   return quads;
@@ -165,8 +166,8 @@ bool WorldBuilder::BuildFiles(const WorldDescription& description, WorldFiles& f
       const BoundingBox box = QuadBox(quad);
       bounds = bounds ? Merge(*bounds, box) : box;
       if (description.collision) {
-        collision.AddTriangle(quad.corners[0], quad.corners[1], quad.corners[2], 1);
-        collision.AddTriangle(quad.corners[0], quad.corners[2], quad.corners[3], 1);
+        collision.AddTriangle(quad.corners[0], quad.corners[1], quad.corners[2], quad.surface);
+        collision.AddTriangle(quad.corners[0], quad.corners[2], quad.corners[3], quad.surface);
       }
     }
     if (files.vertices.size() > kMaxVertexBytes) {

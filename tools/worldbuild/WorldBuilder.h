@@ -29,6 +29,9 @@ struct WorldQuadDescription {
   // from the sky, so untextured geometry still shows its shape.
   uint32_t colour = 0xFFFFFFFF;
   bool shaded = false;
+  // The collision flags of its two triangles: 1 plain ground; other bits mark a surface
+  // (0x200 an edge to hang from, 0x400 a fall to doom, 0xf0000 the footstep class).
+  uint32_t surface = 1;
 };
 
 // An axis-aligned box of world geometry: its six faces, facing out.
@@ -38,6 +41,7 @@ struct WorldBoxDescription {
   int32_t material = 0;
   uint32_t colour = 0xFFFFFFFF;  // as a quad's, for all six faces
   bool shaded = false;
+  uint32_t surface = 1;  // as a quad's, for all six faces
 };
 
 struct WorldZoneDescription {
@@ -70,7 +74,7 @@ struct WorldDescription {
   bool hasLights = true;
   std::vector<WorldSectionDescription> lights;
   std::vector<WorldSectionDescription> fog;
-  // A collision tree over every quad and box of every zone (flags 1).
+  // A collision tree over every quad and box of every zone, each with its surface flags.
   bool collision = true;
   bool auxVertices = false;  // "VertsAux.raw": 4 bytes per vertex when set, else empty
   // The sections the level load reads ("Settings", "Locators", "Particles", "AmbientSounds",

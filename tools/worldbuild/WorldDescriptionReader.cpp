@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Strings.h"
@@ -46,6 +47,21 @@ bool ReadBox(const std::string& text, WorldBoxDescription& box) {
   return true;
 }
 
+// "0x..." hexadecimal or decimal, all of the text; false otherwise.
+bool ReadFlags(const std::string& text, uint32_t& flags) {
+  std::string_view digits = text;
+  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  const char* end = digits.data() + digits.size();
+  const auto [stop, failure] = std::from_chars(digits.data(), end, flags, base);
+  return failure == std::errc() && stop == end && !digits.empty();
+}
+
 // A section's values and child sections as text-data text, without its own header.
 std::string Body(const TextData& section, bool skipZone) {
   std::string text;
@@ -75,13 +91,21 @@ bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& 
               std::vector<std::string>& where) {
   zone.nodeName = section.GetName();
   zone.number = section.GetInt("Number", 0);
+  // Surface flags hold for the quads and boxes that follow, until the next Surface.
+  uint32_t surface = 1;
   for (const TextDataValue* value : section.GetValues()) {
-    if (value->GetName() == "Quad") {
+    if (value->GetName() == "Surface") {
+      if (!ReadFlags(value->GetText(), surface)) {
+        where = {"Zones", zone.nodeName, "Surface"};
+        return error = "bad Surface in " + zone.nodeName, false;
+      }
+    } else if (value->GetName() == "Quad") {
       WorldQuadDescription quad;
       if (!ReadQuad(value->GetText(), quad)) {
         where = {"Zones", zone.nodeName, "Quad"};
         return error = "bad Quad in " + zone.nodeName, false;
       }
+      quad.surface = surface;
       zone.quads.push_back(quad);
     } else if (value->GetName() == "Box") {
       WorldBoxDescription box;
@@ -89,6 +113,7 @@ bool ReadZone(const TextData& section, WorldZoneDescription& zone, std::string& 
         where = {"Zones", zone.nodeName, "Box"};
         return error = "bad Box in " + zone.nodeName, false;
       }
+      box.surface = surface;
       zone.boxes.push_back(box);
     } else if (value->GetName() == "Name") {
       zone.names.push_back(value->GetText());

@@ -14,6 +14,8 @@
 //       Quad = x y z  x y z  x y z  x y z  material [r g b];   corners clockwise seen from
 //                                  the front; r g b (0..1) gives a prelit colour, shaded by facing
 //       Box = minx miny minz  maxx maxy maxz  material [r g b];
+//       Surface = 0x201;           the collision flags of the quads and boxes that follow
+//                                  (default 1); 0 leaves them out of collision
 //       Name = some_texture;       an entry of the zone's name table (repeatable)
 //       [Chunk] { Quad = ...; }    one ".bog" chunk per [Chunk] section
 //     }
