@@ -199,6 +199,8 @@ void Taddo::LateUpdate() {
 
   firstPushTimer = std::max(0.0f, firstPushTimer - step);
   secondPushTimer = std::max(0.0f, secondPushTimer - step);
+  // His own to count down, as he sets it: a bump's lock must end.
+  movementLockTime = std::max(0.0f, movementLockTime - step);
 
   if (!powerGlowOverride) powerGlow = health >= 1 && CanUseWhammy();
 

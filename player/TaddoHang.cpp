@@ -10,6 +10,8 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
+#include "world/CollisionQueries.h"
+#include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(TaddoHang);
 
@@ -19,6 +21,7 @@ constexpr float kPushTimer = 0.05f;
 constexpr float kDropImmunity = 0.05f;
 constexpr float kStickThreshold = 0.5f;
 constexpr float kClimbSpeed = 0.05f;
+constexpr float kDropLift = 0.001f;
 
 AssetHandle<AnimationClip> FindClip(const char* name) {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -146,7 +149,16 @@ void TaddoHang::Update() {
   if (hangState == kGrab || hangState == kHanging) {
     if (hangState == kHanging && forward < -kStickThreshold) {
       End();
-      hero->velocity = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, -hero->runSpeed));
+      const Vector3 back = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, -1.0f));
+      // He hangs with his feet at the edge, partly over the top: stepped back off it by his
+      // radius he falls whatever his size and the frame rate (a frame of the push alone
+      // clears it only for a narrow hero).
+      const Vector3 start = hero->GetWorldPosition() + Vector3(0.0f, kDropLift, 0.0f);
+      const Vector3 motion = back * hero->GetRadius();
+      RefHandle<CollisionHit> hit;
+      CollideCapsule(hit, start, hero->GetHeight(), hero->GetRadius(), motion, hero, 0);
+      hero->SetWorldPosition(start + motion * hit->fraction);
+      hero->velocity = back * hero->runSpeed;
       hero->SetHitTimer(kDropImmunity);
       return;
     }

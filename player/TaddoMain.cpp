@@ -631,18 +631,18 @@ bool TaddoMain::TryWalkOffGrab(float startHeight) {
   // Ground close below: a step down, walked on.
   if (hit->IsHit() && (hit->flags & kKillSurface) == 0) return false;
 
+  // The regions hear only of a move that stays: a trial drop below a pool's edge must not
+  // drown him while he walks on.
   const Quaternion heading = *hero->GetRotation();
   hero->SetWorldPosition(rayEnd);
-  TellRegionsOfMove(hero, at, rayEnd);
   // Facing the edge he left.
   Quaternion turned = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float>);
   turned.Multiply(heading);
   hero->SetRotation(turned);
   if (hero->ProbeLedge() && hero->PushStateScript("TaddoHang") != nullptr) {
-    TellRegionsOfMove(hero, rayEnd, hero->GetWorldPosition());
+    TellRegionsOfMove(hero, at, hero->GetWorldPosition());
     return true;
   }
-  TellRegionsOfMove(hero, hero->GetWorldPosition(), at);
   hero->SetWorldPosition(at);
   hero->SetRotation(heading);
   return false;

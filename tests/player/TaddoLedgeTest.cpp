@@ -260,12 +260,15 @@ TEST_F(TaddoHangTest, WhileHeHangsHeCannotBeHurtAndPullingBackDropsHimOnlyOnceTh
 
   hang->OnAnimationFinished();
   EXPECT_EQ(hang->hangState, TaddoHang::kHanging);
+  const Vector3 hanging = hero->GetWorldPosition();
   hang->Update();
   EXPECT_FALSE(hang->IsAlive());
   EXPECT_EQ(hero->GetScript(), main);
   EXPECT_NE(hero->GetShadow(), nullptr);
-  // Pushed back off the wall at his run speed, briefly out of reach.
+  // Pushed back off the wall at his run speed, stepped back off the edge by his radius,
+  // and briefly out of reach.
   EXPECT_NEAR(hero->velocity.z, -hero->runSpeed, 1e-5f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, hanging.z - 0.04f, 1e-4f);
   EXPECT_FLOAT_EQ(hero->hitTimer, 0.05f);
 }
 

@@ -633,6 +633,14 @@ TEST_F(TaddoBump, WalkingIntoAMonsterPushesHimBackAndHoldsOffItsAttacks) {
   EXPECT_FLOAT_EQ(hero->firstPushTimer, 0.1f);
   EXPECT_FLOAT_EQ(hero->secondPushTimer, 0.2f);
   EXPECT_FALSE(hero->CanBeDamaged());
+  // The lock and the timers run out with the frames (a thirtieth each): input after 0.1 s,
+  // hits after 0.2 s.
+  for (int frame = 0; frame < 4; ++frame) hero->LateUpdate();
+  EXPECT_EQ(hero->movementLockTime, 0.0f);
+  EXPECT_FALSE(hero->CanBeDamaged());
+  for (int frame = 0; frame < 3; ++frame) hero->LateUpdate();
+  EXPECT_TRUE(hero->CanBeDamaged());
+  hero->velocity = Vector3();
 
   // Moving: along his own motion, whatever the monster's side.
   hero->velocity = Vector3(2.0f, 0.0f, 0.0f);

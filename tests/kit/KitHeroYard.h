@@ -1,0 +1,132 @@
+#pragma once
+
+// The hero in his test yard (levels/taddo_base, zone "yard"), loaded through the kit as the
+// game loads it, with the helpers that drive him by the pad: the stick toward a world
+// direction, one press of jump, a placement that lets him settle.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/GameLoop.h"
+#include "foundation/math/Quaternion.h"
+#include "kit/GameKit.h"
+#include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
+
+namespace hero_yard {
+
+inline constexpr std::int16_t kFullStick = 32767;
+
+class KitHeroYard : public ::testing::Test {
+ protected:
+  virtual KitOptions Options() const { return {}; }
+
+  void SetUp() override {
+    // The game's choice of input device keeps its idle times for the process: a fresh
+    // start, as in a new process, so that keys pressed by an earlier test do not hand the
+    // pad's first press over to the keyboard.
+    keyboardIdleTime = 0.0f;
+    padIdleTime = 0.0f;
+    ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
+    ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    ASSERT_TRUE(kit_.StepUntilHeroArrived());
+    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
+    ASSERT_NE(hero_, nullptr);
+    main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
+  }
+  void TearDown() override { kit_.Shutdown(); }
+
+  void HoldPad(std::int16_t stickY, std::uint16_t buttons, int frames) {
+    platform::GamePadState state;
+    state.thumbLY = stickY;
+    state.buttons = buttons;
+    kit_.Pad(0, state);
+    ASSERT_TRUE(kit_.Step(frames));
+  }
+
+  // The full stick toward the world direction (x, z) as the active camera turns it (he
+  // moves relative to the camera), with the buttons given.
+  static platform::GamePadState StickToward(float x, float z, std::uint16_t buttons = 0) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
+    const float length = std::hypot(x, z);
+    if (camera == nullptr || length <= 0.0f) return state;
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const float sx = (x * right.x + z * right.z) / length;
+    const float sy = (x * forward.x + z * forward.z) / length;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * kFullStick);
+    state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * kFullStick);
+    return state;
+  }
+
+  // Puts him standing at `at`, turned `yaw` radians from +z, with no speed, and lets him
+  // settle on what is under him.
+  void Place(const Vector3& at, float yaw = 0.0f) {
+    const Quaternion facing = Quaternion::FromEulerAngles(0.0f, yaw, 0.0f);
+    hero_->SetWorldPosition(at);
+    hero_->SetRotation(facing);
+    hero_->targetRotation = facing;
+    hero_->velocity = Vector3();
+    hero_->currentSpeed = 0.0f;
+    kit_.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit_.Step(2));
+    // Standing, and past any landing script.
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
+    ASSERT_TRUE(kit_.Step());
+  }
+
+  // One press of the pad's jump button this frame, then nothing held.
+  void PressJump(const platform::GamePadState& held = {}) {
+    platform::GamePadState press = held;
+    press.buttons |= platform::PadButton::A;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, held);
+  }
+
+  // Runs him at the critter, steering each frame, until `done` holds.
+  bool RunAt(Critter& target, const std::function<bool()>& done, int limit) {
+    return kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          const Vector3 d = target.GetWorldPosition() - hero_->GetWorldPosition();
+          kit_.Pad(0, StickToward(d.x, d.z));
+          return false;
+        },
+        limit);
+  }
+
+  std::string TopScript() const { return kit_.ScriptStack(*hero_).back(); }
+
+  GameKit kit_;
+  Taddo* hero_ = nullptr;
+  TaddoMain* main_ = nullptr;
+};
+
+// Tuning changed by the test: on a copy of the data, which the level's end writes back.
+class KitHeroYardTuned : public KitHeroYard {
+ protected:
+  KitOptions Options() const override {
+    KitOptions options;
+    options.copyData = true;
+    return options;
+  }
+};
+
+}  // namespace hero_yard
