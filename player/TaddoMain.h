@@ -110,6 +110,8 @@ class TaddoMain : public TaddoShared {
   // edge with nothing close below turns round and catches the edge when it is grabbable
   // (true: he hangs); otherwise he is left where he was and walks on over it.
   bool TryWalkOffGrab(float startHeight);
+  // The boomerang has been thrown: the throw state.
+  void SetThrowState() { SetState(kThrow); }
   // Up at the standing take-off speed, raised toward the running one with his speed.
   void StartJump();
   // Pad button 12 or the jump key pressed this frame.

@@ -31,6 +31,7 @@ void Taddo::Respawn(bool full) {
   PutOutFire();
   DestroyAttackEffect();
   if (fadeIn) PopScriptsToBase();
+  DropCarriedObject(true);
   ResetMotionState();
 
   const Vector3 point = fields.respawnPosition;

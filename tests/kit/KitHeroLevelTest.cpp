@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,8 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     ASSERT_TRUE(kit_.StepUntil([&] { return death->fading; }, 600));
     const long clipEnd = kit_.Frames();
     EXPECT_TRUE(hero_->TestFlags(TorvaSceneNode::kFlagTranslucent));
+    // The counters fade with him.
+    EXPECT_EQ(kit_.Ui().followingHeroOpacity, (std::set<std::string>{"beads", "health", "lives"}));
 
     if (c.gameOver) {
       // No life to spend: the game is over and the shop comes back.
@@ -387,6 +390,11 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     EXPECT_NEAR(static_cast<double>(back - respawned) * GameKit::kFrameSeconds, 2.0, 1.5 * GameKit::kFrameSeconds);
     EXPECT_TRUE(hero_->controlEnabled);
     EXPECT_FALSE(hero_->TestFlags(TorvaSceneNode::kFlagTranslucent));
+    // Back in full view, and his health and lives were shown.
+    EXPECT_TRUE(kit_.Ui().followingHeroOpacity.empty());
+    const std::vector<std::string>& calls = kit_.Ui().hudCalls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FlyOnWidget health"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FlyOnWidget lives"), calls.end());
   }
 }
 

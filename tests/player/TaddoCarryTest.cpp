@@ -142,6 +142,16 @@ TEST_F(TaddoCarry, TheBoomerangBackIsLetGoUnlessHoverIsHeld) {
   hero->boomerang = nullptr;
 }
 
+TEST_F(TaddoCarry, ARespawnSendsWhatHeCarriesBackHome) {
+  CarriedObject* crate = Prop("crate", Vector3(1.0f, 0.0f, 2.0f));
+  hero->PickUpObject(crate);
+  hero->fields.respawnPosition = Vector3(4.0f, 0.0f, 4.0f);
+  hero->Respawn(true);
+  EXPECT_EQ(hero->carriedObject, nullptr);
+  EXPECT_EQ(crate->GetParent(), root);
+  EXPECT_NEAR(crate->GetWorldPosition().z, 2.0f, 1e-5f);
+}
+
 TEST_F(TaddoCarry, DroppingAHeavyObjectGivesHimBackHisRunSpeed) {
   CarriedObject* log = Prop("log", Vector3(1.0f, 0.0f, 0.0f));
   log->kind = kCritterHeavy;
