@@ -102,10 +102,7 @@ bool IsEyecamActive() {
 
 }  // namespace
 
-TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) {
-  ResetIdleCountdown();
-  LoadFootprintTextures();
-}
+TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) { ResetIdleCountdown(); }
 
 TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
   Taddo* hero = GetTaddo();

@@ -38,7 +38,7 @@ void PlayClipOnce(Taddo& hero, const char* name) {
 
 }  // namespace
 
-TaddoShared::TaddoShared(TorvaSceneNode* node) : CritterMain(node) {}
+TaddoShared::TaddoShared(TorvaSceneNode* node) : CritterMain(node) { LoadFootprintTextures(); }
 
 Taddo* TaddoShared::GetTaddo() const { return dynamic_cast<Taddo*>(GetNode()); }
 
