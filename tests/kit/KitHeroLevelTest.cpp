@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
-#include "objects/DamageTable.h"
 #include "objects/HitInfo.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
@@ -62,19 +60,10 @@ class KitHeroYard : public ::testing::Test {
   }
   void TearDown() override { kit_.Shutdown(); }
 
-  void HoldPad(std::int16_t stickY, std::uint16_t buttons, int frames) {
+  // The full stick toward the world direction (x, z) as the active camera turns it: he moves
+  // relative to the camera.
+  static platform::GamePadState StickToward(float x, float z) {
     platform::GamePadState state;
-    state.thumbLY = stickY;
-    state.buttons = buttons;
-    kit_.Pad(0, state);
-    ASSERT_TRUE(kit_.Step(frames));
-  }
-
-  // The full stick toward the world direction (x, z) as the active camera turns it (he
-  // moves relative to the camera), with the buttons given.
-  static platform::GamePadState StickToward(float x, float z, std::uint16_t buttons = 0) {
-    platform::GamePadState state;
-    state.buttons = buttons;
     const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
     const float length = std::hypot(x, z);
     if (camera == nullptr || length <= 0.0f) return state;
@@ -89,10 +78,10 @@ class KitHeroYard : public ::testing::Test {
     return state;
   }
 
-  // Puts him standing at `at`, turned `yaw` radians from +z, with no speed, and lets him
-  // settle on what is under him.
-  void Place(const Vector3& at, float yaw = 0.0f) {
-    const Quaternion facing = Quaternion::FromEulerAngles(0.0f, yaw, 0.0f);
+  // Puts him standing at `at`, facing +z, with no speed, and lets him settle on what is
+  // under him.
+  void Place(const Vector3& at) {
+    const Quaternion facing;
     hero_->SetWorldPosition(at);
     hero_->SetRotation(facing);
     hero_->targetRotation = facing;
@@ -105,7 +94,7 @@ class KitHeroYard : public ::testing::Test {
     ASSERT_TRUE(kit_.Step());
   }
 
-  // One press of the pad's jump button this frame, then nothing held.
+  // One press of the pad's jump button, with `held` held then and after.
   void PressJump(const platform::GamePadState& held = {}) {
     platform::GamePadState press = held;
     press.buttons |= platform::PadButton::A;
@@ -139,12 +128,12 @@ TEST_F(KitHeroYard, TheYardHoldsEachThingWhereItsDescriptionSays) {
   // He arrives at the start, in control, on the ground.
   const Vector3 start = hero_->GetWorldPosition();
   EXPECT_NEAR(start.x, 5.0f, 1e-3f);
-  EXPECT_NEAR(start.z, 3.0f, 1e-3f);
+  EXPECT_NEAR(start.z, 8.0f, 1e-3f);
   EXPECT_NEAR(start.y, 0.0f, 1e-3f);
   EXPECT_TRUE(hero_->controlEnabled);
   // The waypoint around the start made the respawn locator his respawn point.
   EXPECT_NEAR(hero_->fields.respawnPosition.x, 8.0f, 1e-3f);
-  EXPECT_NEAR(hero_->fields.respawnPosition.z, 3.0f, 1e-3f);
+  EXPECT_NEAR(hero_->fields.respawnPosition.z, 8.0f, 1e-3f);
 
   // The surfaces under each place: height, flags and the slope of the top.
   struct Case {
@@ -194,7 +183,7 @@ TEST_F(KitHeroYard, TheStickWalksThenRunsHimUpToHisRunSpeedAndLettingGoStopsHim)
   EXPECT_EQ(states, (std::vector<std::int32_t>{TaddoMain::kIdle, TaddoMain::kWalk, TaddoMain::kRun}));
   EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
   // Up the lane, turned the way he runs.
-  EXPECT_GT(hero_->GetWorldPosition().z, 3.0f + 0.5f * hero_->runSpeed);
+  EXPECT_GT(hero_->GetWorldPosition().z, 8.0f + 0.5f * hero_->runSpeed);
   EXPECT_NEAR(hero_->GetWorldPosition().x, 5.0f, 0.05f);
 
   kit_.Pad(0, platform::GamePadState{});
@@ -232,7 +221,7 @@ TEST_F(KitHeroYardTuned, AJumpPeaksAtTheHeightItsTakeOffSpeedGivesStandingAndRun
   for (const Case& c : {Case{"standing", false, 0.9f, hero_->standingJumpSpeed},
                         Case{"running", true, 1.5f, hero_->runningJumpSpeed}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     platform::GamePadState held;
     if (c.running) {
       // Up to full speed first, and on at it through the jump.
@@ -275,7 +264,7 @@ TEST_F(KitHeroYard, TheDoubleJumpComesOnceAndOnlyWhileHeRises) {
   // The standing jump rises for about 0.6 s (36 frames).
   for (const Case& c : {Case{"rising", 10, true}, Case{"falling", 50, false}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     PressJump();
     ASSERT_FALSE(hero_->onGround);
     ASSERT_TRUE(kit_.Step(c.framesBeforeSecondPress));
@@ -314,7 +303,7 @@ TEST_F(KitHeroYard, HoldingHoverHeFloatsDownAtEightHundredthsOfGravity) {
   };
   for (const Case& c : {Case{"with the float", true}, Case{"without it", false}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     // The float is a power he has learned, or not.
     hero_->fields.powers = c.canFloat ? (hero_->fields.powers | 1u) : (hero_->fields.powers & ~1u);
     platform::GamePadState hover;
@@ -473,7 +462,7 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     EXPECT_NEAR(static_cast<double>(respawned - clipEnd) * GameKit::kFrameSeconds, 4.0, 1.5 * GameKit::kFrameSeconds);
     EXPECT_EQ(hero_->fields.lives, c.lives - 1);
     EXPECT_NEAR(hero_->GetWorldPosition().x, 8.0f, 1e-3f);
-    EXPECT_NEAR(hero_->GetWorldPosition().z, 3.0f, 1e-3f);
+    EXPECT_NEAR(hero_->GetWorldPosition().z, 8.0f, 1e-3f);
     EXPECT_FALSE(hero_->controlEnabled);
 
     // The fade-in takes two seconds, then control is his again.
@@ -544,7 +533,7 @@ TEST_F(KitHeroYard, TheKeysRunAndJumpHimAsThePadDoes) {
   ASSERT_TRUE(kit_.StepUntil([&] { return main_->state == TaddoMain::kRun; }, 120));
   ASSERT_TRUE(kit_.Step(60));
   EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
-  EXPECT_GT(hero_->GetWorldPosition().z, 3.5f);
+  EXPECT_GT(hero_->GetWorldPosition().z, 8.5f);
 
   const float feet = hero_->GetWorldPosition().y;
   // A key reaches the game with the window's messages at the end of a frame: the next
@@ -654,7 +643,7 @@ TEST(KitHeroYardReplay, APadRecordingOfHimReplaysToTheSameStateHash) {
   const YardRun recorded = RunYard(path, true, true);
   ASSERT_TRUE(recorded.error.empty()) << recorded.error;
   // The recording drove him well away from the start.
-  EXPECT_GT(recorded.heroAt.z, 5.0f);
+  EXPECT_GT(recorded.heroAt.z, 10.0f);
 
   const YardRun played = RunYard(path, false, true);
   ASSERT_TRUE(played.error.empty()) << played.error;
