@@ -8,6 +8,7 @@
 
 #include "SourceRoot.h"
 #include "core/FrameworkInterface.h"
+#include "core/GameLoop.h"
 #include "core/LevelManager.h"
 #include "core/MusicManager.h"
 #include "core/SaveDiary.h"
@@ -202,6 +203,10 @@ bool GameKit::Start(const KitOptions& options) {
   previousRoot_ = GetFileSystem().GetDataRoot();
   ResetDisplayState();
   ResetLightLists();
+  // A new run, as a new process starts it: no device has been idle longer than another, so
+  // the keys of an earlier kit do not hand this one's pad over to the keyboard.
+  keyboardIdleTime = 0.0f;
+  padIdleTime = 0.0f;
   // The real hero, as main has him, unless the test asks for the stand-in.
   CoreServices::SetHero(options.standInHero ? static_cast<HeroInterface*>(&hero_) : &GetTaddoHeroService());
   CoreServices::SetGameUi(&ui_);

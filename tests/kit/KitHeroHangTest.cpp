@@ -17,7 +17,6 @@ namespace {
 using hero_yard::KitHeroYard;
 using hero_yard::KitHeroYardTuned;
 
-constexpr float kPi = 3.14159265f;
 // The lip platform: x 16..22, z 8..14, its top at y = 2 with a hanging edge all round.
 constexpr float kLipTop = 2.0f;
 constexpr float kLipSouth = 8.0f;
@@ -133,8 +132,9 @@ TEST_F(KitHeroYardTuned, WalkingOffTheLipAtOnePointOneHangsHimButAtOnePointThree
     hero_->ComputeJumpVelocities();
     ASSERT_NEAR(hero_->runSpeed, c.speed, 1e-4f);
 
-    // On the top, walking south off its south edge at full stick.
-    Place(Vector3(19.0f, kLipTop, 10.5f), kPi);
+    // On the top, walking south (he turns to it as he starts) off its south edge at full
+    // stick.
+    Place(Vector3(19.0f, kLipTop, 10.5f));
     const platform::GamePadState south = StickToward(0.0f, -1.0f);
     bool hung = false;
     float speedAtEdge = 0.0f;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -22,7 +21,6 @@
 #include "kit/KitHeroYard.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
-#include "objects/DamageTable.h"
 #include "objects/HitInfo.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
@@ -55,12 +53,12 @@ TEST_F(KitHeroYard, TheYardHoldsEachThingWhereItsDescriptionSays) {
   // He arrives at the start, in control, on the ground.
   const Vector3 start = hero_->GetWorldPosition();
   EXPECT_NEAR(start.x, 5.0f, 1e-3f);
-  EXPECT_NEAR(start.z, 3.0f, 1e-3f);
+  EXPECT_NEAR(start.z, 8.0f, 1e-3f);
   EXPECT_NEAR(start.y, 0.0f, 1e-3f);
   EXPECT_TRUE(hero_->controlEnabled);
   // The waypoint around the start made the respawn locator his respawn point.
   EXPECT_NEAR(hero_->fields.respawnPosition.x, 8.0f, 1e-3f);
-  EXPECT_NEAR(hero_->fields.respawnPosition.z, 3.0f, 1e-3f);
+  EXPECT_NEAR(hero_->fields.respawnPosition.z, 8.0f, 1e-3f);
 
   // The surfaces under each place: height, flags and the slope of the top.
   struct Case {
@@ -110,7 +108,7 @@ TEST_F(KitHeroYard, TheStickWalksThenRunsHimUpToHisRunSpeedAndLettingGoStopsHim)
   EXPECT_EQ(states, (std::vector<std::int32_t>{TaddoMain::kIdle, TaddoMain::kWalk, TaddoMain::kRun}));
   EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
   // Up the lane, turned the way he runs.
-  EXPECT_GT(hero_->GetWorldPosition().z, 3.0f + 0.5f * hero_->runSpeed);
+  EXPECT_GT(hero_->GetWorldPosition().z, 8.0f + 0.5f * hero_->runSpeed);
   EXPECT_NEAR(hero_->GetWorldPosition().x, 5.0f, 0.05f);
 
   kit_.Pad(0, platform::GamePadState{});
@@ -138,7 +136,7 @@ TEST_F(KitHeroYardTuned, AJumpPeaksAtTheHeightItsTakeOffSpeedGivesStandingAndRun
   for (const Case& c : {Case{"standing", false, 0.9f, hero_->standingJumpSpeed},
                         Case{"running", true, 1.5f, hero_->runningJumpSpeed}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     platform::GamePadState held;
     if (c.running) {
       // Up to full speed first, and on at it through the jump.
@@ -181,7 +179,7 @@ TEST_F(KitHeroYard, TheDoubleJumpComesOnceAndOnlyWhileHeRises) {
   // The standing jump rises for about 0.6 s (36 frames).
   for (const Case& c : {Case{"rising", 10, true}, Case{"falling", 50, false}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     PressJump();
     ASSERT_FALSE(hero_->onGround);
     ASSERT_TRUE(kit_.Step(c.framesBeforeSecondPress));
@@ -220,7 +218,7 @@ TEST_F(KitHeroYard, HoldingHoverHeFloatsDownAtEightHundredthsOfGravity) {
   };
   for (const Case& c : {Case{"with the float", true}, Case{"without it", false}}) {
     SCOPED_TRACE(c.what);
-    Place(Vector3(5.0f, 0.0f, 3.0f));
+    Place(Vector3(5.0f, 0.0f, 8.0f));
     // The float is a power he has learned, or not.
     hero_->fields.powers = c.canFloat ? (hero_->fields.powers | 1u) : (hero_->fields.powers & ~1u);
     platform::GamePadState hover;
@@ -381,7 +379,7 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     EXPECT_NEAR(static_cast<double>(respawned - clipEnd) * GameKit::kFrameSeconds, 4.0, 1.5 * GameKit::kFrameSeconds);
     EXPECT_EQ(hero_->fields.lives, c.lives - 1);
     EXPECT_NEAR(hero_->GetWorldPosition().x, 8.0f, 1e-3f);
-    EXPECT_NEAR(hero_->GetWorldPosition().z, 3.0f, 1e-3f);
+    EXPECT_NEAR(hero_->GetWorldPosition().z, 8.0f, 1e-3f);
     EXPECT_FALSE(hero_->controlEnabled);
 
     // The fade-in takes two seconds, then control is his again.
@@ -457,7 +455,7 @@ TEST_F(KitHeroYard, TheKeysRunAndJumpHimAsThePadDoes) {
   ASSERT_TRUE(kit_.StepUntil([&] { return main_->state == TaddoMain::kRun; }, 120));
   ASSERT_TRUE(kit_.Step(60));
   EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
-  EXPECT_GT(hero_->GetWorldPosition().z, 3.5f);
+  EXPECT_GT(hero_->GetWorldPosition().z, 8.5f);
 
   const float feet = hero_->GetWorldPosition().y;
   // A key reaches the game with the window's messages at the end of a frame: the next
@@ -567,7 +565,7 @@ TEST(KitHeroYardReplay, APadRecordingOfHimReplaysToTheSameStateHash) {
   const YardRun recorded = RunYard(path, true, true);
   ASSERT_TRUE(recorded.error.empty()) << recorded.error;
   // The recording drove him well away from the start.
-  EXPECT_GT(recorded.heroAt.z, 5.0f);
+  EXPECT_GT(recorded.heroAt.z, 10.0f);
 
   const YardRun played = RunYard(path, false, true);
   ASSERT_TRUE(played.error.empty()) << played.error;

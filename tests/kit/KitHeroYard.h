@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "core/GameLoop.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
@@ -31,11 +30,6 @@ class KitHeroYard : public ::testing::Test {
   virtual KitOptions Options() const { return {}; }
 
   void SetUp() override {
-    // The game's choice of input device keeps its idle times for the process: a fresh
-    // start, as in a new process, so that keys pressed by an earlier test do not hand the
-    // pad's first press over to the keyboard.
-    keyboardIdleTime = 0.0f;
-    padIdleTime = 0.0f;
     ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
     ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
@@ -48,19 +42,10 @@ class KitHeroYard : public ::testing::Test {
   }
   void TearDown() override { kit_.Shutdown(); }
 
-  void HoldPad(std::int16_t stickY, std::uint16_t buttons, int frames) {
+  // The full stick toward the world direction (x, z) as the active camera turns it: he moves
+  // relative to the camera.
+  static platform::GamePadState StickToward(float x, float z) {
     platform::GamePadState state;
-    state.thumbLY = stickY;
-    state.buttons = buttons;
-    kit_.Pad(0, state);
-    ASSERT_TRUE(kit_.Step(frames));
-  }
-
-  // The full stick toward the world direction (x, z) as the active camera turns it (he
-  // moves relative to the camera), with the buttons given.
-  static platform::GamePadState StickToward(float x, float z, std::uint16_t buttons = 0) {
-    platform::GamePadState state;
-    state.buttons = buttons;
     const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
     const float length = std::hypot(x, z);
     if (camera == nullptr || length <= 0.0f) return state;
@@ -75,10 +60,10 @@ class KitHeroYard : public ::testing::Test {
     return state;
   }
 
-  // Puts him standing at `at`, turned `yaw` radians from +z, with no speed, and lets him
-  // settle on what is under him.
-  void Place(const Vector3& at, float yaw = 0.0f) {
-    const Quaternion facing = Quaternion::FromEulerAngles(0.0f, yaw, 0.0f);
+  // Puts him standing at `at`, facing +z, with no speed, and lets him settle on what is
+  // under him.
+  void Place(const Vector3& at) {
+    const Quaternion facing;
     hero_->SetWorldPosition(at);
     hero_->SetRotation(facing);
     hero_->targetRotation = facing;
@@ -91,7 +76,7 @@ class KitHeroYard : public ::testing::Test {
     ASSERT_TRUE(kit_.Step());
   }
 
-  // One press of the pad's jump button this frame, then nothing held.
+  // One press of the pad's jump button, with `held` held then and after.
   void PressJump(const platform::GamePadState& held = {}) {
     platform::GamePadState press = held;
     press.buttons |= platform::PadButton::A;

@@ -1,0 +1,85 @@
+// The hero in his yard on the OpenGL device offscreen, loaded through the kit and seen
+// through his own camera, read back from the scene target: his model is drawn where that
+// camera projects him, and on a frame of the blink that follows a hit he is drawn at half
+// opacity over what stands behind him. Skipped where no GL 4.5 context can be made.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "kit/GameKit.h"
+#include "kit/KitGlSupport.h"
+#include "platform/OffscreenGl.h"
+#include "player/Taddo.h"
+#include "render/RenderGlTestSupport.h"
+#include "render/device/RenderTarget.h"
+#include "render/device/TorvaRenderer.h"
+#include "scene/TorvaCamera.h"
+
+namespace {
+
+GlImage ReadSceneTarget(TorvaRenderer& renderer) {
+  return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
+}
+
+float Difference(const GlPixel& a, const GlPixel& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+TEST(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABlinkFrame) {
+  OffscreenGl gl;
+  GameKit kit;
+  bool started = false;
+  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
+  if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
+  ASSERT_TRUE(started) << kit.Error();
+  ASSERT_TRUE(kit.LoadLevel("taddo_base", "yard")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(kit.StepUntilHeroArrived());
+  auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
+  ASSERT_TRUE(kit.Step(2));
+
+  // Where his own camera puts the middle of his body in the scene target.
+  TorvaCamera* camera = kit.CurrentCamera();
+  ASSERT_NE(camera, nullptr);
+  Matrix4 view;
+  camera->GetViewMatrix(view);
+  Matrix4 viewProj;
+  Matrix4::Multiply(view, camera->GetProjectionMatrix(), viewProj);
+  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.7f, 0.0f);
+  const Vector4 clip = viewProj.TransformVector4(Vector4(body, 1.0f));
+  ASSERT_GT(clip.w, 0.0f);
+  const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer->GetSceneWidth()));
+  const int y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer->GetSceneHeight()));
+  ASSERT_GE(x, 0);
+  ASSERT_LT(x, renderer->GetSceneWidth());
+  ASSERT_GE(y, 0);
+  ASSERT_LT(y, renderer->GetSceneHeight());
+
+  const GlPixel shown = ReadSceneTarget(*renderer).At(x, y);
+  // Behind him: the same frame without him.
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  ASSERT_TRUE(kit.Step());
+  const GlPixel behind = ReadSceneTarget(*renderer).At(x, y);
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+  // His clothes (data-src/media/taddo_cloth.dds.tdf) are blue; the ground behind is not.
+  EXPECT_GT(Difference(shown, behind), 60.0f) << shown << " over " << behind;
+  EXPECT_GT(shown.b, shown.r) << shown;
+
+  // After a hit he blinks: every other twentieth of a second he is drawn at half opacity.
+  hero->invincibilityTime = 1.0f;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetParamInt(0) == 127; }, 12));
+  ASSERT_GT(hero->invincibilityTime, 0.0f);
+  const GlPixel blink = ReadSceneTarget(*renderer).At(x, y);
+  for (const auto& [seen, over, under] : {std::tuple{blink.r, shown.r, behind.r}, std::tuple{blink.g, shown.g, behind.g},
+                                          std::tuple{blink.b, shown.b, behind.b}}) {
+    EXPECT_NEAR(seen, 0.5f * (over + under), 16.0f) << blink << " between " << shown << " and " << behind;
+  }
+  // And opaque again on the blink's other frames.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetParamInt(0) == 255; }, 12));
+  EXPECT_LT(Difference(ReadSceneTarget(*renderer).At(x, y), shown), 24.0f);
+}
+
+}  // namespace
