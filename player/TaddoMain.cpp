@@ -17,6 +17,8 @@
 #include "objects/ShuffleBags.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCam.h"
+#include "player/TaddoHero.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
@@ -66,6 +68,11 @@ void RumbleActivePad(float level, float seconds) {
 bool IsEyecamActive() {
   const CameraManager* cameras = GetCameraManager();
   return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
+}
+
+// The hero camera holds its falling view in full while he floats.
+void SetFallViewLatched(bool latched) {
+  if (TaddoCam* camera = FindHeroCamera()) camera->fallViewLatched = latched;
 }
 
 }  // namespace
@@ -199,6 +206,7 @@ void TaddoMain::SetState(int32_t newState) {
       case kFloat:
         if (newState != kThrow) StopFloatEffect();
         if (hero != nullptr) hero->ComputeJumpVelocities();
+        SetFallViewLatched(false);
         break;
       case kSlap:
         slapCount = 0;
@@ -258,6 +266,7 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
       if (hero->GetScript() == this) PlayClip(freeFallClip, 0.1f, true);
       break;
     case kFloat:
+      SetFallViewLatched(true);
       StartFloatEffect();
       hero->ComputeJumpVelocities();
       hero->runSpeed *= 0.5f;
