@@ -395,7 +395,6 @@ void TaddoCam::LateUpdate() {
   bool snapped = false;
   bool recentreRan = false;
   bool lowCeiling = false;
-  const bool current = cameras != nullptr && cameras->FindCamera(currentName) == this;
 
   if (fixedPositionActive) {
     // 9. A fixed position eases in with a cosine and holds.
@@ -409,7 +408,8 @@ void TaddoCam::LateUpdate() {
         q = fixedPositionStart * (1.0f - w) + fixedPosition * w;
       }
     }
-  } else if (current) {
+  } else if (cameras != nullptr && cameras->FindCamera(cameras->GetCurrentName()) == this) {
+    // 10. Only the current camera follows; the eye's handover above may have changed it.
     // 11.
     const bool control = !fixedDirectionActive && playerControl && !hero.fallingToDoom && hero.critter->health > 0;
 

@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/TaddoGameOptions.h"
+#include "objects/EyeCam.h"
 #include "player/TaddoCamTestSupport.h"
 #include "player/TaddoMain.h"
 #include "scene/ScriptManager.h"
@@ -266,6 +268,116 @@ TEST_F(TaddoCamTest, TheHeroFloatingHoldsTheFallingView) {
   EXPECT_TRUE(camera->fallViewLatched);
   main->SetState(TaddoMain::kFreeFall);
   EXPECT_FALSE(camera->fallViewLatched);
+}
+
+TEST_F(TaddoCamTest, TheStickTurnsAndTiltsTheCameraWhileThePlayerHasControl) {
+  struct Case {
+    const char* name;
+    int16_t stickX;
+    bool reversed;
+    bool control;
+    float side;
+  };
+  const Case cases[] = {
+      {"right", 32767, false, true, -1.0f},
+      {"left", -32767, false, true, 1.0f},
+      {"right, reversed", 32767, true, true, 1.0f},
+      {"no control", 32767, false, false, 0.0f},
+  };
+  // Behind him, looking along +z, the stick to the right swings the camera to his left (-x),
+  // so the view turns right.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetGameOptions().hReverseCam = c.reversed ? 1 : 0;
+    camera->playerControl = c.control;
+    camera->ResetBehindTaddo(true);
+    pad->current.thumbRX = c.stickX;
+    Run(0.2f);
+    const float x = DirectionFromHero().x;
+    if (c.side == 0.0f) {
+      EXPECT_NEAR(x, 0.0f, 1e-5f);
+    } else {
+      EXPECT_GT(x * c.side, 0.3f);
+    }
+  }
+  GetGameOptions().hReverseCam = 0;
+  pad->current.thumbRX = 0;
+
+  // Pulling the stick back tilts at 1.8 a second up to 1, which brings the camera in to a
+  // quarter of its orbit; let go, the tilt returns at the same rate.
+  camera->playerControl = true;
+  camera->ResetBehindTaddo(true);
+  pad->current.thumbRY = -32767;
+  Run(0.25f);
+  EXPECT_NEAR(camera->tilt, 0.45f, 0.01f);
+  Run(2.0f);
+  EXPECT_FLOAT_EQ(camera->tilt, 1.0f);
+  EXPECT_NEAR(HorizontalDistance(Position(), hero->GetWorldPosition()), 0.25f * kRadius, 0.01f);
+  pad->current.thumbRY = 0;
+  Run(0.25f);
+  EXPECT_NEAR(camera->tilt, 0.55f, 0.01f);
+}
+
+TEST_F(TaddoCamTest, TheRecentreButtonSwingsTheCameraBehindTheHero) {
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed);
+    camera->recentreAllowed = allowed;
+    camera->ResetBehindTaddo(true);
+    PlaceOnOrbit(Vector3(1.0f, 0.0f, 0.0f));
+    pad->previous.rightTrigger = 0;
+    pad->current.rightTrigger = 255;
+    Run(kStep);
+    pad->previous.rightTrigger = 255;
+    pad->current.rightTrigger = 0;
+    Run(0.3f);
+    const Vector3 d = DirectionFromHero();
+    if (allowed) {
+      EXPECT_NEAR(d.z, -1.0f, 1e-3f);
+      EXPECT_EQ(camera->recentreTimeLeft, 0.0f);
+    } else {
+      EXPECT_NEAR(d.x, 1.0f, 1e-3f);
+    }
+  }
+}
+
+TEST_F(TaddoCamTest, HoldingTheLookButtonHandsTheViewToTheEyeAndBack) {
+  struct Case {
+    const char* name;
+    bool fixed;
+    bool moves;
+    float blendBack;
+  };
+  auto* eye = new EyeCam();
+  engine->GetSceneManager()->AddNode(eye, 0);
+  ASSERT_TRUE(cameras->AddCamera("EYECAM", eye));
+  const Case cases[] = {{"following", false, true, 0.5f}, {"a held direction", true, false, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->fixedDirectionActive = false;
+    camera->ResetBehindTaddo(true);
+    if (c.fixed) camera->FixViewDirection(Vector3(0.0f, 0.0f, -1.0f), 1.0f);
+    const Vector3 before = Position();
+    pad->current.buttons = 0x100;
+    Run(kStep);
+    EXPECT_EQ(cameras->GetCurrentName(), "eyecam");
+    // The eye turns to look along +x while the button stays held.
+    eye->SetRotation(Quaternion::FromDirection(Vector3(1.0f, 0.0f, 0.0f)));
+    Run(kStep);
+    // The hero turns to the eye's view; this camera waits behind him along it, or stays.
+    EXPECT_NEAR(hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).x, 1.0f, 1e-4f);
+    if (c.moves) {
+      EXPECT_NEAR(Position().x, -0.04f, 1e-4f);
+      EXPECT_NEAR(Position().y, 0.75f * 0.25f, 1e-4f);
+    } else {
+      EXPECT_NEAR(Position().x, before.x, 1e-4f);
+      EXPECT_NEAR(Position().z, before.z, 1e-4f);
+    }
+    pad->current.buttons = 0;
+    Run(kStep);
+    EXPECT_EQ(cameras->GetCurrentName(), "taddocam");
+    EXPECT_FLOAT_EQ(cameras->GetBlendTotal(), c.blendBack);
+    hero->SetRotation(Quaternion());
+  }
 }
 
 // The hero faces -x, so the camera starts behind him at +x, beyond a wall at x = 0.4.
