@@ -1,8 +1,13 @@
 #include "player/TaddoHero.h"
 
+#include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCam.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaScript.h"
 
 namespace {
@@ -108,6 +113,31 @@ class TaddoHero final : public HeroInterface {
   void StartDeath() override {
     if (Taddo* hero = FindHeroTaddo()) hero->StartDeath();
   }
+
+  // His own camera, standing behind him as it is made; the entry pose is his.
+  bool CreateHeroCamera(const Vector3& /*entryPosition*/, const Quaternion& /*entryRotation*/) override {
+    CameraManager* cameras = GetCameraManager();
+    if (cameras == nullptr) return false;
+    auto* camera = new TaddoCam();
+    if (!cameras->AddCamera("TADDOCAM", camera)) {
+      camera->DeleteNow();
+      return false;
+    }
+    if (SceneManager* scene = SceneServices::GetSceneManager()) scene->AddNode(camera, 0);
+    return true;
+  }
+  void ResetCameraBehindHero(bool inFront) override {
+    if (TaddoCam* camera = FindHeroCamera()) camera->ResetBehindTaddo(!inFront);
+  }
+  void RememberCameraRegion(TorvaSceneNode* camera) override {
+    auto* heroCamera = dynamic_cast<TaddoCam*>(camera);
+    Taddo* hero = FindHeroTaddo();
+    if (heroCamera != nullptr && hero != nullptr) hero->respawnCameraRegion = heroCamera->GetHelperRegion();
+  }
+  void SnapCameraToNode(TorvaSceneNode* node) override {
+    TaddoCam* camera = FindHeroCamera();
+    if (auto* other = dynamic_cast<TorvaCamera*>(node); camera != nullptr && other != nullptr) camera->SnapToNode(other);
+  }
 };
 
 TaddoHero g_taddoHero;
@@ -115,6 +145,11 @@ TaddoHero g_taddoHero;
 }  // namespace
 
 HeroInterface& GetTaddoHeroService() { return g_taddoHero; }
+
+TaddoCam* FindHeroCamera() {
+  const CameraManager* cameras = GetCameraManager();
+  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
+}
 
 Taddo* FindHeroTaddo() {
   CritterManager* critters = GetCritterManager();

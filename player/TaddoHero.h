@@ -8,9 +8,13 @@
 #include "core/HeroInterface.h"
 
 class Taddo;
+class TaddoCam;
 
 // The installed service, for those that put another in its place and back.
 HeroInterface& GetTaddoHeroService();
 
 // The critter manager's hero when he is a Taddo; null otherwise.
 Taddo* FindHeroTaddo();
+
+// The camera registered as "taddocam" when it is the hero's own; null otherwise.
+TaddoCam* FindHeroCamera();

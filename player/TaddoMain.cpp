@@ -20,6 +20,8 @@
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCam.h"
+#include "player/TaddoHero.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/RegionManager.h"
@@ -98,6 +100,11 @@ CarriedObject* CarriedObjectIn(MessageArgument argument) {
 bool IsEyecamActive() {
   const CameraManager* cameras = GetCameraManager();
   return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";
+}
+
+// The hero camera holds its falling view in full while he floats.
+void SetFallViewLatched(bool latched) {
+  if (TaddoCam* camera = FindHeroCamera()) camera->fallViewLatched = latched;
 }
 
 }  // namespace
@@ -236,6 +243,7 @@ void TaddoMain::SetState(int32_t newState) {
       case kFloat:
         if (newState != kThrow) StopFloatEffect();
         if (hero != nullptr) hero->ComputeJumpVelocities();
+        SetFallViewLatched(false);
         break;
       case kSlap:
         slapCount = 0;
@@ -296,6 +304,7 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
       if (hero->GetScript() == this) PlayClip(freeFallClip, 0.1f, true);
       break;
     case kFloat:
+      SetFallViewLatched(true);
       StartFloatEffect();
       hero->ComputeJumpVelocities();
       hero->runSpeed *= 0.5f;

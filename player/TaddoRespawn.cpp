@@ -8,6 +8,8 @@
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCam.h"
+#include "player/TaddoHero.h"
 #include "scene/RegionManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
@@ -52,6 +54,11 @@ void Taddo::Respawn(bool full) {
   }
 
   if (CameraManager* cameras = GetCameraManager(); cameras != nullptr && cameras->FindCamera("TADDOCAM") != nullptr) {
+    // Behind him, out of the region the camera was in and into the one he respawns in.
+    if (TaddoCam* camera = FindHeroCamera()) {
+      camera->ResetBehindTaddo(true);
+      if (TorvaScript* region = camera->GetHelperRegionScript()) region->OnExit(this);
+    }
     if (respawnCameraRegion != nullptr && respawnCameraRegion->IsAlive() &&
         respawnCameraRegion->GetKind() == TorvaSceneNode::kKindZone) {
       if (TorvaScript* script = respawnCameraRegion->GetScript()) script->OnEnter(this);

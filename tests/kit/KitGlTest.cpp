@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/HeroInterface.h"
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
 #include "objects/CameraManager.h"
@@ -23,6 +24,7 @@
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
+#include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
@@ -204,6 +206,19 @@ bool RunTheShop(int width, int height, bool onScreen, ShopFrame& frame) {
   EXPECT_TRUE(started) << kit.Error();
   if (!started || renderer == nullptr) return true;
   EXPECT_TRUE(kit.StepUntilLoaded());
+  // A still view from six back and three up of where the hero stands, which keeps the
+  // counter in the picture whatever the hero's camera does.
+  if (TorvaSceneNode* hero = CoreServices::GetHero().GetHeroNode(); hero != nullptr && GetCameraManager() != nullptr) {
+    const Vector3 at = hero->GetWorldPosition();
+    const Vector3 forward = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Vector3 eye(at.x - forward.x * 6.0f, at.y + 3.0f, at.z - forward.z * 6.0f);
+    auto* view = new GameCam();
+    view->SetPosition(eye);
+    view->SetRotation(Quaternion::FromDirection(at - eye));
+    TorvaEngine::Instance()->GetSceneManager()->AddNode(view, 0);
+    EXPECT_TRUE(GetCameraManager()->AddCamera("shopview", view));
+    GetCameraManager()->SetCurrentCamera("shopview", 0.0f);
+  }
   EXPECT_TRUE(kit.Step(1));
   TorvaCamera* camera = kit.CurrentCamera();
   EXPECT_NE(camera, nullptr);

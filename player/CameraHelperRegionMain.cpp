@@ -1,0 +1,207 @@
+#include "player/CameraHelperRegionMain.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "core/Globals.h"
+#include "foundation/TextData.h"
+#include "foundation/math/Quaternion.h"
+#include "objects/CameraManager.h"
+#include "objects/Locator.h"
+#include "objects/LocatorManager.h"
+#include "player/TaddoCam.h"
+#include "scene/StaticRegistration.h"
+#include "scene/TorvaSceneNode.h"
+
+TORVA_REGISTER_SCRIPT(CameraHelperRegionMain);
+
+namespace {
+
+TaddoCam* FindHeroCamera() {
+  const CameraManager* cameras = GetCameraManager();
+  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
+}
+
+bool IsHero(const TorvaSceneNode* node) { return node != nullptr && node->GetName() == "taddo"; }
+
+bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A float as the "C" locale writes and reads it, whatever the process's locale.
+bool ParseFloat(std::string_view& text, float& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (error != std::errc()) return false;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  return true;
+}
+
+void AppendFloat(std::string& out, float value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+  out.append(buffer, error == std::errc() ? end : buffer);
+}
+
+void AppendLine(std::string& out, const char* key, float value) {
+  out += "\t\t";
+  out += key;
+  out += " = ";
+  AppendFloat(out, value);
+  out += ";\n";
+}
+
+// A read value that is not a number keeps the default.
+float ReadFloat(const TextData& section, const char* key, float defaultValue) {
+  const float value = static_cast<float>(section.GetFloat(key, defaultValue));
+  return std::isfinite(value) ? value : defaultValue;
+}
+
+struct AxisName {
+  const char* name;
+  Vector3 axis;
+  bool local;
+};
+
+constexpr AxisName kAxisNames[] = {
+    {"x_axis", {1, 0, 0}, false},           {"z_axis", {0, 0, 1}, false},
+    {"neg_x_axis", {-1, 0, 0}, false},      {"neg_z_axis", {0, 0, -1}, false},
+    {"local_x_axis", {1, 0, 0}, true},      {"local_y_axis", {0, 1, 0}, true},
+    {"local_z_axis", {0, 0, 1}, true},      {"neg_local_x_axis", {-1, 0, 0}, true},
+    {"neg_local_y_axis", {0, -1, 0}, true}, {"neg_local_z_axis", {0, 0, -1}, true},
+};
+
+}  // namespace
+
+CameraHelperRegionMain::CameraHelperRegionMain(TorvaSceneNode* node) : TorvaScript(node) {}
+
+CameraHelperRegionMain::~CameraHelperRegionMain() = default;
+
+bool CameraHelperRegionMain::ParseDirection(const std::string& text, Vector3& out) const {
+  for (const AxisName& axis : kAxisNames) {
+    if (text != axis.name) continue;
+    out = axis.axis;
+    if (axis.local && GetNode() != nullptr) out = GetNode()->GetWorldRotation().Rotate(axis.axis);
+    return IsFinite(out) && out.LengthSquared() > 0.0f;
+  }
+  std::string_view rest(text);
+  Vector3 value;
+  if (!ParseFloat(rest, value.x) || !ParseFloat(rest, value.y) || !ParseFloat(rest, value.z)) return false;
+  if (!IsFinite(value) || value.LengthSquared() == 0.0f) return false;
+  out = value;
+  return true;
+}
+
+void CameraHelperRegionMain::LoadVariables(const TextData& section) {
+  TorvaScript::LoadVariables(section);
+  settingFlags = 0;
+
+  const std::string directionText = section.GetString("camerafixdirection", "");
+  if (!directionText.empty() && ParseDirection(directionText, fixDirection)) settingFlags |= kDirection;
+  const float angle = ReadFloat(section, "camerafixangle", -1.0f);
+  if (angle >= 0.0f) {
+    const float radians = angle * std::numbers::pi_v<float> / 180.0f;
+    fixDirection = Quaternion::FromEulerAngles(0.0f, -radians, 0.0f).Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    settingFlags |= kDirection;
+  }
+
+  const float newElevation = ReadFloat(section, "cameraelevation", -1.0f);
+  if (newElevation >= 0.0f) {
+    regionElevation = newElevation;
+    settingFlags |= kElevation;
+  }
+  const float newRadius = ReadFloat(section, "cameraorbitradius", -1.0f);
+  if (newRadius >= 0.0f) {
+    regionOrbitRadius = newRadius;
+    settingFlags |= kOrbitRadius;
+  }
+  const float newLookAhead = ReadFloat(section, "cameralookahead", -1.0f);
+  if (newLookAhead >= 0.0f) {
+    regionLookAhead = newLookAhead;
+    settingFlags |= kLookAhead;
+  }
+  if (section.GetInt("cameracontroloff", 0) != 0) settingFlags |= kControlOff;
+  fixedPositionLocator = section.GetString("cameraposfixed", "");
+  if (!fixedPositionLocator.empty()) settingFlags |= kFixedPosition;
+  cameraSpeed = ReadFloat(section, "cameraspeed", 1.0f);
+  cameraDelay = ReadFloat(section, "cameradelay", 1.0f);
+  settingFlags |= kSpeed | kDelay;
+}
+
+std::string CameraHelperRegionMain::SaveVariables() {
+  std::string out = TorvaScript::SaveVariables();
+  if ((settingFlags & kDirection) != 0) {
+    out += "\t\tcamerafixdirection = ";
+    AppendFloat(out, fixDirection.x);
+    out += ' ';
+    AppendFloat(out, fixDirection.y);
+    out += ' ';
+    AppendFloat(out, fixDirection.z);
+    out += ";\n";
+  }
+  if ((settingFlags & kElevation) != 0) AppendLine(out, "cameraelevation", regionElevation);
+  if ((settingFlags & kOrbitRadius) != 0) AppendLine(out, "cameraorbitradius", regionOrbitRadius);
+  if ((settingFlags & kLookAhead) != 0) AppendLine(out, "cameralookahead", regionLookAhead);
+  if ((settingFlags & kControlOff) != 0) out += "\t\tcameracontroloff = 1;\n";
+  // A name that would break the saved lines is left out, as the base does.
+  if ((settingFlags & kFixedPosition) != 0 && CanSaveString(fixedPositionLocator)) {
+    out += "\t\tcameraposfixed = " + fixedPositionLocator + ";\n";
+  }
+  if ((settingFlags & kSpeed) != 0) AppendLine(out, "cameraspeed", cameraSpeed);
+  if ((settingFlags & kDelay) != 0) AppendLine(out, "cameradelay", cameraDelay);
+  return out;
+}
+
+void CameraHelperRegionMain::OnEnter(TorvaSceneNode* node) {
+  if (!IsHero(node)) return;
+  TaddoCam* camera = FindHeroCamera();
+  if (camera == nullptr) return;
+
+  savedElevation = camera->elevation;
+  savedOrbitRadius = camera->orbitRadius;
+  savedLookAhead = camera->lookAhead;
+  savedSpeedScale = camera->speedScale;
+  camera->SetHelperRegion(this);
+
+  if ((settingFlags & kDirection) != 0) camera->FixViewDirection(fixDirection, cameraSpeed);
+  if ((settingFlags & (kElevation | kOrbitRadius | kLookAhead)) != 0) {
+    // The settings the region leaves out come from the tuning values, not the camera.
+    const Globals& g = GetGlobals();
+    camera->SetOrbit((settingFlags & kOrbitRadius) != 0 ? regionOrbitRadius : g.camOrbitradius,
+                     (settingFlags & kElevation) != 0 ? regionElevation : g.camElevation,
+                     (settingFlags & kLookAhead) != 0 ? regionLookAhead : g.camLookahead, cameraDelay);
+  }
+  if ((settingFlags & kControlOff) != 0) camera->playerControl = false;
+  if ((settingFlags & kSpeed) != 0) camera->speedScale = cameraSpeed;
+  if ((settingFlags & kFixedPosition) != 0) {
+    LocatorManager* locators = GetLocatorManager();
+    if (const Locator* locator = locators != nullptr ? locators->FindLocator(fixedPositionLocator) : nullptr) {
+      camera->SetFixedPosition(locator->location, cameraDelay);
+    }
+  }
+}
+
+void CameraHelperRegionMain::OnExit(TorvaSceneNode* node) {
+  if (!IsHero(node)) return;
+  TaddoCam* camera = FindHeroCamera();
+  if (camera == nullptr) return;
+
+  camera->SetHelperRegion(nullptr);
+  // The free direction resumes from where the camera stands.
+  if ((settingFlags & kDirection) != 0) camera->fixedDirectionActive = false;
+  if ((settingFlags & (kElevation | kOrbitRadius | kLookAhead)) != 0) {
+    camera->SetOrbit(savedOrbitRadius, savedElevation, savedLookAhead, cameraDelay);
+  }
+  if ((settingFlags & kControlOff) != 0) camera->playerControl = true;
+  if ((settingFlags & kSpeed) != 0) camera->speedScale = savedSpeedScale;
+  if ((settingFlags & kFixedPosition) != 0) {
+    LocatorManager* locators = GetLocatorManager();
+    const Locator* locator = locators != nullptr ? locators->FindLocator(fixedPositionLocator) : nullptr;
+    if (locator != nullptr && camera->fixedPositionActive) {
+      camera->fixedPositionActive = false;
+      camera->blendTimeLeft = 0.0f;
+      camera->blendDuration = 0.0f;
+    }
+  }
+}
