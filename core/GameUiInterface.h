@@ -104,6 +104,15 @@ class GameUiInterface {
   virtual bool HasOnScreenText(const std::string& /*key*/) const { return false; }
   // The HUD's hold flag: while it is set, the on-screen lines do not count down.
   virtual void SetOnScreenTextHold(bool /*hold*/) {}
+
+  // The hero's counters and prompt. Nothing without a HUD or for an unknown widget.
+  // The widget flies on-screen and is shown (UINode::FlyOn of the HUD's widget).
+  virtual void FlyOnWidget(const std::string& /*name*/) {}
+  // While set, the widget takes the hero's opacity each frame (it fades with him).
+  virtual void SetWidgetFollowsHeroOpacity(const std::string& /*name*/, bool /*follow*/) {}
+  // The action prompt: shows the text (it fades in), or clears its shown flag.
+  virtual void ShowActionPrompt(const std::u16string& /*text*/) {}
+  virtual void HideActionPrompt() {}
 };
 
 // HandleMessage of the top script of the current HUD's widget, with no sender;

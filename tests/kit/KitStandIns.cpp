@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/LocalizedStrings.h"
 #include "core/RandomFloatInRange.h"
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
@@ -243,6 +244,28 @@ void KitUi::DropSubtitle() {
 
 bool KitUi::HasOnScreenText(const std::string& key) const {
   return std::any_of(onScreen.begin(), onScreen.end(), [&key](const OnScreenLine& line) { return line.key == key; });
+}
+
+void KitUi::FlyOnWidget(const std::string& name) { hudCalls.push_back("FlyOnWidget " + name); }
+
+void KitUi::SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) {
+  hudCalls.push_back("SetWidgetFollowsHeroOpacity " + name + (follow ? " 1" : " 0"));
+  if (follow) {
+    followingHeroOpacity.insert(name);
+  } else {
+    followingHeroOpacity.erase(name);
+  }
+}
+
+void KitUi::ShowActionPrompt(const std::u16string& text) {
+  hudCalls.push_back("ShowActionPrompt " + ToNarrow(text));
+  actionPrompt = text;
+  actionPromptShown = true;
+}
+
+void KitUi::HideActionPrompt() {
+  hudCalls.push_back("HideActionPrompt");
+  actionPromptShown = false;
 }
 
 void KitUi::Tick(float seconds) {
