@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameUiInterface.h"
+#include "core/HudInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "core/MusicManager.h"
@@ -21,6 +22,7 @@
 #include "scene/TorvaEngine.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
+#include "world/AnimationCache.h"
 
 namespace {
 
@@ -160,6 +162,40 @@ TEST_F(KitHud, SubtitlesQueueTheirLocalizedWordsAndTimeOut) {
   game.DropSubtitle();
   EXPECT_EQ(kit_.Subtitles(), std::vector<std::string>{"Esc"});
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Subtitles().empty(); }, 40));
+}
+
+// Clips carry their subtitles as events named by string keys: the HUD hears them from the
+// animation cache while it lives, and a key without words queues nothing.
+TEST_F(KitHud, AnimationEventsQueueTheirKeysWordsAsSubtitles) {
+  auto* clips = dynamic_cast<AnimationCache*>(TorvaEngine::Instance()->GetAnimationCache());
+  ASSERT_NE(clips, nullptr);
+  const AnimationEventCallback callback = clips->GetEventCallback();
+  ASSERT_NE(callback, nullptr);
+  callback("key_esc", 2.0f);
+  callback("no_such_key_anywhere", 2.0f);
+  EXPECT_EQ(kit_.Subtitles(), std::vector<std::string>{"Esc"});
+  ASSERT_FLOAT_EQ(hud_->GetSubtitles()[0].seconds, 2.0f);
+
+  // The next level's HUD takes the callback over; with none it is gone.
+  ASSERT_TRUE(kit_.ReturnToShop());
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  EXPECT_NE(kit_.Hud(), nullptr);
+  EXPECT_EQ(clips->GetEventCallback(), callback);
+}
+
+// The core's fade flag is the HUD's: set by whoever starts a fade, cleared by the HUD once
+// the fade is over (at once after a fade time of 0).
+TEST_F(KitHud, TheCoresFadeFlagIsTheHudsAndAZeroFadeTimeClearsIt) {
+  HudInterface& seam = CoreServices::GetHud();
+  EXPECT_FALSE(seam.IsScreenFadeActive());
+  seam.SetScreenFadeActive(true);
+  hud_->fadeLevel = 1.0f;
+  EXPECT_TRUE(hud_->fadeActive);
+  EXPECT_TRUE(seam.IsScreenFadeActive());
+  seam.SetFadeTime(0.0f);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_FALSE(seam.IsScreenFadeActive());
+  EXPECT_FLOAT_EQ(hud_->fadeLevel, 0.0f);
 }
 
 }  // namespace
