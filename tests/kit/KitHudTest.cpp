@@ -69,8 +69,8 @@ TEST_F(KitHud, TheLevelRunsTheRealGameUiAndHud) {
   EXPECT_NE(GameUI::Get(), nullptr);
   EXPECT_EQ(CoreServices::GetCurrentHud(), static_cast<HUDUIBase*>(hud_));
   EXPECT_EQ(hud_->FindWidget("HUD"), hud_);
-  // The game's frames are drawn and stepped with it.
-  EXPECT_GT(GameUI::Get()->frameStep, 0.0f);
+  // Its step is the real time between frames: the kit's 1/60 s.
+  EXPECT_NEAR(GameUI::Get()->frameStep, GameKit::kFrameSeconds, 1e-6);
   EXPECT_FALSE(hud_->pauseOpen);
 }
 
@@ -106,6 +106,8 @@ TEST_F(KitHud, StartAndEscapeOpenAndCloseThePause) {
     const Vector3 where = hero_->GetWorldPosition();
     ASSERT_TRUE(kit_.Step(30));
     EXPECT_EQ(Input().gameTime, gameTime);
+    // Real time runs on for the widgets.
+    EXPECT_NEAR(GameUI::Get()->frameStep, GameKit::kFrameSeconds, 1e-6);
     EXPECT_EQ(hero_->GetWorldPosition(), where);
     EXPECT_TRUE(hud_->pauseOpen);
 
