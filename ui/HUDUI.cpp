@@ -367,6 +367,8 @@ void HUDUI::Render() {
   DrawVideoSafeShading();
 }
 
+// Each widget draws at its own local matrix: its offset from its rest point, which its
+// drawing adds to its place in the layout.
 void HUDUI::RenderWidgets() {
   for (TorvaSceneNode* child : std::vector<TorvaSceneNode*>(GetChildren())) {
     if (!HasLiveChild(child) || child->TestFlags(kFlagHidden)) continue;
