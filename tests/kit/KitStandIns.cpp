@@ -200,12 +200,12 @@ bool KitHero::CreateHeroCamera(const Vector3& entryPosition, const Quaternion& e
   return HeroInterface::CreateHeroCamera(entryPosition, entryRotation);
 }
 
-std::unique_ptr<GameUI> KitUi::CreateGameUI() {
+std::unique_ptr<GameUIBase> KitUi::CreateGameUI() {
   ++gameUis;
   return GameUiInterface::CreateGameUI();
 }
 
-std::unique_ptr<HUDUI> KitUi::CreateHud() {
+std::unique_ptr<HUDUIBase> KitUi::CreateHud() {
   ++huds;
   return std::make_unique<KitHud>();
 }
@@ -227,8 +227,8 @@ void KitUi::AddOnScreenText(const std::string& key, int32_t tag) {
   onScreen.push_back({key, tag, kLineSeconds + kLineSecondsPerCharacter * static_cast<float>(characters)});
 }
 
-void KitUi::ClearOnScreenText(bool notify) {
-  textCalls.push_back(notify ? "ClearOnScreenText 1" : "ClearOnScreenText 0");
+void KitUi::ClearOnScreenText(bool destroyEffects) {
+  textCalls.push_back(destroyEffects ? "ClearOnScreenText 1" : "ClearOnScreenText 0");
   onScreen.clear();
 }
 

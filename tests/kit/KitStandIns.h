@@ -74,7 +74,7 @@ class KitHero : public HeroInterface {
 };
 
 // The level's HUD: remembers how often it was drawn and whether it is hidden.
-class KitHud : public HUDUI {
+class KitHud : public HUDUIBase {
  public:
   void Render() override { ++renders; }
   void LateUpdate() override { ++updates; }
@@ -96,12 +96,12 @@ class KitUi : public GameUiInterface {
     float secondsLeft = 0.0f;
   };
 
-  std::unique_ptr<GameUI> CreateGameUI() override;
-  std::unique_ptr<HUDUI> CreateHud() override;
+  std::unique_ptr<GameUIBase> CreateGameUI() override;
+  std::unique_ptr<HUDUIBase> CreateHud() override;
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override;
   void EndSaving(LoadScreen& screen) override;
   void AddOnScreenText(const std::string& key, int32_t tag) override;
-  void ClearOnScreenText(bool notify) override;
+  void ClearOnScreenText(bool destroyEffects) override;
   void QueueSubtitle(const std::string& key, float seconds) override;
   void DropSubtitle() override;
   // By key: the stand-in shows keys, not their localized words.
