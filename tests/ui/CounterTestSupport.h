@@ -125,6 +125,7 @@ class CounterFixture : public ui_test::UiFixture {
     input->gameTimeF += seconds;
     ScriptManager::Instance().DispatchTimedMessages();
     engine->GetSceneManager()->Update();
+    GetCameraManager()->UpdateFrame();
     ui->frameStep = seconds;
     hud->LateUpdate();
     Flush();

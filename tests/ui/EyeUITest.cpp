@@ -8,7 +8,11 @@
 #include <map>
 
 #include "CounterTestSupport.h"
+#include "core/HeroInterface.h"
+#include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "objects/EyeCam.h"
+#include "scene/InputDevice.h"
 
 namespace {
 
@@ -57,6 +61,35 @@ TEST_F(CounterFixture, TheEyeRevealsOnlyLiveShownEyeVisibleCritters) {
   EXPECT_EQ(eye->revealed, (std::vector<Critter*>{shown}));
   eye->Detach();
   eye->Destroy();
+}
+
+TEST_F(CounterFixture, HoldingTheEyesButtonMakesTheOverlayAndLettingGoBringsTheHudBack) {
+  auto* eye = new EyeCam();
+  root->AddChild(eye);
+  ASSERT_TRUE(GetCameraManager()->AddCamera("EYECAM", eye));
+  GetCameraManager()->SetCurrentCamera("eyecam", 0.0f);
+  InputDevice* pad = input->devices[0].get();
+  input->SetActiveDevice(pad);
+  taddo->fields.powers |= kMoveAllSeeingEye;
+  Frame();
+  auto* lives = Widget<UINode>("lives");
+  lives->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  ASSERT_FALSE(hud->IsHidden());
+
+  pad->current.leftTrigger = 255;
+  Frame();
+  // The game's interface makes the eye's overlay: the camera then reports the eye used.
+  auto* overlay = dynamic_cast<EyeUI*>(eye->GetOverlay());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(hud->IsHidden());
+  EXPECT_TRUE(Widget<UINode>("health")->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  pad->current.leftTrigger = 0;
+  Frame();
+  EXPECT_EQ(eye->GetOverlay(), nullptr);
+  EXPECT_FALSE(hud->IsHidden());
+  EXPECT_FALSE(Widget<UINode>("health")->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_TRUE(lives->TestFlags(TorvaSceneNode::kFlagHidden)) << "what was hidden stays hidden";
 }
 
 }  // namespace
