@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "objects/BeadName.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -29,7 +30,7 @@ BeadsUI::BeadsUI() {
   meter = FindTexture("powerskullmeter");
   meterFull = FindTexture("powerskullmeterfull");
   beadsPerSkull = GetGlobals().whammyBeads;
-  if (const Taddo* hero = FindHero()) displayedBeads = hero->fields.beads;
+  if (const Taddo* hero = FindHeroTaddo()) displayedBeads = hero->fields.beads;
   chargeEffect = CreateHiddenEffect("UI Bead Wheel charge effect", "interface_beadWheelCharged");
   AttachScript(new BeadsUIMain(this));
 }
@@ -38,7 +39,7 @@ BeadsUI::~BeadsUI() = default;
 
 void BeadsUI::LateUpdate() {
   UINode::LateUpdate();
-  const Taddo* hero = FindHero();
+  const Taddo* hero = FindHeroTaddo();
   const bool now = hero != nullptr && WhammyCharged(*hero);
   // A wheel that stops glowing lingers a moment before it flies off.
   if (charged && !now) remainingTime = 0.3f;
@@ -53,7 +54,7 @@ float BeadsUI::FullFraction() const {
 }
 
 void BeadsUI::Render(const Matrix4& /*world*/) {
-  const Taddo* hero = FindHero();
+  const Taddo* hero = FindHeroTaddo();
   if (remainingTime < 0.0f || hero == nullptr || displayedBeads == hero->maxBeads) return;
   const UiLayout screen = GetUiLayout();
   const Vector3& at = *GetPosition();
@@ -78,7 +79,7 @@ void BeadsUIMain::Update() {
 
 void BeadsUIMain::OnTimer(int32_t id) {
   BeadsUI* widget = GetWidget();
-  const Taddo* hero = FindHero();
+  const Taddo* hero = FindHeroTaddo();
   if (id != kStepTimer || widget == nullptr || hero == nullptr) return;
   const int32_t wanted = hero->fields.beads;
   if (widget->displayedBeads == wanted) return;
@@ -106,7 +107,7 @@ void BeadsUIMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgu
     }
     case kMessageIconArrived: {
       widget->FlyOn();
-      const Taddo* hero = FindHero();
+      const Taddo* hero = FindHeroTaddo();
       const int32_t most = hero != nullptr ? hero->fields.beads : widget->displayedBeads + argument.AsInt32();
       widget->displayedBeads = std::min(widget->displayedBeads + argument.AsInt32(), most);
       AddArrivalEffect(widget, "interface_getbead", BeadSpot(hero != nullptr ? hero->beadBars : 1), 1.0f);

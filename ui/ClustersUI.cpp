@@ -6,6 +6,7 @@
 
 #include "objects/Critter.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -23,7 +24,7 @@ constexpr float kBounceEnd = 5.4977875f;
 
 ClustersUI::ClustersUI() {
   SetFlyInOffset(Vector3(360.0f, 0.0f, 0.0f));
-  if (const Taddo* hero = FindHero()) count = hero->fields.clusters;
+  if (const Taddo* hero = FindHeroTaddo()) count = hero->fields.clusters;
   icon = SpawnRestingIcon("UIBagIcon", "dustbag_base", "dustbag_idle", kClusterSpot, this);
   clusterEffect = CreateHiddenEffect("UI dustcluster", "dustcluster");
   AttachScript(new ClustersUIMain(this));

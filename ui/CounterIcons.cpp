@@ -73,8 +73,6 @@ bool Fly(TorvaSceneNode& node, const Vector3& start, const Vector3& target, floa
 
 Vector3 BeadSpot(int32_t beadBars) { return {static_cast<float>(beadBars) * 0.125f - 2.0f, 1.0f, kIconDepth}; }
 
-Taddo* FindHero() { return FindHeroTaddo(); }
-
 float UiStep() {
   GameUI* ui = GameUI::Get();
   return ui != nullptr ? ui->frameStep : 0.0f;
@@ -271,7 +269,7 @@ void UIBeadMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
 }
 
 Vector3 UIBeadMain::GetTarget() const {
-  const Taddo* hero = FindHero();
+  const Taddo* hero = FindHeroTaddo();
   return BeadSpot(hero != nullptr ? hero->beadBars : 1);
 }
 

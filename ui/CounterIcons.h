@@ -20,7 +20,6 @@
 
 class AnimationClip;
 class GatorNode;
-class Taddo;
 
 namespace counter_icons {
 
@@ -48,8 +47,7 @@ const Vector3 kBonusBagSpot(1.3f, 0.937f, kIconDepth);
 // The bead wheel's spot for that many bead bars.
 Vector3 BeadSpot(int32_t beadBars);
 
-// The HUD, the hero and the UI clock, each of which may be absent.
-Taddo* FindHero();
+// The HUD and the UI clock, each of which may be absent.
 // The real-time step of the level's GameUI (0 without one).
 float UiStep();
 // The script of the current HUD's widget; null without a HUD, widget or script.

@@ -6,6 +6,7 @@
 
 #include "foundation/Strings.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "scene/SoundManager.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
@@ -46,7 +47,7 @@ HealthUI::HealthUI() {
   }
   smallEmpty = FindTexture("healthBagSmall00");
   smallFull = FindTexture("healthBagSmall04");
-  if (const Taddo* hero = FindHero()) {
+  if (const Taddo* hero = FindHeroTaddo()) {
     targetHealth = std::max(hero->health, 0);
     displayedHealth = static_cast<float>(targetHealth);
     maxHealth = std::max(hero->maxHealth, 0);
@@ -63,7 +64,7 @@ void HealthUI::LateUpdate() {
   StepBounce(bouncePhase, 10.0f, std::numbers::pi_v<float>, dt);
   cautionFlash = std::max(cautionFlash - dt, 0.0f);
   lowHealthTimer = std::max(lowHealthTimer - dt, 0.0f);
-  StepLowHealth(dt);
+  StepLowHealth();
   StepDisplayedHealth(dt);
   if (growAlpha > 0.0f) {
     growAlpha = std::max(growAlpha - 0.75f * dt, 0.0f);
@@ -71,13 +72,13 @@ void HealthUI::LateUpdate() {
   }
 }
 
-void HealthUI::StepLowHealth(float /*dt*/) {
+void HealthUI::StepLowHealth() {
   if (displayedHealth > static_cast<float>(kUnitsPerBag)) return;
   if (displayedHealth > 0.0f && lowHealthTimer <= 0.0f) {
     ++lowHealthBeats;
     const auto health = static_cast<int32_t>(std::ceil(displayedHealth));
     if (lowHealthBeats > BeatsBetweenWarnings(health)) {
-      const Taddo* hero = FindHero();
+      const Taddo* hero = FindHeroTaddo();
       if (hero != nullptr && hero->controlEnabled) Play("intlowheal");
       lowHealthBeats = 0;
       cautionFlash = 1.0f;
@@ -183,7 +184,7 @@ void HealthUIMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArg
       widget->FlyOn();
       break;
     case kMessageIconArrived: {
-      const Taddo* hero = FindHero();
+      const Taddo* hero = FindHeroTaddo();
       const int32_t most = hero != nullptr ? hero->maxHealth : widget->maxHealth;
       const int32_t next = widget->targetHealth + 1;
       if (next <= most) widget->targetHealth = next;

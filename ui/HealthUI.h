@@ -47,7 +47,7 @@ class HealthUI : public UINode {
   TorvaSceneNode* dustMote = nullptr;
 
  private:
-  void StepLowHealth(float dt);
+  void StepLowHealth();
   void StepDisplayedHealth(float dt);
 };
 

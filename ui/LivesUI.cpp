@@ -4,6 +4,7 @@
 
 #include "objects/Critter.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -14,7 +15,7 @@ TORVA_REGISTER_HUD_WIDGET("lives", LivesUI);
 LivesUI::LivesUI() {
   SetFlyInOffset(Vector3(450.0f, 0.0f, 0.0f));
   heartIcon = SpawnRestingIcon("UIHeartIcon", "extralife_base", "extralife_idle", kHeartSpot, this);
-  if (const Taddo* hero = FindHero()) count = hero->fields.lives;
+  if (const Taddo* hero = FindHeroTaddo()) count = hero->fields.lives;
   AttachScript(new LivesUIMain(this));
 }
 

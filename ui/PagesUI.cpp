@@ -7,6 +7,7 @@
 #include "core/ProgressRecords.h"
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -107,7 +108,7 @@ void PagesUIMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgu
         ++progress->PagesFound;
         --progress->PagesRemaining;
       }
-      if (Taddo* hero = FindHero()) hero->ReportPagePercent();
+      if (Taddo* hero = FindHeroTaddo()) hero->ReportPagePercent();
       AddArrivalEffect(widget, "interface_getpage", Vector3(-1.7f, 0.02f, kIconDepth), 1.0f);
       PlayClip(LiveIcon(*widget, widget->pageIcon), "interfacecharmPage_bump", false);
       if (progress != nullptr && progress->PagesRemaining <= 0) {

@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "player/Taddo.h"
+#include "player/TaddoHero.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -25,7 +26,7 @@ SkullUI::~SkullUI() = default;
 void SkullUI::LateUpdate() {
   UINode::LateUpdate();
   const float dt = UiStep();
-  const Taddo* hero = FindHero();
+  const Taddo* hero = FindHeroTaddo();
   if (hero != nullptr) {
     skullSlots = hero->beadBars;
     const int32_t perSkull = GetGlobals().whammyBeads;
