@@ -41,6 +41,25 @@ class TaddoUi final : public GameUiInterface {
     if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;
   }
   TorvaSceneNode* CreateEyeOverlay() override { return new EyeUI(); }
+
+  void FlyOnWidget(const std::string& name) override {
+    if (UINode* widget = FindWidget(name)) widget->FlyOn();
+  }
+  void SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) override {
+    if (UINode* widget = FindWidget(name)) widget->followHeroOpacity = follow;
+  }
+  void ShowActionPrompt(const std::u16string& text) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->ShowActionPrompt(text);
+  }
+  void HideActionPrompt() override {
+    if (HUDUI* hud = HUDUI::Get()) hud->promptShown = false;
+  }
+
+ private:
+  static UINode* FindWidget(const std::string& name) {
+    const HUDUI* hud = HUDUI::Get();
+    return hud != nullptr ? hud->FindUiWidget(name) : nullptr;
+  }
 };
 
 class TaddoHud final : public HudInterface {
