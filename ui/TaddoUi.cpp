@@ -3,6 +3,7 @@
 #include "core/GameUiInterface.h"
 #include "core/HudInterface.h"
 #include "core/LocalizedStrings.h"
+#include "ui/EyeUI.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
 
@@ -39,6 +40,7 @@ class TaddoUi final : public GameUiInterface {
   void SetOnScreenTextHold(bool hold) override {
     if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;
   }
+  TorvaSceneNode* CreateEyeOverlay() override { return new EyeUI(); }
 
   void FlyOnWidget(const std::string& name) override {
     if (UINode* widget = FindWidget(name)) widget->FlyOn();
