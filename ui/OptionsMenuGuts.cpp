@@ -214,17 +214,9 @@ void OptionsMenuGuts::LateUpdate() {
     return;
   }
   int command = input->GetMenuDirection();
-  switch (HandleBack(*input, command)) {
-    case kBackLeftSubPage:
-      return;
-    case kBackTaken:
-      // START is also an accept: the back uses up the frame's command.
-      command = kMenuNone;
-      break;
-    case kNoBack:
-      if (CaptureKey(*input)) command = kMenuNone;
-      break;
-  }
+  // A back uses up the frame's command: START is also an accept, and must not open
+  // what it just closed.
+  if (HandleBack(*input, command) || CaptureKey(*input)) command = kMenuNone;
   if (command == kMenuUp || command == kMenuDown) {
     MoveSelection(command);
   } else if (command == kMenuLeft || command == kMenuRight) {
@@ -235,12 +227,12 @@ void OptionsMenuGuts::LateUpdate() {
   PlaceVolumeMarkers();
 }
 
-OptionsMenuGuts::BackResult OptionsMenuGuts::HandleBack(InputManager& input, int command) {
+bool OptionsMenuGuts::HandleBack(InputManager& input, int command) {
   const InputDevice* device = input.GetActiveDevice();
   const bool start = device != nullptr && device->WasPressed(PadButtonNumber::Start);
   // While a row waits for a key, Escape is the way out rather than a key to bind.
   const bool escapeWhileWaiting = waitingKeyRow != kNoKeyRow && input.keyPressed[platform::VK_ESCAPE];
-  if (command != kMenuBack && !start && !escapeWhileWaiting) return kNoBack;
+  if (command != kMenuBack && !start && !escapeWhileWaiting) return false;
 
   PlayMenuSound("frontbutton");
   if (page == kPageMain) {
@@ -262,9 +254,8 @@ OptionsMenuGuts::BackResult OptionsMenuGuts::HandleBack(InputManager& input, int
       selectedRow = rowStack.back();
       rowStack.pop_back();
     }
-    return kBackLeftSubPage;
   }
-  return kBackTaken;
+  return true;
 }
 
 bool OptionsMenuGuts::CaptureKey(InputManager& input) {

@@ -79,8 +79,8 @@ class OptionsMenuGuts : public TorvaSceneNode {
   bool creditsHidden = false;
 
  private:
-  enum BackResult { kNoBack, kBackTaken, kBackLeftSubPage };
-  BackResult HandleBack(InputManager& input, int command);
+  // True when the frame's input was a back (see LateUpdate).
+  bool HandleBack(InputManager& input, int command);
   // True when a waiting row took a key.
   bool CaptureKey(InputManager& input);
   void MoveSelection(int command);

@@ -334,11 +334,12 @@ TEST_F(OptionsMenuTest, EscapeWhileWaitingAndBackStepOutOfTheKeyViewOneLevelAtAT
   Press(VK_RETURN);
   ASSERT_EQ(Menu().waitingKeyRow, 2);
 
-  // Escape with another key in the same frame: Escape is the way out and binds nothing.
-  Press({VK_ESCAPE, 'M'});
+  // Escape with a menu key in the same frame: Escape is the way out and binds nothing.
+  Press({VK_ESCAPE, VK_UP});
   EXPECT_EQ(Menu().waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
   EXPECT_TRUE(Menu().keyViewOpen);
   EXPECT_EQ(GetGameOptions().keyLeft, 'A');
+  EXPECT_EQ(Menu().selectedKeyRow, 2) << "the up key did not move the cursor either";
   EXPECT_EQ(Menu().page, OptionsMenuGuts::kPageControls);
 
   Press(VK_ESCAPE);
