@@ -99,11 +99,11 @@ void DrawSceneLayer(TorvaRenderer&, RenderContext&) {
 }
 
 void DrawUiLayer(TorvaRenderer&, RenderContext&) {
-  if (GameUI* ui = CoreServices::GetCurrentGameUI()) ui->Draw();
+  if (GameUIBase* ui = CoreServices::GetCurrentGameUI()) ui->Draw();
 }
 
 void DrawHudLayer(TorvaRenderer&, RenderContext&) {
-  if (HUDUI* hud = CoreServices::GetCurrentHud()) hud->Render();
+  if (HUDUIBase* hud = CoreServices::GetCurrentHud()) hud->Render();
 }
 
 void DrawLoadScreenLayer(TorvaRenderer&, RenderContext&) {
@@ -197,8 +197,8 @@ bool UpdateGame() {
 
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) scene->Update();
   CoreServices::GetCameras().UpdateCameras();
-  if (GameUI* ui = CoreServices::GetCurrentGameUI()) ui->Update();
-  if (HUDUI* hud = CoreServices::GetCurrentHud()) hud->LateUpdate();
+  if (GameUIBase* ui = CoreServices::GetCurrentGameUI()) ui->Update();
+  if (HUDUIBase* hud = CoreServices::GetCurrentHud()) hud->LateUpdate();
   if (MusicManager* music = MusicManager::Get()) music->Update();
   UpdateCutsceneMusic();
   if (const std::shared_ptr<AchievementsManager> achievements = AchievementsManager::GetInstance()) {
@@ -247,7 +247,7 @@ LevelFrameResult RunLevelFrame(GameRun& run, FrameRateWindow& window) {
   ++window.frames;
   const double now = FrameRateNow();
   if (now - window.start >= 1.0) {
-    if (GameUI* ui = CoreServices::GetCurrentGameUI()) ui->framesPerSecond = static_cast<float>(window.frames);
+    if (GameUIBase* ui = CoreServices::GetCurrentGameUI()) ui->framesPerSecond = static_cast<float>(window.frames);
     window.frames = 0;
     window.start = now;
   }

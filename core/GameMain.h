@@ -92,7 +92,7 @@ class GameSession {
   GameRun run_;
   FrameRateWindow window_;
   std::unique_ptr<Services> services_;
-  std::unique_ptr<GameUI> ui_;
+  std::unique_ptr<GameUIBase> ui_;
   bool started_ = false;
   bool tuningUnwritten_ = false;
 };

@@ -11,8 +11,8 @@
 namespace {
 
 GameUiInterface* g_ui = nullptr;
-GameUI* g_currentGameUi = nullptr;
-HUDUI* g_currentHud = nullptr;
+GameUIBase* g_currentGameUi = nullptr;
+HUDUIBase* g_currentHud = nullptr;
 
 // The last frame the player saw, darkened to black as the load begins and
 // uncovering the new level as it ends. Nothing else is shown while loading.
@@ -40,26 +40,26 @@ GameUiInterface& DefaultUi() {
 
 }  // namespace
 
-GameUI::GameUI() { g_currentGameUi = this; }
+GameUIBase::GameUIBase() { g_currentGameUi = this; }
 
-GameUI::~GameUI() {
+GameUIBase::~GameUIBase() {
   if (g_currentGameUi == this) g_currentGameUi = nullptr;
 }
 
-HUDUI::HUDUI() { g_currentHud = this; }
+HUDUIBase::HUDUIBase() { g_currentHud = this; }
 
-HUDUI::~HUDUI() {
+HUDUIBase::~HUDUIBase() {
   if (g_currentHud == this) g_currentHud = nullptr;
 }
 
-std::unique_ptr<GameUI> GameUiInterface::CreateGameUI() { return std::make_unique<GameUI>(); }
+std::unique_ptr<GameUIBase> GameUiInterface::CreateGameUI() { return std::make_unique<GameUIBase>(); }
 
 LoadScreen* GameUiInterface::CreateLoadScreen(const std::string&, const std::string&, bool) {
   return new PlainLoadScreen();
 }
 
 bool SendHudWidgetMessage(const std::string& widgetName, int32_t number, MessageArgument argument) {
-  HUDUI* hud = CoreServices::GetCurrentHud();
+  HUDUIBase* hud = CoreServices::GetCurrentHud();
   if (hud == nullptr) return false;
   TorvaSceneNode* widget = hud->FindWidget(widgetName);
   if (widget == nullptr || widget->GetScript() == nullptr) return false;
@@ -72,7 +72,7 @@ namespace CoreServices {
 GameUiInterface& GetGameUi() { return g_ui != nullptr ? *g_ui : DefaultUi(); }
 void SetGameUi(GameUiInterface* ui) { g_ui = ui; }
 
-GameUI* GetCurrentGameUI() { return g_currentGameUi; }
-HUDUI* GetCurrentHud() { return g_currentHud; }
+GameUIBase* GetCurrentGameUI() { return g_currentGameUi; }
+HUDUIBase* GetCurrentHud() { return g_currentHud; }
 
 }  // namespace CoreServices

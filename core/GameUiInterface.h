@@ -15,14 +15,15 @@
 class LoadScreen;
 class TorvaSceneNode;
 
-// The per-level user-interface object. Making one makes it the current one;
-// deleting the current one leaves none current.
-class GameUI {
+// The game core's side of the per-level user-interface object (ui/'s GameUI).
+// Making one makes it the current one; deleting the current one leaves none
+// current.
+class GameUIBase {
  public:
-  GameUI();
-  virtual ~GameUI();
-  GameUI(const GameUI&) = delete;
-  GameUI& operator=(const GameUI&) = delete;
+  GameUIBase();
+  virtual ~GameUIBase();
+  GameUIBase(const GameUIBase&) = delete;
+  GameUIBase& operator=(const GameUIBase&) = delete;
 
   // Per frame, from the game update.
   virtual void Update() {}
@@ -33,15 +34,16 @@ class GameUI {
   float framesPerSecond = 0.0f;
 };
 
-// The level's HUD, one per level load: the level load makes it and creates its
-// widgets, the unload deletes it. Making one makes it the current one;
-// deleting the current one leaves none current.
-class HUDUI {
+// The game core's side of the level's HUD (ui/'s HUDUI), one per level load:
+// the level load makes it and creates its widgets, the unload deletes it.
+// Making one makes it the current one; deleting the current one leaves none
+// current.
+class HUDUIBase {
  public:
-  HUDUI();
-  virtual ~HUDUI();
-  HUDUI(const HUDUI&) = delete;
-  HUDUI& operator=(const HUDUI&) = delete;
+  HUDUIBase();
+  virtual ~HUDUIBase();
+  HUDUIBase(const HUDUIBase&) = delete;
+  HUDUIBase& operator=(const HUDUIBase&) = delete;
 
   // Health, beads, clusters, pages, lives, help, skulls, pause.
   virtual void CreateWidgets() {}
@@ -63,10 +65,10 @@ class HUDUI {
 class GameUiInterface {
  public:
   virtual ~GameUiInterface() = default;
-  // The level's GameUI, made current (see GameUI).
-  virtual std::unique_ptr<GameUI> CreateGameUI();
-  // The level's HUD node, made current (see HUDUI); null for no HUD.
-  virtual std::unique_ptr<HUDUI> CreateHud() { return nullptr; }
+  // The level's GameUI, made current (see GameUIBase).
+  virtual std::unique_ptr<GameUIBase> CreateGameUI();
+  // The level's HUD node, made current (see HUDUIBase); null for no HUD.
+  virtual std::unique_ptr<HUDUIBase> CreateHud() { return nullptr; }
   // The game's load screen for a level path and area name (both may be empty);
   // with saving set it shows the saving indicator. Made with new: a screen
   // that starts its fade-out is owned by the fade (see LoadScreen).
@@ -80,8 +82,9 @@ class GameUiInterface {
   // stays 2 s plus 0.05 s a character, below the lines already shown. Nothing
   // without a HUD.
   virtual void AddOnScreenText(const std::string& /*key*/, int32_t /*tag*/) {}
-  // Empties the lines; with notify each line's owner is told first.
-  virtual void ClearOnScreenText(bool /*notify*/) {}
+  // Empties the lines; with destroyEffects each line's pop effect is destroyed
+  // first.
+  virtual void ClearOnScreenText(bool /*destroyEffects*/) {}
 
   // The all-seeing eye.
   // A new eye overlay node (it hides the other interface nodes while it lives
@@ -101,6 +104,15 @@ class GameUiInterface {
   virtual bool HasOnScreenText(const std::string& /*key*/) const { return false; }
   // The HUD's hold flag: while it is set, the on-screen lines do not count down.
   virtual void SetOnScreenTextHold(bool /*hold*/) {}
+
+  // The hero's counters and prompt. Nothing without a HUD or for an unknown widget.
+  // The widget flies on-screen and is shown (UINode::FlyOn of the HUD's widget).
+  virtual void FlyOnWidget(const std::string& /*name*/) {}
+  // While set, the widget takes the hero's opacity each frame (it fades with him).
+  virtual void SetWidgetFollowsHeroOpacity(const std::string& /*name*/, bool /*follow*/) {}
+  // The action prompt: shows the text (it fades in), or clears its shown flag.
+  virtual void ShowActionPrompt(const std::u16string& /*text*/) {}
+  virtual void HideActionPrompt() {}
 };
 
 // HandleMessage of the top script of the current HUD's widget, with no sender;
@@ -114,7 +126,7 @@ GameUiInterface& GetGameUi();
 void SetGameUi(GameUiInterface* ui);
 
 // The current ones, or null.
-GameUI* GetCurrentGameUI();
-HUDUI* GetCurrentHud();
+GameUIBase* GetCurrentGameUI();
+HUDUIBase* GetCurrentHud();
 
 }  // namespace CoreServices

@@ -15,7 +15,7 @@
 #include "core/SaveDiary.h"
 #include "core/SaveSlot.h"
 
-class HUDUI;
+class HUDUIBase;
 class LoadScreen;
 class SoundNode;
 class TextData;
@@ -115,7 +115,7 @@ class LevelManager {
   // End of the saves block.
 
   // Fields, in this order.
-  std::unique_ptr<HUDUI> hud;
+  std::unique_ptr<HUDUIBase> hud;
   std::unique_ptr<CurrentLevel> currentLevel;
   std::string nextLevel;
   std::string nextArea;

@@ -114,7 +114,7 @@ void CutsceneDriver::Begin() {
   SetGameSoundsMuted(true);
   if (MusicManager* music = MusicManager::Get()) music->Pause();
   // The HUD carries the subtitles.
-  if (HUDUI* hud = CoreServices::GetCurrentHud()) hud->SetHidden(false);
+  if (HUDUIBase* hud = CoreServices::GetCurrentHud()) hud->SetHidden(false);
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->AddCreateListener(this);
 }
 

@@ -76,7 +76,7 @@ class WidgetScript final : public TorvaScript {
 };
 
 // A HUD with one widget, "lives".
-class RecordingHud final : public HUDUI {
+class RecordingHud final : public HUDUIBase {
  public:
   explicit RecordingHud(Log& log) : log_(log), lives_(0), script_(&lives_, log) { lives_.AttachScript(&script_); }
   TorvaSceneNode* FindWidget(const std::string& name) override { return name == "lives" ? &lives_ : nullptr; }
@@ -88,7 +88,7 @@ class RecordingHud final : public HUDUI {
   WidgetScript script_;
 };
 
-class LoggedUi final : public GameUI {
+class LoggedUi final : public GameUIBase {
  public:
   explicit LoggedUi(Log& log) : log_(log) {}
   void Update() override { log_.push_back("ui update"); }
@@ -97,7 +97,7 @@ class LoggedUi final : public GameUI {
   Log& log_;
 };
 
-class RecordingUi final : public GameUI {
+class RecordingUi final : public GameUIBase {
  public:
   std::function<void()> onUpdate;
   int draws = 0;

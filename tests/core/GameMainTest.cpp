@@ -55,7 +55,7 @@ struct LayerCounts {
 };
 
 // A GameUI that says when it goes, counts its drawing and runs a hook each update.
-class TracedUi final : public GameUI {
+class TracedUi final : public GameUIBase {
  public:
   TracedUi(Steps& steps, LayerCounts& counts, std::function<void()>& onUpdate)
       : steps_(steps), counts_(counts), onUpdate_(onUpdate) {}
@@ -71,7 +71,7 @@ class TracedUi final : public GameUI {
   std::function<void()>& onUpdate_;
 };
 
-class CountedHud final : public HUDUI {
+class CountedHud final : public HUDUIBase {
  public:
   explicit CountedHud(LayerCounts& counts) : counts_(counts) {}
   void Render() override { ++counts_.hudRenders; }
@@ -83,8 +83,8 @@ class CountedHud final : public HUDUI {
 class TracedUiInterface final : public GameUiInterface {
  public:
   explicit TracedUiInterface(Steps& steps) : steps_(steps) {}
-  std::unique_ptr<GameUI> CreateGameUI() override { return std::make_unique<TracedUi>(steps_, counts, onUpdate); }
-  std::unique_ptr<HUDUI> CreateHud() override { return std::make_unique<CountedHud>(counts); }
+  std::unique_ptr<GameUIBase> CreateGameUI() override { return std::make_unique<TracedUi>(steps_, counts, onUpdate); }
+  std::unique_ptr<HUDUIBase> CreateHud() override { return std::make_unique<CountedHud>(counts); }
   std::function<void()> onUpdate;
   LayerCounts counts;
 

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/LocalizedStrings.h"
 #include "core/RandomFloatInRange.h"
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
@@ -199,12 +200,12 @@ bool KitHero::CreateHeroCamera(const Vector3& entryPosition, const Quaternion& e
   return HeroInterface::CreateHeroCamera(entryPosition, entryRotation);
 }
 
-std::unique_ptr<GameUI> KitUi::CreateGameUI() {
+std::unique_ptr<GameUIBase> KitUi::CreateGameUI() {
   ++gameUis;
   return GameUiInterface::CreateGameUI();
 }
 
-std::unique_ptr<HUDUI> KitUi::CreateHud() {
+std::unique_ptr<HUDUIBase> KitUi::CreateHud() {
   ++huds;
   return std::make_unique<KitHud>();
 }
@@ -226,8 +227,8 @@ void KitUi::AddOnScreenText(const std::string& key, int32_t tag) {
   onScreen.push_back({key, tag, kLineSeconds + kLineSecondsPerCharacter * static_cast<float>(characters)});
 }
 
-void KitUi::ClearOnScreenText(bool notify) {
-  textCalls.push_back(notify ? "ClearOnScreenText 1" : "ClearOnScreenText 0");
+void KitUi::ClearOnScreenText(bool destroyEffects) {
+  textCalls.push_back(destroyEffects ? "ClearOnScreenText 1" : "ClearOnScreenText 0");
   onScreen.clear();
 }
 
@@ -243,6 +244,28 @@ void KitUi::DropSubtitle() {
 
 bool KitUi::HasOnScreenText(const std::string& key) const {
   return std::any_of(onScreen.begin(), onScreen.end(), [&key](const OnScreenLine& line) { return line.key == key; });
+}
+
+void KitUi::FlyOnWidget(const std::string& name) { hudCalls.push_back("FlyOnWidget " + name); }
+
+void KitUi::SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) {
+  hudCalls.push_back("SetWidgetFollowsHeroOpacity " + name + (follow ? " 1" : " 0"));
+  if (follow) {
+    followingHeroOpacity.insert(name);
+  } else {
+    followingHeroOpacity.erase(name);
+  }
+}
+
+void KitUi::ShowActionPrompt(const std::u16string& text) {
+  hudCalls.push_back("ShowActionPrompt " + ToNarrow(text));
+  actionPrompt = text;
+  actionPromptShown = true;
+}
+
+void KitUi::HideActionPrompt() {
+  hudCalls.push_back("HideActionPrompt");
+  actionPromptShown = false;
 }
 
 void KitUi::Tick(float seconds) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class KitHero : public HeroInterface {
 };
 
 // The level's HUD: remembers how often it was drawn and whether it is hidden.
-class KitHud : public HUDUI {
+class KitHud : public HUDUIBase {
  public:
   void Render() override { ++renders; }
   void LateUpdate() override { ++updates; }
@@ -95,17 +96,21 @@ class KitUi : public GameUiInterface {
     float secondsLeft = 0.0f;
   };
 
-  std::unique_ptr<GameUI> CreateGameUI() override;
-  std::unique_ptr<HUDUI> CreateHud() override;
+  std::unique_ptr<GameUIBase> CreateGameUI() override;
+  std::unique_ptr<HUDUIBase> CreateHud() override;
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override;
   void EndSaving(LoadScreen& screen) override;
   void AddOnScreenText(const std::string& key, int32_t tag) override;
-  void ClearOnScreenText(bool notify) override;
+  void ClearOnScreenText(bool destroyEffects) override;
   void QueueSubtitle(const std::string& key, float seconds) override;
   void DropSubtitle() override;
   // By key: the stand-in shows keys, not their localized words.
   bool HasOnScreenText(const std::string& key) const override;
   void SetOnScreenTextHold(bool hold) override { textHold = hold; }
+  void FlyOnWidget(const std::string& name) override;
+  void SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) override;
+  void ShowActionPrompt(const std::u16string& text) override;
+  void HideActionPrompt() override;
 
   // A frame's time passes for the on-screen lines, as the HUD counts them down.
   void Tick(float seconds);
@@ -124,6 +129,13 @@ class KitUi : public GameUiInterface {
   std::vector<OnScreenLine> onScreen;
   std::vector<std::string> subtitles;
   bool textHold = false;
+  // Every widget and prompt call, in order: "FlyOnWidget lives", "SetWidgetFollowsHeroOpacity
+  // health 1", "ShowActionPrompt <text as UTF-8>", "HideActionPrompt".
+  std::vector<std::string> hudCalls;
+  // The widgets that follow the hero's opacity now, and the prompt shown now (empty: none).
+  std::set<std::string> followingHeroOpacity;
+  std::u16string actionPrompt;
+  bool actionPromptShown = false;
 };
 
 // Stand-ins for classes the demo level places whose own subsystems are not built yet: the

@@ -149,7 +149,7 @@ class CutsceneTest : public CameraFixture {
     levels = LevelManager::Create();
     levels->saveSlots.resize(1);
     levels->currentSlot = 0;
-    hudNode = std::make_unique<HUDUI>();
+    hudNode = std::make_unique<HUDUIBase>();
     hudNode->SetHidden(true);
 
     cutHero.node = MakeHero();
@@ -292,7 +292,7 @@ class CutsceneTest : public CameraFixture {
   RecordingSounds sounds;
   std::unique_ptr<SoundManager> sound;
   std::unique_ptr<MusicManager> music;
-  std::unique_ptr<HUDUI> hudNode;
+  std::unique_ptr<HUDUIBase> hudNode;
   LevelManager* levels = nullptr;
   ActorClips clips;
 

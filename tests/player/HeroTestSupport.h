@@ -38,7 +38,7 @@ class WidgetScript final : public TorvaScript {
   std::vector<std::string>& log_;
 };
 
-class RecordingHud final : public HUDUI {
+class RecordingHud final : public HUDUIBase {
  public:
   ~RecordingHud() override {
     // Their scripts too: a node deleted at once leaves its scripts to the killed-script flush.

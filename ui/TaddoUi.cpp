@@ -1,0 +1,69 @@
+#include "ui/TaddoUi.h"
+
+#include "core/GameUiInterface.h"
+#include "core/HudInterface.h"
+#include "core/LocalizedStrings.h"
+#include "ui/GameUI.h"
+#include "ui/HUDUI.h"
+
+namespace {
+
+const char16_t* Localized(const std::string& key) { return GetLocalizedStrings().GetString(key, false); }
+
+class TaddoUi final : public GameUiInterface {
+ public:
+  TaddoUi() { CoreServices::SetGameUi(this); }
+  ~TaddoUi() override {
+    if (&CoreServices::GetGameUi() == this) CoreServices::SetGameUi(nullptr);
+  }
+
+  std::unique_ptr<GameUIBase> CreateGameUI() override { return std::make_unique<GameUI>(); }
+  std::unique_ptr<HUDUIBase> CreateHud() override { return std::make_unique<HUDUI>(); }
+
+  void AddOnScreenText(const std::string& key, int32_t tag) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(Localized(key), tag);
+  }
+  void ClearOnScreenText(bool destroyEffects) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->ClearOnScreenText(destroyEffects);
+  }
+  void QueueSubtitle(const std::string& key, float seconds) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->QueueSubtitle(Localized(key), seconds);
+  }
+  void DropSubtitle() override {
+    if (HUDUI* hud = HUDUI::Get()) hud->DropSubtitle();
+  }
+  bool HasOnScreenText(const std::string& key) const override {
+    const HUDUI* hud = HUDUI::Get();
+    return hud != nullptr && hud->HasOnScreenText(Localized(key));
+  }
+  void SetOnScreenTextHold(bool hold) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;
+  }
+};
+
+class TaddoHud final : public HudInterface {
+ public:
+  TaddoHud() { CoreServices::SetHud(this); }
+  ~TaddoHud() override {
+    if (&CoreServices::GetHud() == this) CoreServices::SetHud(nullptr);
+  }
+
+  bool IsScreenFadeActive() const override {
+    const HUDUI* hud = HUDUI::Get();
+    return hud != nullptr && hud->fadeActive;
+  }
+  void SetScreenFadeActive(bool active) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->fadeActive = active;
+  }
+  void SetFadeTime(float seconds) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->SetFadeTime(seconds);
+  }
+};
+
+TaddoUi g_taddoUi;
+TaddoHud g_taddoHud;
+
+}  // namespace
+
+GameUiInterface& GetTaddoUiService() { return g_taddoUi; }
+HudInterface& GetTaddoHudService() { return g_taddoHud; }
