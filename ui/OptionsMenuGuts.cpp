@@ -20,6 +20,7 @@
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/TorvaEngine.h"
+#include "ui/HUDUI.h"
 
 namespace {
 
@@ -140,9 +141,9 @@ void DrawSprite(SpriteImage& sprite, float x, float y, float scaleX, float scale
 }  // namespace
 
 void SetHudCountersHidden(bool hidden) {
-  HUDUI* hud = CoreServices::GetCurrentHud();
+  HUDUIBase* hud = CoreServices::GetCurrentHud();
   if (hud == nullptr) return;
-  for (const char* name : {"health", "beads", "clusters", "pages", "lives", "skulls"}) {
+  for (const char* name : HUDUI::kCounterWidgets) {
     if (TorvaSceneNode* widget = hud->FindWidget(name)) widget->SetFlags(TorvaSceneNode::kFlagHidden, hidden, false);
   }
 }

@@ -480,7 +480,7 @@ TEST_F(OptionsMenuTest, ADisplayChangeBecomesThePendingSizeAndTheStoredMode) {
 }
 
 // A HUD whose counter widgets are plain nodes.
-class CounterHud final : public HUDUI {
+class CounterHud final : public HUDUIBase {
  public:
   CounterHud() {
     for (const char* name : {"health", "beads", "clusters", "pages", "lives", "skulls", "help"}) {
