@@ -298,6 +298,9 @@ void PauseUI::UpdateConfirmPage(InputManager& input, const InputDevice* device) 
   }
   if (SoundManager* sounds = SoundManager::Instance()) sounds->StopAllSoundNodes();
   PlayFrontButton();
+  // The pause holds the game clock, the hero's control, the mute and the music: the level
+  // that comes next must not start with them held.
+  if (HUDUI* hud = HUDUI::Get()) hud->ClosePause();
   if (quitCallback != nullptr) {
     quitCallback();
   } else if (LevelManager* levels = LevelManager::Get()) {

@@ -185,7 +185,11 @@ TEST_F(PauseTest, ConfirmingTheQuitRunsTheRidesCallbackOrReturnsToTheShop) {
   Press({VK_RETURN});
   EXPECT_EQ(g_quitCalls, 1);
   EXPECT_FALSE(levels->changeRequested) << "the ride's callback replaces the return to the shop";
+  // The next level must not start paused.
+  EXPECT_FALSE(hud->pauseOpen);
+  EXPECT_FALSE(input->paused);
 
+  OpenPause();
   hud->OpenQuitPrompt(nullptr);
   Press({VK_RETURN});
   EXPECT_EQ(g_quitCalls, 1);
@@ -194,6 +198,7 @@ TEST_F(PauseTest, ConfirmingTheQuitRunsTheRidesCallbackOrReturnsToTheShop) {
 
   // B goes back to the main page and quits nothing.
   levels->changeRequested = false;
+  OpenPause();
   UsePad();
   hud->OpenQuitPrompt(&CountQuit);
   PressPad(kPadB);
