@@ -93,6 +93,9 @@ class HUDUI : public UINode, public HUDUIBase {
 
   void OpenPause();
   void ClosePause();
+  // The pause widget's quit and restart pages, for rides and races (PauseUI.cpp).
+  void OpenQuitPrompt(void (*callback)());
+  void OpenRestartPrompt(TorvaScript* target, int32_t value);
   // The screen flashes red: up to full over the time, and back down.
   void StartPulse(float seconds);
   // A running fade clears over the time (at once when it is not above 0).

@@ -1,0 +1,164 @@
+// The pause menu, its legend and the options menu in the demo courtyard with the real
+// interface, driven by keys and the pad as a player drives them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "core/GameUiInterface.h"
+#include "core/LevelManager.h"
+#include "core/TaddoGameOptions.h"
+#include "kit/GameKit.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
+#include "scene/InputManager.h"
+#include "scene/SoundManager.h"
+#include "scene/TorvaEngine.h"
+#include "ui/HUDUI.h"
+#include "ui/HelpUI.h"
+#include "ui/OptionsMenuGuts.h"
+#include "ui/PauseUI.h"
+#include "ui/TaddoUi.h"
+
+namespace {
+
+constexpr std::uint16_t kPadB = 1u << 13;
+constexpr std::uint16_t kPadDpadUp = 1u << 0;
+
+class KitPauseMenu : public ::testing::Test {
+ protected:
+  void Start() {
+    ASSERT_TRUE(kit_.Start()) << kit_.Error();
+    // The program's own interface in place of the kit's recording one.
+    CoreServices::SetGameUi(&GetTaddoUiService());
+    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    hud_ = HUDUI::Get();
+    ASSERT_NE(hud_, nullptr);
+    pause_ = dynamic_cast<PauseUI*>(hud_->FindWidget("pause"));
+    ASSERT_NE(pause_, nullptr);
+    help_ = hud_->FindWidget("help");
+    ASSERT_NE(help_, nullptr);
+  }
+  void TearDown() override { kit_.Shutdown(); }
+
+  void Tap(int key) {
+    kit_.Key(key, true);
+    ASSERT_TRUE(kit_.Step(1));
+    kit_.Key(key, false);
+    ASSERT_TRUE(kit_.Step(1));
+  }
+  void TapPad(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit_.Pad(0, state);
+    ASSERT_TRUE(kit_.Step(1));
+    kit_.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit_.Step(1));
+  }
+  // The game hands the input to the keyboard once a bound key was used while a connected
+  // pad idled for half a second of game time: a walk forward before the pause.
+  void UseKeyboard() {
+    kit_.Pad(0, platform::GamePadState{});
+    kit_.Key('W', true);
+    ASSERT_TRUE(kit_.Step(40));
+    kit_.Key('W', false);
+    ASSERT_TRUE(kit_.Step(1));
+    ASSERT_TRUE(Input().IsKeyboardMouseActive());
+  }
+  InputManager& Input() { return *TorvaEngine::Instance()->GetInputManager(); }
+
+  GameKit kit_;
+  HUDUI* hud_ = nullptr;
+  PauseUI* pause_ = nullptr;
+  TorvaSceneNode* help_ = nullptr;
+};
+
+TEST_F(KitPauseMenu, MenuCommandsDriveThePausePagesAndTheOptions) {
+  Start();
+  const float music = GetGameOptions().musicVolume;
+  ASSERT_EQ(music, 1.0f);
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+  EXPECT_EQ(pause_->levelName, "frenchquarter");
+  EXPECT_EQ(pause_->areaName, "courtyard");
+  EXPECT_EQ(SoundManager::musicVolume, 0.5f);
+
+  // The options: down to the audio page, the music one step down, at full volume there.
+  Tap('O');
+  ASSERT_EQ(pause_->page, PauseUI::kPageOptions);
+  EXPECT_TRUE(help_->TestFlags(TorvaSceneNode::kFlagHidden));
+  OptionsMenuGuts& options = *pause_->GetOptionsMenu();
+  Tap(platform::VK_DOWN);
+  Tap(platform::VK_RETURN);
+  ASSERT_EQ(options.page, OptionsMenuGuts::kPageAudio);
+  Tap(platform::VK_LEFT);
+  EXPECT_EQ(GetGameOptions().musicVolume, 0.875f);
+  EXPECT_EQ(SoundManager::musicVolume, 0.875f);
+
+  // B twice: the options' main page, then back to the pause's, at half volume again.
+  TapPad(kPadB);
+  EXPECT_EQ(options.page, OptionsMenuGuts::kPageMain);
+  EXPECT_EQ(options.selectedRow, 1);
+  TapPad(kPadB);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+  EXPECT_FALSE(help_->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(SoundManager::musicVolume, 0.4375f);
+  EXPECT_TRUE(hud_->pauseOpen);
+
+  // One level with one area so far: nothing to browse.
+  EXPECT_FALSE(pause_->HasArrows());
+  Tap(platform::VK_RIGHT);
+  EXPECT_EQ(pause_->areaName, "courtyard");
+
+  // The quit page, and back out of it with B.
+  Tap('Q');
+  EXPECT_EQ(pause_->page, PauseUI::kPageQuit);
+  TapPad(kPadB);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+
+  // Escape closes the pause; the music plays at the option's volume.
+  Tap(platform::VK_ESCAPE);
+  EXPECT_FALSE(hud_->pauseOpen);
+  EXPECT_EQ(SoundManager::musicVolume, 0.875f);
+  GetGameOptions().SetMusicVolume(music);
+}
+
+TEST_F(KitPauseMenu, ConfirmingTheQuitReturnsToTheShopWithTheGameClockRunning) {
+  Start();
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  Tap('Q');
+  ASSERT_EQ(pause_->page, PauseUI::kPageQuit);
+  Tap(platform::VK_RETURN);
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentLevel() == kGameFileNames.shopLevel; }, 60));
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  EXPECT_FALSE(Input().paused);
+  const double before = Input().gameTime;
+  ASSERT_TRUE(kit_.Step(10));
+  EXPECT_GT(Input().gameTime, before);
+  ASSERT_NE(HUDUI::Get(), nullptr);
+  EXPECT_FALSE(HUDUI::Get()->pauseOpen);
+}
+
+TEST_F(KitPauseMenu, TheLegendSwitchesFromKeysToPadGlyphsAtTheNextFrame) {
+  Start();
+  UseKeyboard();
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(HelpUI::GetControlTexts(), (std::array<std::u16string, 3>{u"Q", u"O", u"Esc"}));
+  // A pad button that the pause does not use makes the pad the active device.
+  platform::GamePadState state;
+  state.buttons = kPadDpadUp;
+  kit_.Pad(0, state);
+  // The frame that reads the press still draws the keys; the next one draws the glyphs.
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_TRUE(Input().IsKeyboardMouseActive());
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_FALSE(Input().IsKeyboardMouseActive());
+  EXPECT_EQ(HelpUI::GetControlTexts(), (std::array<std::u16string, 3>{u"\u0103", u"\u0102", u"\u0104"}));
+}
+
+}  // namespace
