@@ -166,6 +166,44 @@ TEST_F(KitHud, SubtitlesQueueTheirLocalizedWordsAndTimeOut) {
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Subtitles().empty(); }, 40));
 }
 
+// The hero's calls through the interface seam: a widget flies on and rests, takes his
+// opacity while asked, and flies off once he is dead; the action prompt fades in and out.
+TEST_F(KitHud, TheHerosWidgetCallsReachTheHudAndHisDeathSendsTheWidgetsOff) {
+  auto* widget = new UINode();
+  hud_->AddWidget("help", widget);
+  GameUiInterface& game = CoreServices::GetGameUi();
+  game.FlyOnWidget("help");
+  game.FlyOnWidget("no such widget");
+  EXPECT_GT(widget->remainingTime, 0.0f);
+  ASSERT_TRUE(kit_.Step(150));
+  EXPECT_EQ(*widget->GetPosition(), Vector3());
+
+  game.SetWidgetFollowsHeroOpacity("help", true);
+  hero_->SetParamInt(0, 77, false);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->GetParamInt(0), 77u);
+  game.SetWidgetFollowsHeroOpacity("help", false);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->GetParamInt(0), 255u);
+
+  game.ShowActionPrompt(u"PICK UP");
+  ASSERT_TRUE(kit_.Step(15));
+  EXPECT_EQ(hud_->promptText, u"PICK UP");
+  EXPECT_FLOAT_EQ(hud_->promptAlpha, 1.0f);
+  game.HideActionPrompt();
+  ASSERT_TRUE(kit_.Step(15));
+  EXPECT_FLOAT_EQ(hud_->promptAlpha, 0.0f);
+
+  game.FlyOnWidget("help");
+  hero_->StartDeath();
+  ASSERT_TRUE(kit_.Step(1));
+  ASSERT_LE(hero_->health, 0);
+  EXPECT_EQ(widget->remainingTime, 0.0f);
+  game.FlyOnWidget("help");
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->remainingTime, 0.0f);
+}
+
 // Clips carry their subtitles as events named by string keys: the HUD hears them from the
 // animation cache while it lives, and a key without words queues nothing.
 TEST_F(KitHud, AnimationEventsQueueTheirKeysWordsAsSubtitles) {
