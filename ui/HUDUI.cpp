@@ -126,13 +126,16 @@ void HUDUI::CreateWidgets() {
     if (widgets_.contains(name)) continue;
     const HudWidgetClass* widgetClass = FindHudWidgetClass(name);
     if (widgetClass == nullptr || widgetClass->make == nullptr) continue;
-    UINode* widget = widgetClass->make();
-    if (widget == nullptr) continue;
-    widget->SetName(name);
-    widgets_[name] = widget;
-    AddChild(widget);
+    if (UINode* widget = widgetClass->make()) AddWidget(name, widget);
   }
   if (UINode* pause = FindUiWidget("pause")) pause->SetFlags(kFlagHidden, true, true);
+}
+
+void HUDUI::AddWidget(std::string_view name, UINode* widget) {
+  if (widget == nullptr || widget == this) return;
+  widget->SetName(name);
+  widgets_[std::string(name)] = widget;
+  AddChild(widget);
 }
 
 TorvaSceneNode* HUDUI::FindWidget(const std::string& name) { return FindUiWidget(name); }

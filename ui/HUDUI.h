@@ -79,6 +79,8 @@ class HUDUI : public UINode, public HUDUIBase {
   // The registered widget classes in the order of kWidgetNames, each made, listed and
   // made a child; the pause widget starts hidden.
   void CreateWidgets() override;
+  // Registers the widget under the name (in place of one so named) and makes it a child.
+  void AddWidget(std::string_view name, UINode* widget);
   // The registered widget (the HUD itself is "HUD"), or null.
   TorvaSceneNode* FindWidget(const std::string& name) override;
   UINode* FindUiWidget(std::string_view name) const;

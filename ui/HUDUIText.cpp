@@ -73,8 +73,8 @@ void HUDUI::AdvanceText(float dt) {
             FireFlyNode* effect = particles->CreateEffect("bugbug", "interface_ingametext", true);
             hudRoot_->AddChild(effect);
             effect->SetRemoveWhenDone(true);
-            const Vector3 place{0.0f, (line.y - height * 0.5f) * -0.004f, -2.8f};
-            effect->SetPosition(GetInverseHudView().TransformPoint(place));
+            // In front of the HUD camera, which sits at the origin looking down -Z.
+            effect->SetPosition(Vector3{0.0f, (line.y - height * 0.5f) * -0.004f, -2.8f});
             line.effect = effect;
           }
           PlaySound("textappears", 0, nullptr, false, 0.0f, 0.0f);

@@ -3,6 +3,7 @@
 #include "core/GameUiInterface.h"
 #include "core/HudInterface.h"
 #include "core/LocalizedStrings.h"
+#include "ui/EyeUI.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
 
@@ -38,6 +39,26 @@ class TaddoUi final : public GameUiInterface {
   }
   void SetOnScreenTextHold(bool hold) override {
     if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;
+  }
+  TorvaSceneNode* CreateEyeOverlay() override { return new EyeUI(); }
+
+  void FlyOnWidget(const std::string& name) override {
+    if (UINode* widget = FindWidget(name)) widget->FlyOn();
+  }
+  void SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) override {
+    if (UINode* widget = FindWidget(name)) widget->followHeroOpacity = follow;
+  }
+  void ShowActionPrompt(const std::u16string& text) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->ShowActionPrompt(text);
+  }
+  void HideActionPrompt() override {
+    if (HUDUI* hud = HUDUI::Get()) hud->promptShown = false;
+  }
+
+ private:
+  static UINode* FindWidget(const std::string& name) {
+    const HUDUI* hud = HUDUI::Get();
+    return hud != nullptr ? hud->FindUiWidget(name) : nullptr;
   }
 };
 

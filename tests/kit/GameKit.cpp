@@ -14,6 +14,7 @@
 #include "foundation/CWorkQueue.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Strings.h"
 #include "foundation/bundles/BundleArena.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
@@ -41,6 +42,8 @@
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
 #include "scene/TorvaScript.h"
+#include "ui/HUDUI.h"
+#include "ui/TaddoUi.h"
 
 namespace {
 
@@ -203,7 +206,8 @@ bool GameKit::Start(const KitOptions& options) {
   ResetLightLists();
   // The real hero, as main has him, unless the test asks for the stand-in.
   CoreServices::SetHero(options.standInHero ? static_cast<HeroInterface*>(&hero_) : &GetTaddoHeroService());
-  CoreServices::SetGameUi(&ui_);
+  // The real interface, as main has it, unless the test asks for the stand-in.
+  CoreServices::SetGameUi(options.standInUi ? static_cast<GameUiInterface*>(&ui_) : &GetTaddoUiService());
   // The demo level's creatures, doors and props whose own libraries do not exist yet.
   RegisterKitStandInClasses();
   // A queue of another size from an earlier kit goes first; the start-up makes its own.
@@ -406,6 +410,26 @@ GameCam* GameKit::FindCamera(const std::string& name) const {
   return cameras != nullptr ? cameras->FindCamera(name) : nullptr;
 }
 
+HUDUI* GameKit::Hud() const { return HUDUI::Get(); }
+
+std::vector<std::string> GameKit::OnScreenText() const {
+  std::vector<std::string> lines;
+  if (const HUDUI* hud = Hud()) {
+    for (const HUDUI::OnScreenLine& line : hud->GetOnScreenLines()) {
+      if (line.timeLeft > 0.0f) lines.push_back(ToNarrow(line.text));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> GameKit::Subtitles() const {
+  std::vector<std::string> texts;
+  if (const HUDUI* hud = Hud()) {
+    for (const HUDUI::Subtitle& subtitle : hud->GetSubtitles()) texts.push_back(ToNarrow(subtitle.text));
+  }
+  return texts;
+}
+
 TorvaCamera* GameKit::CurrentCamera() const { return Engine() != nullptr ? Engine()->GetActiveCamera() : nullptr; }
 
 std::vector<std::string> GameKit::ScriptStack(const TorvaSceneNode& node) const {
@@ -538,7 +562,7 @@ void GameKit::Shutdown() {
   // As main() ends.
   ShutdownWorkQueue();
 
-  CoreServices::SetGameUi(nullptr);
+  CoreServices::SetGameUi(&GetTaddoUiService());
   CoreServices::SetHero(&GetTaddoHeroService());
   SceneServices::SetRenderSource(nullptr);
   ResetLightLists();

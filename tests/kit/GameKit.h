@@ -41,6 +41,9 @@ struct KitOptions {
   // The recording stand-in (GameKit::Hero) answers the game's calls to the hero in place of
   // the real one; his node is still the one the level spawns.
   bool standInHero = false;
+  // The recording stand-in (GameKit::Ui) takes the game's interface calls in place of the
+  // real GameUI and HUD.
+  bool standInUi = false;
   // Passed on to GameMainOptions::trace.
   std::function<void(std::string_view step)> trace;
 };
@@ -73,6 +76,8 @@ struct KitStateParts {
   std::uint64_t generators = 0;
   long frames = 0;
 };
+
+class HUDUI;
 
 class GameKit {
  public:
@@ -148,7 +153,13 @@ class GameKit {
 
   // The stand-in hero: the game's calls reach him only with KitOptions::standInHero.
   KitHero& Hero() { return hero_; }
+  // The recording interface: the game's calls reach it only with KitOptions::standInUi.
   KitUi& Ui() { return ui_; }
+  // The real HUD, null without one (or with the stand-in interface); its on-screen lines
+  // that still count down and its subtitle queue, in UTF-8.
+  HUDUI* Hud() const;
+  std::vector<std::string> OnScreenText() const;
+  std::vector<std::string> Subtitles() const;
   GameSession& Session() { return session_; }
   long Frames() const;
   double Seconds() const;

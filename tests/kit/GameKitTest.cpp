@@ -17,6 +17,7 @@ namespace {
 TEST(GameKit, BootsIntoTheShopAndRunsTheDemoLevelReachedByName) {
   KitOptions options;
   options.standInHero = true;
+  options.standInUi = true;
   GameKit kit;
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   EXPECT_NE(kit.CurrentLevel().find("zumboshop"), std::string::npos) << kit.CurrentLevel();
@@ -121,6 +122,7 @@ TEST(GameKit, TheLogHoldsTimedMessagesAsTheyFire) {
 TEST(GameKit, TheUiStandInShowsHudTextsAndSubtitles) {
   KitOptions options;
   options.standInHero = true;
+  options.standInUi = true;
   GameKit kit;
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();

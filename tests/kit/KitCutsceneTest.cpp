@@ -240,6 +240,7 @@ class KitCutscene : public ::testing::Test {
   void SetUp() override {
     options.folder = folder.Path();
     options.standInHero = true;
+    options.standInUi = true;
     ASSERT_TRUE(kit.Start(options)) << kit.Error();
   }
 
@@ -443,6 +444,7 @@ TEST(KitAreaExit, AnExitLoadsTheNextZoneAndSavesTheZoneLeft) {
   KitOptions options;
   options.folder = folder.Path();
   options.standInHero = true;
+  options.standInUi = true;
   GameKit kit;
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();

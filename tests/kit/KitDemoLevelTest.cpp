@@ -60,6 +60,7 @@ class KitDemoLevel : public testing::Test {
   void SetUp() override {
     KitOptions options;
     options.standInHero = true;
+    options.standInUi = true;
     ASSERT_TRUE(kit_.Start(options)) << kit_.Error();
     ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());

@@ -342,6 +342,22 @@ TEST(BeadName, NamesEachKind) {
   EXPECT_EQ(GetBeadName(-1), "bead");
 }
 
+TEST(BeadName, ValuesFollowTheTuningOfEachKind) {
+  Globals& globals = GetGlobals();
+  const int32_t saved[3] = {globals.miscBeadSmallValue, globals.miscBeadMedValue, globals.miscBeadLargeValue};
+  globals.miscBeadSmallValue = 2;
+  globals.miscBeadMedValue = 7;
+  globals.miscBeadLargeValue = 19;
+  const struct {
+    int32_t kind;
+    int32_t value;
+  } cases[] = {{0, 2}, {1, 7}, {2, 19}, {3, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(GetBeadValue(c.kind), c.value) << "kind " << c.kind;
+  globals.miscBeadSmallValue = saved[0];
+  globals.miscBeadMedValue = saved[1];
+  globals.miscBeadLargeValue = saved[2];
+}
+
 TEST_F(CritterNode, RemoveChildSoundNodesDestroysOnlyDirectSoundChildren) {
   Critter* critter = MakeCritter("bell");
   auto* sound = new TorvaSceneNode(TorvaSceneNode::kKindSound);
