@@ -347,9 +347,9 @@ TEST_F(TaddoCamTest, HoldingTheLookButtonHandsTheViewToTheEyeAndBack) {
     bool moves;
     float blendBack;
   };
-  auto* eye = new EyeCam();
-  engine->GetSceneManager()->AddNode(eye, 0);
-  ASSERT_TRUE(cameras->AddCamera("EYECAM", eye));
+  // The hero made and registered his eye camera.
+  auto* eye = dynamic_cast<EyeCam*>(cameras->FindCamera("EYECAM"));
+  ASSERT_NE(eye, nullptr);
   const Case cases[] = {{"following", false, true, 0.5f}, {"a held direction", true, false, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
