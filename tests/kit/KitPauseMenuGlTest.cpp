@@ -110,9 +110,10 @@ TEST_F(KitPauseMenuGl, ThePauseDarkensTheGameAroundItsPanel) {
   EXPECT_NEAR(dark.g, world.g * kept, 3.0f);
   EXPECT_NEAR(dark.b, world.b * kept, 3.0f);
 
-  // On the panel: its violet (40, 16, 64 at 230/255) over the darkened world.
-  const GlPixel panel = At(paused, 300.0f, 600.0f);
-  const GlPixel under = At(plain, 300.0f, 600.0f);
+  // On the panel, clear of its texts and icons: its violet (40, 16, 64 at 230/255) over
+  // the darkened world.
+  const GlPixel panel = At(paused, 1240.0f, 800.0f);
+  const GlPixel under = At(plain, 1240.0f, 800.0f);
   const float cover = 230.0f / 255.0f;
   EXPECT_NEAR(panel.r, 40.0f * cover + under.r * kept * (1.0f - cover), 4.0f);
   EXPECT_NEAR(panel.g, 16.0f * cover + under.g * kept * (1.0f - cover), 4.0f);
