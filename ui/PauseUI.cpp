@@ -76,7 +76,6 @@ TORVA_REGISTER_HUD_WIDGET_OPENER("pause", PauseUI, OpenPauseWidget);
 PauseUI::PauseUI() {
   FontManager& fonts = FontManager::Get();
   countersFont_ = fonts.GetFont("pausecounters");
-  hintsFont_ = fonts.GetFont("hints");
   menusFont_ = fonts.GetFont("menus");
   background_.SetTextureByName("pauseScreenBackground");
   background_.x = static_cast<int32_t>(kPanelX);
@@ -132,6 +131,10 @@ PauseUI::PageHook PauseUI::FindPageHook(std::string_view name) {
 
 void PauseUI::Open(bool show, bool subtree) {
   SetFlags(kFlagHidden, !show, subtree);
+  // The icons stay out of any scene walk: the page draws them itself.
+  for (TorvaSceneNode* icon : {pageIcon_, juneBugIcon_, powerIcon_, dustBagIcon_}) {
+    if (HasLiveChild(icon)) icon->SetFlags(kFlagHidden, true, false);
+  }
   if (!show) {
     page = kPageMain;
     return;

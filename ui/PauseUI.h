@@ -106,7 +106,6 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   void RenderIcons();
 
   BitmapFont* countersFont_ = nullptr;
-  BitmapFont* hintsFont_ = nullptr;
   BitmapFont* menusFont_ = nullptr;
   SpriteImage background_;
   SpriteImage leftArrow_;

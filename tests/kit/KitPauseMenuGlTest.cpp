@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
@@ -19,7 +18,6 @@
 #include "ui/HUDUI.h"
 #include "ui/OptionsMenuGuts.h"
 #include "ui/PauseUI.h"
-#include "ui/TaddoUi.h"
 
 namespace {
 
@@ -65,7 +63,6 @@ class KitPauseMenuGl : public ::testing::Test {
     renderer_ = StartOnScreen(kit_, options, started);
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
-    CoreServices::SetGameUi(&GetTaddoUiService());
     EXPECT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded());
     hud_ = HUDUI::Get();
