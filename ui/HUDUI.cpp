@@ -104,7 +104,9 @@ HUDUI::HUDUI() {
 }
 
 HUDUI::~HUDUI() {
-  if (AnimationCache* clips = Clips(); clips != nullptr && clips->GetEventCallback() == &QueueEventSubtitle) {
+  // A newer HUD made before this one went has taken the callback over.
+  if (AnimationCache* clips = Clips();
+      g_hud == this && clips != nullptr && clips->GetEventCallback() == &QueueEventSubtitle) {
     clips->SetEventCallback(nullptr);
   }
   // The widgets are outside any scene: destroying them queues them for the next flush.
@@ -365,6 +367,8 @@ void HUDUI::Render() {
   DrawVideoSafeShading();
 }
 
+// Each widget draws at its own local matrix: its offset from its rest point, which its
+// drawing adds to its place in the layout.
 void HUDUI::RenderWidgets() {
   for (TorvaSceneNode* child : std::vector<TorvaSceneNode*>(GetChildren())) {
     if (!HasLiveChild(child) || child->TestFlags(kFlagHidden)) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameUiInterface.h"
+#include "core/HudInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "core/MusicManager.h"
@@ -21,6 +22,7 @@
 #include "scene/TorvaEngine.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
+#include "world/AnimationCache.h"
 
 namespace {
 
@@ -67,8 +69,8 @@ TEST_F(KitHud, TheLevelRunsTheRealGameUiAndHud) {
   EXPECT_NE(GameUI::Get(), nullptr);
   EXPECT_EQ(CoreServices::GetCurrentHud(), static_cast<HUDUIBase*>(hud_));
   EXPECT_EQ(hud_->FindWidget("HUD"), hud_);
-  // The game's frames are drawn and stepped with it.
-  EXPECT_GT(GameUI::Get()->frameStep, 0.0f);
+  // Its step is the real time between frames: the kit's 1/60 s.
+  EXPECT_NEAR(GameUI::Get()->frameStep, GameKit::kFrameSeconds, 1e-6);
   EXPECT_FALSE(hud_->pauseOpen);
 }
 
@@ -104,6 +106,8 @@ TEST_F(KitHud, StartAndEscapeOpenAndCloseThePause) {
     const Vector3 where = hero_->GetWorldPosition();
     ASSERT_TRUE(kit_.Step(30));
     EXPECT_EQ(Input().gameTime, gameTime);
+    // Real time runs on for the widgets.
+    EXPECT_NEAR(GameUI::Get()->frameStep, GameKit::kFrameSeconds, 1e-6);
     EXPECT_EQ(hero_->GetWorldPosition(), where);
     EXPECT_TRUE(hud_->pauseOpen);
 
@@ -160,6 +164,78 @@ TEST_F(KitHud, SubtitlesQueueTheirLocalizedWordsAndTimeOut) {
   game.DropSubtitle();
   EXPECT_EQ(kit_.Subtitles(), std::vector<std::string>{"Esc"});
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Subtitles().empty(); }, 40));
+}
+
+// The hero's calls through the interface seam: a widget flies on and rests, takes his
+// opacity while asked, and flies off once he is dead; the action prompt fades in and out.
+TEST_F(KitHud, TheHerosWidgetCallsReachTheHudAndHisDeathSendsTheWidgetsOff) {
+  auto* widget = new UINode();
+  hud_->AddWidget("help", widget);
+  GameUiInterface& game = CoreServices::GetGameUi();
+  game.FlyOnWidget("help");
+  game.FlyOnWidget("no such widget");
+  EXPECT_GT(widget->remainingTime, 0.0f);
+  ASSERT_TRUE(kit_.Step(150));
+  EXPECT_EQ(*widget->GetPosition(), Vector3());
+
+  game.SetWidgetFollowsHeroOpacity("help", true);
+  hero_->SetParamInt(0, 77, false);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->GetParamInt(0), 77u);
+  game.SetWidgetFollowsHeroOpacity("help", false);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->GetParamInt(0), 255u);
+
+  game.ShowActionPrompt(u"PICK UP");
+  ASSERT_TRUE(kit_.Step(15));
+  EXPECT_EQ(hud_->promptText, u"PICK UP");
+  EXPECT_FLOAT_EQ(hud_->promptAlpha, 1.0f);
+  game.HideActionPrompt();
+  ASSERT_TRUE(kit_.Step(15));
+  EXPECT_FLOAT_EQ(hud_->promptAlpha, 0.0f);
+
+  game.FlyOnWidget("help");
+  hero_->StartDeath();
+  ASSERT_TRUE(kit_.Step(1));
+  ASSERT_LE(hero_->health, 0);
+  EXPECT_EQ(widget->remainingTime, 0.0f);
+  game.FlyOnWidget("help");
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_EQ(widget->remainingTime, 0.0f);
+}
+
+// Clips carry their subtitles as events named by string keys: the HUD hears them from the
+// animation cache while it lives, and a key without words queues nothing.
+TEST_F(KitHud, AnimationEventsQueueTheirKeysWordsAsSubtitles) {
+  auto* clips = dynamic_cast<AnimationCache*>(TorvaEngine::Instance()->GetAnimationCache());
+  ASSERT_NE(clips, nullptr);
+  const AnimationEventCallback callback = clips->GetEventCallback();
+  ASSERT_NE(callback, nullptr);
+  callback("key_esc", 2.0f);
+  callback("no_such_key_anywhere", 2.0f);
+  EXPECT_EQ(kit_.Subtitles(), std::vector<std::string>{"Esc"});
+  ASSERT_FLOAT_EQ(hud_->GetSubtitles()[0].seconds, 2.0f);
+
+  // The next level's HUD takes the callback over; with none it is gone.
+  ASSERT_TRUE(kit_.ReturnToShop());
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  EXPECT_NE(kit_.Hud(), nullptr);
+  EXPECT_EQ(clips->GetEventCallback(), callback);
+}
+
+// The core's fade flag is the HUD's: set by whoever starts a fade, cleared by the HUD once
+// the fade is over (at once after a fade time of 0).
+TEST_F(KitHud, TheCoresFadeFlagIsTheHudsAndAZeroFadeTimeClearsIt) {
+  HudInterface& seam = CoreServices::GetHud();
+  EXPECT_FALSE(seam.IsScreenFadeActive());
+  seam.SetScreenFadeActive(true);
+  hud_->fadeLevel = 1.0f;
+  EXPECT_TRUE(hud_->fadeActive);
+  EXPECT_TRUE(seam.IsScreenFadeActive());
+  seam.SetFadeTime(0.0f);
+  ASSERT_TRUE(kit_.Step(1));
+  EXPECT_FALSE(seam.IsScreenFadeActive());
+  EXPECT_FLOAT_EQ(hud_->fadeLevel, 0.0f);
 }
 
 }  // namespace

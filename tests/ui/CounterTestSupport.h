@@ -22,7 +22,6 @@
 #include "objects/GameCam.h"
 #include "platform/HeadlessGpu.h"
 #include "player/Taddo.h"
-#include "render/TorvaRendererTestFixture.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/ScriptManager.h"

@@ -14,6 +14,7 @@
 #include "core/TaddoGameOptions.h"
 #include "foundation/FileSystem.h"
 #include "render/assets/BitmapFont.h"
+#include "render/device/RenderContext.h"
 #include "scene/EngineServices.h"
 #include "scene/InputManager.h"
 #include "scene/RootNode.h"
@@ -273,6 +274,23 @@ TEST_F(HudRenderTest, TheModalBoxIsDrawnOverEvenAHiddenHud) {
     EXPECT_EQ(box->y, 540.0f - 16.0f);
     EXPECT_EQ((box + 2)->x, 960.0f + 16.0f);
     EXPECT_EQ((box + 2)->y, 540.0f + 16.0f);
+  }
+}
+
+// The interface layer only sets the blending up and puts it back: it draws nothing.
+TEST_F(HudRenderTest, TheGameUiLayerDrawsNothingAndLeavesTheStatesAsItFoundThem) {
+  RenderContext& context = *renderer_->GetContext();
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    ui->visible = visible;
+    context.SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+    context.SetDepthTest(true);
+    Device().ClearRecords();
+    ui->Draw();
+    EXPECT_TRUE(Device().GetDraws().empty());
+    EXPECT_EQ(context.GetRenderState(RenderContext::kStateAlphaBlendEnable),
+              visible ? RenderContext::kStateOff : RenderContext::kStateOn);
+    EXPECT_TRUE(context.GetDepthStencilDesc().depthEnable);
   }
 }
 

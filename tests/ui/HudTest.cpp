@@ -8,6 +8,7 @@
 #include "UiTestSupport.h"
 #include "scene/SceneNodeTestSupport.h"
 #include "ui/HUDUI.h"
+#include "ui/HudWidgets.h"
 
 namespace {
 
@@ -131,7 +132,9 @@ TEST_F(HudTest, FadeRatesClearARunningFadeOverTheirTimeOrAtOnce) {
     hud->secondFadeLevel = 0.5f;
     hud->SetFadeTime(c.seconds);
     hud->SetSecondFadeTime(c.seconds);
-    if (c.seconds <= 0.0f) EXPECT_EQ(hud->fadeRate, std::numeric_limits<float>::lowest());
+    if (c.seconds <= 0.0f) {
+      EXPECT_EQ(hud->fadeRate, std::numeric_limits<float>::lowest());
+    }
     Frames(c.frames);
     EXPECT_FLOAT_EQ(hud->fadeLevel, c.level);
     EXPECT_EQ(hud->fadeActive, c.active);
@@ -254,6 +257,65 @@ TEST_F(HudTest, DeletingTheHudLeavesEveryDeletionToTheFlush) {
   scene_delete_test::FlushSceneDeletes();
   std::sort(log.begin(), log.end());
   EXPECT_EQ(log, (EventLog{"icon:deleted", "main:deleted"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A widget class of the test's own, and the class registered under a name before the test.
+class TestWidget final : public UINode {};
+
+int g_opened = 0;
+void OpenTestWidget(UINode& widget) {
+  ++g_opened;
+  widget.SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+}
+
+class HudWidgetClassTest : public UiFixture {
+ protected:
+  void TearDown() override {
+    hud.reset();
+    for (const auto& [name, saved] : saved_) RegisterHudWidgetClass(name, saved);
+    UiFixture::TearDown();
+  }
+  void Register(const std::string& name, HudWidgetOpener open = nullptr) {
+    const HudWidgetClass* previous = FindHudWidgetClass(name);
+    saved_.emplace_back(name, previous != nullptr ? *previous : HudWidgetClass{});
+    RegisterHudWidgetClass(name, HudWidgetClass{&MakeHudWidget<TestWidget>, open});
+  }
+  std::vector<std::pair<std::string, HudWidgetClass>> saved_;
+};
+
+// The HUD makes the registered classes in its fixed order, children of itself; the pause
+// widget starts hidden and the opening pause shows it through its class's opener.
+TEST_F(HudWidgetClassTest, TheHudMakesTheRegisteredWidgetsInItsOrder) {
+  Register("pause", &OpenTestWidget);
+  Register("lives");
+  Register("health");
+  MakeHud();
+  UINode* health = hud->FindUiWidget("health");
+  UINode* lives = hud->FindUiWidget("lives");
+  UINode* pause = hud->FindUiWidget("pause");
+  ASSERT_NE(dynamic_cast<TestWidget*>(health), nullptr);
+  ASSERT_NE(dynamic_cast<TestWidget*>(lives), nullptr);
+  ASSERT_NE(dynamic_cast<TestWidget*>(pause), nullptr);
+  EXPECT_EQ(health->GetName(), "health");
+  const std::vector<TorvaSceneNode*>& children = hud->GetChildren();
+  const auto at = [&](TorvaSceneNode* node) { return std::find(children.begin(), children.end(), node) - children.begin(); };
+  EXPECT_LT(at(health), at(lives));
+  EXPECT_LT(at(lives), at(pause));
+  EXPECT_TRUE(pause->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_FALSE(lives->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  const int opened = g_opened;
+  hud->OpenPause();
+  EXPECT_EQ(g_opened, opened + 1);
+  EXPECT_FALSE(pause->TestFlags(TorvaSceneNode::kFlagHidden));
+  hud->ClosePause();
+  // Making them again leaves the ones there.
+  hud->CreateWidgets();
+  EXPECT_EQ(hud->FindUiWidget("health"), health);
 }
 
 }  // namespace
