@@ -14,10 +14,14 @@
 #include "platform/VirtualKeys.h"
 #include "render/assets/BitmapFont.h"
 #include "render/device/LoadScreen.h"
+#include "render/device/RenderContext.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/models/GatorNode.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
+#include "ui/CounterIcons.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
 #include "ui/HelpUI.h"
@@ -30,6 +34,12 @@ constexpr const char* kShopName = "zumboshop";
 // The confirmation pages' texts are centred on this column.
 constexpr float kConfirmX = PauseUI::kPanelX + 525.0f;
 constexpr float kCounterY = 720.0f;
+// The icons' places in the HUD camera's space.
+constexpr float kIconY = -0.27f;
+constexpr float kIconZ = -3.85f;
+const Vector3 kPageIconSpot(-0.213f, kIconY, kIconZ);
+const Vector3 kPowerIconSpot(0.31f, kIconY, kIconZ);
+const Vector3 kDustBagIconSpot(0.85f, kIconY, kIconZ);
 
 void OpenPauseWidget(UINode& widget) {
   if (auto* pause = dynamic_cast<PauseUI*>(&widget)) pause->Open(true, true);
@@ -66,7 +76,6 @@ TORVA_REGISTER_HUD_WIDGET_OPENER("pause", PauseUI, OpenPauseWidget);
 PauseUI::PauseUI() {
   FontManager& fonts = FontManager::Get();
   countersFont_ = fonts.GetFont("pausecounters");
-  hintsFont_ = fonts.GetFont("hints");
   menusFont_ = fonts.GetFont("menus");
   background_.SetTextureByName("pauseScreenBackground");
   background_.x = static_cast<int32_t>(kPanelX);
@@ -77,6 +86,22 @@ PauseUI::PauseUI() {
   rightArrow_.x = static_cast<int32_t>(1125.0f + static_cast<float>(rightArrow_.GetWidth()) / 2.0f);
   leftArrow_.y = 410;
   rightArrow_.y = 410;
+
+  auto makeIcon = [this](const char* model, const char* clip, const Vector3& spot) {
+    auto* icon = new GatorNode();
+    icon->SetModel(counter_icons::FindModel(model));
+    counter_icons::PlayClip(icon, clip, true);
+    icon->SetFlags(kFlagHidden, true, false);
+    AddChild(icon);
+    icon->SetPosition(spot);
+    return icon;
+  };
+  pageIcon_ = makeIcon("interfacecharmpage_base", "interfacecharmpage_idle", kPageIconSpot);
+  juneBugIcon_ = makeIcon("interfacegoldenjunebug_base", "interfacegoldenjunebug_idle", kPageIconSpot);
+  powerIcon_ = makeIcon("powericon_base", "powericon_idle", kPowerIconSpot);
+  GatorNode* dustBag = makeIcon("dustbag_base", "dustbag_idle", kDustBagIconSpot);
+  dustBag->SetAnimationSpeed(0.3f);
+  dustBagIcon_ = dustBag;
 
   options_ = new OptionsMenuGuts();
   options_->SetPosition(Vector3(kPanelX, kPanelY, 0.0f));
@@ -106,6 +131,10 @@ PauseUI::PageHook PauseUI::FindPageHook(std::string_view name) {
 
 void PauseUI::Open(bool show, bool subtree) {
   SetFlags(kFlagHidden, !show, subtree);
+  // The icons stay out of any scene walk: the page draws them itself.
+  for (TorvaSceneNode* icon : {pageIcon_, juneBugIcon_, powerIcon_, dustBagIcon_}) {
+    if (HasLiveChild(icon)) icon->SetFlags(kFlagHidden, true, false);
+  }
   if (!show) {
     page = kPageMain;
     return;
@@ -269,9 +298,7 @@ void PauseUI::UpdateMainPage(InputManager& input, const InputDevice* device, flo
   }
 
   for (float* phase : {&leftArrowPhase, &rightArrowPhase}) {
-    if (*phase < 0.0f) continue;
-    *phase += 6.0f * std::numbers::pi_v<float> * dt;
-    if (*phase > std::numbers::pi_v<float>) *phase = -1.0f;
+    counter_icons::StepBounce(*phase, 6.0f * std::numbers::pi_v<float>, std::numbers::pi_v<float>, dt);
   }
   if (leftArrowPhase < 0.0f) leftArrow_.scaleX = leftArrow_.scaleY = 1.0f;
   if (rightArrowPhase < 0.0f) rightArrow_.scaleX = rightArrow_.scaleY = 1.0f;
@@ -354,6 +381,16 @@ void PauseUI::RenderMainPage() {
     if (PageHook hook = FindPageHook(*name); hook != nullptr && hook(*this)) return;
   }
   RenderCounters();
+  RenderIcons();
+}
+
+void PauseUI::RenderIcons() {
+  RenderContext* context = GetRenderContext();
+  const bool depthTest = context != nullptr && context->SetDepthTest(true);
+  counter_icons::DrawHudModel(CounterShowsJuneBug() ? juneBugIcon_ : pageIcon_, kPageIconSpot);
+  counter_icons::DrawHudModel(dustBagIcon_, kDustBagIconSpot);
+  counter_icons::DrawHudModel(powerIcon_, kPowerIconSpot);
+  if (context != nullptr) context->SetDepthTest(depthTest);
 }
 
 void PauseUI::RenderCounters() {
@@ -370,10 +407,14 @@ void PauseUI::RenderCounters() {
                           0.0f);
 }
 
+bool PauseUI::CounterShowsJuneBug() const {
+  return progress.JuneBugsFound != 0 || (progress.PagesFound > 0 && progress.PagesRemaining == 0);
+}
+
 std::u16string PauseUI::GetPageCounterText() const {
   // Once every page is found the counter stands for the golden june bug.
   if (progress.JuneBugsFound != 0) return u"1/1";
-  if (progress.PagesFound > 0 && progress.PagesRemaining == 0) return u"0/1";
+  if (CounterShowsJuneBug()) return u"0/1";
   return FormatWideString("%d/%d", progress.PagesFound, progress.PagesRemaining);
 }
 

@@ -65,6 +65,7 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   bool HasArrows() const { return levelCount > 1 || areaCount > 1; }
   // The third counter: the pages, or the golden june bug once every page is found.
   std::u16string GetPageCounterText() const;
+  bool CounterShowsJuneBug() const;
 
   // The x offset of the middle counter, shared with other screens.
   static inline float middleCounterOffset = 0.0f;
@@ -102,11 +103,18 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   void RenderConfirmPage();
   void RenderCounters();
 
+  void RenderIcons();
+
   BitmapFont* countersFont_ = nullptr;
-  BitmapFont* hintsFont_ = nullptr;
   BitmapFont* menusFont_ = nullptr;
   SpriteImage background_;
   SpriteImage leftArrow_;
   SpriteImage rightArrow_;
   OptionsMenuGuts* options_ = nullptr;
+  // The progress summary's models, hidden children drawn by the page itself through the
+  // HUD camera.
+  TorvaSceneNode* pageIcon_ = nullptr;
+  TorvaSceneNode* juneBugIcon_ = nullptr;
+  TorvaSceneNode* powerIcon_ = nullptr;
+  TorvaSceneNode* dustBagIcon_ = nullptr;
 };

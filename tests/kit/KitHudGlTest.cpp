@@ -18,6 +18,7 @@
 #include "scene/InputManager.h"
 #include "scene/TorvaEngine.h"
 #include "ui/HUDUI.h"
+#include "ui/PauseUI.h"
 
 namespace {
 
@@ -147,8 +148,16 @@ TEST_F(KitHudGl, ThePulseThePauseAndTheMessageBoxColourTheFrame) {
   hud_->ClosePause();
   int darkened = 0;
   int counted = 0;
+  // The pause menu's panel (1024 x 512 layout units at its origin) covers the game.
+  const float sx = static_cast<float>(plain.width) / 1920.0f;
+  const float sy = static_cast<float>(plain.height) / 1080.0f;
+  const auto onPanel = [&](int x, int y) {
+    return x >= PauseUI::kPanelX * sx && x < (PauseUI::kPanelX + 1024.0f) * sx && y >= PauseUI::kPanelY * sy &&
+           y < (PauseUI::kPanelY + 512.0f) * sy;
+  };
   for (int y = 0; y < plain.height; y += 7) {
     for (int x = 0; x < plain.width; x += 7) {
+      if (onPanel(x, y)) continue;
       const GlPixel before = plain.At(x, y);
       const float lit = before.r + before.g + before.b;
       if (lit < 90.0f) continue;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
@@ -19,7 +18,6 @@
 #include "ui/HUDUI.h"
 #include "ui/OptionsMenuGuts.h"
 #include "ui/PauseUI.h"
-#include "ui/TaddoUi.h"
 
 namespace {
 
@@ -65,7 +63,6 @@ class KitPauseMenuGl : public ::testing::Test {
     renderer_ = StartOnScreen(kit_, options, started);
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
-    CoreServices::SetGameUi(&GetTaddoUiService());
     EXPECT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded());
     hud_ = HUDUI::Get();
@@ -110,9 +107,10 @@ TEST_F(KitPauseMenuGl, ThePauseDarkensTheGameAroundItsPanel) {
   EXPECT_NEAR(dark.g, world.g * kept, 3.0f);
   EXPECT_NEAR(dark.b, world.b * kept, 3.0f);
 
-  // On the panel: its violet (40, 16, 64 at 230/255) over the darkened world.
-  const GlPixel panel = At(paused, 300.0f, 600.0f);
-  const GlPixel under = At(plain, 300.0f, 600.0f);
+  // On the panel, clear of its texts and icons: its violet (40, 16, 64 at 230/255) over
+  // the darkened world.
+  const GlPixel panel = At(paused, 1240.0f, 800.0f);
+  const GlPixel under = At(plain, 1240.0f, 800.0f);
   const float cover = 230.0f / 255.0f;
   EXPECT_NEAR(panel.r, 40.0f * cover + under.r * kept * (1.0f - cover), 4.0f);
   EXPECT_NEAR(panel.g, 16.0f * cover + under.g * kept * (1.0f - cover), 4.0f);

@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 
-#include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
@@ -19,7 +18,6 @@
 #include "ui/HelpUI.h"
 #include "ui/OptionsMenuGuts.h"
 #include "ui/PauseUI.h"
-#include "ui/TaddoUi.h"
 
 namespace {
 
@@ -30,8 +28,6 @@ class KitPauseMenu : public ::testing::Test {
  protected:
   void Start() {
     ASSERT_TRUE(kit_.Start()) << kit_.Error();
-    // The program's own interface in place of the kit's recording one.
-    CoreServices::SetGameUi(&GetTaddoUiService());
     ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
     hud_ = HUDUI::Get();

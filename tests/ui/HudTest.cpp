@@ -176,7 +176,7 @@ TEST_F(HudTest, EscapeOpensAndClosesThePauseUnlessItIsDisabled) {
 TEST_F(HudTest, ThePauseUnmutesThenRestoresTheMuteAndShowsTheCounters) {
   const std::vector<UINode*> counters = AddCounters();
   auto* other = new UINode();
-  hud->AddWidget("help", other);
+  hud->AddWidget("ridetimer", other);
   for (UINode* widget : counters) widget->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   other->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   for (const bool muted : {true, false}) {
