@@ -26,7 +26,10 @@ find_package(Threads REQUIRED)
 target_link_libraries(torva_options INTERFACE Threads::Threads)
 
 if(TORVA_SANITIZE)
-  set(TORVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1: the instrumented tests run several times faster than unoptimised, for about the same
+  # build time, and the reports' stacks stay whole.
+  set(TORVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+      -O1)
 elseif(TORVA_TSAN)
   set(TORVA_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()

@@ -62,8 +62,8 @@ TEST(BundleArena, RequestsTakeWholeBlocks) {
   };
   const Case cases[] = {{1, 1}, {kBlock, 1}, {kBlock + 1, 2}, {2 * kBlock, 2}, {uint64_t{kBlocks} * kBlock, kBlocks}};
   for (const Case& c : cases) {
+    uint8_t* data = nullptr;  // outlives the arena, which clears it
     BundleArena arena(uint64_t{kBlocks} * kBlock);
-    uint8_t* data = nullptr;
     ASSERT_TRUE(arena.Allocate(c.size, &data, false)) << c.size;
     EXPECT_EQ(data, arena.GetMemory());
     EXPECT_EQ(arena.GetRecord(0).runLength, c.blocks) << c.size;
@@ -73,9 +73,9 @@ TEST(BundleArena, RequestsTakeWholeBlocks) {
 }
 
 TEST(BundleArena, LowEndTakesTheFirstBlocksHighEndTheLast) {
-  BundleArena arena(uint64_t{kBlocks} * kBlock);
   uint8_t* low = nullptr;
   uint8_t* high = nullptr;
+  BundleArena arena(uint64_t{kBlocks} * kBlock);
   ASSERT_TRUE(arena.Allocate(10 * kBlock, &low, false));
   ASSERT_TRUE(arena.Allocate(10 * kBlock, &high, true));
   EXPECT_EQ(BlockOf(arena, low), 0);
@@ -90,6 +90,8 @@ TEST(BundleArena, LowEndTakesTheFirstBlocksHighEndTheLast) {
 }
 
 TEST(BundleArena, RefusedRequestsLeaveTheOwnerAndListsAlone) {
+  uint8_t* a = nullptr;
+  uint8_t* b = nullptr;
   BundleArena arena(uint64_t{kBlocks} * kBlock);
   uint8_t sentinel = 0;
   const uint64_t refused[] = {0, uint64_t{kBlocks} * kBlock + 1,
@@ -105,8 +107,6 @@ TEST(BundleArena, RefusedRequestsLeaveTheOwnerAndListsAlone) {
   EXPECT_EQ(arena.GetLargestFreeRun(), kBlocks);
 
   // Full: a run that no free run can hold fails.
-  uint8_t* a = nullptr;
-  uint8_t* b = nullptr;
   ASSERT_TRUE(arena.Allocate(uint64_t{kBlocks - 1} * kBlock, &a, false));
   uint8_t* owner = &sentinel;
   EXPECT_FALSE(arena.Allocate(2 * kBlock, &owner, true));
@@ -128,11 +128,11 @@ TEST(BundleArena, ArenaWithoutBlocksRefusesEverything) {
 }
 
 TEST(BundleArena, FreeingBetweenTwoFreeRunsMergesAllThree) {
-  BundleArena arena(uint64_t{kBlocks} * kBlock);
   uint8_t* a = nullptr;
   uint8_t* b = nullptr;
   uint8_t* c = nullptr;
   uint8_t* d = nullptr;
+  BundleArena arena(uint64_t{kBlocks} * kBlock);
   ASSERT_TRUE(arena.Allocate(2 * kBlock, &a, false));
   ASSERT_TRUE(arena.Allocate(3 * kBlock, &b, false));
   ASSERT_TRUE(arena.Allocate(4 * kBlock, &c, false));
@@ -158,8 +158,8 @@ TEST(BundleArena, FreeingBetweenTwoFreeRunsMergesAllThree) {
 }
 
 TEST(BundleArena, FreeRefusesBlocksThatStartNoUsedRun) {
-  BundleArena arena(uint64_t{kBlocks} * kBlock);
   uint8_t* a = nullptr;
+  BundleArena arena(uint64_t{kBlocks} * kBlock);
   ASSERT_TRUE(arena.Allocate(3 * kBlock, &a, false));
   for (int32_t block : {-1, 1, 2, 3, 40, static_cast<int32_t>(kBlocks), INT32_MAX}) {
     EXPECT_EQ(arena.Free(block), -1) << block;
@@ -178,8 +178,8 @@ TEST(BundleArena, FreeingInAnyOrderEndsWithOneRun) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    BundleArena arena(uint64_t{kBlocks} * kBlock);
     std::vector<uint8_t*> owners(kBlocks, nullptr);  // stable addresses
+    BundleArena arena(uint64_t{kBlocks} * kBlock);
     std::vector<size_t> live;
     // Fill with mixed sizes from both ends, freeing now and then, then free the rest.
     for (size_t i = 0; i < owners.size(); ++i) {
@@ -207,16 +207,17 @@ TEST(BundleArena, FreeingInAnyOrderEndsWithOneRun) {
 }
 
 TEST(BundleArena, LargestFreeRunAndFirstFit) {
-  BundleArena arena(uint64_t{kBlocks} * kBlock);
+  // The owners outlive the arena, which clears them.
   uint8_t* runs[5] = {};
+  uint8_t* low = nullptr;
+  uint8_t* high = nullptr;
+  BundleArena arena(uint64_t{kBlocks} * kBlock);
   const uint32_t sizes[5] = {4, 2, 6, 2, 50};
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(arena.Allocate(uint64_t{sizes[i]} * kBlock, &runs[i], false));
   arena.FreeRun(runs[0]);  // free runs: [0,4) then [6,12)
   arena.FreeRun(runs[2]);
   EXPECT_EQ(arena.GetLargestFreeRun(), 6u);
   // Low end: first fit from the head; high end: from the tail, taking its last blocks.
-  uint8_t* low = nullptr;
-  uint8_t* high = nullptr;
   ASSERT_TRUE(arena.Allocate(3 * kBlock, &low, false));
   EXPECT_EQ(arena.GetBlockIndex(low), 0);
   ASSERT_TRUE(arena.Allocate(3 * kBlock, &high, true));
