@@ -13,6 +13,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
 #include "platform/FileTestFolder.h"
+#include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
@@ -81,6 +82,7 @@ class KitPauseMenuGl : public ::testing::Test {
     return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
   }
 
+  OffscreenGl gl_;
   FileTestFolder folder_;
   GameKit kit_;
   TorvaRenderer* renderer_ = nullptr;
