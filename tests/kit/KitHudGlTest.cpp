@@ -1,18 +1,21 @@
 // The HUD's own drawing in the program's frame, on the OpenGL device offscreen with our
 // data's fonts, read back from the scene target: an on-screen line with its shadow, a
-// subtitle in its grey, the red pulse, the pause darkening and the controller message
-// box. Each is told apart by comparing the frame with the same frame without it. Skipped
+// subtitle in its grey, the red pulse, the pause darkening around the pause panel and the
+// controller message box. Each is told apart by comparing the frame with the same frame without it. Skipped
 // where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/Globals.h"
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/assets/BitmapFont.h"
+#include "render/assets/SpriteImage.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/InputManager.h"
@@ -51,6 +54,28 @@ class KitHudGl : public ::testing::Test {
     return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
   }
 
+  // The hero standing in front of his camera takes a few frames to come to rest even with
+  // no game time passing, and a frame compared with another must differ only by what the
+  // HUD draws: still frames without the HUD's drawing (its own motion runs on) until two in
+  // a row are the same picture (to the level of the comparisons), then one with it.
+  GlImage SettledFrame() {
+    Globals& globals = GetGlobals();
+    const int32_t systemHud = globals.systemHud;
+    globals.systemHud = 0;
+    GlImage last = StillFrame();
+    bool settled = false;
+    for (int i = 0; i < 30 && !settled; ++i) {
+      GlImage next = StillFrame();
+      settled = next.pixels.size() == last.pixels.size() &&
+                std::equal(next.pixels.begin(), next.pixels.end(), last.pixels.begin(),
+                           [](const GlPixel& a, const GlPixel& b) { return Is(a, b.r, b.g, b.b, 1.0f); });
+      last = std::move(next);
+    }
+    globals.systemHud = systemHud;
+    EXPECT_TRUE(settled) << "the world did not come to rest";
+    return StillFrame();
+  }
+
   // Layout rows (1920 x 1080 units) to the scene target's rows.
   Band Rows(const GlImage& image, float top, float bottom) const {
     const float scale = static_cast<float>(image.height) / 1080.0f;
@@ -72,7 +97,7 @@ TEST_F(KitHudGl, AnOnScreenLineHasItsShadowAndASubtitleItsGrey) {
   hud_->AddOnScreenText(u"HELLO HUD", 0);
   ASSERT_TRUE(kit_.StepUntil([&] { return hud_->GetOnScreenLines()[0].scaleRate == 0.0f; }, 120));
   hud_->holdOnScreenText = true;
-  const GlImage with = StillFrame();
+  const GlImage with = SettledFrame();
   hud_->ClearOnScreenText(true);
   const GlImage without = StillFrame();
   ASSERT_EQ(with.pixels.size(), without.pixels.size());
@@ -129,7 +154,7 @@ TEST_F(KitHudGl, AnOnScreenLineHasItsShadowAndASubtitleItsGrey) {
 
 TEST_F(KitHudGl, ThePulseThePauseAndTheMessageBoxColourTheFrame) {
   if (!StartShop()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  const GlImage plain = StillFrame();
+  const GlImage plain = SettledFrame();
   const int cx = plain.width / 2;
   const int cy = plain.height / 2;
 
@@ -142,19 +167,24 @@ TEST_F(KitHudGl, ThePulseThePauseAndTheMessageBoxColourTheFrame) {
   }
   hud_->pulseActive = false;
 
-  // The pause darkens the game to 87 of 255 of itself (alpha 0xA8).
+  // The pause darkens the game to 87 of 255 of itself (alpha 0xA8) around its panel,
+  // which covers the darkened game with its own colour.
   hud_->OpenPause();
   image = StillFrame();
   hud_->ClosePause();
-  int darkened = 0;
-  int counted = 0;
-  // The pause menu's panel (1024 x 512 layout units at its origin) covers the game.
+  SpriteImage panel;
+  panel.SetTextureByName("pauseScreenBackground");
+  ASSERT_GT(panel.GetWidth(), 0);
   const float sx = static_cast<float>(plain.width) / 1920.0f;
   const float sy = static_cast<float>(plain.height) / 1080.0f;
   const auto onPanel = [&](int x, int y) {
-    return x >= PauseUI::kPanelX * sx && x < (PauseUI::kPanelX + 1024.0f) * sx && y >= PauseUI::kPanelY * sy &&
-           y < (PauseUI::kPanelY + 512.0f) * sy;
+    const float lx = static_cast<float>(x) / sx;
+    const float ly = static_cast<float>(y) / sy;
+    return lx >= PauseUI::kPanelX - 2.0f && lx < PauseUI::kPanelX + static_cast<float>(panel.GetWidth()) + 2.0f &&
+           ly >= PauseUI::kPanelY - 2.0f && ly < PauseUI::kPanelY + static_cast<float>(panel.GetHeight()) + 2.0f;
   };
+  int darkened = 0;
+  int counted = 0;
   for (int y = 0; y < plain.height; y += 7) {
     for (int x = 0; x < plain.width; x += 7) {
       if (onPanel(x, y)) continue;

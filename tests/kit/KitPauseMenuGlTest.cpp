@@ -12,6 +12,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
 #include "platform/FileTestFolder.h"
+#include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
@@ -78,6 +79,7 @@ class KitPauseMenuGl : public ::testing::Test {
     return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
   }
 
+  OffscreenGl gl_;
   FileTestFolder folder_;
   GameKit kit_;
   TorvaRenderer* renderer_ = nullptr;

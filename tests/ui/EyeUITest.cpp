@@ -64,9 +64,9 @@ TEST_F(CounterFixture, TheEyeRevealsOnlyLiveShownEyeVisibleCritters) {
 }
 
 TEST_F(CounterFixture, HoldingTheEyesButtonMakesTheOverlayAndLettingGoBringsTheHudBack) {
-  auto* eye = new EyeCam();
-  root->AddChild(eye);
-  ASSERT_TRUE(GetCameraManager()->AddCamera("EYECAM", eye));
+  // The hero made and registered his eye camera.
+  auto* eye = dynamic_cast<EyeCam*>(GetCameraManager()->FindCamera("EYECAM"));
+  ASSERT_NE(eye, nullptr);
   GetCameraManager()->SetCurrentCamera("eyecam", 0.0f);
   InputDevice* pad = input->devices[0].get();
   input->SetActiveDevice(pad);

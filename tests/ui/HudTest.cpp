@@ -172,11 +172,12 @@ TEST_F(HudTest, EscapeOpensAndClosesThePauseUnlessItIsDisabled) {
 }
 
 // Opening the pause unmutes so menu sounds play; closing puts the mute back and shows the
-// six counters again. No hero and no level are needed.
+// six counters again, and no other widget. No hero and no level are needed. (The help
+// legend is not that other widget: opening the pause shows it.)
 TEST_F(HudTest, ThePauseUnmutesThenRestoresTheMuteAndShowsTheCounters) {
   const std::vector<UINode*> counters = AddCounters();
   auto* other = new UINode();
-  hud->AddWidget("ridetimer", other);
+  hud->AddWidget("marker", other);
   for (UINode* widget : counters) widget->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   other->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   for (const bool muted : {true, false}) {
