@@ -293,9 +293,12 @@ void TaddoCam::ResetBehindTaddo(bool behind) {
 }
 
 void TaddoCam::LateUpdate() {
-  // 1. The step eases toward the frame's by at most 1 ms a frame.
+  // 1. The step eases toward the frame's by at most 1 ms a frame. A frame in which no game
+  // time passes (the pause, a stopped clock) is not eased toward: the camera would drift on
+  // behind the pause and crawl once time runs again.
   const float frameStep = GatorNode::GetClock().GetStep();
-  if (std::isfinite(frameStep)) smoothedStep += std::clamp(frameStep - smoothedStep, -0.001f, 0.001f);
+  const bool timeRuns = std::isfinite(frameStep) && frameStep > 0.0f;
+  if (timeRuns) smoothedStep += std::clamp(frameStep - smoothedStep, -0.001f, 0.001f);
   const float dt = smoothedStep;
 
   GameCam::LateUpdate();
@@ -334,6 +337,8 @@ void TaddoCam::LateUpdate() {
       cameras->SetCurrentCamera("taddocam", fixed ? 0.0f : 0.5f);
     }
   }
+  // With no game time the hero stands still, and so does his camera.
+  if (!timeRuns) return;
 
   // 5. Yaw input: the right stick, or the mouse while it drives the game.
   float stickX = 0.0f;

@@ -25,16 +25,16 @@ class KitHeroHang : public KitHeroYard {
  protected:
   TaddoHang* Hang() const { return dynamic_cast<TaddoHang*>(hero_->GetScript()); }
 
-  // Jumps from `from`, facing +z, on into the wall ahead with the stick held toward it;
-  // true once he hangs, false when he is back on the ground without having hung.
+  // Jumps from `from`, facing +z, on into the wall ahead with the stick held toward it (as
+  // his camera stands each frame); true once he hangs, false when he is back on the ground
+  // without having hung.
   bool JumpIntoTheWall(const Vector3& from) {
     Place(from);
-    const platform::GamePadState ahead = StickToward(0.0f, 1.0f);
-    PressJump(ahead);
+    PressJump(StickToward(0.0f, 1.0f));
     bool hung = false;
     kit_.StepUntil(
         [&] {
-          kit_.Pad(0, ahead);
+          kit_.Pad(0, StickToward(0.0f, 1.0f));
           hung = Hang() != nullptr;
           return hung || (hero_->onGround && hero_->GetScript() == main_);
         },

@@ -30,6 +30,8 @@
 #include "scene/RegionManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
+#include "ui/HUDUI.h"
+#include "ui/UINode.h"
 #include "world/AnimationCache.h"
 #include "world/AnimationClip.h"
 #include "world/collision/CollisionBsp.h"
@@ -330,6 +332,23 @@ TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
 }
 
 TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheGameIsOver) {
+  // The real HUD's counters: which of them take his opacity, and whether one is on screen
+  // for its display time.
+  const auto widget = [&](const char* name) -> UINode* {
+    const HUDUI* hud = kit_.Hud();
+    return hud != nullptr ? hud->FindUiWidget(name) : nullptr;
+  };
+  const auto countersFollowingHim = [&] {
+    std::set<std::string> names;
+    for (const char* name : {"beads", "health", "lives"}) {
+      if (const UINode* counter = widget(name); counter != nullptr && counter->followHeroOpacity) names.insert(name);
+    }
+    return names;
+  };
+  const auto shown = [&](const char* name) {
+    const UINode* counter = widget(name);
+    return counter != nullptr && counter->remainingTime > 0.0f;
+  };
   struct Case {
     std::int32_t lives;
     bool gameOver;
@@ -362,8 +381,10 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     ASSERT_TRUE(kit_.StepUntil([&] { return death->fading; }, 600));
     const long clipEnd = kit_.Frames();
     EXPECT_TRUE(hero_->TestFlags(TorvaSceneNode::kFlagTranslucent));
-    // The counters fade with him.
-    EXPECT_EQ(kit_.Ui().followingHeroOpacity, (std::set<std::string>{"beads", "health", "lives"}));
+    // The counters fade with him, and while he is dead the HUD has sent his lives off (his
+    // empty health stays in view, as low health does).
+    EXPECT_EQ(countersFollowingHim(), (std::set<std::string>{"beads", "health", "lives"}));
+    EXPECT_FALSE(shown("lives"));
 
     if (c.gameOver) {
       // No life to spend: the game is over and the shop comes back.
@@ -388,11 +409,10 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     EXPECT_NEAR(static_cast<double>(back - respawned) * GameKit::kFrameSeconds, 2.0, 1.5 * GameKit::kFrameSeconds);
     EXPECT_TRUE(hero_->controlEnabled);
     EXPECT_FALSE(hero_->TestFlags(TorvaSceneNode::kFlagTranslucent));
-    // Back in full view, and his health and lives were shown.
-    EXPECT_TRUE(kit_.Ui().followingHeroOpacity.empty());
-    const std::vector<std::string>& calls = kit_.Ui().hudCalls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FlyOnWidget health"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FlyOnWidget lives"), calls.end());
+    // Back in full view, and his health and lives flew back on.
+    EXPECT_TRUE(countersFollowingHim().empty());
+    EXPECT_TRUE(shown("health"));
+    EXPECT_TRUE(shown("lives"));
   }
 }
 

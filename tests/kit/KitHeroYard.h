@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/HeroInterface.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
@@ -60,8 +61,9 @@ class KitHeroYard : public ::testing::Test {
     return state;
   }
 
-  // Puts him standing at `at`, facing +z, with no speed, and lets him settle on what is
-  // under him.
+  // Puts him standing at `at`, facing +z, with no speed, his camera behind him looking +z
+  // as after a respawn, and lets him settle on what is under him. (His camera trails him
+  // at a limited speed: left where it was, it would look at him from far off and askew.)
   void Place(const Vector3& at) {
     const Quaternion facing;
     hero_->SetWorldPosition(at);
@@ -69,6 +71,7 @@ class KitHeroYard : public ::testing::Test {
     hero_->targetRotation = facing;
     hero_->velocity = Vector3();
     hero_->currentSpeed = 0.0f;
+    CoreServices::GetHero().ResetCameraBehindHero(false);
     kit_.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit_.Step(2));
     // Standing, and past any landing script.

@@ -41,14 +41,15 @@ TEST(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABl
   ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
   ASSERT_TRUE(kit.Step(2));
 
-  // Where his own camera puts the middle of his body in the scene target.
+  // Where his own camera puts his body in the scene target: low on it, as that camera
+  // stands close behind him, about his waist's height, and looks down past his feet.
   TorvaCamera* camera = kit.CurrentCamera();
   ASSERT_NE(camera, nullptr);
   Matrix4 view;
   camera->GetViewMatrix(view);
   Matrix4 viewProj;
   Matrix4::Multiply(view, camera->GetProjectionMatrix(), viewProj);
-  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.7f, 0.0f);
+  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.35f, 0.0f);
   const Vector4 clip = viewProj.TransformVector4(Vector4(body, 1.0f));
   ASSERT_GT(clip.w, 0.0f);
   const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer->GetSceneWidth()));

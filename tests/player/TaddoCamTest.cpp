@@ -83,6 +83,24 @@ TEST_F(TaddoCamTest, TheStepMovesAMillisecondAFrameTowardTheFrameStep) {
   }
 }
 
+// The pause stops the game clock: the camera holds its pose, even mid-follow, and takes up
+// the follow at its eased step once time runs again.
+TEST_F(TaddoCamTest, AFrameWithNoGameTimeLeavesThePoseAndTheEasedStepAsTheyWere) {
+  hero->SetPosition(Vector3(1.0f, 0.0f, 1.0f));
+  Run(0.1f);
+  const Vector3 at = Position();
+  const Vector3 facing = Forward();
+  const float step = camera->smoothedStep;
+  clock.step = 0.0f;
+  for (int frame = 0; frame < 30; ++frame) camera->LateUpdate();
+  EXPECT_EQ(Position(), at);
+  EXPECT_EQ(Forward(), facing);
+  EXPECT_EQ(camera->smoothedStep, step);
+  Run(kStep);
+  EXPECT_GT(HorizontalDistance(Position(), at), 0.01f);
+  EXPECT_EQ(camera->smoothedStep, step);
+}
+
 TEST_F(TaddoCamTest, ResetPutsTheCameraBehindOrInFrontOfTheHero) {
   struct Case {
     bool behind;
