@@ -268,8 +268,8 @@ class Taddo : public Critter {
   float inputX = 0.0f;
   float inputY = 0.0f;
   Quaternion targetRotation;
-  // 14. The camera region to re-enter at a respawn (not owned).
-  TorvaSceneNode* respawnCameraRegion = nullptr;
+  // 14. The camera region to re-enter at a respawn (not owned; gone with its zone).
+  NodeLink respawnCameraRegion;
   // 15. (TargetLocation, TargetVehicle and the use-pad target are in fields)
   std::string idleClipName;
   bool entryLocatorFlag = false;

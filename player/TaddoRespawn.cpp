@@ -59,9 +59,8 @@ void Taddo::Respawn(bool full) {
       camera->ResetBehindTaddo(true);
       if (TorvaScript* region = camera->GetHelperRegionScript()) region->OnExit(this);
     }
-    if (respawnCameraRegion != nullptr && respawnCameraRegion->IsAlive() &&
-        respawnCameraRegion->GetKind() == TorvaSceneNode::kKindZone) {
-      if (TorvaScript* script = respawnCameraRegion->GetScript()) script->OnEnter(this);
+    if (TorvaSceneNode* region = respawnCameraRegion.Get(); region != nullptr && region->GetKind() == TorvaSceneNode::kKindZone) {
+      if (TorvaScript* script = region->GetScript()) script->OnEnter(this);
     }
     cameras->SetCurrentCamera("TADDOCAM", 0.0f);
     cameras->SetDefaultCamera("TADDOCAM");

@@ -14,6 +14,7 @@
 #include "objects/LocatorManager.h"
 #include "player/TaddoCamTestSupport.h"
 #include "player/TaddoHero.h"
+#include "scene/SceneDeleteTestSupport.h"
 
 namespace {
 
@@ -272,13 +273,14 @@ TEST_F(HeroCameraCallsTest, CutscenesSnapsAndWaypointsReachHisCamera) {
   CameraHelperRegionMain* region = MakeRegion("cameraspeed = 2;");
   region->OnEnter(hero);
   service.RememberCameraRegion(camera);
-  EXPECT_EQ(hero->respawnCameraRegion, region->GetNode());
+  EXPECT_EQ(hero->respawnCameraRegion.Get(), region->GetNode());
 }
 
 TEST_F(HeroCameraCallsTest, ARespawnLeavesTheCamerasRegionAndEntersTheRememberedOne) {
   MakeCamera();
   CameraHelperRegionMain* remembered = MakeRegion("camerafixdirection = neg_x_axis; cameraspeed = 3;");
   hero->respawnCameraRegion = remembered->GetNode();
+  ASSERT_EQ(hero->respawnCameraRegion.Get(), remembered->GetNode());
   CameraHelperRegionMain* current = MakeRegion("cameracontroloff = 1; cameraspeed = 2;");
   current->OnEnter(hero);
   ASSERT_FALSE(camera->playerControl);
@@ -295,6 +297,20 @@ TEST_F(HeroCameraCallsTest, ARespawnLeavesTheCamerasRegionAndEntersTheRemembered
   EXPECT_EQ(cameras->GetCurrentName(), "taddocam");
   // Placed afresh behind him at the respawn point.
   EXPECT_NEAR(camera_test::HorizontalDistance(Position(), hero->GetWorldPosition()), kRadius, 1e-4f);
+}
+
+TEST_F(HeroCameraCallsTest, ARememberedRegionDeletedWithItsZoneIsNotEnteredAtTheRespawn) {
+  MakeCamera();
+  CameraHelperRegionMain* remembered = MakeRegion("camerafixdirection = neg_x_axis; cameraspeed = 3;");
+  hero->respawnCameraRegion = remembered->GetNode();
+  remembered->GetNode()->Destroy();
+  scene_delete_test::FlushSceneDeletes();
+  EXPECT_EQ(hero->respawnCameraRegion.Get(), nullptr);
+
+  hero->fields.respawnPosition = Vector3(1.0f, 0.0f, 1.0f);
+  hero->Respawn(false);
+  EXPECT_EQ(camera->GetHelperRegion(), nullptr);
+  EXPECT_FALSE(camera->fixedDirectionActive);
 }
 
 }  // namespace
