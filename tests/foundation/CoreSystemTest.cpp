@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SanitizerBuild.h"
 #include "foundation/CoreSystem.h"
 #include "platform/ClockSource.h"
 #include "platform/Thread.h"
@@ -237,7 +238,7 @@ TEST(CoreSystem, TheProcessWideCoreRunsFromStartUp) {
 }
 
 TEST(CoreSystemDeathTest, StartUpLetsTheHeapKeepBigBlocks) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TORVA_TEST_SANITIZER_HEAP
   GTEST_SKIP() << "the sanitizer's heap takes no settings";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process with an untuned heap

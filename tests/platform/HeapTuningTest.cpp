@@ -5,15 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SanitizerBuild.h"
 #include "platform/HeapTuning.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerHeap = true;
-#else
-constexpr bool kSanitizerHeap = false;
-#endif
+constexpr bool kSanitizerHeap = TORVA_TEST_SANITIZER_HEAP != 0;
 
 TEST(HeapTuning, BigBlocksComeFromTheHeapAndStayThereOnceFreed) {
   if (kSanitizerHeap) GTEST_SKIP() << "the sanitizer's heap takes no settings";

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "core/TaddoGameOptions.h"
@@ -280,7 +281,9 @@ TEST_F(TaddoCamTest, FallingFastBlendsInTheFallingView) {
 }
 
 TEST_F(TaddoCamTest, TheHeroFloatingHoldsTheFallingView) {
-  auto* main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
+  // Not attached: the test owns it.
+  const std::unique_ptr<TorvaScript> script(ScriptManager::Instance().CreateScript("TaddoMain", hero));
+  auto* main = dynamic_cast<TaddoMain*>(script.get());
   ASSERT_NE(main, nullptr);
   main->SetState(TaddoMain::kFloat);
   EXPECT_TRUE(camera->fallViewLatched);
