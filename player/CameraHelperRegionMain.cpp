@@ -59,9 +59,9 @@ float ReadFloat(const TextData& section, const char* key, float defaultValue) {
 }
 
 struct AxisName {
-  const char* name;
+  const char* name = "";
   Vector3 axis;
-  bool local;
+  bool local = false;
 };
 
 constexpr AxisName kAxisNames[] = {
