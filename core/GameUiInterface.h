@@ -92,6 +92,11 @@ class GameUiInterface {
   // eye camera adds it under the root and detaches and destroys it.
   virtual TorvaSceneNode* CreateEyeOverlay() { return nullptr; }
 
+  // Aiming.
+  // A new crosshair node drawn at the screen centre; null for none. The aiming
+  // camera adds it under the root and destroys it.
+  virtual TorvaSceneNode* CreateAimingCrosshair() { return nullptr; }
+
   // Cutscenes.
   // Queues the localized text of the key as a subtitle shown for that long (the
   // largest float keeps it until dropped). Nothing without a HUD.

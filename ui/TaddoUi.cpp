@@ -3,6 +3,7 @@
 #include "core/GameUiInterface.h"
 #include "core/HudInterface.h"
 #include "core/LocalizedStrings.h"
+#include "ui/AimingUI.h"
 #include "ui/EyeUI.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
@@ -41,6 +42,7 @@ class TaddoUi final : public GameUiInterface {
     if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;
   }
   TorvaSceneNode* CreateEyeOverlay() override { return new EyeUI(); }
+  TorvaSceneNode* CreateAimingCrosshair() override { return new AimingUI(); }
 
   void FlyOnWidget(const std::string& name) override {
     if (UINode* widget = FindWidget(name)) widget->FlyOn();

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "core/TaddoGameOptions.h"
+#include "player/AimingCam.h"
 #include "player/TaddoCamTestSupport.h"
 #include "player/TaddoFlying.h"
 #include "player/TaddoMain.h"
@@ -245,6 +247,135 @@ TEST_F(TaddoFlyingTest, EndOnSplatEndsAtTheWallAndALandingSkidsToAStop) {
   flying->OnAnimationFinished();
   EXPECT_FALSE(flying->IsAlive());
   EXPECT_TRUE(hero->controlEnabled);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the control flag the aiming camera sets.
+class ControlHero final : public HeroInterface {
+ public:
+  void QueueVoiceLine(const std::string&, const std::string&) override {}
+  void SetControlEnabled(bool enabled) override { controlEnabled = enabled; }
+  bool controlEnabled = true;
+};
+
+// An aiming camera of a cannon at (1, 2, 3): yaw within [-0.5, 0.8], pitch within [-0.3, 0.6].
+class AimingCamTest : public camera_test::HeroCameraFixture {
+ protected:
+  void SetUp() override {
+    HeroCameraFixture::SetUp();
+    CoreServices::SetHero(&controlHero);
+    aim = new AimingCam();
+    engine->GetSceneManager()->AddNode(aim, 0);
+    aim->pivot = Vector3(1.0f, 2.0f, 3.0f);
+    aim->distance = 2.0f;
+    aim->yawMin = -0.5f;
+    aim->yawMax = 0.8f;
+    aim->pitchMin = -0.3f;
+    aim->pitchMax = 0.6f;
+  }
+
+  void TearDown() override {
+    CoreServices::SetHero(&(this->CritterWorld::hero));
+    GetGameOptions().vReverseCam = savedReverse_;
+    pad->current.thumbLX = 0;
+    pad->current.thumbLY = 0;
+    HeroCameraFixture::TearDown();
+  }
+
+  void ExpectWithinLimits() const {
+    EXPECT_GE(aim->yaw, aim->yawMin);
+    EXPECT_LE(aim->yaw, aim->yawMax);
+    EXPECT_GE(aim->pitch, aim->pitchMin);
+    EXPECT_LE(aim->pitch, aim->pitchMax);
+    EXPECT_TRUE(camera_test::IsFinite(aim->viewDirection));
+    EXPECT_NEAR(aim->viewDirection.LengthSquared(), 1.0f, 1e-4f);
+  }
+
+  AimingCam* aim = nullptr;
+  ControlHero controlHero;
+
+ private:
+  int32_t savedReverse_ = GetGameOptions().vReverseCam;
+};
+
+TEST_F(AimingCamTest, ItTakesTheHerosControlAndSitsOnItsPivotLookingAlongItsDirection) {
+  EXPECT_FALSE(controlHero.controlEnabled);
+  EXPECT_FLOAT_EQ(aim->yawSpeed, 1.0f);
+  EXPECT_FLOAT_EQ(aim->pitchSpeed, 1.0f);
+  EXPECT_FALSE(aim->inputLocked);
+  EXPECT_FALSE(aim->reverseYaw);
+  // A quarter turn of the yaw frame about +y: +z becomes +x.
+  aim->yawFrame = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 1.5707963f);
+  aim->Turn(0.0f, 0.0f, 0.0f, false);
+  aim->LateUpdate();
+  EXPECT_NEAR(aim->viewDirection.x, 1.0f, 1e-5f);
+  EXPECT_NEAR((aim->GetWorldPosition() - Vector3(3.0f, 2.0f, 3.0f)).LengthSquared(), 0.0f, 1e-8f);
+  const Vector3 forward = aim->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+
+  // Locked, the stick turns nothing but the camera still follows its pivot.
+  aim->inputLocked = true;
+  pad->current.thumbLX = 32767;
+  aim->pivot = Vector3(0.0f, 5.0f, 0.0f);
+  aim->LateUpdate();
+  EXPECT_EQ(aim->yaw, 0.0f);
+  EXPECT_NEAR((aim->GetWorldPosition() - Vector3(2.0f, 5.0f, 0.0f)).LengthSquared(), 0.0f, 1e-8f);
+}
+
+TEST_F(AimingCamTest, TheStickTurnsAgainstItsSignAndTheReverseFlagsFlipIt) {
+  struct Case {
+    int16_t stickX;
+    int16_t stickY;
+    bool reverseYaw;
+    int32_t reverseVertical;
+    float yawSign;
+    float pitchSign;
+  };
+  const Case cases[] = {{32767, 0, false, 0, -1.0f, 0.0f},
+                        {32767, 0, true, 0, 1.0f, 0.0f},
+                        {0, 32767, false, 0, 0.0f, -1.0f},
+                        {0, 32767, false, 1, 0.0f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stickX << " " << c.stickY << " " << c.reverseYaw << c.reverseVertical);
+    aim->yaw = aim->pitch = 0.0f;
+    aim->reverseYaw = c.reverseYaw;
+    GetGameOptions().vReverseCam = c.reverseVertical;
+    pad->current.thumbLX = c.stickX;
+    pad->current.thumbLY = c.stickY;
+    clock.step = 0.1f;
+    aim->LateUpdate();
+    EXPECT_NEAR(aim->yaw, 0.1f * c.yawSign, 0.01f);
+    EXPECT_NEAR(aim->pitch, 0.1f * c.pitchSign, 0.01f);
+  }
+}
+
+TEST_F(AimingCamTest, TheAnglesNeverLeaveTheirLimitsWhateverTheInput) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x;
+    float y;
+    float dt;
+  };
+  const Case cases[] = {{1.0f, 1.0f, 100.0f},  {-1.0f, -1.0f, 100.0f}, {1e30f, -1e30f, 1.0f},
+                        {inf, -inf, 1.0f / 60}, {-inf, inf, 1.0f / 60}, {nan, nan, 1.0f / 60},
+                        {1.0f, 1.0f, nan},      {1.0f, -1.0f, inf},     {0.5f, 0.5f, -100.0f}};
+  for (const bool reverse : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.dt << " reversed " << reverse);
+      aim->reverseYaw = reverse;
+      for (int frame = 0; frame < 3; ++frame) aim->Turn(c.x, c.y, c.dt, reverse);
+      ExpectWithinLimits();
+    }
+  }
+  // Limits given the wrong way round still hold the angle between them.
+  aim->reverseYaw = false;
+  std::swap(aim->yawMin, aim->yawMax);
+  aim->Turn(-1e6f, 0.0f, 1.0f, false);
+  EXPECT_FLOAT_EQ(aim->yaw, 0.8f);
 }
 
 }  // namespace
