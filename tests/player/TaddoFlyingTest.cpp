@@ -261,12 +261,24 @@ class ControlHero final : public HeroInterface {
   bool controlEnabled = true;
 };
 
+// Gives the aiming camera a plain node for its crosshair, with a child of its own.
+class CrosshairUi final : public GameUiInterface {
+ public:
+  TorvaSceneNode* CreateAimingCrosshair() override {
+    made = new TorvaSceneNode(TorvaSceneNode::kKindInterface);
+    made->AddChild(new TorvaSceneNode(TorvaSceneNode::kKindInterface));
+    return made;
+  }
+  TorvaSceneNode* made = nullptr;
+};
+
 // An aiming camera of a cannon at (1, 2, 3): yaw within [-0.5, 0.8], pitch within [-0.3, 0.6].
 class AimingCamTest : public camera_test::HeroCameraFixture {
  protected:
   void SetUp() override {
     HeroCameraFixture::SetUp();
     CoreServices::SetHero(&controlHero);
+    CoreServices::SetGameUi(&crosshairUi);
     aim = new AimingCam();
     engine->GetSceneManager()->AddNode(aim, 0);
     aim->pivot = Vector3(1.0f, 2.0f, 3.0f);
@@ -279,6 +291,7 @@ class AimingCamTest : public camera_test::HeroCameraFixture {
 
   void TearDown() override {
     CoreServices::SetHero(&(this->CritterWorld::hero));
+    CoreServices::SetGameUi(&ui);
     GetGameOptions().vReverseCam = savedReverse_;
     pad->current.thumbLX = 0;
     pad->current.thumbLY = 0;
@@ -296,6 +309,7 @@ class AimingCamTest : public camera_test::HeroCameraFixture {
 
   AimingCam* aim = nullptr;
   ControlHero controlHero;
+  CrosshairUi crosshairUi;
 
  private:
   int32_t savedReverse_ = GetGameOptions().vReverseCam;
@@ -323,6 +337,19 @@ TEST_F(AimingCamTest, ItTakesTheHerosControlAndSitsOnItsPivotLookingAlongItsDire
   aim->LateUpdate();
   EXPECT_EQ(aim->yaw, 0.0f);
   EXPECT_NEAR((aim->GetWorldPosition() - Vector3(2.0f, 5.0f, 0.0f)).LengthSquared(), 0.0f, 1e-8f);
+}
+
+TEST_F(AimingCamTest, TheCrosshairLivesUnderTheRootUntilTheCameraGoes) {
+  TorvaSceneNode* crosshair = crosshairUi.made;
+  ASSERT_NE(crosshair, nullptr);
+  EXPECT_EQ(aim->crosshair, crosshair);
+  EXPECT_EQ(crosshair->GetParent(), engine->GetSceneManager()->GetRoot());
+  TorvaSceneNode* child = crosshair->GetChildren().front();
+  aim->Destroy();
+  EXPECT_FALSE(crosshair->IsAlive());
+  EXPECT_FALSE(child->IsAlive());
+  EXPECT_FALSE(aim->IsAlive());
+  Flush();
 }
 
 TEST_F(AimingCamTest, TheStickTurnsAgainstItsSignAndTheReverseFlagsFlipIt) {
