@@ -108,7 +108,7 @@ void TaddoFlying::Launch() {
   EnableUpdate();
   hero->QueueVoiceLine(TakeNextShuffledLine(LaunchLines()), "");
   DestroySound(flightSoundNode);
-  if (!flightSound.empty()) flightSoundNode = CreateSoundNode(flightSound, 4, hero, true);
+  if (!flightSound.empty()) flightSoundNode = CreateSoundNode(flightSound, SoundFlags::kStart, hero, true);
 }
 
 void TaddoFlying::Update() {
@@ -228,7 +228,7 @@ void TaddoFlying::OnTimer(int32_t id) {
       hero->QueueVoiceLine(TakeNextShuffledLine(SplatLines()), "");
     }
     DestroySound(waitSoundNode);
-    if (!waitSound.empty()) waitSoundNode = CreateSoundNode(waitSound, 5, hero, true);
+    if (!waitSound.empty()) waitSoundNode = CreateSoundNode(waitSound, SoundFlags::kLoop | SoundFlags::kStart, hero, true);
   } else if (id == kTimerSlideOver) {
     Kill();
   }
