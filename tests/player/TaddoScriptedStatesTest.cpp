@@ -1,0 +1,220 @@
+// The short scripted states pushed on the hero by name: which of them let another
+// state over them, the squash and its timed recovery, the walk-in's ground snap,
+// and the think-aloud a dialogue region holds him in.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/CameraTestSupport.h"
+#include "objects/DialogueRegionMain.h"
+#include "foundation/Strings.h"
+#include "player/HeroTestSupport.h"
+#include "player/Taddo.h"
+#include "player/TaddoFlat.h"
+#include "player/TaddoMain.h"
+#include "player/TaddoThinkAloud.h"
+#include "player/TaddoWalkIn.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/ScriptManager.h"
+
+namespace {
+
+class TaddoScriptedStates : public hero_test::HeroFixture {
+ protected:
+  void SetUp() override {
+    HeroFixture::SetUp();
+    hero = MakeHero();
+    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
+    ASSERT_NE(main, nullptr);
+    hero->AttachScript(main);
+  }
+  std::string TopClass() const {
+    return hero->GetScript() != nullptr ? std::string(hero->GetScript()->GetClassName()) : "";
+  }
+
+  Taddo* hero = nullptr;
+  TaddoMain* main = nullptr;
+};
+
+TEST_F(TaddoScriptedStates, DrinkWalkInAndWalkOutRefuseAnyStateOverThemTheOthersAcceptOne) {
+  struct Case {
+    const char* state;
+    bool accepts;
+  };
+  for (const Case& c : {Case{"TaddoDrinkjug", false}, Case{"TaddoWalkIn", false}, Case{"TaddoWalkOut", false},
+                        Case{"TaddoSwitch", true}, Case{"TaddoCutScene", true}, Case{"TaddoFlat", true},
+                        Case{"TaddoThinkAloud", true}}) {
+    SCOPED_TRACE(c.state);
+    // The push by name, as the jugs and the exits make it, takes over his main script.
+    TorvaScript* state = hero->PushStateScript(c.state);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(TopClass(), ToLower(c.state));
+    EXPECT_EQ(state->GetScriptBelow(), main);
+    EXPECT_EQ(state->AcceptScript("taddocutscene"), c.accepts);
+    TorvaScript* over = hero->PushStateScript("TaddoCutScene");
+    EXPECT_EQ(over != nullptr, c.accepts);
+    hero->PopScriptsToBase();
+    Flush();
+    ASSERT_EQ(hero->GetScript(), main);
+  }
+}
+
+TEST_F(TaddoScriptedStates, ADrinkHoldsHimWithoutControlButStillFalling) {
+  hero->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
+  hero->velocity = Vector3(2.0f, 0.0f, 1.0f);
+  ASSERT_NE(hero->PushStateScript("TaddoDrinkjug"), nullptr);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_FALSE(hero->idleReady);
+  const Vector3 before = hero->GetWorldPosition();
+  for (int i = 0; i < 10; ++i) hero->GetScript()->Update();
+  EXPECT_LT(hero->GetWorldPosition().y, before.y);
+  EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, before.x);
+  EXPECT_FLOAT_EQ(hero->GetWorldPosition().z, before.z);
+  hero->GetScript()->OnAnimationFinished();
+  Flush();
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_TRUE(hero->idleReady);
+}
+
+TEST_F(TaddoScriptedStates, AWalkInWithNoGroundBelowLeavesHimHalfHisHeightUpLessHisRadius) {
+  hero->SetWorldPosition(Vector3(1.0f, 3.0f, -2.0f));
+  hero->walkInName = "taddo_walkin";
+  auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
+  ASSERT_NE(walkIn, nullptr);
+  EXPECT_NEAR(hero->GetWorldPosition().y, 3.0f + 0.25f / 2.0f - 0.04f, 1e-5f);
+  EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, 1.0f);
+  EXPECT_FALSE(hero->controlEnabled);
+  const int32_t pivot = walkIn->savedPivotBone;
+  walkIn->OnAnimationFinished();
+  EXPECT_EQ(hero->GetPivotBone(), pivot);
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_TRUE(hero->idleReady);
+}
+
+// The hero in a world whose clock drives the scripts' timers, with the player's camera
+// and a hint camera registered.
+class TaddoTimedStates : public camera_test::CameraFixture {
+ protected:
+  // Pushes on the real hero, and knows how long the hint line plays.
+  class Pushing final : public HeroInterface {
+   public:
+    bool PushStateScript(const std::string& className) override {
+      return taddo != nullptr && taddo->PushStateScript(className) != nullptr;
+    }
+    // His own state queues the line on his node.
+    void QueueVoiceLine(const std::string&, const std::string&) override {}
+    float GetVoiceLineLength(const std::string&) const override { return lineLength; }
+    Taddo* taddo = nullptr;
+    float lineLength = 0.0f;
+  };
+
+  void SetUp() override {
+    CameraFixture::SetUp();
+    taddo = new Taddo();
+    taddo->SetName("taddo");
+    taddo->SetHeight(0.25f);
+    taddo->SetRadius(0.04f);
+    Scene().AddNode(taddo, 0);
+    critters.hero = taddo;
+    main = new TorvaScript(taddo);
+    taddo->AttachScript(main);
+    pushing.taddo = taddo;
+    CoreServices::SetHero(&pushing);
+    AddCamera("taddocam");
+    AddCamera("hintcam");
+    cameras->SetDefaultCamera("taddocam");
+    cameras->SetCurrentCamera("taddocam", 0.0f);
+  }
+  void TearDown() override {
+    CoreServices::SetHero(nullptr);
+    CameraFixture::TearDown();
+  }
+
+  Pushing pushing;
+  Taddo* taddo = nullptr;
+  TorvaScript* main = nullptr;
+};
+
+TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
+  struct Case {
+    int seconds;  // -1: never told
+    bool celebrate;
+  };
+  for (const Case& c : {Case{-1, false}, Case{2, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.seconds);
+    taddo->celebrateRequested = false;
+    auto* flat = dynamic_cast<TaddoFlat*>(taddo->PushStateScript("TaddoFlat"));
+    ASSERT_NE(flat, nullptr);
+    EXPECT_FALSE(taddo->IsCollisionEnabled());
+    if (c.celebrate) flat->HandleMessage(nullptr, TaddoFlat::kMessageCelebrateAfter, 0);
+    if (c.seconds >= 0) flat->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, c.seconds);
+    if (c.seconds < 0) {
+      Run(10.0f, 0.1f);
+      EXPECT_EQ(taddo->GetScript(), flat);
+      EXPECT_FALSE(taddo->IsCollisionEnabled());
+      taddo->PopScriptsToBase();
+      Frame(0.1f);
+      taddo->SetCollisionEnabled(true);
+      continue;
+    }
+    Run(1.9f, 0.1f);
+    EXPECT_EQ(taddo->GetScript(), flat);
+    Run(0.2f, 0.1f);
+    EXPECT_EQ(taddo->GetScript(), main);
+    EXPECT_TRUE(taddo->IsCollisionEnabled());
+    EXPECT_EQ(taddo->celebrateRequested, c.celebrate);
+  }
+}
+
+TEST_F(TaddoTimedStates, ADialogueHintHoldsHimThinkingAloudAndCutsBackWhenHisLineEnds) {
+  struct Case {
+    bool endReported;
+    float lineLength;
+  };
+  int count = 0;
+  for (const Case& c : {Case{true, 3.0f}, Case{false, 3.0f}, Case{false, 0.0f}}) {
+    SCOPED_TRACE(count);
+    pushing.lineLength = c.lineLength;
+    taddo->voiceLines.Clear(false, 0.0f);
+    const std::unique_ptr<TextData> section = TextData::CreateFromText(
+        "type = cube; Location = 0 0 0; Scale = 2 2 2; Rotation = 0 0 0 1; dialogue = vo_hint; camera = hintcam;",
+        "hint");
+    RegionTrigger* region =
+        engine->GetRegionManager()->CreateRegion(FormatString("hint%d", ++count), "Dialogue", section.get());
+    auto* dialogue = dynamic_cast<DialogueRegionMain*>(region->GetScript());
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->OnEnter(taddo);
+
+    auto* thinking = dynamic_cast<TaddoThinkAloud*>(taddo->GetScript());
+    ASSERT_NE(thinking, nullptr);
+    EXPECT_EQ(thinking->dialogueCue, "vo_hint");
+    ASSERT_FALSE(taddo->voiceLines.GetLines().empty());
+    EXPECT_EQ(taddo->voiceLines.GetLines().back().cue, "vo_hint");
+    EXPECT_EQ(cameras->GetCurrentName(), "hintcam");
+    EXPECT_FALSE(taddo->controlEnabled);
+    // A line that is not his leaves him standing.
+    thinking->OnSoundFinished("vo_other");
+    Run(1.0f, 0.1f);
+    EXPECT_EQ(taddo->GetScript(), thinking);
+
+    const float hold = c.lineLength > 0.0f ? c.lineLength + 0.5f : 5.0f;
+    if (c.endReported) {
+      thinking->OnSoundFinished("vo_hint");
+      Frame(0.1f);
+    } else {
+      Run(hold - 1.2f, 0.1f);
+      EXPECT_EQ(taddo->GetScript(), thinking);
+      Run(0.4f, 0.1f);
+    }
+    EXPECT_EQ(taddo->GetScript(), main);
+    EXPECT_EQ(cameras->GetCurrentName(), "taddocam");
+    EXPECT_TRUE(taddo->controlEnabled);
+  }
+}
+
+}  // namespace
