@@ -45,6 +45,7 @@ void TaddoWalkOut::HandleMessage(TorvaScript* /*sender*/, int32_t number, Messag
   const AssetHandle<AnimationClip> clip = FindHeroClip(clipName);
   if (!clip) return;
   hero->SetAnimation(clip, false, false);
+  hero->UpdatePoseNow();
   // The clip carries him from the "move" bone's rest: start it where he stands.
   Quaternion rotation;
   Vector3 offset;

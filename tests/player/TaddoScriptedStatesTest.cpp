@@ -14,14 +14,24 @@
 #include "player/HeroTestSupport.h"
 #include "player/Taddo.h"
 #include "player/TaddoFlat.h"
+#include "player/TaddoCam.h"
 #include "player/TaddoMain.h"
 #include "player/TaddoThinkAloud.h"
 #include "player/TaddoWalkIn.h"
+#include "player/TaddoWalkOut.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
 #include "scene/ScriptManager.h"
 
 namespace {
+
+// His main script, logging the messages that reach it.
+class LoggingMain final : public TorvaScript {
+ public:
+  explicit LoggingMain(TorvaSceneNode* node) : TorvaScript(node) {}
+  void HandleMessage(TorvaScript*, int32_t number, MessageArgument) override { messages.push_back(number); }
+  std::vector<int32_t> messages;
+};
 
 class TaddoScriptedStates : public hero_test::HeroFixture {
  protected:
@@ -121,11 +131,11 @@ class TaddoTimedStates : public camera_test::CameraFixture {
     taddo->SetRadius(0.04f);
     Scene().AddNode(taddo, 0);
     critters.hero = taddo;
-    main = new TorvaScript(taddo);
+    main = new LoggingMain(taddo);
     taddo->AttachScript(main);
     pushing.taddo = taddo;
     CoreServices::SetHero(&pushing);
-    AddCamera("taddocam");
+    heroCamera = AddCamera<TaddoCam>("taddocam", Vector3(1.0f, 2.0f, 3.0f));
     AddCamera("hintcam");
     cameras->SetDefaultCamera("taddocam");
     cameras->SetCurrentCamera("taddocam", 0.0f);
@@ -137,20 +147,30 @@ class TaddoTimedStates : public camera_test::CameraFixture {
 
   Pushing pushing;
   Taddo* taddo = nullptr;
-  TorvaScript* main = nullptr;
+  LoggingMain* main = nullptr;
+  TaddoCam* heroCamera = nullptr;
 };
 
 TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
   struct Case {
     int seconds;  // -1: never told
+    bool say;
     bool celebrate;
   };
-  for (const Case& c : {Case{-1, false}, Case{2, false}, Case{2, true}}) {
-    SCOPED_TRACE(c.seconds);
+  for (const Case& c : {Case{-1, false, false}, Case{2, false, false}, Case{2, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " say " << c.say << " celebrate " << c.celebrate);
     taddo->celebrateRequested = false;
+    taddo->voiceLines.Clear(false, 0.0f);
+    // Long quiet: a queued line stays in the queue to be read.
+    taddo->voiceLines.quietTime = 100.0f;
+    main->messages.clear();
     auto* flat = dynamic_cast<TaddoFlat*>(taddo->PushStateScript("TaddoFlat"));
     ASSERT_NE(flat, nullptr);
     EXPECT_FALSE(taddo->IsCollisionEnabled());
+    // What is not his goes on to the script below.
+    flat->HandleMessage(nullptr, 9, 1);
+    EXPECT_EQ(main->messages, (std::vector<int32_t>{9}));
+    if (c.say) flat->HandleMessage(nullptr, TaddoFlat::kMessageSayOnRecover, 0);
     if (c.celebrate) flat->HandleMessage(nullptr, TaddoFlat::kMessageCelebrateAfter, 0);
     if (c.seconds >= 0) flat->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, c.seconds);
     if (c.seconds < 0) {
@@ -164,11 +184,39 @@ TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
     }
     Run(1.9f, 0.1f);
     EXPECT_EQ(taddo->GetScript(), flat);
+    EXPECT_TRUE(taddo->voiceLines.GetLines().empty());
     Run(0.2f, 0.1f);
     EXPECT_EQ(taddo->GetScript(), main);
     EXPECT_TRUE(taddo->IsCollisionEnabled());
     EXPECT_EQ(taddo->celebrateRequested, c.celebrate);
+    const auto& lines = taddo->voiceLines.GetLines();
+    EXPECT_EQ(lines.size(), c.say ? 1u : 0u);
+    if (!lines.empty()) EXPECT_TRUE(lines.back().cue == "taddo_q_d_05" || lines.back().cue == "taddo_q_d_06");
   }
+}
+
+TEST_F(TaddoTimedStates, AWalkOutHoldsTheCameraWhereItIsAndAnEmptyClipNameIsOnlyStored) {
+  heroCamera->fixedPositionActive = false;
+  auto* walkOut = dynamic_cast<TaddoWalkOut*>(taddo->PushStateScript("TaddoWalkOut"));
+  ASSERT_NE(walkOut, nullptr);
+  EXPECT_TRUE(heroCamera->fixedPositionActive);
+  EXPECT_FLOAT_EQ(heroCamera->fixedPosition.x, heroCamera->GetWorldPosition().x);
+  EXPECT_FLOAT_EQ(heroCamera->fixedPosition.y, heroCamera->GetWorldPosition().y);
+  EXPECT_FLOAT_EQ(heroCamera->fixedPosition.z, heroCamera->GetWorldPosition().z);
+  EXPECT_FALSE(taddo->controlEnabled);
+  EXPECT_FALSE(taddo->idleReady);
+
+  taddo->SetWorldPosition(Vector3(4.0f, 0.0f, 5.0f));
+  walkOut->HandleMessage(nullptr, TaddoWalkOut::kMessageWalk, "");
+  EXPECT_EQ(walkOut->clipName, "");
+  walkOut->HandleMessage(nullptr, TaddoWalkOut::kMessageWalk, "taddo_walkout_missing");
+  EXPECT_EQ(walkOut->clipName, "taddo_walkout_missing");
+  // Without the clip he stays where he stands.
+  EXPECT_FLOAT_EQ(taddo->GetWorldPosition().x, 4.0f);
+  EXPECT_FLOAT_EQ(taddo->GetWorldPosition().z, 5.0f);
+  // Only the level script that pushed it removes it.
+  Run(2.0f, 0.1f);
+  EXPECT_EQ(taddo->GetScript(), walkOut);
 }
 
 TEST_F(TaddoTimedStates, ADialogueHintHoldsHimThinkingAloudAndCutsBackWhenHisLineEnds) {
