@@ -11,7 +11,10 @@ TaddoDrinkjug::TaddoDrinkjug(TorvaSceneNode* node) : CritterMain(node) {
   if (hero == nullptr) return;
   hero->velocity = Vector3();
   hero->currentSpeed = 0.0f;
-  if (const AssetHandle<AnimationClip> clip = FindHeroClip("taddo_knowhow")) hero->SetAnimation(clip, false, false);
+  if (const AssetHandle<AnimationClip> clip = FindHeroClip("taddo_knowhow")) {
+    hero->SetAnimation(clip, false, false);
+    clipPlaying = true;
+  }
   EnableUpdate();
   hero->controlEnabled = false;
   hero->idleReady = false;
@@ -20,6 +23,10 @@ TaddoDrinkjug::TaddoDrinkjug(TorvaSceneNode* node) : CritterMain(node) {
 void TaddoDrinkjug::Update() {
   auto* hero = dynamic_cast<Taddo*>(GetNode());
   if (hero == nullptr) return;
+  if (!clipPlaying) {
+    OnAnimationFinished();
+    return;
+  }
   hero->velocity.x = 0.0f;
   hero->velocity.z = 0.0f;
   hero->MoveWithCollision(hero->GetGravity(), 0);

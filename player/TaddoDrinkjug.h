@@ -14,4 +14,7 @@ class TaddoDrinkjug : public CritterMain {
   void Update() override;
   void OnAnimationFinished() override;
   bool AcceptScript(const std::string& className) override;
+
+  // Without the clip nothing would end the drink: the first update ends it.
+  bool clipPlaying = false;
 };

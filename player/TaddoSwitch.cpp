@@ -11,8 +11,16 @@ TaddoSwitch::TaddoSwitch(TorvaSceneNode* node) : TorvaScript(node) {
   auto* hero = dynamic_cast<Taddo*>(node);
   if (hero == nullptr) return;
   hero->currentSpeed = 0.0f;
-  if (const AssetHandle<AnimationClip> clip = FindHeroClip("taddo_switch")) hero->SetAnimation(clip, false, false);
+  if (const AssetHandle<AnimationClip> clip = FindHeroClip("taddo_switch")) {
+    hero->SetAnimation(clip, false, false);
+  } else {
+    EnableUpdate();
+  }
   PlaySound("vjump01", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
+}
+
+void TaddoSwitch::Update() {
+  if (IsAlive()) OnAnimationFinished();
 }
 
 void TaddoSwitch::OnAnimationFinished() {

@@ -8,5 +8,7 @@
 class TaddoSwitch : public TorvaScript {
  public:
   explicit TaddoSwitch(TorvaSceneNode* node);
+  // Runs only when the clip is missing, to end the pull that nothing else would.
+  void Update() override;
   void OnAnimationFinished() override;
 };

@@ -14,7 +14,10 @@ TaddoWalkIn::TaddoWalkIn(TorvaSceneNode* node) : TorvaScript(node) {
   auto* hero = dynamic_cast<Taddo*>(node);
   if (hero == nullptr) return;
   hero->currentSpeed = 0.0f;
-  if (const AssetHandle<AnimationClip> clip = FindHeroClip(hero->walkInName)) hero->SetAnimation(clip, false, false);
+  if (const AssetHandle<AnimationClip> clip = FindHeroClip(hero->walkInName)) {
+    hero->SetAnimation(clip, false, false);
+    clipPlaying = true;
+  }
   hero->controlEnabled = false;
   savedPivotBone = hero->GetPivotBone();
   const ModelHandle& model = hero->GetModel();
@@ -30,6 +33,10 @@ TaddoWalkIn::TaddoWalkIn(TorvaSceneNode* node) : TorvaScript(node) {
   const float centreY = hit->IsHit() ? start.y + (end.y - start.y) * hit->fraction : start.y;
   hero->SetWorldPosition(Vector3(position.x, centreY - radius, position.z));
   EnableUpdate();
+}
+
+void TaddoWalkIn::Update() {
+  if (!clipPlaying && IsAlive()) OnAnimationFinished();
 }
 
 void TaddoWalkIn::OnAnimationFinished() {

@@ -16,8 +16,11 @@ class TaddoWalkIn : public TorvaScript {
   static constexpr float kHudFadeSeconds = 0.25f;
 
   explicit TaddoWalkIn(TorvaSceneNode* node);
+  // Ends the walk-in at once when there was no clip to end it.
+  void Update() override;
   void OnAnimationFinished() override;
   bool AcceptScript(const std::string& className) override;
 
   int32_t savedPivotBone = 0;
+  bool clipPlaying = false;
 };

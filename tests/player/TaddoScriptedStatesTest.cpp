@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "player/HeroTestSupport.h"
 #include "player/Taddo.h"
+#include "player/TaddoDrinkjug.h"
 #include "player/TaddoFlat.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoMain.h"
@@ -73,22 +74,38 @@ TEST_F(TaddoScriptedStates, DrinkWalkInAndWalkOutRefuseAnyStateOverThemTheOthers
   }
 }
 
-TEST_F(TaddoScriptedStates, ADrinkHoldsHimWithoutControlButStillFalling) {
+TEST_F(TaddoScriptedStates, ADrinkHoldsHimWithoutControlButStillFallingUntilItsClipEnds) {
   hero->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
   hero->velocity = Vector3(2.0f, 0.0f, 1.0f);
-  ASSERT_NE(hero->PushStateScript("TaddoDrinkjug"), nullptr);
+  auto* drink = dynamic_cast<TaddoDrinkjug*>(hero->PushStateScript("TaddoDrinkjug"));
+  ASSERT_NE(drink, nullptr);
   EXPECT_FALSE(hero->controlEnabled);
   EXPECT_FALSE(hero->idleReady);
+  // This world has no clips: stand in for the drink's clip playing.
+  drink->clipPlaying = true;
   const Vector3 before = hero->GetWorldPosition();
-  for (int i = 0; i < 10; ++i) hero->GetScript()->Update();
+  for (int i = 0; i < 10; ++i) drink->Update();
   EXPECT_LT(hero->GetWorldPosition().y, before.y);
   EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, before.x);
   EXPECT_FLOAT_EQ(hero->GetWorldPosition().z, before.z);
-  hero->GetScript()->OnAnimationFinished();
+  drink->OnAnimationFinished();
   Flush();
   EXPECT_EQ(hero->GetScript(), main);
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_TRUE(hero->idleReady);
+}
+
+TEST_F(TaddoScriptedStates, AStateWhoseClipIsMissingEndsOnItsFirstUpdate) {
+  hero->walkInName = "taddo_no_such_clip";
+  for (const char* state : {"TaddoDrinkjug", "TaddoSwitch", "TaddoWalkIn"}) {
+    SCOPED_TRACE(state);
+    TorvaScript* script = hero->PushStateScript(state);
+    ASSERT_NE(script, nullptr);
+    script->Update();
+    Flush();
+    EXPECT_EQ(hero->GetScript(), main);
+    EXPECT_TRUE(hero->controlEnabled);
+  }
 }
 
 TEST_F(TaddoScriptedStates, AWalkInWithNoGroundBelowLeavesHimHalfHisHeightUpLessHisRadius) {
