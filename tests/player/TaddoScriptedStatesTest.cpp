@@ -23,6 +23,8 @@
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
 #include "scene/ScriptManager.h"
+#include "tools/bspbuild/BspBuilder.h"
+#include "world/CollisionTestHelpers.h"
 
 namespace {
 
@@ -108,19 +110,38 @@ TEST_F(TaddoScriptedStates, AStateWhoseClipIsMissingEndsOnItsFirstUpdate) {
   }
 }
 
-TEST_F(TaddoScriptedStates, AWalkInWithNoGroundBelowLeavesHimHalfHisHeightUpLessHisRadius) {
-  hero->SetWorldPosition(Vector3(1.0f, 3.0f, -2.0f));
-  hero->walkInName = "taddo_walkin";
-  auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
-  ASSERT_NE(walkIn, nullptr);
-  EXPECT_NEAR(hero->GetWorldPosition().y, 3.0f + 0.25f / 2.0f - 0.04f, 1e-5f);
-  EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, 1.0f);
-  EXPECT_FALSE(hero->controlEnabled);
-  const int32_t pivot = walkIn->savedPivotBone;
-  walkIn->OnAnimationFinished();
-  EXPECT_EQ(hero->GetPivotBone(), pivot);
-  EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(hero->idleReady);
+TEST_F(TaddoScriptedStates, AWalkInStandsHimOnTheGroundBelowOrHalfHisHeightUpLessHisRadiusWithoutIt) {
+  struct Case {
+    const char* name;
+    bool floor;
+    float startY;
+    float expectedY;
+  };
+  // Height 0.25, radius 0.04: the swept sphere rests on the floor with its centre one
+  // radius up, so his feet stand on it.
+  for (const Case& c : {Case{"no ground", false, 3.0f, 3.0f + 0.125f - 0.04f}, Case{"floor 2 below", true, 2.0f, 0.0f},
+                        Case{"floor 12 below", true, 12.0f, 12.0f + 0.125f - 0.04f}}) {
+    SCOPED_TRACE(c.name);
+    BspBuilder builder;
+    collision_test::AddQuad(builder, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, 1);
+    if (c.floor) SetWorld(collision_test::LoadTree(builder));
+    hero->SetWorldPosition(Vector3(1.0f, c.startY, -2.0f));
+    hero->walkInName = "taddo_walkin";
+    hero->controlEnabled = true;
+    auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
+    ASSERT_NE(walkIn, nullptr);
+    EXPECT_NEAR(hero->GetWorldPosition().y, c.expectedY, 1e-3f);
+    EXPECT_FLOAT_EQ(hero->GetWorldPosition().x, 1.0f);
+    EXPECT_FLOAT_EQ(hero->GetWorldPosition().z, -2.0f);
+    EXPECT_FALSE(hero->controlEnabled);
+    const int32_t pivot = walkIn->savedPivotBone;
+    walkIn->OnAnimationFinished();
+    Flush();
+    EXPECT_EQ(hero->GetScript(), main);
+    EXPECT_EQ(hero->GetPivotBone(), pivot);
+    EXPECT_TRUE(hero->controlEnabled);
+    EXPECT_TRUE(hero->idleReady);
+  }
 }
 
 // The hero in a world whose clock drives the scripts' timers, with the player's camera
