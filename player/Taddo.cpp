@@ -528,7 +528,8 @@ TorvaScript* Taddo::PushStateScript(const std::string& className) {
   if (top != nullptr && !top->AcceptScript(ToLower(className))) return nullptr;
   TorvaScript* script = scripts.CreateScript(className, this);
   if (script == nullptr) return nullptr;
-  script->SetScriptBelow(top);
+  // A state may clear the stack as it starts (a squash pops him to his base).
+  script->SetScriptBelow(GetScript());
   AttachAcceptedScript(script);
   return script;
 }

@@ -217,6 +217,8 @@ class Taddo : public Critter {
   // accepts it (its answer may act on the hero). Null when the class is not
   // registered or the top script refuses.
   TorvaScript* PushStateScript(const std::string& className);
+  // Poses his bones from the clips now, not at his next update.
+  void UpdatePoseNow() { Animate(); }
 
   // The values the game core shares with him (lives, counters, masks, respawn
   // pose, target names, vehicle, hint flags the core sets, drowned...).

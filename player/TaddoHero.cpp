@@ -7,8 +7,10 @@
 #include "player/TaddoCam.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
+#include "scene/SoundManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaScript.h"
+#include "scene/WaveAsset.h"
 
 namespace {
 
@@ -92,6 +94,11 @@ class TaddoHero final : public HeroInterface {
   bool FindTargetLocator(LocatorPlace& place) override {
     const Taddo* hero = FindHeroTaddo();
     return hero != nullptr ? hero->FindTargetLocator(place) : HeroInterface::FindTargetLocator(place);
+  }
+  float GetVoiceLineLength(const std::string& cue) const override {
+    SoundManager* sounds = SoundManager::Instance();
+    const AssetHandle<WaveAsset> wave = sounds != nullptr ? sounds->Get(cue) : AssetHandle<WaveAsset>();
+    return wave ? wave->duration : 0.0f;
   }
   bool PushStateScript(const std::string& className) override {
     Taddo* hero = FindHeroTaddo();

@@ -194,6 +194,9 @@ class GatorNode : public CollidableCylinder {
   // Transform.
   void SetPivotBone(int32_t bone) { pivotBone_ = bone; }
   int32_t GetPivotBone() const { return pivotBone_; }
+  // The bone whose travel a walk clip carries; kept for the scripts that move by it.
+  void SetMoveBone(int32_t bone) { moveBone_ = bone; }
+  int32_t GetMoveBone() const { return moveBone_; }
   void UpdateCachedTransform();
 
   // Game settings.
@@ -311,6 +314,7 @@ class GatorNode : public CollidableCylinder {
   uint32_t unseenBoneCount_ = 0;
   bool castsShadow_ = false;
   int32_t pivotBone_ = 0;
+  int32_t moveBone_ = -1;
   GatorNode* const* skeletonLink_ = nullptr;
 
   bool lightPathEnabled_ = true;
