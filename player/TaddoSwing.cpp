@@ -298,7 +298,7 @@ void TaddoSwing::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
     Kill();
     if (hero != nullptr) {
       hero->QueueVoiceLine("taddo_bm_gr_04", "");
-      if (auto* main = dynamic_cast<TaddoMain*>(hero->GetTopScript())) main->HandleMessage(sender, number, argument);
+      if (auto* main = dynamic_cast<TaddoMain*>(hero->GetTopScript())) TorvaScript::Deliver(*main, sender, number, argument);
     }
   } else if (number == kMessageSwingCount && argument.PointsTo<int32_t>()) {
     swingCount = argument.Read<int32_t>(0);
