@@ -1,6 +1,6 @@
 #pragma once
 
-// The hero with the boomerang power and his boomerang at his side, keyboard and mouse
+// The hero with the boomerang power and the boomerang he makes for himself, keyboard and mouse
 // active, and the boomerang's tuning values set to known ones (and put back after).
 
 #include <gtest/gtest.h>
@@ -44,13 +44,11 @@ class BoomerangFixture : public hero_test::HeroFixture {
     main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
     ASSERT_NE(main, nullptr);
     hero->AttachScript(main);
-    boomerang = new Boomerang();
-    boomerang->SetName("boomerang");
-    throwing = dynamic_cast<BoomerangMain*>(ScriptManager::Instance().CreateScript("BoomerangMain", boomerang));
+    // The one he made for himself.
+    boomerang = dynamic_cast<Boomerang*>(hero->boomerang);
+    ASSERT_NE(boomerang, nullptr);
+    throwing = dynamic_cast<BoomerangMain*>(boomerang->GetScript());
     ASSERT_NE(throwing, nullptr);
-    boomerang->AttachScript(throwing);
-    hero->AddChild(boomerang);
-    hero->boomerang = boomerang;
   }
 
   void TearDown() override {
