@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TaddoGameOptions.h"
 #include "player/BoomerangTestSupport.h"
 #include "player/TaddoSwing.h"
 #include "world/CollideTestSupport.h"
@@ -273,6 +274,55 @@ TEST_F(BoomerangTest, TheRopeLengthIsSavedAndAnsweredToTheSwing) {
   float length = 0.0f;
   script->HandleMessage(nullptr, SwingHookTargetMain::kMessageRopeLength, &length);
   EXPECT_FLOAT_EQ(length, 2.5f);
+}
+
+TEST_F(BoomerangTest, LettingGoOfTheThrowButtonPutsItBackAtHisSide) {
+  struct Case {
+    const char* name;
+    bool held;
+    bool control;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"held", true, true, true},
+      {"let go", false, true, false},
+      {"held without control", true, false, false},
+  };
+  const size_t hover = static_cast<size_t>(GetGameOptions().keyHover);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero->PickUpObject(boomerang);
+    ASSERT_EQ(hero->carriedObject, boomerang);
+    input->keyHeld[hover] = c.held;
+    hero->controlEnabled = c.control;
+    throwing->Update();
+    EXPECT_EQ(hero->carriedObject == boomerang, c.kept);
+    EXPECT_TRUE(boomerang->TestFlags(TorvaSceneNode::kFlagHidden));
+    input->keyHeld[hover] = false;
+    hero->controlEnabled = true;
+    if (hero->carriedObject != nullptr) hero->DropCarriedObject(false);
+  }
+}
+
+// The hero as the jug sees him: his powers and the lines he is asked to say.
+class JugHero final : public HeroInterface {
+ public:
+  void QueueVoiceLine(const std::string& cue, const std::string&) override { lines.push_back(cue); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(BoomerangTest, TheBoomerangJugTeachesThePowerAndHeSaysSo) {
+  JugHero jugHero;
+  CoreServices::SetHero(&jugHero);
+  Critter* jug = manager.SpawnCritter("jug", "potion_boomerang", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
+  auto* script = dynamic_cast<potion_boomerangMain*>(jug->GetScript());
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->powerIndex, 2);
+  script->Activate();
+  EXPECT_EQ(jugHero.GetFields().powers & kMoveBoomerang, kMoveBoomerang);
+  ASSERT_FALSE(jugHero.lines.empty());
+  EXPECT_EQ(jugHero.lines.front(), "zumbo_bm_gt_01");
+  CoreServices::SetHero(&(this->critter_test::CritterWorld::hero));
 }
 
 }  // namespace
