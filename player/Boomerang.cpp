@@ -13,6 +13,7 @@
 #include "player/SwingHookTarget.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "player/TaddoSwing.h"
 #include "core/HeroInterface.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
@@ -87,8 +88,8 @@ void BoomerangMain::SetState(int32_t newState) {
 }
 
 void BoomerangMain::StopFlightSound() {
-  if (flightSound != nullptr) flightSound->Destroy();
-  flightSound = nullptr;
+  if (TorvaSceneNode* sound = flightSound.Get()) sound->Destroy();
+  flightSound.Clear();
 }
 
 void BoomerangMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
@@ -117,7 +118,7 @@ void BoomerangMain::HandleMessage(TorvaScript* sender, int32_t number, MessageAr
       if (sender != nullptr && sender->GetNode() != nullptr) Throw(sender->GetNode());
       return;
     case kMessageHookQuery:
-      if (argument.PointsTo<TorvaSceneNode*>()) argument.Write<TorvaSceneNode*>(hook);
+      if (argument.PointsTo<TorvaSceneNode*>()) argument.Write<TorvaSceneNode*>(hook.Get());
       return;
     default:
       CarriedObjectMain::HandleMessage(sender, number, argument);
@@ -136,16 +137,17 @@ void BoomerangMain::ReturnToHero() {
     }
   }
   StopFlightSound();
+  // The links hold the path from the root: the trail is let go before the move.
+  if (auto* effect = dynamic_cast<FireFlyNode*>(trail.Get())) {
+    effect->StopEmitting();
+    effect->SetRemoveWhenDone(true);
+  }
+  trail.Clear();
   if (hero != nullptr && node->GetParent() != hero) {
     node->Detach();
     hero->AddChild(node);
   }
-  if (trail != nullptr) {
-    trail->StopEmitting();
-    trail->SetRemoveWhenDone(true);
-    trail = nullptr;
-  }
-  hook = nullptr;
+  hook.Clear();
   if (hero != nullptr) hero->SetWhammyReady(hero->fields.beads >= GetGlobals().whammyBeads);
   if (auto* critter = dynamic_cast<Critter*>(node)) critter->SetDrawModeEnabled(false);
   node->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
@@ -156,7 +158,7 @@ void BoomerangMain::Throw(TorvaSceneNode* thrower) {
   auto* critter = dynamic_cast<Critter*>(thrower);
   TorvaSceneNode* node = GetNode();
   const float halfAngle = static_cast<float>(globals.boomerangSearchangle) / 180.0f * std::numbers::pi_v<float>;
-  hook = SwingHookTargetList::FindNearestInCone(thrower, globals.boomerangDistance, halfAngle);
+  TorvaSceneNode* target = SwingHookTargetList::FindNearestInCone(thrower, globals.boomerangDistance, halfAngle);
 
   node->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   node->Detach();
@@ -178,8 +180,9 @@ void BoomerangMain::Throw(TorvaSceneNode* thrower) {
 
   auto* self = dynamic_cast<Critter*>(node);
   Vector3 direction = forward;
-  if (hook != nullptr) {
-    const Vector3 toHook = hook->GetWorldPosition() - node->GetWorldPosition();
+  hook = target;
+  if (target != nullptr) {
+    const Vector3 toHook = target->GetWorldPosition() - node->GetWorldPosition();
     distanceLeft = std::sqrt(toHook.LengthSquared());
     outboundSpeed = globals.boomerangDepartSpeed * 3.0f;
     returnSpeed = globals.boomerangReturnSpeed * 3.0f;
@@ -191,13 +194,13 @@ void BoomerangMain::Throw(TorvaSceneNode* thrower) {
   }
   if (self != nullptr) self->velocity = direction;
 
-  if (flightSound == nullptr) flightSound = CreateSoundNode("vboomthrow", SoundFlags::kLoop, node, true);
-  if (trail == nullptr) {
+  if (flightSound.Get() == nullptr) flightSound = CreateSoundNode("vboomthrow", SoundFlags::kLoop, node, true);
+  if (trail.Get() == nullptr) {
     if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
-      trail = particles->CreateEffect("", "boomerangTrail", true);
-      if (trail != nullptr) {
-        trail->Detach();
-        node->AddChild(trail);
+      if (FireFlyNode* effect = particles->CreateEffect("", "boomerangTrail", true)) {
+        effect->Detach();
+        node->AddChild(effect);
+        trail = effect;
       }
     }
   }
@@ -252,9 +255,12 @@ void BoomerangMain::FlyOut(Taddo& hero, float dt) {
   Vector3 motion = direction * step;
   const Vector3 position = node->GetWorldPosition();
   // Where the hook is as this frame starts: a moving hook may carry the rope along.
-  const Vector3 hookAt = hook != nullptr ? hook->GetWorldPosition() : Vector3();
+  TorvaSceneNode* target = hook.Get();
+  // A hook destroyed in flight leaves a free throw.
+  if (target == nullptr && hook.IsSet()) hook.Clear();
+  const Vector3 hookAt = target != nullptr ? target->GetWorldPosition() : Vector3();
 
-  if (hook == nullptr) {
+  if (target == nullptr) {
     RefHandle<CollisionHit> hit;
     Collide(hit, position, position + motion, 0.0f, node, 0);
     if (hit->IsHit()) {
@@ -277,20 +283,26 @@ void BoomerangMain::FlyOut(Taddo& hero, float dt) {
   node->SetWorldPosition(position + motion);
   distanceLeft -= step;
 
-  if (hook != nullptr && distanceLeft <= 0.0f) {
+  if (target != nullptr && distanceLeft <= 0.0f) {
+    bool caught = false;
     if (outboundSpeed != 0.0f) {
       ++swingCount;
       outboundSpeed = 0.0f;
       if (TorvaScript* swing = hero.PushStateScript("TaddoSwing")) {
-        TorvaScript::Deliver(*swing, this, 20, &swingCount);
+        caught = true;
+        TorvaScript::Deliver(*swing, this, TaddoSwing::kMessageSwingCount, &swingCount);
       }
       if (const auto achievements = AchievementsManager::GetInstance()) achievements->OnGameEvent(kSwingEvent, 1);
     }
     distanceLeft = 0.0f;
-    // The swing has already called it back; a push refused leaves it resting on the hook.
     if (state == kFlying) {
       node->SetWorldPosition(hookAt);
       if (self != nullptr) self->velocity = Vector3();
+      // A hero busy elsewhere cannot swing: it comes back rather than hang on the hook.
+      if (!caught) {
+        hook.Clear();
+        distanceLeft = -1.0f;
+      }
     }
   }
 }

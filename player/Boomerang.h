@@ -11,10 +11,9 @@
 #include "objects/CarriedObject.h"
 #include "objects/CarriedObjectMain.h"
 #include "objects/PotionOfKnowledgeMain.h"
+#include "player/NodeLink.h"
 #include "world/AnimationClip.h"
 
-class FireFlyNode;
-class SoundNode;
 class Taddo;
 
 class Boomerang : public CarriedObject {};
@@ -46,9 +45,10 @@ class BoomerangMain : public CarriedObjectMain {
   float distanceLeft = 0.0f;
   float outboundSpeed = 0.0f;
   float returnSpeed = 0.0f;
-  FireFlyNode* trail = nullptr;
-  TorvaSceneNode* hook = nullptr;
-  SoundNode* flightSound = nullptr;
+  // Held as links: a level's unload may destroy the effect, a level script the hook.
+  NodeLink trail;
+  NodeLink hook;
+  NodeLink flightSound;
   bool returnSoundStarted = false;
   // Hooks caught so far; the rope swing picks its grunt by it.
   int32_t swingCount = 0;

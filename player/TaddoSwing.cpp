@@ -90,11 +90,11 @@ TaddoSwing::TaddoSwing(TorvaSceneNode* node) : CritterMain(node) {
   }
   FaceHook(*hero);
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
-    for (FireFlyNode*& effect : ropeEffects) {
-      effect = particles->CreateEffect("", "boomerangrope", true);
-      if (effect != nullptr) {
+    for (NodeLink& link : ropeEffects) {
+      if (FireFlyNode* effect = particles->CreateEffect("", "boomerangrope", true)) {
         effect->Detach();
         hero->AddChild(effect);
+        link = effect;
       }
     }
   }
@@ -257,7 +257,9 @@ void TaddoSwing::Dismount(Taddo& hero) {
 void TaddoSwing::PlaceRope(Taddo& hero) {
   const Vector3 at = hero.GetWorldPosition();
   for (int i = 0; i < kRopeEffects; ++i) {
-    if (ropeEffects[i] != nullptr) ropeEffects[i]->SetWorldPosition(at + (pivot - at) * (0.05f * static_cast<float>(i)));
+    if (TorvaSceneNode* effect = ropeEffects[static_cast<size_t>(i)].Get()) {
+      effect->SetWorldPosition(at + (pivot - at) * (0.05f * static_cast<float>(i)));
+    }
   }
 }
 
@@ -269,15 +271,15 @@ void TaddoSwing::EndRope() {
     hero->spinAvailable = true;
   }
   TorvaParticleManager* particles = TorvaParticleManager::Get();
-  for (FireFlyNode*& effect : ropeEffects) {
-    if (effect != nullptr) {
+  for (NodeLink& link : ropeEffects) {
+    if (auto* effect = dynamic_cast<FireFlyNode*>(link.Get())) {
       if (particles != nullptr) {
         particles->DestroyEffect(effect);
       } else {
         effect->Destroy();
       }
     }
-    effect = nullptr;
+    link.Clear();
   }
   if (TaddoCam* camera = FindHeroCamera(); camera != nullptr && camera->fixedPositionActive) {
     camera->fixedPositionActive = false;

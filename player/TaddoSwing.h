@@ -12,9 +12,9 @@
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
 #include "objects/CritterMain.h"
+#include "player/NodeLink.h"
 #include "world/AnimationClip.h"
 
-class FireFlyNode;
 class Taddo;
 
 class TaddoSwing : public CritterMain {
@@ -36,7 +36,8 @@ class TaddoSwing : public CritterMain {
   AssetHandle<AnimationClip> swingBackClip;
   bool swingingBack = true;
   TorvaSceneNode* hookNode = nullptr;
-  std::array<FireFlyNode*, kRopeEffects> ropeEffects{};
+  // Links: a level's unload may destroy the effects first.
+  std::array<NodeLink, kRopeEffects> ropeEffects;
   // Horizontal, from the hook toward the hero; he faces its reverse.
   Vector3 swingPlane;
   Vector3 pivot;

@@ -79,7 +79,7 @@ TEST_F(BoomerangTest, AnUnloadLeavesNoHookToFind) {
   EXPECT_EQ(SwingHookTargetList::GetCount(), 0u);
   EXPECT_EQ(SwingHookTargetList::FindNearestInCone(hero, 5.0f, 20.0f * kDegree), nullptr);
   Release();
-  EXPECT_EQ(throwing->hook, nullptr);
+  EXPECT_EQ(throwing->hook.Get(), nullptr);
   EXPECT_FLOAT_EQ(throwing->outboundSpeed, 3.0f);
 }
 
@@ -95,7 +95,7 @@ TEST_F(BoomerangTest, AThrowAtAHookFliesThreeTimesFasterBothWays) {
     SwingHookTarget* hook = c.hook ? AddHook({0.0f, 0.125f, 4.0f}) : nullptr;
     Release();
     ASSERT_EQ(throwing->state, BoomerangMain::kFlying);
-    EXPECT_EQ(throwing->hook, hook);
+    EXPECT_EQ(throwing->hook.Get(), hook);
     EXPECT_FLOAT_EQ(throwing->outboundSpeed, c.outbound);
     EXPECT_FLOAT_EQ(throwing->returnSpeed, c.back);
     EXPECT_FALSE(boomerang->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -224,7 +224,7 @@ TEST_F(BoomerangTest, AHitRightAtTheWallSendsItStraightBack) {
 TEST_F(BoomerangTest, AtTheHookItHandsTheHeroToTheRopeSwingAndRestsAtHisSide) {
   SwingHookTarget* hook = AddHook({0.0f, 1.0f, 2.0f});
   Release();
-  ASSERT_EQ(throwing->hook, hook);
+  ASSERT_EQ(throwing->hook.Get(), hook);
   int frames = 0;
   while (throwing->state == BoomerangMain::kFlying && frames < 100) {
     Step();
@@ -236,9 +236,52 @@ TEST_F(BoomerangTest, AtTheHookItHandsTheHeroToTheRopeSwingAndRestsAtHisSide) {
   EXPECT_EQ(swing->swingCount, 1);
   EXPECT_EQ(throwing->swingCount, 1);
   EXPECT_EQ(throwing->state, BoomerangMain::kAtRest);
-  EXPECT_EQ(throwing->hook, nullptr);
+  EXPECT_EQ(throwing->hook.Get(), nullptr);
   EXPECT_EQ(boomerang->GetParent(), hero);
   EXPECT_TRUE(boomerang->TestFlags(TorvaSceneNode::kFlagHidden));
+}
+
+// A state script that lets nothing be pushed over it.
+class Busy final : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+  bool AcceptScript(const std::string&) override { return false; }
+};
+
+TEST_F(BoomerangTest, WithoutAHookToSwingFromItComesBack) {
+  struct Case {
+    const char* name;
+    bool destroyHook;
+    bool busy;
+  };
+  for (const Case& c : {Case{"hook destroyed in flight", true, false}, Case{"hero busy", false, true}}) {
+    SCOPED_TRACE(c.name);
+    SwingHookTarget* hook = AddHook({0.0f, 1.0f, 2.0f});
+    Busy* busy = nullptr;
+    if (c.busy) {
+      busy = new Busy(hero);
+      hero->AttachScript(busy);
+    }
+    Release();
+    ASSERT_EQ(throwing->hook.Get(), hook);
+    Step();
+    if (c.destroyHook) {
+      hook->Destroy();
+      Flush();
+    }
+    int frames = 0;
+    while (throwing->state == BoomerangMain::kFlying && frames < 300) {
+      const Vector3 at = Step();
+      ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+      ++frames;
+    }
+    EXPECT_EQ(throwing->state, BoomerangMain::kAtRest);
+    EXPECT_EQ(boomerang->GetParent(), hero);
+    EXPECT_EQ(dynamic_cast<TaddoSwing*>(hero->GetTopScript()), nullptr);
+    if (busy != nullptr) busy->Kill();
+    if (!c.destroyHook) hook->Destroy();
+    Flush();
+  }
 }
 
 TEST_F(BoomerangTest, AFallToDoomOrDeathCallsItBackAndWithoutThePowerNothingMoves) {
