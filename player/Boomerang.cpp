@@ -6,18 +6,18 @@
 
 #include "core/AchievementsManager.h"
 #include "core/Globals.h"
+#include "core/HeroInterface.h"
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
+#include "objects/GameCam.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/SwingHookTarget.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "player/TaddoSwing.h"
-#include "core/HeroInterface.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
-#include "objects/GameCam.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/SoundManager.h"
@@ -218,8 +218,7 @@ void BoomerangMain::Update() {
   }
   const bool throwHeld = TaddoMain::IsHoverHeld();
   if (state == kAtRest && hero->carriedObject == nullptr && hero->controlEnabled && throwHeld) {
-    if (TorvaScript* top = hero->GetTopScript();
-        dynamic_cast<TaddoMain*>(top) != nullptr && IsHeroCameraCurrent()) {
+    if (TorvaScript* top = hero->GetTopScript(); dynamic_cast<TaddoMain*>(top) != nullptr && IsHeroCameraCurrent()) {
       TorvaScript::Deliver(*top, this, TaddoMain::kMessageTakeInHand, node);
     }
   }

@@ -161,7 +161,7 @@ void TaddoSwing::StartSwing(Taddo& hero) {
   cameraBlend = 0.0f;
   FaceHook(hero);
   state = kSwinging;
-  omega = std::sqrt(GetGlobals().systemGravity / hookRopeLength);
+  omega = std::sqrt(std::max(0.0f, GetGlobals().systemGravity) / hookRopeLength);
   const Vector3 at = hero.GetWorldPosition();
   ropeLength = Distance(at, pivot);
   const float start = std::min(AngleFromBelow(at, pivot, ropeLength), maxSwingAngle);
@@ -194,8 +194,8 @@ void TaddoSwing::Swing(Taddo& hero, float dt) {
   }
 
   const float reach = ropeLength * std::cos(swingAngle);
-  const Vector3 target = pivot + Vector3(swingPlane.x * reach, -std::fabs(std::sin(swingAngle) * ropeLength),
-                                         swingPlane.z * reach);
+  const Vector3 target =
+      pivot + Vector3(swingPlane.x * reach, -std::fabs(std::sin(swingAngle) * ropeLength), swingPlane.z * reach);
   const Vector3 from = hero.GetWorldPosition();
   RefHandle<CollisionHit> hit;
   Collide(hit, from, target, hero.GetRadius(), &hero, 0);
@@ -300,7 +300,9 @@ void TaddoSwing::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
     Kill();
     if (hero != nullptr) {
       hero->QueueVoiceLine("taddo_bm_gr_04", "");
-      if (auto* main = dynamic_cast<TaddoMain*>(hero->GetTopScript())) TorvaScript::Deliver(*main, sender, number, argument);
+      if (auto* main = dynamic_cast<TaddoMain*>(hero->GetTopScript())) {
+        TorvaScript::Deliver(*main, sender, number, argument);
+      }
     }
   } else if (number == kMessageSwingCount && argument.PointsTo<int32_t>()) {
     swingCount = argument.Read<int32_t>(0);

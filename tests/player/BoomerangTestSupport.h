@@ -24,7 +24,7 @@ class BoomerangFixture : public hero_test::HeroFixture {
   void SetUp() override {
     HeroFixture::SetUp();
     Globals& g = GetGlobals();
-    saved_ = {g.boomerangDepartSpeed, g.boomerangReturnSpeed, g.boomerangDistance, g.boomerangDefaultRopeLength,
+    saved_ = {g.boomerangDepartSpeed, g.boomerangReturnSpeed, g.boomerangDistance,   g.boomerangDefaultRopeLength,
               g.taddoDismountSpeed,   g.taddoSwingFov,        g.boomerangSearchangle};
     g.boomerangDepartSpeed = 3.0f;
     g.boomerangReturnSpeed = 6.0f;
