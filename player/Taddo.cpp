@@ -145,6 +145,9 @@ Taddo::Taddo() {
     if (ModelCache* cache = GetModelCache()) model = cache->Get("boomerangPin_base.gator");
     boomerang = critters->SpawnCritter("Boomerang", "Boomerang", nullptr, model, GetWorldPosition(), Quaternion(), 0);
     boomerang->SetFlags(0x10, false, false);
+    // At his side from the start, so that it goes with him.
+    boomerang->Detach();
+    AddChild(boomerang);
   }
   AddEyeCamera();
 
@@ -229,6 +232,7 @@ void Taddo::Destroy() {
 void Taddo::OnChildDestroyed(TorvaSceneNode* child) {
   // Held pointers to children go the moment the child does, whoever destroyed it.
   if (child == static_cast<TorvaSceneNode*>(carriedObject)) carriedObject = nullptr;
+  if (child == static_cast<TorvaSceneNode*>(boomerang)) boomerang = nullptr;
   if (child == flameEffect) flameEffect = nullptr;
   if (child == heatShimmer) heatShimmer = nullptr;
   if (child == attackEffect) attackEffect = nullptr;
