@@ -27,7 +27,6 @@ TORVA_REGISTER_SCRIPT(TaddoSwing);
 namespace {
 
 constexpr float kHalfPi = std::numbers::pi_v<float> * 0.5f;
-constexpr int32_t kCameraSweepFlags = 0x10;
 
 AssetHandle<AnimationClip> FindClip(const char* name) {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -220,7 +219,7 @@ void TaddoSwing::Swing(Taddo& hero, float dt) {
     Vector3 goal = target + swingPlane * ropeLength;
     goal.y = pivot.y - 0.5f * ropeLength;
     RefHandle<CollisionHit> view;
-    Collide(view, target, goal, 0.0f, nullptr, kCameraSweepFlags);
+    Collide(view, target, goal, 0.0f, nullptr, kCollideSkipMarkedTriangles);
     goal = target + (goal - target) * view->fraction;
     cameraBlend = std::min(1.0f, cameraBlend + dt);
     camera->SetFixedPosition(savedCameraPosition + (goal - savedCameraPosition) * cameraBlend, 0.1f);
