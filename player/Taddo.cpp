@@ -23,6 +23,7 @@
 #include "objects/ShuffleBags.h"
 #include "render/assets/TextureCache.h"
 #include "render/models/GatorModel.h"
+#include "render/models/ModelCache.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/RootNode.h"
@@ -138,7 +139,16 @@ Taddo::Taddo() {
   voiceLines.quietTime = globals.taddoQuietTime;
   minWalkSpeed = globals.taddoMinWalkSpeed;
 
-  if (CritterManager* critters = GetCritterManager()) critters->SetHero(this);
+  if (CritterManager* critters = GetCritterManager()) {
+    critters->SetHero(this);
+    ModelHandle model;
+    if (ModelCache* cache = GetModelCache()) model = cache->Get("boomerangPin_base.gator");
+    boomerang = critters->SpawnCritter("Boomerang", "Boomerang", nullptr, model, GetWorldPosition(), Quaternion(), 0);
+    boomerang->SetFlags(0x10, false, false);
+    // At his side from the start, so that it goes with him.
+    boomerang->Detach();
+    AddChild(boomerang);
+  }
   AddEyeCamera();
 
   for (int n = 1; n <= 4; ++n) celebrateSongs.push_back(FormatString("taduCele%02d.wav", n));
@@ -222,6 +232,7 @@ void Taddo::Destroy() {
 void Taddo::OnChildDestroyed(TorvaSceneNode* child) {
   // Held pointers to children go the moment the child does, whoever destroyed it.
   if (child == static_cast<TorvaSceneNode*>(carriedObject)) carriedObject = nullptr;
+  if (child == static_cast<TorvaSceneNode*>(boomerang)) boomerang = nullptr;
   if (child == flameEffect) flameEffect = nullptr;
   if (child == heatShimmer) heatShimmer = nullptr;
   if (child == attackEffect) attackEffect = nullptr;
