@@ -8,6 +8,8 @@
 
 #include "foundation/TextData.h"
 #include "player/Taddo.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/ScriptManager.h"
 
 namespace {
 
@@ -15,7 +17,11 @@ std::string LoadAndSave(const TextData& block) {
   auto* hero = new Taddo();
   hero->LoadProperties(block);
   std::string saved = hero->SaveProperties();
-  hero->DeleteNow();
+  // With his boomerang and what else he made under himself.
+  hero->Destroy();
+  hero->QueueIfDead();
+  ScriptManager::Instance().FlushDeletes();
+  NodeTypeRegistry::Instance().FlushPendingDeletes();
   return saved;
 }
 

@@ -144,10 +144,12 @@ Taddo::Taddo() {
     ModelHandle model;
     if (ModelCache* cache = GetModelCache()) model = cache->Get("boomerangPin_base.gator");
     boomerang = critters->SpawnCritter("Boomerang", "Boomerang", nullptr, model, GetWorldPosition(), Quaternion(), 0);
-    boomerang->SetFlags(0x10, false, false);
-    // At his side from the start, so that it goes with him.
-    boomerang->Detach();
-    AddChild(boomerang);
+    if (boomerang != nullptr) {
+      boomerang->SetFlags(0x10, false, false);
+      // At his side from the start, so that it goes with him.
+      boomerang->Detach();
+      AddChild(boomerang);
+    }
   }
   AddEyeCamera();
 

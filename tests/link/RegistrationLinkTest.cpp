@@ -46,7 +46,11 @@ TEST(ProductionLink, EveryRegisteredNodeTypeIsCreatableInAnyCaseWithoutAParent) 
       if (made == nullptr) made = &typeid(*node);
       EXPECT_EQ(typeid(*node), *made) << spelling;
       EXPECT_EQ(node->GetParent(), nullptr) << spelling << ": the caller attaches a new node";
-      node->DeleteNow();
+      // With whatever it made under itself.
+      node->Destroy();
+      node->QueueIfDead();
+      ScriptManager::Instance().FlushDeletes();
+      NodeTypeRegistry::Instance().FlushPendingDeletes();
     }
   }
 }
