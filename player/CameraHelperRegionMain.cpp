@@ -1,12 +1,12 @@
 #include "player/CameraHelperRegionMain.h"
 
-#include <charconv>
 #include <cmath>
 #include <numbers>
-#include <string_view>
 
 #include "core/Globals.h"
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
+#include "foundation/TextDataValue.h"
 #include "foundation/math/Quaternion.h"
 #include "objects/CameraManager.h"
 #include "objects/Locator.h"
@@ -28,27 +28,11 @@ bool IsHero(const TorvaSceneNode* node) { return node != nullptr && node->GetNam
 
 bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A float as the "C" locale writes and reads it, whatever the process's locale.
-bool ParseFloat(std::string_view& text, float& out) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (error != std::errc()) return false;
-  text.remove_prefix(static_cast<size_t>(end - text.data()));
-  return true;
-}
-
-void AppendFloat(std::string& out, float value) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-  out.append(buffer, error == std::errc() ? end : buffer);
-}
-
 void AppendLine(std::string& out, const char* key, float value) {
   out += "\t\t";
   out += key;
   out += " = ";
-  AppendFloat(out, value);
+  AppendFixedFloat(out, value);
   out += ";\n";
 }
 
@@ -85,9 +69,9 @@ bool CameraHelperRegionMain::ParseDirection(const std::string& text, Vector3& ou
     if (axis.local && GetNode() != nullptr) out = GetNode()->GetWorldRotation().Rotate(axis.axis);
     return IsFinite(out) && out.LengthSquared() > 0.0f;
   }
-  std::string_view rest(text);
-  Vector3 value;
-  if (!ParseFloat(rest, value.x) || !ParseFloat(rest, value.y) || !ParseFloat(rest, value.z)) return false;
+  float xyz[3] = {};
+  if (TextDataParse::ScanFloats(text, ' ', xyz, 3) != 3) return false;
+  const Vector3 value(xyz[0], xyz[1], xyz[2]);
   if (!IsFinite(value) || value.LengthSquared() == 0.0f) return false;
   out = value;
   return true;
@@ -133,11 +117,11 @@ std::string CameraHelperRegionMain::SaveVariables() {
   std::string out = TorvaScript::SaveVariables();
   if ((settingFlags & kDirection) != 0) {
     out += "\t\tcamerafixdirection = ";
-    AppendFloat(out, fixDirection.x);
+    AppendFixedFloat(out, fixDirection.x);
     out += ' ';
-    AppendFloat(out, fixDirection.y);
+    AppendFixedFloat(out, fixDirection.y);
     out += ' ';
-    AppendFloat(out, fixDirection.z);
+    AppendFixedFloat(out, fixDirection.z);
     out += ";\n";
   }
   if ((settingFlags & kElevation) != 0) AppendLine(out, "cameraelevation", regionElevation);
