@@ -14,6 +14,7 @@
 #include "particles/TorvaParticleManager.h"
 #include "player/SwingHookTarget.h"
 #include "player/Taddo.h"
+#include "player/TaddoCutScene.h"
 #include "player/TaddoMain.h"
 #include "player/TaddoSwing.h"
 #include "render/models/GatorNode.h"
@@ -24,7 +25,6 @@
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaEngine.h"
-#include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
@@ -36,12 +36,6 @@ namespace {
 constexpr int32_t kBoomerangPower = 2;
 constexpr int32_t kSwingEvent = 40;
 constexpr float kStartSweepRadius = 0.05f;
-
-AssetHandle<AnimationClip> FindClip(const char* name) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
-  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
-}
 
 TorvaSceneNode* SceneRoot() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -62,7 +56,7 @@ bool IsHeroCameraCurrent() {
 }  // namespace
 
 BoomerangMain::BoomerangMain(TorvaSceneNode* node) : CarriedObjectMain(node) {
-  spinClip = FindClip("boomerangPin_Airspin");
+  spinClip = FindHeroClip("boomerangPin_Airspin");
   node->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   if (auto* critter = dynamic_cast<Critter*>(node)) critter->SetCollisionEnabled(false);
   if (auto* model = dynamic_cast<GatorNode*>(node)) model->ClearAnimation();
@@ -330,7 +324,7 @@ potion_boomerangMain::potion_boomerangMain(TorvaSceneNode* node) : PotionOfKnowl
   node->DestroyChildren();
   if (auto* model = dynamic_cast<GatorNode*>(node)) {
     if (ModelCache* cache = GetModelCache()) model->SetModel(cache->Get("boomerangPin_base"));
-    model->SetAnimation(FindClip("boomerangPin_airspin"), true, false);
+    model->SetAnimation(FindHeroClip("boomerangPin_airspin"), true, false);
     model->SetSecondAnimation(AssetHandle<AnimationClip>(), false, false);
   }
 }

@@ -9,12 +9,12 @@
 #include "objects/CritterManager.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCutScene.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaEngine.h"
-#include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
@@ -37,12 +37,6 @@ void Rumble(float level, float rate, float seconds) {
   if (InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
     device->SetRumble(level, rate, level, rate, seconds);
   }
-}
-
-AssetHandle<AnimationClip> FindClip(const std::string& name) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
-  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
 }
 
 void SpawnEffect(const char* effect, const Vector3& at) {
@@ -77,7 +71,7 @@ TaddoDeath::TaddoDeath(TorvaSceneNode* node) : TorvaScript(node) {
   savedFlag32 = hero->TestFlags(kSavedFlag32);
   drowned_ = hero->fields.waterDeath;
   if (drowned_) {
-    if (AssetHandle<AnimationClip> clip = FindClip("taddo_deathDrown")) hero->SetAnimation(clip, false, false);
+    if (AssetHandle<AnimationClip> clip = FindHeroClip("taddo_deathDrown")) hero->SetAnimation(clip, false, false);
     if (!hero->fields.playedDrownComment) {
       hero->QueueVoiceLine("zumbo_q_d_01", "");
       hero->fields.playedDrownComment = true;
@@ -89,7 +83,7 @@ TaddoDeath::TaddoDeath(TorvaSceneNode* node) : TorvaScript(node) {
     rumbleTimer = 1.5f;
   } else {
     const std::string clip = FormatString("taddo_death%02d", static_cast<int>(NextRandom() % 4) + 1);
-    if (AssetHandle<AnimationClip> death = FindClip(clip)) hero->SetAnimation(death, false, false);
+    if (AssetHandle<AnimationClip> death = FindHeroClip(clip)) hero->SetAnimation(death, false, false);
   }
   fading = false;
   opacity = 1.0f;

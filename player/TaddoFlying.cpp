@@ -11,11 +11,10 @@
 #include "objects/ShuffleBags.h"
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
+#include "player/TaddoCutScene.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
-#include "scene/TorvaEngine.h"
-#include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
 
 TORVA_REGISTER_SCRIPT(TaddoFlying);
@@ -37,12 +36,6 @@ void FillLines(std::deque<std::string>& bag, std::initializer_list<int> numbers)
   if (!bag.empty()) return;
   for (int number : numbers) bag.push_back(FormatString("taddo_cc_sh_0%d", number));
   ShuffleLines(bag);
-}
-
-AssetHandle<AnimationClip> Clip(const char* name) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
-  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
 }
 
 TaddoCam* FindHeroCamera() {
@@ -70,9 +63,9 @@ void PlaceChaseCamera(TorvaSceneNode& camera, const Vector3& at, const Vector3& 
 }
 
 TaddoFlying::TaddoFlying(TorvaSceneNode* node) : CritterMain(node) {
-  shootClip = Clip("taddo_cannon_shoot");
-  splatClip = Clip("taddo_cannon_splat");
-  groundHitClip = Clip("taddo_hitgroundfromfiring");
+  shootClip = FindHeroClip("taddo_cannon_shoot");
+  splatClip = FindHeroClip("taddo_cannon_splat");
+  groundHitClip = FindHeroClip("taddo_hitgroundfromfiring");
   FillLines(LaunchLines(), {2, 3});
   FillLines(SplatLines(), {4, 5, 6});
   if (Taddo* hero = GetTaddo()) hero->controlEnabled = false;
@@ -186,7 +179,7 @@ void TaddoFlying::UpdateSlide(Taddo& hero) {
     Taddo* pitHero = &hero;
     // Control back first: the fall of doom takes it again.
     Kill();
-    pitHero->StartFallOfDoom(Clip("taddo_tumblefall"));
+    pitHero->StartFallOfDoom(FindHeroClip("taddo_tumblefall"));
   } else if (move.floor->plane.y > std::cos(hero.slopeLimit)) {
     Kill();
   }

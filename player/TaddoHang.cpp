@@ -4,12 +4,12 @@
 
 #include "foundation/math/Matrix4.h"
 #include "player/Taddo.h"
+#include "player/TaddoCutScene.h"
 #include "player/TaddoMain.h"
 #include "render/models/GatorNode.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
-#include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
@@ -22,12 +22,6 @@ constexpr float kDropImmunity = 0.05f;
 constexpr float kStickThreshold = 0.5f;
 constexpr float kClimbSpeed = 0.05f;
 constexpr float kDropLift = 0.001f;
-
-AssetHandle<AnimationClip> FindClip(const char* name) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
-  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
-}
 
 // The bone's world frame; false when the model does not have that bone.
 bool BoneWorldMatrix(const GatorNode& ledge, uint8_t bone, Matrix4& out) {
@@ -49,9 +43,9 @@ TaddoHang::TaddoHang(TorvaSceneNode* node) : TorvaScript(node) {
   if (hero == nullptr) return;
   hero->currentSpeed = 0.0f;
   hero->velocity = Vector3();
-  hangClip = FindClip("taddo_hang");
-  climbClip = FindClip("taddo_hangland");
-  grabClip = FindClip("taddo_hangstart");
+  hangClip = FindHeroClip("taddo_hang");
+  climbClip = FindHeroClip("taddo_hangland");
+  grabClip = FindHeroClip("taddo_hangstart");
   EnterState(kGrab);
   EnableUpdate();
 }

@@ -12,13 +12,13 @@
 #include "player/SwingHookTarget.h"
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
+#include "player/TaddoCutScene.h"
 #include "player/TaddoMain.h"
 #include "render/models/GatorNode.h"
 #include "scene/RegionManager.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaEngine.h"
-#include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
@@ -27,12 +27,6 @@ TORVA_REGISTER_SCRIPT(TaddoSwing);
 namespace {
 
 constexpr float kHalfPi = std::numbers::pi_v<float> * 0.5f;
-
-AssetHandle<AnimationClip> FindClip(const char* name) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
-  return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
-}
 
 TaddoCam* FindHeroCamera() {
   const CameraManager* cameras = GetCameraManager();
@@ -54,9 +48,9 @@ TaddoSwing::TaddoSwing(TorvaSceneNode* node) : CritterMain(node) {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
   hero->currentSpeed = 0.0f;
-  flipClip = FindClip("taddo_flip");
-  swingForwardClip = FindClip("taddo_swing_forward");
-  swingBackClip = FindClip("taddo_swing_back");
+  flipClip = FindHeroClip("taddo_flip");
+  swingForwardClip = FindHeroClip("taddo_swing_forward");
+  swingBackClip = FindHeroClip("taddo_swing_back");
   swingingBack = true;
   hero->SetAnimation(swingBackClip, false, false);
   swingAngle = 0.0f;
