@@ -318,10 +318,13 @@ void TaddoCam::LateUpdate() {
   if (input != nullptr && !input->IsPaused() && cameras != nullptr) {
     const bool fixed = fixedDirectionActive || fixedPositionActive;
     const bool lookHeld = (device != nullptr && device->IsDown(kPadLook)) || KeyHeld(*input, options.keyLook);
-    const std::string vehicle = hero.taddo != nullptr ? hero.taddo->fields.vehicle : std::string();
-    const bool noVehicle = vehicle.empty() || GetCritterManagerInterface().FindCritter(vehicle) == nullptr;
-    GameCam* eye = cameras->FindCamera("eyecam");
-    if (lookHeld && hero.idleReady && noVehicle && eye != nullptr &&
+    // Only a held look asks after the vehicle and the eye, not every frame.
+    const auto noVehicle = [&hero] {
+      return hero.taddo == nullptr || hero.taddo->fields.vehicle.empty() ||
+             GetCritterManagerInterface().FindCritter(hero.taddo->fields.vehicle) == nullptr;
+    };
+    GameCam* eye = lookHeld ? cameras->FindCamera("eyecam") : nullptr;
+    if (lookHeld && hero.idleReady && noVehicle() && eye != nullptr &&
         (currentName == "eyecam" || (hero.controlEnabled && currentName == "taddocam"))) {
       if (currentName != "eyecam") cameras->SetCurrentCamera("eyecam", 0.0f);
       const Vector3 eyeForward = eye->GetWorldRotation().Rotate(kForward);
