@@ -17,12 +17,16 @@
 #include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/LevelManager.h"
+#include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "objects/CritterWorldSupport.h"
 #include "platform/FileTestFolder.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/InputManager.h"
 #include "scene/SceneDeleteTestSupport.h"
+#include "scene/ScriptManager.h"
 #include "scene/TorvaScript.h"
 
 namespace hero_test {
@@ -199,6 +203,32 @@ class HeroFixture : public critter_test::CritterWorld {
     int32_t quipChances[4];
   };
   std::unique_ptr<Saved> saved_;
+};
+
+// The hero made as above with his main script attached, made by name as the critter
+// manager makes it; the hover key is let go after each test.
+class HeroMainFixture : public HeroFixture {
+ protected:
+  void SetUp() override {
+    HeroFixture::SetUp();
+    hero = MakeHero();
+    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
+    ASSERT_NE(main, nullptr);
+    hero->AttachScript(main);
+  }
+  void TearDown() override {
+    SetHover(false);
+    HeroFixture::TearDown();
+  }
+
+  void SetHover(bool held) {
+    if (InputManager* input = engine->GetInputManager()) {
+      input->keyHeld[static_cast<size_t>(GetGameOptions().keyHover)] = held;
+    }
+  }
+
+  Taddo* hero = nullptr;
+  TaddoMain* main = nullptr;
 };
 
 }  // namespace hero_test

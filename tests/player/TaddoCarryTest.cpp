@@ -27,20 +27,8 @@ class ObjectScript final : public TorvaScript {
   std::vector<std::string>& log_;
 };
 
-class TaddoCarry : public hero_test::HeroFixture {
+class TaddoCarry : public hero_test::HeroMainFixture {
  protected:
-  void SetUp() override {
-    HeroFixture::SetUp();
-    hero = MakeHero();
-    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
-    ASSERT_NE(main, nullptr);
-    hero->AttachScript(main);
-  }
-  void TearDown() override {
-    SetHover(false);
-    HeroFixture::TearDown();
-  }
-
   // A prop under the root at the point, at home there.
   CarriedObject* Prop(const std::string& name, const Vector3& at) {
     auto* object = new CarriedObject();
@@ -54,14 +42,6 @@ class TaddoCarry : public hero_test::HeroFixture {
     root->AddChild(object);
     return object;
   }
-  void SetHover(bool held) {
-    if (InputManager* input = engine->GetInputManager()) {
-      input->keyHeld[static_cast<size_t>(GetGameOptions().keyHover)] = held;
-    }
-  }
-
-  Taddo* hero = nullptr;
-  TaddoMain* main = nullptr;
   std::vector<std::string> log;
 };
 

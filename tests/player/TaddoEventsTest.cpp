@@ -27,18 +27,14 @@ class NumberLog final : public TorvaScript {
   std::vector<int32_t>& log_;
 };
 
-class TaddoEvents : public hero_test::HeroFixture {
+class TaddoEvents : public hero_test::HeroMainFixture {
  protected:
   void SetUp() override {
-    HeroFixture::SetUp();
+    HeroMainFixture::SetUp();
     materials = std::make_unique<MaterialCache>();
-    hero = MakeHero();
-    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
-    ASSERT_NE(main, nullptr);
-    hero->AttachScript(main);
   }
   void TearDown() override {
-    HeroFixture::TearDown();
+    HeroMainFixture::TearDown();
     model.reset();
     materials.reset();
   }
@@ -54,8 +50,6 @@ class TaddoEvents : public hero_test::HeroFixture {
 
   std::unique_ptr<MaterialCache> materials;
   std::unique_ptr<GatorModel> model;
-  Taddo* hero = nullptr;
-  TaddoMain* main = nullptr;
 };
 
 TEST_F(TaddoEvents, TriggerEventsOpenTheComboWindowAndEndTheAttack) {

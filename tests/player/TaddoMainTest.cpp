@@ -13,31 +13,7 @@
 
 namespace {
 
-class TaddoMainTest : public hero_test::HeroFixture {
- protected:
-  void SetUp() override {
-    HeroFixture::SetUp();
-    hero = MakeHero();
-    // Made by name, as the critter manager makes it.
-    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
-    ASSERT_NE(main, nullptr);
-    hero->AttachScript(main);
-  }
-
-  void TearDown() override {
-    SetHover(false);
-    HeroFixture::TearDown();
-  }
-
-  void SetHover(bool held) {
-    if (InputManager* input = engine->GetInputManager()) {
-      input->keyHeld[static_cast<size_t>(GetGameOptions().keyHover)] = held;
-    }
-  }
-
-  Taddo* hero = nullptr;
-  TaddoMain* main = nullptr;
-};
+class TaddoMainTest : public hero_test::HeroMainFixture {};
 
 TEST_F(TaddoMainTest, ANewHeroStandsIdleAndReady) {
   EXPECT_EQ(main->state, TaddoMain::kIdle);

@@ -36,21 +36,11 @@ class LoggingMain final : public TorvaScript {
   std::vector<int32_t> messages;
 };
 
-class TaddoScriptedStates : public hero_test::HeroFixture {
+class TaddoScriptedStates : public hero_test::HeroMainFixture {
  protected:
-  void SetUp() override {
-    HeroFixture::SetUp();
-    hero = MakeHero();
-    main = dynamic_cast<TaddoMain*>(ScriptManager::Instance().CreateScript("TaddoMain", hero));
-    ASSERT_NE(main, nullptr);
-    hero->AttachScript(main);
-  }
   std::string TopClass() const {
     return hero->GetScript() != nullptr ? std::string(hero->GetScript()->GetClassName()) : "";
   }
-
-  Taddo* hero = nullptr;
-  TaddoMain* main = nullptr;
 };
 
 TEST_F(TaddoScriptedStates, DrinkWalkInAndWalkOutRefuseAnyStateOverThemTheOthersAcceptOne) {
