@@ -80,15 +80,13 @@ float UiStep() {
 
 TorvaScript* FindWidgetScript(std::string_view name) {
   HUDUI* hud = HUDUI::Get();
-  TorvaSceneNode* widget = hud != nullptr ? hud->FindWidget(std::string(name)) : nullptr;
+  UINode* widget = hud != nullptr ? hud->FindUiWidget(name) : nullptr;
   return widget != nullptr ? widget->GetScript() : nullptr;
 }
 
 void FlyOnWidget(std::string_view name) {
   HUDUI* hud = HUDUI::Get();
-  if (auto* widget = dynamic_cast<UINode*>(hud != nullptr ? hud->FindWidget(std::string(name)) : nullptr)) {
-    widget->FlyOn();
-  }
+  if (UINode* widget = hud != nullptr ? hud->FindUiWidget(name) : nullptr) widget->FlyOn();
 }
 
 Vector3 ProjectToHud(const Vector3& world) {
