@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/Globals.h"
 #include "foundation/math/Matrix4.h"
@@ -228,6 +229,10 @@ void StepBounce(float& phase, float rate, float end, float dt) {
   if (phase < 0.0f) return;
   phase += rate * dt;
   if (phase > end) phase = -1.0f;
+}
+
+float NumberBounceScale(float phase) {
+  return phase >= 0.0f && phase < std::numbers::pi_v<float> ? 1.0f + 0.5f * std::sin(phase) : 1.0f;
 }
 
 }  // namespace counter_icons

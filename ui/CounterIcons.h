@@ -97,6 +97,8 @@ void DrawHudModel(TorvaSceneNode* node, const Vector3& hudSpot);
 
 // Counts a bounce phase towards its end at the rate; past the end it is -1.
 void StepBounce(float& phase, float rate, float end, float dt);
+// A counter number's scale at a bounce phase: it swells over the first half-turn.
+float NumberBounceScale(float phase);
 
 }  // namespace counter_icons
 
