@@ -206,6 +206,11 @@ void DrawTexturedQuad(const TextureHandle& texture, float left, float top, float
   DrawScreenQuad(corners);
 }
 
+uint32_t WhiteWithAlpha(float alpha) {
+  const auto a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 255.0f));
+  return (a << 24) | 0x00FFFFFFu;
+}
+
 void DrawHudModel(TorvaSceneNode* node, const Vector3& hudSpot) {
   HUDUI* hud = HUDUI::Get();
   if (node == nullptr || hud == nullptr) return;
