@@ -1,9 +1,9 @@
 #include "ui/AimingUI.h"
 
-#include "render/assets/TextureCache.h"
 #include "render/device/RenderContext.h"
 #include "render/device/TorvaRenderer.h"
 #include "render/shaders/BuiltInShaders.h"
+#include "ui/CounterIcons.h"
 
 namespace {
 
@@ -25,20 +25,11 @@ void AimingUI::Render(const Matrix4& /*world*/) {
   RenderContext* context = GetRenderContext();
   if (!IsAlive() || context == nullptr) return;
   context->SelectTechnique(kTechniqueOrthographic);
-  context->SelectBasicPixelShader();
-  TextureCache* textures = GetTextureCache();
-  context->SetTexture(0, textures != nullptr ? textures->Get("TargetingCrosshairs") : TextureHandle());
-  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
-  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   const bool depthTest = context->SetDepthTest(false);
   const UiLayout layout = GetUiLayout();
   const ScreenRect quad = GetQuad(layout.width, layout.height);
-  const ScreenQuadCorner corners[4] = {{quad.left, quad.top, 0.0f, 1.0f, kWhite, 0.0f, 0.0f},
-                                       {quad.right, quad.top, 0.0f, 1.0f, kWhite, 1.0f, 0.0f},
-                                       {quad.right, quad.bottom, 0.0f, 1.0f, kWhite, 1.0f, 1.0f},
-                                       {quad.left, quad.bottom, 0.0f, 1.0f, kWhite, 0.0f, 1.0f}};
-  DrawScreenQuad(corners);
+  counter_icons::DrawTexturedQuad(counter_icons::FindTexture("TargetingCrosshairs"), quad.left, quad.top, kSize, kSize,
+                                  1.0f, 1.0f, kWhite);
   context->SetDepthTest(depthTest);
   context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
 }

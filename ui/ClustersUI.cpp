@@ -54,7 +54,7 @@ void ClustersUI::LateUpdate() {
     if (bouncePhase > kBounceEnd) bouncePhase = -1.0f;
   }
   const bool bouncing = bouncePhase >= 0.0f;
-  numberScale = bouncing && bouncePhase < kPi ? 1.0f + 0.5f * std::sin(bouncePhase) : 1.0f;
+  numberScale = NumberBounceScale(bouncePhase);
   iconScale = bouncing && bouncePhase >= kPi * 0.5f ? 1.0f + 0.5f * std::sin(std::min(bouncePhase - kPi * 0.5f, kPi))
                                                     : 1.0f;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/Globals.h"
 #include "foundation/math/Matrix4.h"
@@ -80,15 +81,13 @@ float UiStep() {
 
 TorvaScript* FindWidgetScript(std::string_view name) {
   HUDUI* hud = HUDUI::Get();
-  TorvaSceneNode* widget = hud != nullptr ? hud->FindWidget(std::string(name)) : nullptr;
+  UINode* widget = hud != nullptr ? hud->FindUiWidget(name) : nullptr;
   return widget != nullptr ? widget->GetScript() : nullptr;
 }
 
 void FlyOnWidget(std::string_view name) {
   HUDUI* hud = HUDUI::Get();
-  if (auto* widget = dynamic_cast<UINode*>(hud != nullptr ? hud->FindWidget(std::string(name)) : nullptr)) {
-    widget->FlyOn();
-  }
+  if (UINode* widget = hud != nullptr ? hud->FindUiWidget(name) : nullptr) widget->FlyOn();
 }
 
 Vector3 ProjectToHud(const Vector3& world) {
@@ -207,6 +206,11 @@ void DrawTexturedQuad(const TextureHandle& texture, float left, float top, float
   DrawScreenQuad(corners);
 }
 
+uint32_t WhiteWithAlpha(float alpha) {
+  const auto a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 255.0f));
+  return (a << 24) | 0x00FFFFFFu;
+}
+
 void DrawHudModel(TorvaSceneNode* node, const Vector3& hudSpot) {
   HUDUI* hud = HUDUI::Get();
   if (node == nullptr || hud == nullptr) return;
@@ -230,6 +234,10 @@ void StepBounce(float& phase, float rate, float end, float dt) {
   if (phase < 0.0f) return;
   phase += rate * dt;
   if (phase > end) phase = -1.0f;
+}
+
+float NumberBounceScale(float phase) {
+  return phase >= 0.0f && phase < std::numbers::pi_v<float> ? 1.0f + 0.5f * std::sin(phase) : 1.0f;
 }
 
 }  // namespace counter_icons

@@ -92,11 +92,15 @@ TorvaSceneNode* CreateHiddenEffect(std::string_view nodeName, std::string_view e
 // the given ends, in the ARGB colour (the caller sets the blend states).
 void DrawTexturedQuad(const TextureHandle& texture, float left, float top, float width, float height, float uEnd,
                       float vEnd, uint32_t argb);
+// White in ARGB at the alpha, from 0 to 255 (clamped).
+uint32_t WhiteWithAlpha(float alpha);
 // Draws a model node at a spot of the HUD scene through the HUD camera.
 void DrawHudModel(TorvaSceneNode* node, const Vector3& hudSpot);
 
 // Counts a bounce phase towards its end at the rate; past the end it is -1.
 void StepBounce(float& phase, float rate, float end, float dt);
+// A counter number's scale at a bounce phase: it swells over the first half-turn.
+float NumberBounceScale(float phase);
 
 }  // namespace counter_icons
 

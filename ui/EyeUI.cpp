@@ -91,8 +91,8 @@ void EyeUI::Render(const Matrix4& /*world*/) {
   context->SelectBasicPixelShader();
   TextureCache* textures = GetTextureCache();
   context->SetTexture(0, textures != nullptr ? textures->GetCircleTexture() : TextureHandle());
-  context->SetRenderState(RenderContext::kStateSrcBlend, 6);
-  context->SetRenderState(RenderContext::kStateDestBlend, 5);
+  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::InvSrcAlpha);
+  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::SrcAlpha);
   context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
   const bool depthTest = context->SetDepthTest(false);
   // The whole screen, in the layout units screen quads are drawn in.

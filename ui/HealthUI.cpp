@@ -33,11 +33,6 @@ int32_t BeatsBetweenWarnings(int32_t health) {
   }
 }
 
-uint32_t WithAlpha(float alpha) {
-  const auto a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 255.0f));
-  return (a << 24) | 0x00FFFFFFu;
-}
-
 }  // namespace
 
 HealthUI::HealthUI() {
@@ -136,16 +131,16 @@ void HealthUI::Render(const Matrix4& /*world*/) {
     const float quadWidth = width + 2.0f;
     const float height = 128.0f * scale;
     DrawTexturedQuad(*texture, x, centreY - height * 0.5f, quadWidth, height, quadWidth / 128.0f, 1.0f,
-                     WithAlpha(opacity));
+                     WhiteWithAlpha(opacity));
     if (shown >= 1 && shown <= kUnitsPerBag && shown == left) {
       DrawTexturedQuad(cautionBags[left], x, centreY - height * 0.5f, quadWidth, height, quadWidth / 128.0f, 1.0f,
-                       WithAlpha(cautionFlash * 255.0f));
+                       WhiteWithAlpha(cautionFlash * 255.0f));
     }
     if (bag == bagCount - 1 && growAlpha > 0.0f) {
       const float growWidth = 60.0f * growScale;
       const float growHeight = 128.0f * growScale;
       DrawTexturedQuad(bags[kUnitsPerBag], x + 30.0f - growWidth * 0.5f, centreY - growHeight * 0.5f, growWidth,
-                       growHeight, 62.0f / 128.0f, 1.0f, WithAlpha(growAlpha * 255.0f));
+                       growHeight, 62.0f / 128.0f, 1.0f, WhiteWithAlpha(growAlpha * 255.0f));
     }
     left = std::max(left - kUnitsPerBag, 0);
     x += width + 1.0f;

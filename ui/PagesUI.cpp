@@ -1,6 +1,5 @@
 #include "ui/PagesUI.h"
 
-#include <cmath>
 #include <numbers>
 
 #include "core/LevelManager.h"
@@ -81,7 +80,7 @@ PagesUI* PagesUIMain::GetWidget() const { return dynamic_cast<PagesUI*>(GetNode(
 void PagesUIMain::Update() {
   StepBounce(bouncePhase, 4.0f * kPi, 7.0f * kPi / 4.0f, UiStep());
   if (PagesUI* widget = GetWidget()) {
-    widget->numberScale = bouncePhase >= 0.0f && bouncePhase < kPi ? 1.0f + 0.5f * std::sin(bouncePhase) : 1.0f;
+    widget->numberScale = NumberBounceScale(bouncePhase);
   }
 }
 

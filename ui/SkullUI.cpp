@@ -68,9 +68,8 @@ void SkullUI::Render(const Matrix4& /*world*/) {
     if (slot == slots - 1 && growAlpha > 0.0f) {
       const float growWidth = 79.0f * growScale;
       const float growHeight = 128.0f * growScale;
-      const auto alpha = static_cast<uint32_t>(growAlpha * 255.0f);
       DrawTexturedQuad(current, x + width * 0.5f - growWidth * 0.5f, centreY - growHeight * 0.5f, growWidth,
-                       growHeight, 79.0f / 128.0f, 1.0f, (alpha << 24) | 0x00FFFFFFu);
+                       growHeight, 79.0f / 128.0f, 1.0f, WhiteWithAlpha(growAlpha * 255.0f));
     }
     left = std::max(left - 1, 0);
     x += width - 1.0f;
