@@ -23,14 +23,7 @@ namespace {
 class KitAimingGl : public ::testing::Test {
  protected:
   // One frame with no game time passing, read back.
-  GlImage StillFrame() {
-    InputManager* input = TorvaEngine::Instance()->GetInputManager();
-    const float scale = input->timeScale;
-    input->timeScale = 0.0f;
-    EXPECT_TRUE(kit_.Step(1));
-    input->timeScale = scale;
-    return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
-  }
+  GlImage StillFrame() { return ::StillFrame(kit_, *renderer_); }
 
   static bool Same(const GlImage& a, const GlImage& b) {
     return a.pixels.size() == b.pixels.size() &&

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/GameKit.h"
+#include "kit/KitCourtyardHero.h"
 #include "objects/HitInfo.h"
 #include "player/Taddo.h"
 #include "ui/HUDUI.h"
@@ -13,25 +14,18 @@
 
 namespace {
 
-class KitCounters : public ::testing::Test {
+class KitCounters : public KitCourtyardHero {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kit_.Start()) << kit_.Error();
-    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroArrived());
-    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
-    ASSERT_NE(hero_, nullptr);
+    KitCourtyardHero::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(kit_.Hud(), nullptr);
     health_ = dynamic_cast<HealthUI*>(kit_.Hud()->FindWidget("health"));
     lives_ = dynamic_cast<LivesUI*>(kit_.Hud()->FindWidget("lives"));
     ASSERT_NE(health_, nullptr);
     ASSERT_NE(lives_, nullptr);
   }
-  void TearDown() override { kit_.Shutdown(); }
 
-  GameKit kit_;
-  Taddo* hero_ = nullptr;
   HealthUI* health_ = nullptr;
   LivesUI* lives_ = nullptr;
 };

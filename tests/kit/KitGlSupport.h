@@ -1,7 +1,7 @@
 #pragma once
 
-// What the kit's OpenGL tests share: the game started on screen, and a player's options file
-// that asks for a plain window of a given size.
+// What the kit's OpenGL tests share: the game started on screen, its frames read back, and a
+// player's options file that asks for a plain window of a given size.
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,10 @@
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "platform/OffscreenGl.h"
+#include "render/RenderGlTestSupport.h"
+#include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
+#include "scene/InputManager.h"
 #include "scene/TorvaEngine.h"
 
 // Starts the kit on screen and says whether it started. The renderer is null where no OpenGL
@@ -19,6 +22,21 @@ inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& star
   started = kit.Start(options);
   TorvaEngine* engine = TorvaEngine::Instance();
   return engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
+}
+
+// The frame the game drew last, read back from the renderer's scene target.
+inline GlImage ReadSceneTarget(TorvaRenderer& renderer) {
+  return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
+}
+
+// One frame with no game time passing, read back.
+inline GlImage StillFrame(GameKit& kit, TorvaRenderer& renderer) {
+  InputManager* input = TorvaEngine::Instance()->GetInputManager();
+  const float scale = input->timeScale;
+  input->timeScale = 0.0f;
+  EXPECT_TRUE(kit.Step(1));
+  input->timeScale = scale;
+  return ReadSceneTarget(renderer);
 }
 
 // The player's options asking for a plain window of this size, where the kit's run keeps its

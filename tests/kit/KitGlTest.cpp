@@ -30,10 +30,6 @@
 
 namespace {
 
-GlImage ReadSceneTarget(TorvaRenderer& renderer) {
-  return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
-}
-
 // A clear is one colour; the sky, the ground and the buildings are many. Colours are
 // counted in coarse steps so dithering and lighting noise add none.
 void ExpectAWorld(const GlImage& image) {

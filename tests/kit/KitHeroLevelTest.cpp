@@ -357,12 +357,7 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     SCOPED_TRACE(c.lives);
     if (c.gameOver) {
       // A fresh yard: the first case's respawn moved him.
-      ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
-      ASSERT_TRUE(kit_.StepUntilLoaded());
-      ASSERT_TRUE(kit_.StepUntilHeroArrived());
-      hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
-      ASSERT_NE(hero_, nullptr);
-      main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
+      ASSERT_NO_FATAL_FAILURE(LoadYard());
     }
     Critter* frog = kit_.FindCritter("yardFrog");
     ASSERT_NE(frog, nullptr);

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/HeroInterface.h"
 #include "kit/GameKit.h"
+#include "kit/KitCourtyardHero.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
@@ -16,19 +17,14 @@ namespace {
 
 constexpr std::int16_t kFullStick = 32767;
 
-class KitRealHero : public ::testing::Test {
+class KitRealHero : public KitCourtyardHero {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kit_.Start()) << kit_.Error();
-    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroArrived());
-    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
-    ASSERT_NE(hero_, nullptr);
+    KitCourtyardHero::SetUp();
+    if (HasFatalFailure()) return;
     // Settled on the ground first.
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   }
-  void TearDown() override { kit_.Shutdown(); }
 
   void HoldPad(std::int16_t stickY, std::uint16_t buttons, int frames) {
     platform::GamePadState state;
@@ -38,8 +34,6 @@ class KitRealHero : public ::testing::Test {
     ASSERT_TRUE(kit_.Step(frames));
   }
 
-  GameKit kit_;
-  Taddo* hero_ = nullptr;
 };
 
 TEST_F(KitRealHero, TheLevelsTaddoIsTheRealHeroTheGameTalksTo) {

@@ -32,14 +32,20 @@ class KitHeroYard : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
+    LoadYard();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
+  }
+
+  // Loads the yard (afresh, where one is up) and finds the hero and his main script in it.
+  void LoadYard() {
     ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
     ASSERT_TRUE(kit_.StepUntilHeroArrived());
     hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
     ASSERT_NE(hero_, nullptr);
     main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   }
   void TearDown() override { kit_.Shutdown(); }
 

@@ -18,10 +18,6 @@
 
 namespace {
 
-GlImage ReadSceneTarget(TorvaRenderer& renderer) {
-  return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
-}
-
 float Difference(const GlPixel& a, const GlPixel& b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }

@@ -45,14 +45,7 @@ class KitHudGl : public ::testing::Test {
   }
 
   // One frame with no game time passing, read back.
-  GlImage StillFrame() {
-    InputManager* input = TorvaEngine::Instance()->GetInputManager();
-    const float scale = input->timeScale;
-    input->timeScale = 0.0f;
-    EXPECT_TRUE(kit_.Step(1));
-    input->timeScale = scale;
-    return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
-  }
+  GlImage StillFrame() { return ::StillFrame(kit_, *renderer_); }
 
   // The hero standing in front of his camera takes a few frames to come to rest even with
   // no game time passing, and a frame compared with another must differ only by what the

@@ -14,6 +14,7 @@
 #include "core/MusicManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCourtyardHero.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "scene/InputManager.h"
@@ -28,19 +29,14 @@ namespace {
 
 constexpr int kEscape = 0x1B;
 
-class KitHud : public ::testing::Test {
+class KitHud : public KitCourtyardHero {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kit_.Start()) << kit_.Error();
-    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroArrived());
-    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
-    ASSERT_NE(hero_, nullptr);
+    KitCourtyardHero::SetUp();
+    if (HasFatalFailure()) return;
     hud_ = kit_.Hud();
     ASSERT_NE(hud_, nullptr);
   }
-  void TearDown() override { kit_.Shutdown(); }
 
   InputManager& Input() { return *TorvaEngine::Instance()->GetInputManager(); }
 
@@ -60,8 +56,6 @@ class KitHud : public ::testing::Test {
     ASSERT_TRUE(kit_.Step(1));
   }
 
-  GameKit kit_;
-  Taddo* hero_ = nullptr;
   HUDUI* hud_ = nullptr;
 };
 

@@ -76,7 +76,7 @@ class KitPauseMenuGl : public ::testing::Test {
   }
   GlImage Frame() {
     EXPECT_TRUE(kit_.Step(1));
-    return ReadGpuTexture(*renderer_, renderer_->GetSceneTarget()->GetColorTexture());
+    return ReadSceneTarget(*renderer_);
   }
 
   OffscreenGl gl_;
