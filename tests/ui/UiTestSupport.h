@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SourceRoot.h"
+#include "core/FontManager.h"
 #include "core/Globals.h"
 #include "foundation/FileSystem.h"
 #include "objects/Critter.h"
@@ -77,6 +78,9 @@ class UiFixture : public ::testing::Test {
     critters.SetHero(nullptr);
     engine->GetSceneManager()->Reset();
     sound.reset();
+    // The game's shutdown frees the fonts before the texture cache goes; the fixture's
+    // engine has no game services, so it does that itself.
+    FontManager::UnloadAll();
     TorvaEngine::Destroy();
     scene_delete_test::FlushSceneDeletes();
     Globals& globals = GetGlobals();
