@@ -14,8 +14,11 @@ class AchievementsManager : public std::enable_shared_from_this<AchievementsMana
   AchievementsManager(const AchievementsManager&) = delete;
   AchievementsManager& operator=(const AchievementsManager&) = delete;
 
-  // The one service, made on the first call and released at exit.
+  // The one service, made on the first call and released at exit, or the one installed.
   static std::shared_ptr<AchievementsManager> GetInstance();
+  // Puts another service in the built-in one's place (tests record the events through
+  // it); null puts the built-in one back. Main thread only.
+  static void Install(std::shared_ptr<AchievementsManager> service);
 
   // Starts the service; false when it cannot run.
   virtual bool Init() = 0;

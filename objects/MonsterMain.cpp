@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "core/AchievementsManager.h"
@@ -40,10 +41,7 @@ DamageRecord LookUpDamage(const std::string& type, std::string_view attack) {
   return manager != nullptr ? manager->GetDamageRecord(type, attack) : DamageRecord();
 }
 
-AchievementsManager* Achievements() {
-  static AchievementsManager* const instance = AchievementsManager::GetInstance().get();
-  return instance;
-}
+std::shared_ptr<AchievementsManager> Achievements() { return AchievementsManager::GetInstance(); }
 
 // health - int(damage x factor), truncated toward zero; a product or a difference
 // beyond the 32-bit range saturates instead of wrapping.

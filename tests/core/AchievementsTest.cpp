@@ -11,6 +11,7 @@
 
 #include "core/AchievementsManager.h"
 #include "core/AchievementsManagerSteam.h"
+#include "core/AchievementsTestSupport.h"
 #include "platform/AchievementsService.h"
 #include "platform/RecordingAchievementsService.h"
 
@@ -95,6 +96,17 @@ TEST(AchievementsInstance, IsOneServiceThatDoesNotRunOnThisSystem) {
   first->Update(0.016f);
   first->OnGameEvent(0, 1);
   EXPECT_FALSE(first->RequestStats());
+}
+
+TEST(AchievementsInstance, AnInstalledServiceStandsInForTheBuiltInOneUntilRemoved) {
+  const std::shared_ptr<AchievementsManager> builtIn = AchievementsManager::GetInstance();
+  {
+    achievements_test::ScopedRecordingAchievements recorder;
+    EXPECT_EQ(AchievementsManager::GetInstance().get(), &*recorder);
+    AchievementsManager::GetInstance()->OnGameEvent(3, 1);
+    EXPECT_EQ(recorder->AmountsOf(3), std::vector<int32_t>{1});
+  }
+  EXPECT_EQ(AchievementsManager::GetInstance(), builtIn);
 }
 
 TEST_F(Achievements, ArrivingStatisticsFillTheRecordsAndTheRunningTotals) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "CounterTestSupport.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/HeroInterface.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -53,7 +55,7 @@ TEST_F(CounterFixture, TheEyeRevealsOnlyLiveShownEyeVisibleCritters) {
   Critter* shown = critters.SpawnCritter("bead", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
   Critter* hidden = critters.SpawnCritter("page", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
   Critter* collected = critters.SpawnCritter("heart", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
-  Critter* plain = critters.SpawnCritter("crate", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
+  critters.SpawnCritter("crate", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);  // not for the eye
   for (Critter* c : {shown, hidden, collected}) c->eyeVisible = true;
   hidden->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   collected->Kill(false);
@@ -71,7 +73,9 @@ TEST_F(CounterFixture, HoldingTheEyesButtonMakesTheOverlayAndLettingGoBringsTheH
   InputDevice* pad = input->devices[0].get();
   input->SetActiveDevice(pad);
   taddo->fields.powers |= kMoveAllSeeingEye;
+  achievements_test::ScopedRecordingAchievements achievements;
   Frame();
+  EXPECT_TRUE(achievements->AmountsOf(EyeCam::kEyeUsedEvent).empty());
   auto* lives = Widget<UINode>("lives");
   lives->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   ASSERT_FALSE(hud->IsHidden());
@@ -81,12 +85,14 @@ TEST_F(CounterFixture, HoldingTheEyesButtonMakesTheOverlayAndLettingGoBringsTheH
   // The game's interface makes the eye's overlay: the camera then reports the eye used.
   auto* overlay = dynamic_cast<EyeUI*>(eye->GetOverlay());
   ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(achievements->AmountsOf(EyeCam::kEyeUsedEvent), std::vector<int32_t>{1});
   EXPECT_TRUE(hud->IsHidden());
   EXPECT_TRUE(Widget<UINode>("health")->TestFlags(TorvaSceneNode::kFlagHidden));
 
   pad->current.leftTrigger = 0;
   Frame();
   EXPECT_EQ(eye->GetOverlay(), nullptr);
+  EXPECT_EQ(achievements->events.size(), 1u) << "letting go reports nothing";
   EXPECT_FALSE(hud->IsHidden());
   EXPECT_FALSE(Widget<UINode>("health")->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_TRUE(lives->TestFlags(TorvaSceneNode::kFlagHidden)) << "what was hidden stays hidden";
