@@ -339,6 +339,25 @@ TEST_F(SoundStreamerThreaded, LoopsToTheDataStartAndHoldsItsPlaceOverAPause) {
   EXPECT_EQ(s.GetVoice()->GetState().buffersQueued, 0);
 }
 
+// A looping stream whose file can no longer be read (cut short while it plays) ends
+// once what it queued has played, instead of retrying forever on its thread.
+TEST_F(SoundStreamerThreaded, ALoopingStreamWhoseFileStopsReadingEnds) {
+  SoundStreamer s(2);
+  const std::string path = Write("cut.wav", MakeWave({}, 96000));
+  s.Open(path, SoundStreamer::kFlagStart | SoundStreamer::kFlagLoop);
+  ASSERT_TRUE(WaitUntil([&] { return s.IsPlaying(); }));
+  fs::resize_file(path, 0);
+  for (int i = 0; i < 300 && s.IsReaderRunning(); ++i) {
+    host_.device.Advance(0.01);
+    s.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !s.IsReaderRunning(); }));
+  s.Update();
+  EXPECT_FALSE(s.IsActive());
+  s.Stop();
+}
+
 TEST_F(SoundStreamerThreaded, ReaderRunsOnAThreadNamedAudioReadFile) {
   SoundStreamer s(2);
   s.Open(Write("loop.wav", MakeWave({}, 4800)), SoundStreamer::kFlagStart | SoundStreamer::kFlagLoop);

@@ -185,6 +185,7 @@ void SoundStreamer::RunReader() {
   std::vector<uint8_t> buffers(static_cast<size_t>(blockSize) * 3);
   int current = 0;
   const bool looping = (flags_ & kFlagLoop) != 0;
+  int emptyReads = 0;
   while (readPos_.load(std::memory_order_acquire) < dataEnd_.load(std::memory_order_acquire) &&
          !stopRequest_.load(std::memory_order_acquire)) {
     // Asleep until a buffer is free, the stream plays again or a stop comes: spinning
@@ -199,10 +200,12 @@ void SoundStreamer::RunReader() {
     const uint32_t whole = read - read % format_.blockAlign;
     if (whole == 0) {
       readPos_.store(nextPosition, std::memory_order_release);
-      // Retrying a block that cannot be read would spin forever: a non-looping stream ends.
-      if (!looping) break;
+      // Retrying a block that cannot be read would spin forever: a non-looping stream ends,
+      // and so does a looping one that cannot read from its loop start either.
+      if (!looping || ++emptyReads > 1) break;
       continue;
     }
+    emptyReads = 0;
     platform::AudioBuffer buffer;
     buffer.audioBytes = whole;
     buffer.audioData = block;
