@@ -16,6 +16,7 @@
 #include "player/TaddoHero.h"
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
+#include "scene/TorvaScript.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -52,7 +53,8 @@ bool TrolleyRegistry::IsPlainLevelName(std::string_view level) {
 }
 
 bool TrolleyRegistry::CanSaveText(std::string_view text) {
-  return text.find_first_of(";{}]\r\n") == std::string_view::npos;
+  // A key also ends at ']'.
+  return TorvaScript::CanSaveString(std::string(text)) && text.find(']') == std::string_view::npos;
 }
 
 bool TrolleyRegistry::AddStop(std::string_view name, std::string_view levelPath, std::string_view area,

@@ -49,8 +49,8 @@ class TrolleyRegistry final : public TravelInterface {
 
   // Registers the stop under its name in lower case, with the last component of the
   // level path; the first registration of a name wins. Refused (false) when a text
-  // would break the saved section's lines (';', '{', '}', ']' or a line break), or
-  // the level is not a plain name (see IsPlainLevelName).
+  // would break the saved section's lines (see CanSaveText), or the level is not a
+  // plain name (see IsPlainLevelName).
   bool AddStop(std::string_view name, std::string_view levelPath, std::string_view area,
                std::string_view trolley);
   // Forgets every discovered stop; an open map closes without travel.
@@ -94,7 +94,8 @@ class TrolleyRegistry final : public TravelInterface {
 
   // A level name a save may name: no '\', '/', ':' or "..".
   static bool IsPlainLevelName(std::string_view level);
-  // Whether the text can stand in the saved section.
+  // Whether the text can stand in the saved section: no ';', '{', '}', ']', line
+  // break or comment opener.
   static bool CanSaveText(std::string_view text);
 
  private:

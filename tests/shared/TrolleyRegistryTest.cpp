@@ -68,12 +68,15 @@ TEST_F(TrolleyRegistryTest, TheFirstRegistrationOfAStopWins) {
 }
 
 TEST_F(TrolleyRegistryTest, NamesThatWouldBreakTheSavedLinesAreRefused) {
-  for (const char* bad : {"a;b", "a{b", "a}b", "a]b", "a\nb", "a\rb"}) {
+  for (const char* bad : {"a;b", "a{b", "a}b", "a]b", "a\nb", "a\rb", "a//b"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(registry().AddStop(bad, "game:\\levels\\bayou", "dock", "trolley"));
     EXPECT_FALSE(registry().AddStop("dock", "game:\\levels\\bayou", bad, "trolley"));
     EXPECT_FALSE(registry().AddStop("dock", "game:\\levels\\bayou", "dock", bad));
-    EXPECT_FALSE(registry().AddStop("dock", std::string("game:\\levels\\") + bad, "dock", "trolley"));
+    // A level path keeps only its last component: "a//b" is the level "b".
+    if (std::string_view(bad) != "a//b") {
+      EXPECT_FALSE(registry().AddStop("dock", std::string("game:\\levels\\") + bad, "dock", "trolley"));
+    }
   }
   EXPECT_EQ(registry().GetStopCount(), 0u);
   EXPECT_EQ(Saved(), "[trolleys]\n{\n}\n");
