@@ -118,6 +118,14 @@ class GameUiInterface {
   // The action prompt: shows the text (it fades in), or clears its shown flag.
   virtual void ShowActionPrompt(const std::u16string& /*text*/) {}
   virtual void HideActionPrompt() {}
+
+  // Trolley travel.
+  // A new map screen of the trolley registry's stops; null for none. The registry
+  // keeps it while it is shown and destroys it.
+  virtual TorvaSceneNode* CreateTrolleyScreen() { return nullptr; }
+  // While set, the current HUD updates and draws the node in its own place; null
+  // gives the HUD back. Nothing without a HUD.
+  virtual void SetHudOverrideNode(TorvaSceneNode* /*node*/) {}
 };
 
 // HandleMessage of the top script of the current HUD's widget, with no sender;

@@ -7,6 +7,7 @@
 #include "ui/EyeUI.h"
 #include "ui/GameUI.h"
 #include "ui/HUDUI.h"
+#include "ui/TrolleyScreen.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ class TaddoUi final : public GameUiInterface {
   }
   void HideActionPrompt() override {
     if (HUDUI* hud = HUDUI::Get()) hud->promptShown = false;
+  }
+  TorvaSceneNode* CreateTrolleyScreen() override { return new TrolleyScreen(); }
+  void SetHudOverrideNode(TorvaSceneNode* node) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->overrideNode = dynamic_cast<UINode*>(node);
   }
 
  private:

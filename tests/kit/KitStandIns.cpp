@@ -263,6 +263,15 @@ void KitUi::ShowActionPrompt(const std::u16string& text) {
   actionPromptShown = true;
 }
 
+TorvaSceneNode* KitUi::CreateTrolleyScreen() {
+  hudCalls.push_back("CreateTrolleyScreen");
+  return nullptr;
+}
+
+void KitUi::SetHudOverrideNode(TorvaSceneNode* node) {
+  hudCalls.push_back(node != nullptr ? "SetHudOverrideNode 1" : "SetHudOverrideNode 0");
+}
+
 void KitUi::HideActionPrompt() {
   hudCalls.push_back("HideActionPrompt");
   actionPromptShown = false;

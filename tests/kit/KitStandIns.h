@@ -111,6 +111,9 @@ class KitUi : public GameUiInterface {
   void SetWidgetFollowsHeroOpacity(const std::string& name, bool follow) override;
   void ShowActionPrompt(const std::u16string& text) override;
   void HideActionPrompt() override;
+  // The kit shows no map: the trolley registry travels when the test asks it.
+  TorvaSceneNode* CreateTrolleyScreen() override;
+  void SetHudOverrideNode(TorvaSceneNode* node) override;
 
   // A frame's time passes for the on-screen lines, as the HUD counts them down.
   void Tick(float seconds);
@@ -130,7 +133,8 @@ class KitUi : public GameUiInterface {
   std::vector<std::string> subtitles;
   bool textHold = false;
   // Every widget and prompt call, in order: "FlyOnWidget lives", "SetWidgetFollowsHeroOpacity
-  // health 1", "ShowActionPrompt <text as UTF-8>", "HideActionPrompt".
+  // health 1", "ShowActionPrompt <text as UTF-8>", "HideActionPrompt", "CreateTrolleyScreen",
+  // "SetHudOverrideNode 1" (0 when cleared).
   std::vector<std::string> hudCalls;
   // The widgets that follow the hero's opacity now, and the prompt shown now (empty: none).
   std::set<std::string> followingHeroOpacity;
