@@ -1,9 +1,9 @@
 #pragma once
 
-// Switches for tests: an engine whose animation cache holds short "Switch_down",
+// Shared objects for tests: an engine whose animation cache holds short "Switch_down",
 // "Switch_up" and "wallSwitch_down" clips, one game clock the test drives for the
-// timers, the nodes and the animations, a critter manager of the test's own and the
-// hero's node. Frames update only the nodes the test names, so no hero logic runs.
+// timers, the nodes and the animations, a world collision tree the test may set, a
+// critter manager of the test's own and the hero's node. Frames update only the nodes the test names, so no hero logic runs.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "scene/ScriptManager.h"
 #include "tools/animbuild/AnimBuilder.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "world/collision/CollisionBsp.h"
 
 namespace switch_test {
 
@@ -68,6 +69,7 @@ class SwitchFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
     Scene().Reset();
     scene_delete_test::FlushSceneDeletes();
     AnimationInstance::SetClock(nullptr);
@@ -78,6 +80,11 @@ class SwitchFixture : public ::testing::Test {
   }
 
   SceneManager& Scene() { return *engine->GetSceneManager(); }
+
+  // The world's collision tree.
+  void SetWorld(const CollisionBsp& tree) {
+    engine->SetWorldCollisionTree(CollisionTreeOwner(new CollisionBsp(tree), [](CollisionBsp* p) { delete p; }));
+  }
 
   // A critter of the manager's in the scene, with a script of the class.
   template <class Script>
