@@ -99,13 +99,15 @@ class SwitchFixture : public ::testing::Test {
     return script;
   }
 
-  // One frame: the clock, the timers, then each named node's animation and messages.
+  // One frame: the clock, the timers, then each named script's update (when enabled),
+  // its node's animation and its messages.
   void Frame(const std::vector<TorvaScript*>& scripts) {
     clock.step = kStep;
     clock.time += kStep;
     ++clock.frame;
     ScriptManager::Instance().DispatchTimedMessages();
     for (TorvaScript* script : scripts) {
+      if (script->GetUpdateCount() > 0 && script->IsAlive()) script->Update();
       if (auto* critter = dynamic_cast<Critter*>(script->GetNode())) critter->Update(0);
       script->PumpMessages();
     }
