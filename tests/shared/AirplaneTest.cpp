@@ -12,6 +12,7 @@
 #include "foundation/TextData.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
+#include "world/CollideTestSupport.h"
 #include "world/CollisionTestHelpers.h"
 
 namespace {
@@ -293,6 +294,68 @@ TEST_F(AirplaneTest, TheCameraSitsBehindAndAboveThePlaneAndIgnoresAMissingOne) {
   scene_delete_test::FlushSceneDeletes();
   camera->Follow(0.1f);
   EXPECT_EQ(camera->GetWorldPosition(), at);
+}
+
+}  // namespace
+
+namespace {
+
+// A solid cylinder of that name standing at the point.
+class AirplaneCamTest : public AirplaneTest {
+ protected:
+  TorvaSceneNode* Obstacle(const std::string& name, const Vector3& at, float height, float radius) {
+    auto* cylinder = new collide_test::TestCylinder();
+    cylinder->SetName(name);
+    cylinder->SetPosition(at);
+    cylinder->SetHeight(height);
+    cylinder->SetRadius(radius);
+    cylinder->SetBoundingRadius(height + radius);
+    cylinder->SetFlags(CollidableNode::kFlagCollidable, true, false);
+    Scene().AddNode(cylinder, 0);
+    return cylinder;
+  }
+  // The camera's height after one step with the plane at the origin facing +z.
+  float CameraHeight() {
+    auto* camera = new AirplaneCam();
+    Scene().AddNode(camera, 0);
+    camera->SetTargetPlane("plane");
+    // A new frame, so the collision queries see the obstacles placed since the last.
+    engine->BeginFrame();
+    camera->Follow(1.0f / 30.0f);
+    const float y = camera->GetWorldPosition().y;
+    camera->Destroy();
+    scene_delete_test::FlushSceneDeletes();
+    return y;
+  }
+};
+
+TEST_F(AirplaneCamTest, ClownMissilesNeverPushTheCameraDownAndOnlyTheRobotHeadPullsItIn) {
+  EXPECT_NEAR(CameraHeight(), 0.75f, 1e-4f);
+  struct Case {
+    const char* name;
+    Vector3 at;
+    bool moves;
+  };
+  const Case cases[] = {
+      // Under the camera's place: anything but a clown missile pushes it down.
+      {"ceiling", Vector3(0.0f, 0.0f, -2.0f), true},
+      {"ClownMissile07", Vector3(0.0f, 0.0f, -2.0f), false},
+      // Between the plane and the camera: only the robot's head pulls it in.
+      {"VexmoBotHead", Vector3(0.0f, 0.45f, -1.5f), true},
+      {"crate", Vector3(0.0f, 0.45f, -1.5f), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TorvaSceneNode* obstacle = Obstacle(c.name, c.at, 0.1f, 0.15f);
+    const float y = CameraHeight();
+    if (c.moves) {
+      EXPECT_LT(y, 0.7f);
+    } else {
+      EXPECT_NEAR(y, 0.75f, 1e-4f);
+    }
+    obstacle->Destroy();
+    scene_delete_test::FlushSceneDeletes();
+  }
 }
 
 }  // namespace

@@ -222,3 +222,47 @@ TEST_F(SwitchTest, TheAllMatchingFlagReachesEveryCritterWhoseNameBeginsWithTheTa
 }
 
 }  // namespace
+
+namespace {
+
+using SwitchEdgeTest = switch_test::SwitchFixture;
+
+TEST_F(SwitchEdgeTest, WithoutAPadOrALinkingSenderTheSwitchOnlyDoesItsOwnPart) {
+  // A link without a sender keeps the pad name.
+  auto* wall = Make<BasicWallSwitchMain>("wall", Vector3(0.0f, 0.0f, 2.0f));
+  wall->HandleMessage(nullptr, SwitchMain::kMessageLink, 0);
+  EXPECT_EQ(wall->usePadName, "activator_Switch");
+
+  // No pad of that name: the hero turns to the switch where he stands.
+  hero->SetPosition(Vector3(2.0f, 0.0f, 2.0f));
+  wall->Activate();
+  EXPECT_EQ(hero->GetWorldPosition(), Vector3(2.0f, 0.0f, 2.0f));
+  const Vector3 forward = hero->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_NEAR(forward.x, -1.0f, 1e-5f);
+  EXPECT_EQ(wall->state, SwitchMain::kStateGoingDown);
+
+  // A single-use switch whose pad never linked still stays down, pulled.
+  auto* lever = Make<SwitchMain>("lever");
+  lever->singleUse = true;
+  lever->Activate();
+  Run(switch_test::kClipSeconds + 0.1f, {lever});
+  EXPECT_EQ(lever->state, SwitchMain::kStateDown);
+  EXPECT_TRUE(lever->pulled);
+}
+
+// A switch of a level whose clips are missing from the data still goes down and returns.
+TEST_F(SwitchEdgeTest, MissingClipsEndAtOnce) {
+  auto* lever = Make<SwitchMain>("lever");
+  lever->SetDownAnimation("no_such_clip");
+  lever->SetUpAnimation("");
+  EXPECT_EQ(lever->downClipName, "no_such_clip");
+  EXPECT_FALSE(lever->downClip);
+  lever->Activate();
+  Frame({lever});
+  EXPECT_EQ(lever->state, SwitchMain::kStateDown);
+  Frame({lever});
+  Frame({lever});
+  EXPECT_EQ(lever->state, SwitchMain::kStateUp);
+}
+
+}  // namespace
