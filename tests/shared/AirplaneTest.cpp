@@ -359,3 +359,43 @@ TEST_F(AirplaneCamTest, ClownMissilesNeverPushTheCameraDownAndOnlyTheRobotHeadPu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AirplaneTest, TheZoneLoadParksThePlaneBesideItsEmptyModel) {
+  plane->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 1.0f));
+  main->speed = 9.0f;
+  main->state = AirplaneMain::kStateFlying;
+  main->HandleMessage(nullptr, AirplaneMain::kMessageZoneLoaded, 0);
+  ASSERT_NE(main->emptyPlane, nullptr);
+  EXPECT_EQ(main->emptyPlane->GetParent(), plane);
+  EXPECT_EQ(main->emptyPlane->GetName(), "emptyplane");
+  EXPECT_TRUE(plane->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_FALSE(plane->TestFlags(CollidableNode::kFlagCollidable));
+  EXPECT_EQ(main->state, AirplaneMain::kStateParked);
+  EXPECT_EQ(main->speed, 0.0f);
+  Quaternion asked(9.0f, 9.0f, 9.0f, 9.0f);
+  main->HandleMessage(nullptr, AirplaneMain::kMessageFlightOrientation, &asked);
+  EXPECT_EQ(asked, *plane->GetRotation());
+
+  // Boarding hides the empty model; the hero's respawn in the plane stops it.
+  main->HandleMessage(nullptr, AirplaneMain::kMessageTakeOff, 0);
+  EXPECT_FALSE(plane->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_TRUE(main->emptyPlane->TestFlags(TorvaSceneNode::kFlagHidden));
+  main->speed = 12.0f;
+  main->HandleMessage(nullptr, AirplaneMain::kMessageHeroRespawned, 0);
+  EXPECT_EQ(main->speed, 0.0f);
+}
+
+TEST_F(AirplaneTest, NothingFliesWhileTheHeroHasNoControl) {
+  main->EnableUpdate();
+  clock.step = switch_test::kStep;
+  hero->controlEnabled = false;
+  main->Update();
+  EXPECT_EQ(main->speed, 0.0f);
+  hero->controlEnabled = true;
+  main->Update();
+  EXPECT_GT(main->speed, 0.0f);
+}
+
+}  // namespace
