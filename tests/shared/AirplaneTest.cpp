@@ -12,6 +12,7 @@
 #include "foundation/TextData.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
+#include "scene/SoundNode.h"
 #include "world/CollideTestSupport.h"
 #include "world/CollisionTestHelpers.h"
 
@@ -396,6 +397,38 @@ TEST_F(AirplaneTest, NothingFliesWhileTheHeroHasNoControl) {
   hero->controlEnabled = true;
   main->Update();
   EXPECT_GT(main->speed, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AirplaneTest, TheEngineLoopsFollowTheRightTrigger) {
+  InputManager* input = engine->GetInputManager();
+  InputDevice* pad = input->GetDevice(1);
+  ASSERT_NE(pad, nullptr);
+  input->SetActiveDevice(pad);
+  plane->engineLoop = new SoundNode(AssetHandle<WaveAsset>(), 0, 0.0f, 0.0f);
+  plane->fastLoop = new SoundNode(AssetHandle<WaveAsset>(), 0, 0.0f, 0.0f);
+  plane->AddChild(plane->engineLoop);
+  plane->AddChild(plane->fastLoop);
+  struct Case {
+    uint8_t trigger;
+    float fast;
+    float engineVolume;
+  };
+  const Case cases[] = {{0, 0.0f, 1.0f}, {153, 0.6f, 1.0f}, {255, 1.0f, 0.75f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.trigger));
+    pad->current.rightTrigger = c.trigger;
+    plane->LateUpdate();
+    EXPECT_NEAR(plane->fastLoop->GetVolume(), c.fast, 1e-5f);
+    EXPECT_NEAR(plane->engineLoop->GetVolume(), c.engineVolume, 1e-5f);
+  }
+  // Destroyed sounds are forgotten.
+  plane->fastLoop->Destroy();
+  EXPECT_EQ(plane->fastLoop, nullptr);
+  input->SetActiveDevice(nullptr);
 }
 
 }  // namespace
