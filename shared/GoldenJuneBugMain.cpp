@@ -78,6 +78,11 @@ GoldenJuneBugMain::GoldenJuneBugMain(TorvaSceneNode* node) : CritterMain(node) {
 
 GoldenJuneBugMain::~GoldenJuneBugMain() = default;
 
+void GoldenJuneBugMain::LoadVariables(const TextData& section) {
+  CritterMain::LoadVariables(section);
+  if (!CanSaveString(animName)) animName = DefaultPathName();
+}
+
 FireFlyNode* GoldenJuneBugMain::Drip() const { return dynamic_cast<FireFlyNode*>(drip_.Get()); }
 FireFlyNode* GoldenJuneBugMain::Vulnerable() const { return dynamic_cast<FireFlyNode*>(vulnerable_.Get()); }
 

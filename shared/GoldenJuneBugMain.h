@@ -35,6 +35,9 @@ class GoldenJuneBugMain : public CritterMain {
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
   void SetState(int32_t newState) override;
+  // CritterMain's, then "animname"; a name the saved lines could not carry is refused
+  // for the default, so what is saved is what runs.
+  void LoadVariables(const TextData& section) override;
 
   // The last value seen of the HUD's fade-active flag.
   bool fadeSeen = false;

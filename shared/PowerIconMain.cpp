@@ -41,6 +41,11 @@ PowerIconMain::PowerIconMain(TorvaSceneNode* node) : CritterMain(node) {
 
 PowerIconMain::~PowerIconMain() = default;
 
+void PowerIconMain::LoadVariables(const TextData& section) {
+  CritterMain::LoadVariables(section);
+  if (!CanSaveString(powerName)) powerName.clear();
+}
+
 void PowerIconMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
   if (FindCollectingHero(mover) != nullptr) HandleMessage(this, kMessageTouched, MessageArgument());
 }

@@ -28,6 +28,9 @@ class PowerIconMain : public CritterMain {
   // Without a hero an icon does nothing at all.
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
+  // CritterMain's, then "powername"; a name the saved lines could not carry is refused,
+  // so what is saved is what the icon grants.
+  void LoadVariables(const TextData& section) override;
 
   std::string powerName;
 
