@@ -82,6 +82,8 @@ class GameUiInterface {
   // stays 2 s plus 0.05 s a character, below the lines already shown. Nothing
   // without a HUD.
   virtual void AddOnScreenText(const std::string& /*key*/, int32_t /*tag*/) {}
+  // The same for a text already localized (a power icon's name and its earned line).
+  virtual void AddOnScreenWideText(const std::u16string& /*text*/, int32_t /*tag*/) {}
   // Empties the lines; with destroyEffects each line's pop effect is destroyed
   // first.
   virtual void ClearOnScreenText(bool /*destroyEffects*/) {}

@@ -26,6 +26,9 @@ class TaddoUi final : public GameUiInterface {
   void AddOnScreenText(const std::string& key, int32_t tag) override {
     if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(Localized(key), tag);
   }
+  void AddOnScreenWideText(const std::u16string& text, int32_t tag) override {
+    if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(text, tag);
+  }
   void ClearOnScreenText(bool destroyEffects) override {
     if (HUDUI* hud = HUDUI::Get()) hud->ClearOnScreenText(destroyEffects);
   }
