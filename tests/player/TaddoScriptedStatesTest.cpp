@@ -219,7 +219,9 @@ TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
     EXPECT_EQ(taddo->celebrateRequested, c.celebrate);
     const auto& lines = taddo->voiceLines.GetLines();
     EXPECT_EQ(lines.size(), c.say ? 1u : 0u);
-    if (!lines.empty()) EXPECT_TRUE(lines.back().cue == "taddo_q_d_05" || lines.back().cue == "taddo_q_d_06");
+    if (!lines.empty()) {
+      EXPECT_TRUE(lines.back().cue == "taddo_q_d_05" || lines.back().cue == "taddo_q_d_06");
+    }
   }
 }
 
