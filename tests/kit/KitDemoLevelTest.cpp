@@ -320,7 +320,8 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
     kit_.Hero().Move(c.hero);
     hero->SetRotationFromDirection(c.facing);
     ASSERT_TRUE(kit_.Step(2));
-    EXPECT_LT(Flat(sack->GetWorldPosition(), c.hero), 1e-3f);
+    // A heavy sack rides his "back" bone.
+    EXPECT_LT((sack->GetWorldPosition() - c.hero).Dot(c.facing), 0.0f) << "on his back";
 
     kit_.Hero().PutDown();
     EXPECT_EQ(kit_.Hero().GetCarriedObject(), nullptr);
