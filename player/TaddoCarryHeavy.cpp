@@ -40,6 +40,7 @@ TaddoCarryHeavy::TaddoCarryHeavy(TorvaSceneNode* node) : TaddoMain(node, BaseOnl
   walkClip = LoadClip("taddo_flour_walk");
   idleClip = LoadClip("taddo_idle_heavy");
   tumbleFallClip = LoadClip("taddo_tumblefall");
+  putDownClip = LoadClip("taddo_dropobject");
   gruntTimer = 0.0f;
   // Putting the object down gives it back.
   hero->savedRunSpeed = hero->runSpeed;
@@ -87,7 +88,9 @@ void TaddoCarryHeavy::Update() {
   }
 
   UpdateMotion();
-  if (IsCarryOver(*this, carriedName)) Kill();
+  // Nothing would ever end a put-down without its clip; nothing but death gets past this
+  // state.
+  if (IsCarryOver(*this, carriedName) || (state == kPutDown && !putDownClip)) Kill();
 }
 
 void TaddoCarryHeavy::OnAnimationFinished() {

@@ -27,6 +27,8 @@ class TaddoCarryHeavy : public TaddoMain {
   // Seconds to the next grunt.
   float gruntTimer = 0.0f;
   std::string carriedName;
+  // The clip whose end ends a put-down; without it the put-down ends at the next frame.
+  ClipHandle putDownClip;
 
 };
 

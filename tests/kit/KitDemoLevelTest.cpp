@@ -395,6 +395,9 @@ TEST_F(KitCourtyardHero, TheHeroLiftsTheSackOntoHisBackAndPutsItDownClearOfTheWa
     EXPECT_EQ(GetTaddoHeroService().GetCarriedObject(), nullptr);
     EXPECT_NE(sack->GetParent(), hero_);
     EXPECT_FLOAT_EQ(hero_->runSpeed, runSpeed);
+    // His put-down clip plays out before he is himself again.
+    ASSERT_TRUE(kit_.Step(3));
+    EXPECT_EQ(topClass(), "taddocarryheavy");
     ASSERT_TRUE(kit_.StepUntil([&] { return topClass() == "taddomain"; }, 60));
     ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
     const Vector3 landed = sack->GetWorldPosition();

@@ -174,14 +174,10 @@ TEST_F(TaddoCarryStates, TheHeavyCarryEndsOnceTheObjectIsGoneAndGivesBackHisRunS
       carry->PutDownCarried(false);
       EXPECT_EQ(carry->state, TaddoMain::kPutDown);
       EXPECT_EQ(sack->GetParent(), root);
-      // Until the put-down clip is over he stays in the carry.
-      carry->Update();
       EXPECT_EQ(hero->GetScript(), carry);
-      carry->OnAnimationFinished();
-      EXPECT_EQ(TopClass(), "taddomain");
     }
-    // The next frame.
-    if (how != kPutDown) carry->Update();
+    // The next frame (a put-down without its clip has nothing else to end it).
+    carry->Update();
     EXPECT_EQ(TopClass(), "taddomain");
     EXPECT_FLOAT_EQ(hero->runSpeed, runSpeed);
     Flush();
