@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "player/TaddoHero.h"
 #include "player/HeroTestSupport.h"
 #include "player/TaddoMain.h"
+#include "render/GatorNodeTestSupport.h"
+#include "render/ModelClockTestSupport.h"
+#include "world/AnimationInstance.h"
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
 #include "tools/bspbuild/BspBuilder.h"
@@ -58,6 +62,10 @@ class TaddoCarry : public hero_test::HeroMainFixture {
     return object;
   }
   std::vector<std::string> log;
+  // Kept until the fixture goes, after his node (deleted in TearDown) is gone.
+  model_clock_test::TestAnimClock animClock;
+  std::unique_ptr<GatorModel> model;
+  std::unique_ptr<AnimationClip> clip;
 };
 
 TEST_F(TaddoCarry, TheNearestRestingObjectHeStandsAtIsTakenEvenBehindAWall) {
@@ -136,6 +144,41 @@ TEST_F(TaddoCarry, WhatHeCarriesIsForgottenOnceItIsDestroyedWhereverItIs) {
     EXPECT_EQ(hero->carriedObject, next);
     hero->DropCarriedObject(false);
   }
+}
+
+// A state script on top that does nothing when his upper-body clip ends.
+class QuietState final : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+};
+
+TEST_F(TaddoCarry, HisHandsAreFreeOnceHisUpperBodyClipHasEnded) {
+  AnimationInstance::SetClock(&animClock);
+  model = std::make_unique<GatorModel>("taddo.gator");
+  ASSERT_TRUE(model->LoadFromImage(gator_node_test::ChainModel(2).Build(), nullptr));
+  clip = std::make_unique<AnimationClip>("taddo_lift", gator_node_test::MovingClip(2, 0.5f).Build());
+  hero->SetModel(ModelHandle(model.get()));
+  hero->AttachScript(new QuietState(hero));
+
+  // Busy without an upper-body clip: busy.
+  hero->handsFree = false;
+  EXPECT_FALSE(hero->IsHandsFree());
+  // A looping clip below it, as he always has one.
+  hero->SetAnimation(AssetHandle<AnimationClip>(clip.get()), true, false);
+  hero->SetSecondAnimation(AssetHandle<AnimationClip>(clip.get()), false, false);
+  animClock.game = 0.1;
+  hero->UpdatePoseNow();
+  animClock.game = 0.3;
+  hero->UpdatePoseNow();
+  EXPECT_FALSE(hero->IsHandsFree());
+  animClock.game = 1.0;
+  hero->UpdatePoseNow();
+  EXPECT_TRUE(hero->IsHandsFree());
+  EXPECT_TRUE(hero->handsFree);
+
+  hero->SetSecondAnimation(AssetHandle<AnimationClip>(), false, false);
+  hero->ClearAnimation();
+  AnimationInstance::SetClock(nullptr);
 }
 
 TEST_F(TaddoCarry, TheCarriedObjectIsAskedForUseAndItsAttackClipThroughTypedAnswers) {
