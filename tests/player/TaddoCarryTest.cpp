@@ -181,6 +181,24 @@ TEST_F(TaddoCarry, HisHandsAreFreeOnceHisUpperBodyClipHasEnded) {
   AnimationInstance::SetClock(nullptr);
 }
 
+TEST_F(TaddoCarry, TheHeroServiceAnswersWhatHeCarriesAndWhetherItIsWornOnHisHead) {
+  HeroInterface& service = GetTaddoHeroService();
+  EXPECT_EQ(service.GetCarriedObject(), nullptr);
+  EXPECT_FALSE(service.IsCarriedObjectWornOnHead());
+  for (bool worn : {false, true}) {
+    SCOPED_TRACE(worn);
+    CarriedObject* hat = Prop("hat", Vector3());
+    hat->allowsSwitchUse = worn;
+    hero->PickUpObject(hat);
+    EXPECT_EQ(service.GetCarriedObject(), hat);
+    EXPECT_EQ(service.IsCarriedObjectWornOnHead(), worn);
+    hero->DropCarriedObject(false);
+    EXPECT_FALSE(service.IsCarriedObjectWornOnHead());
+    hat->Destroy();
+    Flush();
+  }
+}
+
 TEST_F(TaddoCarry, TheCarriedObjectIsAskedForUseAndItsAttackClipThroughTypedAnswers) {
   auto* object = new CarriedObject();
   object->SetName("vase");
