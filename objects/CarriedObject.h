@@ -46,4 +46,6 @@ class CarriedObject : public Critter {
   bool twoHandedLift = false;
   // The hero's attack only says he cannot while he carries it.
   bool noAttackWhileCarried = false;
+  // The hero cannot cast a whammy while he carries it.
+  bool noWhammy = false;
 };

@@ -1,5 +1,7 @@
 #include "objects/CarriedObjectMain.h"
 
+#include <algorithm>
+
 #include "foundation/CoreSystem.h"
 #include "objects/CarriedObject.h"
 #include "scene/SoundManager.h"
@@ -156,10 +158,13 @@ void CarriedObjectMain::PutDown() {
   if (carrier != nullptr) {
     const Vector3 from = carrier->GetWorldPosition();
     const Quaternion turn = carrier->GetWorldRotation();
-    const float reach = critter->GetRadius() + RadiusOf(carrier);
+    const float radius = critter->GetRadius();
+    const float reach = radius + RadiusOf(carrier);
     const float carrierHeight = HeightOf(carrier);
     const Vector3 halfUp(0.0f, critter->GetHeight() * 0.5f, 0.0f);
-    const float clearanceRadius = critter->GetRadius() * kClearanceShare;
+    // A prop wider than its carrier would reach past a probe of his size into a wall: the
+    // probe takes the wider of the two and runs on to the prop's far edge.
+    const float clearanceRadius = std::max(radius, RadiusOf(carrier)) * kClearanceShare;
     spot = from;
     RefHandle<CollisionHit> hit;
     for (const Vector3& direction : kPutDownDirections) {
@@ -168,8 +173,9 @@ void CarriedObjectMain::PutDown() {
       const Vector3 top = p + Vector3(0.0f, carrierHeight, 0.0f);
       Collide(hit, top, p, kGroundProbeRadius, critter, 0);
       const Vector3 ground = hit->IsHit() ? top + (p - top) * hit->fraction : p;
-      // From the carrier out to the spot, at half the object's height.
-      Collide(hit, ground - offset + halfUp, ground + halfUp, clearanceRadius, critter, 0);
+      // From the carrier out to the spot's far edge, at half the object's height.
+      const Vector3 farEdge = turn.Rotate(direction) * radius;
+      Collide(hit, ground - offset + halfUp, ground + farEdge + halfUp, clearanceRadius, critter, 0);
       if (!hit->IsHit()) {
         spot = ground;
         break;

@@ -6,9 +6,10 @@
 // destroyed (and perhaps deleted) since it was set reads as gone and is never touched.
 // Main thread only.
 
+#include <cstddef>
 #include <vector>
 
-class TorvaSceneNode;
+#include "scene/TorvaSceneNode.h"
 
 class NodeLink {
  public:
@@ -29,4 +30,35 @@ class NodeLink {
  private:
   // The root first, the node last.
   std::vector<TorvaSceneNode*> chain_;
+};
+
+// A child node held without owning it, read as a pointer of its own class. It reads as
+// null once the node is no longer a live child of its holder (destroyed, or moved under
+// another parent, perhaps to be destroyed there); the check compares pointers only.
+// T need only be complete where a T* is assigned.
+template <class T>
+class ChildLink {
+ public:
+  explicit ChildLink(const TorvaSceneNode* holder) : holder_(holder) {}
+  ChildLink(const ChildLink&) = delete;
+  ChildLink& operator=(const ChildLink&) = delete;
+  ChildLink& operator=(T* node) {
+    node_ = node;
+    asNode_ = node;
+    return *this;
+  }
+  ChildLink& operator=(std::nullptr_t) {
+    node_ = nullptr;
+    asNode_ = nullptr;
+    return *this;
+  }
+
+  T* Get() const { return holder_ != nullptr && holder_->HasLiveChild(asNode_) ? node_ : nullptr; }
+  operator T*() const { return Get(); }
+  T* operator->() const { return Get(); }
+
+ private:
+  const TorvaSceneNode* holder_ = nullptr;
+  T* node_ = nullptr;
+  const TorvaSceneNode* asNode_ = nullptr;
 };

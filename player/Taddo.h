@@ -122,6 +122,13 @@ class Taddo : public Critter {
   // speed back. An object sitting right inside him moves him, not it, to the freest of
   // eight directions.
   void DropCarriedObject(bool reset);
+  // Whether his hands are free; they become so once his upper-body clip has finished.
+  bool IsHandsFree();
+  // Asks what he carries whether it can be used now (message 22); false for nothing.
+  bool AskCarriedObjectUse();
+  // Asks what he carries for its attack clip (message 23; the boomerang takes it as the
+  // start of its throw); empty for nothing.
+  std::string AskCarriedObjectAttackClip();
   // His blob shadow on, of his cylinder's radius, with the texture "taddoShadow", under
   // his bone "body".
   void CreateShadow();
@@ -239,8 +246,8 @@ class Taddo : public Critter {
   // The power glow (node flag 0x10 follows it), and level scripts' hold on it.
   bool powerGlow = false;
   bool powerGlowOverride = false;
-  // 4.
-  CarriedObject* carriedObject = nullptr;
+  // 4. What he carries, held so that an object destroyed or taken from him reads as gone.
+  ChildLink<CarriedObject> carriedObject{this};
   Critter* boomerang = nullptr;
   // 5.
   float standingJumpSpeed = 0.0f;

@@ -109,7 +109,13 @@ class TaddoHero final : public HeroInterface {
   }
   TorvaSceneNode* GetCarriedObject() const override {
     const Taddo* hero = FindHeroTaddo();
-    return hero != nullptr ? hero->carriedObject : nullptr;
+    return hero != nullptr ? hero->carriedObject.Get() : nullptr;
+  }
+  // Worn things (a hat, a mask) leave his hands free.
+  bool IsCarriedObjectWornOnHead() const override {
+    const Taddo* hero = FindHeroTaddo();
+    const CarriedObject* carried = hero != nullptr ? hero->carriedObject.Get() : nullptr;
+    return carried != nullptr && carried->allowsSwitchUse;
   }
   void ReceiveHit(TorvaScript* sender, const HitInfo& hit) override {
     if (Taddo* hero = FindHeroTaddo()) hero->TakeHit(sender, &hit);

@@ -175,6 +175,8 @@ void TaddoMain::ResetIdleCountdown() {
   idleCountdown = high > low ? low + static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(high - low)) : low;
 }
 
+TaddoMain::ClipHandle TaddoMain::LoadClip(const char* name) { return Clip(Clips(), name); }
+
 void TaddoMain::LoadMoveAnimations() {
   AnimationCache* clips = Clips();
   jumpStartClip = Clip(clips, "taddo_jumpstart");
@@ -201,8 +203,9 @@ void TaddoMain::LoadMoveAnimations() {
 
 bool TaddoMain::IsHolding() const {
   const Taddo* hero = GetTaddo();
-  return hero != nullptr && hero->carriedObject != nullptr &&
-         static_cast<TorvaSceneNode*>(hero->carriedObject) != hero->boomerang;
+  const CarriedObject* carried = hero != nullptr ? hero->carriedObject.Get() : nullptr;
+  return carried != nullptr && static_cast<const TorvaSceneNode*>(carried) != hero->boomerang &&
+         !carried->allowsSwitchUse;
 }
 
 bool TaddoMain::IsInjured() const {
@@ -792,9 +795,7 @@ void TaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
       hero->handsFree = true;
       return;
     case kMessagePickUp:
-      if (hero == nullptr || state == kPickUp) return;
-      hero->PickUpObject(CarriedObjectIn(argument));
-      if (hero->GetScript() == this) SetState(kPickUp);
+      PickUp(CarriedObjectIn(argument));
       return;
     case kMessageTakeInHand: {
       if (hero == nullptr || state == kHeadslamStart || state == kHeadslamFall || state == kHeadslamImpact) return;

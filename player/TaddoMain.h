@@ -14,6 +14,7 @@
 #include "player/TaddoShared.h"
 #include "world/AnimationClip.h"
 
+class CarriedObject;
 class Critter;
 class FireFlyNode;
 class SoundNode;
@@ -124,6 +125,16 @@ class TaddoMain : public TaddoShared {
   void LoadMoveAnimations();
   // Pad button 18 or the hover key held.
   static bool IsHoverHeld();
+  // The clip of that name from the engine's clip cache; empty without one.
+  static ClipHandle LoadClip(const char* name);
+
+  // Carrying. The nearest resting object he stands at (debris, carried or heavy), or null.
+  CarriedObject* FindPickupTarget() const;
+  // Unless already lifting: takes the object, and while this is his top script lifts it
+  // (state 21).
+  void PickUp(CarriedObject* object);
+  // Unless already putting down: state 22 and lets go of what he carries (home with reset).
+  void PutDownCarried(bool reset);
 
   int32_t idleCountdown = 0;
   ClipHandle jumpStartClip;

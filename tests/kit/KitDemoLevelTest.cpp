@@ -16,6 +16,11 @@
 #include "core/ZoneNameMap.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCourtyardHero.h"
+#include "objects/CarriedObject.h"
+#include "player/Taddo.h"
+#include "player/TaddoHero.h"
+#include "player/TaddoMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -320,7 +325,8 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
     kit_.Hero().Move(c.hero);
     hero->SetRotationFromDirection(c.facing);
     ASSERT_TRUE(kit_.Step(2));
-    EXPECT_LT(Flat(sack->GetWorldPosition(), c.hero), 1e-3f);
+    // A heavy sack rides his "back" bone.
+    EXPECT_LT((sack->GetWorldPosition() - c.hero).Dot(c.facing), 0.0f) << "on his back";
 
     kit_.Hero().PutDown();
     EXPECT_EQ(kit_.Hero().GetCarriedObject(), nullptr);
@@ -333,6 +339,73 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
     EXPECT_GE(at.z - radius, -1e-3f);
     const Vector3 expected = c.hero + hero->GetWorldRotation().Rotate(c.side) * (radius + heroRadius);
     EXPECT_LT(Flat(at, expected), 0.02f) << at.x << " " << at.z;
+  }
+}
+
+// The same sack with the real hero: he finds it where he stands, lifts it onto his back
+// (his heavy carry, at half his run speed), and puts it down beside him clear of the
+// walls; once the put-down clip is over he is himself again.
+TEST_F(KitCourtyardHero, TheHeroLiftsTheSackOntoHisBackAndPutsItDownClearOfTheWall) {
+  struct Case {
+    const char* name;
+    Vector3 facing;
+    // Where the sack should land, in the hero's frame.
+    Vector3 side;
+  };
+  const float heroRadius = hero_->GetRadius();
+  const Case cases[] = {
+      {"in the open, in front", Vector3{0.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, 1.0f}},
+      {"facing a wall, to the right", Vector3{0.0f, 0.0f, -1.0f}, Vector3{1.0f, 0.0f, 0.0f}},
+  };
+  const Vector3 spots[] = {Vector3{8.0f, 0.0f, 8.0f}, Vector3{8.0f, 0.0f, heroRadius + 0.02f}};
+  Critter* sack = kit_.FindCritter("floursack");
+  ASSERT_NE(sack, nullptr);
+  auto* main = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
+  ASSERT_NE(main, nullptr);
+  const float radius = sack->GetRadius();
+  const float runSpeed = hero_->runSpeed;
+  ASSERT_GT(runSpeed, 0.0f);
+  const auto topClass = [&] { return hero_->GetScript() != nullptr ? hero_->GetScript()->GetClassName() : ""; };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
+    // Beside it, touching.
+    const Vector3 at = sack->GetWorldPosition();
+    hero_->SetWorldPosition(at + Vector3(0.0f, 0.0f, radius + heroRadius));
+    hero_->velocity = Vector3();
+    hero_->currentSpeed = 0.0f;
+    ASSERT_EQ(main->FindPickupTarget(), sack);
+    main->PickUp(dynamic_cast<CarriedObject*>(sack));
+    EXPECT_EQ(topClass(), "taddocarryheavy");
+    EXPECT_EQ(sack->GetParent(), hero_);
+    EXPECT_FLOAT_EQ(hero_->runSpeed, 0.5f * runSpeed);
+
+    // He carries it there, on his back.
+    hero_->SetWorldPosition(spots[i]);
+    hero_->SetRotationFromDirection(c.facing);
+    hero_->targetRotation = *hero_->GetRotation();
+    ASSERT_TRUE(kit_.Step(2));
+    EXPECT_EQ(topClass(), "taddocarryheavy");
+    EXPECT_LT((sack->GetWorldPosition() - spots[i]).Dot(c.facing), 0.0f) << "behind him";
+
+    auto* carry = dynamic_cast<TaddoMain*>(hero_->GetScript());
+    ASSERT_NE(carry, nullptr);
+    carry->PutDownCarried(false);
+    EXPECT_EQ(GetTaddoHeroService().GetCarriedObject(), nullptr);
+    EXPECT_NE(sack->GetParent(), hero_);
+    EXPECT_FLOAT_EQ(hero_->runSpeed, runSpeed);
+    // His put-down clip plays out before he is himself again.
+    ASSERT_TRUE(kit_.Step(3));
+    EXPECT_EQ(topClass(), "taddocarryheavy");
+    ASSERT_TRUE(kit_.StepUntil([&] { return topClass() == "taddomain"; }, 60));
+    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
+    const Vector3 landed = sack->GetWorldPosition();
+    EXPECT_NEAR(landed.y, 0.0f, 0.02f);
+    EXPECT_GE(landed.x - radius, -1e-3f);
+    EXPECT_GE(landed.z - radius, -1e-3f);
+    const Vector3 expected = spots[i] + Quaternion::FromDirection(c.facing).Rotate(c.side) * (radius + heroRadius);
+    EXPECT_LT(Flat(landed, expected), 0.05f) << landed.x << " " << landed.z;
   }
 }
 

@@ -200,6 +200,45 @@ TEST_F(CarriedObjectTest, PuttingDownTriesInFrontRightLeftBackThenTheCarriersSpo
   }
 }
 
+// The carrier's radius is 0.5; a wall across his front 2.0 ahead.
+TEST_F(CarriedObjectTest, APropWiderThanItsCarrierIsPutDownClearOfWalls) {
+  const Vector3 pz(0.0f, 0.0f, 1.0f), px(1.0f, 0.0f, 0.0f);
+  struct Case {
+    const char* name;
+    float radius;
+    bool wall;
+    Vector3 spot;
+  };
+  const Case cases[] = {
+      {"twice his radius in the open", 1.0f, false, pz * 1.5f},
+      // In front it would reach 0.5 into the wall.
+      {"twice his radius before the wall", 1.0f, true, px * 1.5f},
+      {"smaller than he is before the wall", 0.25f, true, pz * 0.75f},
+  };
+  Critter* hero = AddCarrier();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BspBuilder builder;
+    collision_test::AddFloor(builder, 1);
+    if (c.wall) {
+      const Vector3 across = Vector3(0.0f, 1.0f, 0.0f).Cross(-pz) * 3.0f;
+      const Vector3 centre = pz * 2.0f;
+      const Vector3 down(0.0f, -1.0f, 0.0f), up(0.0f, 3.0f, 0.0f);
+      collision_test::AddQuad(builder, centre + across + down, centre + across + up, centre - across + up,
+                              centre - across + down, 1);
+    }
+    SetWorld(collision_test::LoadTree(builder));
+    CarriedObjectMain* script = AddObject("crate" + std::to_string(n++), Vector3(3.0f, 0.0f, 0.0f));
+    script->GetCarriedObject()->SetRadius(c.radius);
+    PickUp(script, hero);
+    script->HandleMessage(hero->GetScript(), CarriedObjectMain::kMessagePutDown, 0);
+    const Vector3 at = script->GetCarriedObject()->GetWorldPosition();
+    ExpectNear(at, c.spot, 1e-2f);
+    if (c.wall) EXPECT_LE(at.z + c.radius, 2.0f);
+  }
+}
+
 TEST_F(CarriedObjectTest, PuttingDownWithoutACarrierLeavesTheObjectWhereItIs) {
   CarriedObjectMain* script = AddObject("apple", Vector3(2.0f, 1.0f, 3.0f));
   CarriedObject* node = script->GetCarriedObject();
