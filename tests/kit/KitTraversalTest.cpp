@@ -217,7 +217,7 @@ TEST_F(KitTraversal, HisBoomerangTakesHimOntoTheHookAndHeSwingsAndJumpsOff) {
   ASSERT_NE(hero_->boomerang, nullptr);
   auto* boomerang = dynamic_cast<BoomerangMain*>(hero_->boomerang->GetScript());
   ASSERT_NE(boomerang, nullptr);
-  Place({8.5f, 0.0f, 1.0f});
+  Place({8.5f, 0.0f, 1.4f});
 
   // The attack starts the throw; his throw clip lets the boomerang go.
   TorvaScript::Deliver(*boomerang, main_, BoomerangMain::kMessageStartThrow, 0);
@@ -227,7 +227,7 @@ TEST_F(KitTraversal, HisBoomerangTakesHimOntoTheHookAndHeSwingsAndJumpsOff) {
   ASSERT_TRUE(Run([&] { return Top<TaddoSwing>() != nullptr; }, 60));
   TaddoSwing* swing = Top<TaddoSwing>();
   EXPECT_EQ(swing->hookNode, hook);
-  EXPECT_FLOAT_EQ(swing->hookRopeLength, 0.8f);
+  EXPECT_FLOAT_EQ(swing->hookRopeLength, 0.7f);
   ASSERT_TRUE(Run([&] { return swing->state == TaddoSwing::kSwinging; }, 120));
   EXPECT_EQ(boomerang->state, BoomerangMain::kAtRest);
 
@@ -250,7 +250,7 @@ TEST_F(KitTraversal, HisBoomerangTakesHimOntoTheHookAndHeSwingsAndJumpsOff) {
       },
       240));
   ASSERT_EQ(Top<TaddoSwing>(), swing) << "the swing ended by itself";
-  EXPECT_GT(lowest, 0.05f);
+  EXPECT_GT(lowest, 0.1f);
   constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
   EXPECT_NEAR(north, TaddoSwing::kMaxSwingAngle, 2.0f * kDegree);
   EXPECT_NEAR(south, TaddoSwing::kMaxSwingAngle, 2.0f * kDegree);
