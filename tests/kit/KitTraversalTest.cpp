@@ -326,8 +326,15 @@ class KitTraversalHint : public KitTraversal {
 };
 
 TEST_F(KitTraversalHint, TheRegionCutsToItsCameraHoldsHimAndCutsBackWhenHisLineEnds) {
+  // Nothing he said lately holds his line back: it plays as he walks in.
+  ASSERT_TRUE(Run(
+      [&] {
+        return hero_->voiceLines.GetLines().empty() && !hero_->IsSpeaking() && hero_->voiceLines.quietTime <= 0.0f;
+      },
+      10 * 60));
   const std::string playerCamera = CurrentCameraName();
   ASSERT_TRUE(WalkIntoHint());
+  const double entered = kit_.Seconds();
   EXPECT_EQ(CurrentCameraName(), "traversehintcam");
   EXPECT_FALSE(hero_->controlEnabled);
   // The stick does nothing while he thinks aloud.
@@ -336,10 +343,10 @@ TEST_F(KitTraversalHint, TheRegionCutsToItsCameraHoldsHimAndCutsBackWhenHisLineE
   Walk(
       0.0f, 1.0f, [&] { return ++frames > 12; }, 20);
   EXPECT_NEAR(hero_->GetWorldPosition().z, at.z, 1e-4f);
-  // The line's own end releases him, before the hold of its length and half a second would.
-  const double start = kit_.Seconds();
+  // The line's own end (1.2 s) releases him, before the hold of its length and half a second
+  // would.
   ASSERT_TRUE(Run([&] { return hero_->GetScript() == main_; }, 3 * 60));
-  EXPECT_LT(kit_.Seconds() - start, 1.2 + 0.5);
+  EXPECT_NEAR(kit_.Seconds() - entered, 1.2, 3.0 / 60.0);
   EXPECT_EQ(CurrentCameraName(), playerCamera);
   EXPECT_TRUE(hero_->controlEnabled);
   EXPECT_FALSE(nanSeen_);
