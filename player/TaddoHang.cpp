@@ -153,6 +153,9 @@ void TaddoHang::Update() {
       CollideCapsule(hit, start, hero->GetHeight(), hero->GetRadius(), motion, hero, 0);
       hero->SetWorldPosition(start + motion * hit->fraction);
       hero->velocity = back * hero->runSpeed;
+      // The stick held back while he hung built up speed along his facing, which still points
+      // at the wall: kept, it would carry a narrow hero back under the edge to catch it again.
+      hero->currentSpeed = 0.0f;
       hero->SetHitTimer(kDropImmunity);
       return;
     }

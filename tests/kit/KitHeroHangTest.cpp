@@ -17,9 +17,11 @@ namespace {
 using hero_yard::KitHeroYard;
 using hero_yard::KitHeroYardTuned;
 
-// The lip platform: x 16..22, z 8..14, its top at y = 2 with a hanging edge all round.
-constexpr float kLipTop = 2.0f;
+// The lip platform: x 16..22, z 8..14, its top at y = 1 with a hanging edge all round.
+constexpr float kLipTop = 1.0f;
 constexpr float kLipSouth = 8.0f;
+// How far short of a wall he jumps from.
+constexpr float kRunUp = 0.2f;
 
 class KitHeroHang : public KitHeroYard {
  protected:
@@ -51,20 +53,20 @@ TEST_F(KitHeroHang, AJumpIntoAWallHangsHimFromAGrabbableLipThatIsFlatEnough) {
     bool hangs;
   };
   const Case cases[] = {
-      {"lip platform", Vector3(19.0f, 0.0f, 7.6f), true},
-      {"top normal y 0.81", Vector3(19.0f, 0.0f, 27.6f), true},
-      {"top normal y 0.79", Vector3(19.0f, 0.0f, 19.6f), false},
+      {"lip platform", Vector3(19.0f, 0.0f, 8.0f - kRunUp), true},
+      {"top normal y 0.81", Vector3(19.0f, 0.0f, 28.0f - kRunUp), true},
+      {"top normal y 0.79", Vector3(19.0f, 0.0f, 20.0f - kRunUp), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool hung = JumpIntoTheWall(c.from);
     EXPECT_EQ(hung, c.hangs);
     if (!hung) continue;
-    // Against the wall under its edge (the south face at z = from + 0.4), facing it.
+    // Against the wall under its edge (its south face), facing it.
     const Vector3 at = hero_->GetWorldPosition();
     EXPECT_NEAR(at.y, kLipTop, 0.05f);
-    EXPECT_LT(at.z, c.from.z + 0.4f);
-    EXPECT_GT(at.z, c.from.z + 0.4f - hero_->GetRadius());
+    EXPECT_LT(at.z, c.from.z + kRunUp);
+    EXPECT_GT(at.z, c.from.z + kRunUp - hero_->GetRadius());
     EXPECT_GT(hero_->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).z, 0.99f);
     EXPECT_EQ(main_->state, TaddoMain::kStopped);
     // Out of reach while he hangs.
@@ -76,7 +78,7 @@ TEST_F(KitHeroHang, AJumpIntoAWallHangsHimFromAGrabbableLipThatIsFlatEnough) {
 }
 
 TEST_F(KitHeroHang, TheStickForwardClimbsHimOntoTheTop) {
-  ASSERT_TRUE(JumpIntoTheWall(Vector3(19.0f, 0.0f, 7.6f)));
+  ASSERT_TRUE(JumpIntoTheWall(Vector3(19.0f, 0.0f, kLipSouth - kRunUp)));
   ASSERT_TRUE(kit_.StepUntil([&] { return Hang() == nullptr || Hang()->hangState == TaddoHang::kHanging; }, 240));
   ASSERT_NE(Hang(), nullptr);
   const platform::GamePadState ahead = StickToward(0.0f, 1.0f);
@@ -100,7 +102,7 @@ TEST_F(KitHeroHang, TheStickForwardClimbsHimOntoTheTop) {
 }
 
 TEST_F(KitHeroHang, PullingBackDropsHimOnlyOnceTheGrabIsDone) {
-  ASSERT_TRUE(JumpIntoTheWall(Vector3(19.0f, 0.0f, 7.6f)));
+  ASSERT_TRUE(JumpIntoTheWall(Vector3(19.0f, 0.0f, kLipSouth - kRunUp)));
   const platform::GamePadState back = StickToward(0.0f, -1.0f);
   kit_.Pad(0, back);
   // Through the grab clip he holds on.

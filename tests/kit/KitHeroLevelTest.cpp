@@ -72,12 +72,12 @@ TEST_F(KitHeroYard, TheYardHoldsEachThingWhereItsDescriptionSays) {
   };
   const Case cases[] = {
       {"ground", 5.0f, 10.0f, 0.0f, 0x1, 1.0f},
-      {"lip platform", 19.0f, 8.2f, 2.0f, 0x201, 1.0f},
-      {"0.79 edge", 19.0f, 20.05f, 2.0f + 0.05f * 0.776085f, 0x201, 0.79f},
-      {"0.81 edge", 19.0f, 28.05f, 2.0f + 0.05f * 0.723988f, 0x201, 0.81f},
-      {"plain edge", 35.0f, 35.0f, 2.0f, 0x1, 1.0f},
-      {"pit of doom", 28.0f, 6.0f, -6.0f, 0x401, 1.0f},
-      {"pool floor", 29.0f, 17.0f, -3.0f, 0x1, 1.0f},
+      {"lip platform", 19.0f, 8.2f, 1.0f, 0x201, 1.0f},
+      {"0.79 edge", 19.0f, 20.05f, 1.0f + 0.05f * 0.776085f, 0x201, 0.79f},
+      {"0.81 edge", 19.0f, 28.05f, 1.0f + 0.05f * 0.723988f, 0x201, 0.81f},
+      {"plain edge", 35.0f, 35.0f, 1.0f, 0x1, 1.0f},
+      {"pit of doom", 28.0f, 6.0f, -3.0f, 0x401, 1.0f},
+      {"pool floor", 29.0f, 17.0f, -1.5f, 0x1, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,7 +258,7 @@ TEST_F(KitHeroYard, AJumpStillCountsJustAfterHeRunsOffAnEdgeButNotLater) {
   for (const Case& c : {Case{"0.05 s after", 3, true}, Case{"0.2 s after", 12, false}}) {
     SCOPED_TRACE(c.what);
     // On the plain edge's top, running north off its edge at z = 38.
-    Place(Vector3(35.0f, 2.0f, 36.0f));
+    Place(Vector3(35.0f, 1.0f, 36.0f));
     const platform::GamePadState run = StickToward(0.0f, 1.0f);
     kit_.Pad(0, run);
     ASSERT_TRUE(kit_.StepUntil([&] { return !hero_->onGround; }, 600));
@@ -420,7 +420,7 @@ TEST_F(KitHeroYard, RunningIntoThePitOfDoomRespawnsHimThreeSecondsAfterHeTouches
   kit_.Pad(0, platform::GamePadState{});
   EXPECT_EQ(hero_->health, 0);
   EXPECT_EQ(TopScript(), "taddofallofdoom");
-  EXPECT_LT(hero_->GetWorldPosition().y, -5.0f);
+  EXPECT_LT(hero_->GetWorldPosition().y, -2.5f);
 
   // The fall's three seconds, then the respawn request the next frame answers.
   ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddofadein"; }, 600));
@@ -439,7 +439,7 @@ TEST_F(KitHeroYard, FallingIntoThePoolDrownsHimAndHeComesBackWithoutFadingOut) {
   const long drowned = kit_.Frames();
   kit_.Pad(0, platform::GamePadState{});
   EXPECT_TRUE(hero_->fields.waterDeath);
-  EXPECT_LT(hero_->GetWorldPosition().y, -0.3f);
+  EXPECT_LT(hero_->GetWorldPosition().y, -0.15f);
 
   // The drowning clip plays out at full opacity, and the respawn follows it at once.
   auto* death = dynamic_cast<TaddoDeath*>(hero_->GetScript());

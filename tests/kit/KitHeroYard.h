@@ -1,7 +1,7 @@
 #pragma once
 
-// The hero in his test yard (levels/taddo_base, zone "yard"), loaded through the kit as the
-// game loads it, with the helpers that drive him by the pad: the stick toward a world
+// The hero in his test yard (levels/taddo_base, zone "yard", or another of his test levels),
+// loaded through the kit as the game loads it, with the helpers that drive him by the pad: the stick toward a world
 // direction, one press of jump, a placement that lets him settle.
 
 #include <gtest/gtest.h>
@@ -29,6 +29,9 @@ inline constexpr std::int16_t kFullStick = 32767;
 class KitHeroYard : public ::testing::Test {
  protected:
   virtual KitOptions Options() const { return {}; }
+  // The level and zone the fixture loads.
+  virtual std::string LevelName() const { return "taddo_base"; }
+  virtual std::string ZoneName() const { return "yard"; }
 
   void SetUp() override {
     ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
@@ -40,7 +43,7 @@ class KitHeroYard : public ::testing::Test {
 
   // Loads the yard (afresh, where one is up) and finds the hero and his main script in it.
   void LoadYard() {
-    ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
+    ASSERT_TRUE(kit_.LoadLevel(LevelName(), ZoneName())) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
     ASSERT_TRUE(kit_.StepUntilHeroArrived());
     hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));

@@ -1,10 +1,13 @@
 // The hero in his yard on the OpenGL device offscreen, loaded through the kit and seen
 // through his own camera, read back from the scene target: his model is drawn where that
-// camera projects him, and on a frame of the blink that follows a hit he is drawn at half
-// opacity over what stands behind him. Skipped where no GL 4.5 context can be made.
+// camera projects him, on a frame of the blink that follows a hit he is drawn at half
+// opacity over what stands behind him, and once the camera has settled behind him the
+// whole of him is in the frame. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <tuple>
 
 #include "kit/GameKit.h"
@@ -37,15 +40,14 @@ TEST(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABl
   ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
   ASSERT_TRUE(kit.Step(2));
 
-  // Where his own camera puts his body in the scene target: low on it, as that camera
-  // stands close behind him, about his waist's height, and looks down past his feet.
+  // Where his own camera puts his body in the scene target.
   TorvaCamera* camera = kit.CurrentCamera();
   ASSERT_NE(camera, nullptr);
   Matrix4 view;
   camera->GetViewMatrix(view);
   Matrix4 viewProj;
   Matrix4::Multiply(view, camera->GetProjectionMatrix(), viewProj);
-  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.35f, 0.0f);
+  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.1f, 0.0f);
   const Vector4 clip = viewProj.TransformVector4(Vector4(body, 1.0f));
   ASSERT_GT(clip.w, 0.0f);
   const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer->GetSceneWidth()));
@@ -77,6 +79,56 @@ TEST(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABl
   // And opaque again on the blink's other frames.
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetParamInt(0) == 255; }, 12));
   EXPECT_LT(Difference(ReadSceneTarget(*renderer).At(x, y), shown), 24.0f);
+}
+
+TEST(KitHeroYardGl, OnceHisCameraSettlesTheWholeHeroIsInFrameWithGroundAboveAndBelowHim) {
+  OffscreenGl gl;
+  GameKit kit;
+  bool started = false;
+  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
+  if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
+  ASSERT_TRUE(started) << kit.Error();
+  ASSERT_TRUE(kit.LoadLevel("taddo_base", "yard")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(kit.StepUntilHeroArrived());
+  auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
+  // Two seconds standing still: the camera trails him at a limited speed.
+  ASSERT_TRUE(kit.Step(120));
+
+  // He is what differs between the frame and the same frame without him.
+  const GlImage shown = StillFrame(kit, *renderer);
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  const GlImage behind = StillFrame(kit, *renderer);
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+  ASSERT_EQ(shown.width, behind.width);
+  ASSERT_EQ(shown.height, behind.height);
+  ASSERT_GT(shown.height, 0);
+  int top = shown.height;
+  int bottom = -1;
+  int pixels = 0;
+  int blue = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      const GlPixel& a = shown.pixels[static_cast<std::size_t>(y) * shown.width + x];
+      if (Difference(a, behind.pixels[static_cast<std::size_t>(y) * shown.width + x]) <= 30.0f) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      ++pixels;
+      // His clothes (data-src/media/taddo_cloth.dds.tdf) are blue.
+      if (a.b > a.r + 20.0f && a.b > a.g) ++blue;
+    }
+  }
+  ASSERT_GT(pixels, 0) << "he is nowhere in the frame";
+  EXPECT_GT(blue, pixels / 10) << blue << " of " << pixels;
+  // Head and feet both inside the frame, with rows of the yard above and below him.
+  const int margin = shown.height / 20;
+  EXPECT_GT(top, margin) << "rows " << top << ".." << bottom << " of " << shown.height;
+  EXPECT_LT(bottom, shown.height - 1 - margin) << "rows " << top << ".." << bottom << " of " << shown.height;
+  const float share = static_cast<float>(bottom - top + 1) / static_cast<float>(shown.height);
+  EXPECT_GT(share, 0.1f) << "rows " << top << ".." << bottom << " of " << shown.height;
+  EXPECT_LT(share, 0.6f) << "rows " << top << ".." << bottom << " of " << shown.height;
 }
 
 }  // namespace
