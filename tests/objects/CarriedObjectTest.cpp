@@ -235,7 +235,9 @@ TEST_F(CarriedObjectTest, APropWiderThanItsCarrierIsPutDownClearOfWalls) {
     script->HandleMessage(hero->GetScript(), CarriedObjectMain::kMessagePutDown, 0);
     const Vector3 at = script->GetCarriedObject()->GetWorldPosition();
     ExpectNear(at, c.spot, 1e-2f);
-    if (c.wall) EXPECT_LE(at.z + c.radius, 2.0f);
+    if (c.wall) {
+      EXPECT_LE(at.z + c.radius, 2.0f);
+    }
   }
 }
 

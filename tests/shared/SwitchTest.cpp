@@ -160,9 +160,10 @@ TEST_F(SwitchTest, LinkAndStateQueryStartNothingAndTheQueryAnswersTheState) {
 
 TEST_F(SwitchTest, WhatTheHeroCarriesDecidesWhetherASwitchCanBeUsed) {
   auto* lever = Make<SwitchMain>("lever");
+  // What he carries is a child of his.
   auto* carried = new CarriedObject();
   carried->SetName("thing");
-  Scene().AddNode(carried, 0);
+  hero->AddChild(carried);
   auto* boomerang = new Critter();
   Scene().AddNode(boomerang, 0);
   struct Case {
