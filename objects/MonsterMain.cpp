@@ -250,16 +250,7 @@ void MonsterMain::Explode() {
   if (node == nullptr) return;
   const Vector3 at = node->GetWorldPosition();
   SpawnMonsterDeathEffect(at);
-  const ModelHandle model = GetClip(kModelGiblet);
-  if (!model) return;
-  SceneManager* scene = SceneServices::GetSceneManager();
-  if (scene == nullptr) return;
-  auto* giblets = new MonsterGiblets(model);
-  giblets->SetPosition(at);
-  *giblets->GetScale() = *node->GetScale();
-  giblets->InvalidateWorldTransform();
-  giblets->InitPieces();
-  scene->AddNode(giblets, 0);
+  SpawnMonsterGiblets(GetClip(kModelGiblet), node);
 }
 
 Vector3 MonsterMain::GetFrontDirection() { return Vector3(0.0f, 0.0f, 1.0f); }
