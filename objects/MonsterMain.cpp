@@ -350,7 +350,13 @@ ModelHandle MonsterMain::GetClip(int32_t kind) {
 WaitForWhammyMain::WaitForWhammyMain(TorvaSceneNode* node) : TorvaScript(node) {}
 
 void WaitForWhammyMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
-  if (number != CritterMain::kMessageResume || !IsAlive()) return;
+  if (!IsAlive()) return;
+  if (number == MonsterMain::kMessageWhammyHold) {
+    // A second cast holds it again: it resumes only once both have let go.
+    if (TorvaSceneNode* node = GetNode()) node->AttachScriptByName("WaitForWhammyMain");
+    return;
+  }
+  if (number != CritterMain::kMessageResume) return;
   Kill();
   // A second hold stacked a second waiter: this resume releases only this one, so the
   // monster stays covered until the waiter below gets its own.
