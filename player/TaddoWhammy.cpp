@@ -299,7 +299,7 @@ void WhammyPropMain::Update() {
   TorvaSceneNode* prop = GetNode();
   if (critters == nullptr || prop == nullptr) return;
   const Vector3 centre = prop->GetWorldPosition();
-  static thread_local std::vector<Critter*> caught;
+  static std::vector<Critter*> caught;
   critters->CollectCrittersNear(centre, deathRadius, caught);
   const Critter* hero = critters->GetHero();
   const ModelHandle skullModel = caught.empty() ? ModelHandle() : LoadModel("projectileSkull_base");

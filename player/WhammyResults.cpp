@@ -56,7 +56,7 @@ WhammyResultScript::WhammyResultScript(TorvaSceneNode* node) : TorvaScript(node)
   if (node != nullptr) monsterScript_ = ScriptRef(node->GetScript());
 }
 
-MonsterMain* WhammyResultScript::GetMonsterScript() const { return dynamic_cast<MonsterMain*>(monsterScript_.Get()); }
+MonsterMain* WhammyResultScript::GetMonsterScript() const { return dynamic_cast<MonsterMain*>(GetOwnScript()); }
 
 void WhammyResultScript::FinishVictim() {
   const int32_t kills = ++WhammyKillCount();
@@ -65,7 +65,7 @@ void WhammyResultScript::FinishVictim() {
   auto* critter = dynamic_cast<Critter*>(GetNode());
   // A node kept after death must not keep the cut halves or the giblets.
   if (savedModel && critter != nullptr) critter->SetModel(savedModel);
-  if (TorvaScript* own = monsterScript_.Get()) TorvaScript::Deliver(*own, this, MonsterMain::kMessageDeath, 0);
+  if (TorvaScript* own = GetOwnScript()) TorvaScript::Deliver(*own, this, MonsterMain::kMessageDeath, 0);
   if (critter == nullptr) return;
   critter->SetDrawModeEnabled(false);
   critter->Kill(true);
@@ -236,7 +236,7 @@ void WhammyResultFrozenMain::OnTimer(int32_t id) {
 }
 
 void WhammyResultFrozenMain::OnAnimationFinished() {
-  TorvaScript* own = GetMonsterScript();
+  TorvaScript* own = GetOwnScript();
   Kill();
   if (own != nullptr) TorvaScript::Deliver(*own, nullptr, CritterMain::kMessageResume, 0);
 }

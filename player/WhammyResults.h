@@ -30,7 +30,9 @@ class WhammyResultScript : public TorvaScript {
   // FinishVictim, then this script goes (the critter's kill may have taken it already).
   void End();
 
-  // The script that was on top of the monster when the result came.
+  // The script that was on top of the monster when the result came, while it lives;
+  // the same as a monster script when it is one.
+  TorvaScript* GetOwnScript() const { return monsterScript_.Get(); }
   MonsterMain* GetMonsterScript() const;
   // The burst effect at the monster.
   void SpawnBurstEffect();
