@@ -6,6 +6,8 @@
 #include "foundation/CoreSystem.h"
 #include "foundation/math/Matrix4.h"
 #include "particles/TorvaParticleManager.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
 #include "world/CollisionQueries.h"
 #include "world/collision/CollisionHit.h"
 
@@ -105,3 +107,15 @@ void MonsterGiblets::LateUpdate() {
 void SpawnLandDust(const Vector3& point) { SpawnEffect("landDust", point); }
 
 void SpawnMonsterDeathEffect(const Vector3& point) { SpawnEffect("monsterDeath", point); }
+
+MonsterGiblets* SpawnMonsterGiblets(const ModelHandle& model, TorvaSceneNode* monster) {
+  SceneManager* scene = SceneServices::GetSceneManager();
+  if (!model || monster == nullptr || scene == nullptr) return nullptr;
+  auto* giblets = new MonsterGiblets(model);
+  giblets->SetPosition(monster->GetWorldPosition());
+  *giblets->GetScale() = *monster->GetScale();
+  giblets->InvalidateWorldTransform();
+  giblets->InitPieces();
+  scene->AddNode(giblets, 0);
+  return giblets;
+}

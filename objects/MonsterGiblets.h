@@ -58,3 +58,6 @@ class MonsterGiblets : public GatorNode {
 // scene root at the point.
 void SpawnLandDust(const Vector3& point);
 void SpawnMonsterDeathEffect(const Vector3& point);
+// The pieces of the model flying from where the monster stands, at its scale, under the
+// scene root; null without a model or a scene.
+MonsterGiblets* SpawnMonsterGiblets(const ModelHandle& model, TorvaSceneNode* monster);

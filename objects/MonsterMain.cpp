@@ -248,16 +248,7 @@ void MonsterMain::Explode() {
   if (node == nullptr) return;
   const Vector3 at = node->GetWorldPosition();
   SpawnMonsterDeathEffect(at);
-  const ModelHandle model = GetClip(kModelGiblet);
-  if (!model) return;
-  SceneManager* scene = SceneServices::GetSceneManager();
-  if (scene == nullptr) return;
-  auto* giblets = new MonsterGiblets(model);
-  giblets->SetPosition(at);
-  *giblets->GetScale() = *node->GetScale();
-  giblets->InvalidateWorldTransform();
-  giblets->InitPieces();
-  scene->AddNode(giblets, 0);
+  SpawnMonsterGiblets(GetClip(kModelGiblet), node);
 }
 
 Vector3 MonsterMain::GetFrontDirection() { return Vector3(0.0f, 0.0f, 1.0f); }
@@ -357,7 +348,13 @@ ModelHandle MonsterMain::GetClip(int32_t kind) {
 WaitForWhammyMain::WaitForWhammyMain(TorvaSceneNode* node) : TorvaScript(node) {}
 
 void WaitForWhammyMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
-  if (number != CritterMain::kMessageResume || !IsAlive()) return;
+  if (!IsAlive()) return;
+  if (number == MonsterMain::kMessageWhammyHold) {
+    // A second cast holds it again: it resumes only once both have let go.
+    if (TorvaSceneNode* node = GetNode()) node->AttachScriptByName("WaitForWhammyMain");
+    return;
+  }
+  if (number != CritterMain::kMessageResume) return;
   Kill();
   // A second hold stacked a second waiter: this resume releases only this one, so the
   // monster stays covered until the waiter below gets its own.

@@ -110,7 +110,8 @@ class MonsterMain : public CritterMain {
 };
 
 // The script pushed over a monster held by a whammy: it swallows every message
-// until 10, which ends it and resumes the monster below.
+// until 10, which ends it and resumes the monster below. A second hold (9) stacks
+// a second waiter, so the monster resumes only with the second 10.
 class WaitForWhammyMain : public TorvaScript {
  public:
   explicit WaitForWhammyMain(TorvaSceneNode* node);

@@ -22,6 +22,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoHero.h"
+#include "player/TaddoWhammy.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/RegionManager.h"
@@ -112,6 +113,8 @@ void SetFallViewLatched(bool latched) {
 TaddoMain::TaddoMain(TorvaSceneNode* node, BaseOnly) : TaddoShared(node) { ResetIdleCountdown(); }
 
 TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
+  // Each level load makes the hero anew; no skull of the last level still sounds.
+  WhammyProjectileMain::ResetLiveSounds();
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
   hero->minWalkSpeed = GetGlobals().taddoMinWalkSpeed;

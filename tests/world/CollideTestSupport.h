@@ -148,8 +148,11 @@ inline void ExpectBoneWallHit(const Vector3& point, const Vector3& normal, const
 
 class CollideFixture : public ::testing::Test {
  protected:
+  // What the engine is made with; none gives it only its own defaults.
+  virtual EngineServices* Services() { return nullptr; }
+
   void SetUp() override {
-    EngineServices::Install(nullptr);
+    EngineServices::Install(Services());
     engine = TorvaEngine::Create("", false);
     ASSERT_NE(engine, nullptr);
     root = engine->GetSceneManager()->GetRoot();
@@ -160,6 +163,7 @@ class CollideFixture : public ::testing::Test {
     engine->GetSceneManager()->Reset();
     TorvaEngine::Destroy();
     scene_delete_test::FlushSceneDeletes();
+    EngineServices::Install(nullptr);
   }
 
   void SetWorld(const CollisionBsp& tree) {

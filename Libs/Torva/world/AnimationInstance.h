@@ -72,6 +72,9 @@ class AnimationInstance : public SceneAnimation {
   bool IsEnded() const { return ended_; }
   bool IsVisible() const { return visible_; }
   bool IsLightTriggered() const { return lightTrigger_; }
+  // Bits the owner merges in when it starts the instance; the instance only keeps them.
+  uint32_t GetFlags() const { return flags_; }
+  void SetFlags(uint32_t flags) { flags_ = flags; }
   double GetLastClock() const { return lastClock_; }
   // One per event track once the first event update ran; empty before.
   const std::vector<float>& GetEventValues() const { return eventValues_; }
@@ -106,6 +109,7 @@ class AnimationInstance : public SceneAnimation {
   bool ended_ = false;
   bool visible_ = true;
   bool lightTrigger_ = false;
+  uint32_t flags_ = 0;
   float time_ = 0.0f;
   double lastClock_ = 0.0;  // 0: not read yet
   std::vector<float> eventValues_;

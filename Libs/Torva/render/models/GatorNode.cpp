@@ -129,6 +129,7 @@ void GatorNode::SetAnimation(const AssetHandle<AnimationClip>& clip, bool loop, 
   }
   if (clip) {
     primary_ = AnimationInstanceRef(new AnimationInstance(clip, this, loop, reverse, false));
+    primary_->SetFlags(primary_->GetFlags() | extraAnimationFlags_);
   } else {
     primary_.Release();
     GatorNode::Update(0);
@@ -144,6 +145,7 @@ void GatorNode::SetSecondAnimation(const AssetHandle<AnimationClip>& clip, bool 
   }
   if (clip) {
     second_ = AnimationInstanceRef(new AnimationInstance(clip, this, loop, reverse, true));
+    second_->SetFlags(second_->GetFlags() | extraAnimationFlags_);
   } else {
     second_.Release();
   }

@@ -123,6 +123,9 @@ class GatorNode : public CollidableCylinder {
   // are posed (0: always every bone).
   void SetSkipAnimationWhenUnseen(uint32_t count) { unseenBoneCount_ = count; }
   bool IsBlending() const { return blending_; }
+  // Merged into the flags of every instance the node starts from now on.
+  void SetExtraAnimationFlags(uint32_t flags) { extraAnimationFlags_ = flags; }
+  uint32_t GetExtraAnimationFlags() const { return extraAnimationFlags_; }
   float GetBlendWeight() const { return blendWeight_; }
 
   // Model and bones. Unknown bones give the identity (or origin) and false.
@@ -336,6 +339,7 @@ class GatorNode : public CollidableCylinder {
   bool hasCachedTransform_ = false;
 
   uint32_t drawFlags_ = 0;
+  uint32_t extraAnimationFlags_ = 0;
 };
 
 // Registers the frame-profiler timers "RenderModel" and "RenderGatorNode".
