@@ -249,14 +249,14 @@ TEST_F(ProgramSkyAndLightGl, TheCourtyardsPavingAndTheHeroShowTheirOwnColours) {
     // The hero's clothes and his head, from data-src/media/taddo_cloth.dds.tdf and
     // taddo_skin.dds.tdf.
     SCOPED_TRACE("the hero's clothes");
-    const Vector3 body{feet.x, feet.y + 0.6f, feet.z};
-    expectShade(Looked(Vector3{body.x, body.y + 0.5f, body.z - 2.5f}, body), Rgb{58.0f, 94.0f, 156.0f}, 0.35f,
+    const Vector3 body{feet.x, feet.y + 0.09f, feet.z};
+    expectShade(Looked(Vector3{body.x, body.y + 0.1f, body.z - 1.0f}, body), Rgb{58.0f, 94.0f, 156.0f}, 0.35f,
                 1.1f);
   }
   {
     SCOPED_TRACE("the hero's head");
-    const Vector3 head{feet.x, feet.y + 1.3f, feet.z};
-    expectShade(Looked(Vector3{head.x, head.y + 0.3f, head.z - 2.5f}, head), Rgb{224.0f, 176.0f, 136.0f}, 0.35f,
+    const Vector3 head{feet.x, feet.y + 0.19f, feet.z};
+    expectShade(Looked(Vector3{head.x, head.y + 0.05f, head.z - 1.0f}, head), Rgb{224.0f, 176.0f, 136.0f}, 0.35f,
                 1.1f);
   }
 }
