@@ -143,11 +143,11 @@ protected:
 
 TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCourtyard) {
   if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  // From the shop's floor, looking up over its back wall (4 units high, 9 away): the shop
+  // From the shop's floor, looking up over its back wall (2 units high, 9 away): the shop
   // has no ceiling.
   {
     SCOPED_TRACE("shop");
-    const GlImage image = Shot(Vector3{6.0f, 2.0f, 3.0f}, Vector3{6.0f, 3.5f, 12.0f});
+    const GlImage image = Shot(Vector3{6.0f, 1.0f, 3.0f}, Vector3{6.0f, 1.75f, 12.0f});
     ASSERT_GT(image.width, 0);
     ExpectSky(image, SkyColour());
     // The wall is there below the sky, not sky.
@@ -158,7 +158,7 @@ TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCour
   ASSERT_TRUE(LoadCourtyard()) << kit_.Error();
   {
     SCOPED_TRACE("courtyard");
-    ExpectSky(Shot(Vector3{12.0f, 2.0f, 4.0f}, Vector3{12.0f, 4.0f, 24.0f}), SkyColour());
+    ExpectSky(Shot(Vector3{12.0f, 1.0f, 4.0f}, Vector3{12.0f, 2.0f, 24.0f}), SkyColour());
   }
 }
 
