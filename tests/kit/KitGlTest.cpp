@@ -143,8 +143,8 @@ TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
 // The shop counter's top front edge and a point halfway down its front, a metre in from
 // its left end (data-src/levels/zumboshop/Area_zumboshop.world.tdf), clear of the hero and
 // the candle in the middle.
-constexpr Vector3 kCounterEdge{4.0f, 1.1f, 7.0f};
-constexpr Vector3 kCounterFront{4.0f, 0.55f, 7.0f};
+constexpr Vector3 kCounterEdge{4.0f, 0.55f, 7.0f};
+constexpr Vector3 kCounterFront{4.0f, 0.275f, 7.0f};
 
 // A world point as a fraction of the picture's width and height, through the camera's view
 // and the camera's field of view on a 16:9 picture.

@@ -143,11 +143,11 @@ protected:
 
 TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCourtyard) {
   if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  // From the shop's floor, looking up over its back wall (4 units high, 9 away): the shop
+  // From the shop's floor, looking up over its back wall (2 units high, 9 away): the shop
   // has no ceiling.
   {
     SCOPED_TRACE("shop");
-    const GlImage image = Shot(Vector3{6.0f, 2.0f, 3.0f}, Vector3{6.0f, 3.5f, 12.0f});
+    const GlImage image = Shot(Vector3{6.0f, 1.0f, 3.0f}, Vector3{6.0f, 1.75f, 12.0f});
     ASSERT_GT(image.width, 0);
     ExpectSky(image, SkyColour());
     // The wall is there below the sky, not sky.
@@ -158,7 +158,7 @@ TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCour
   ASSERT_TRUE(LoadCourtyard()) << kit_.Error();
   {
     SCOPED_TRACE("courtyard");
-    ExpectSky(Shot(Vector3{12.0f, 2.0f, 4.0f}, Vector3{12.0f, 4.0f, 24.0f}), SkyColour());
+    ExpectSky(Shot(Vector3{12.0f, 1.0f, 4.0f}, Vector3{12.0f, 2.0f, 24.0f}), SkyColour());
   }
 }
 
@@ -249,14 +249,14 @@ TEST_F(ProgramSkyAndLightGl, TheCourtyardsPavingAndTheHeroShowTheirOwnColours) {
     // The hero's clothes and his head, from data-src/media/taddo_cloth.dds.tdf and
     // taddo_skin.dds.tdf.
     SCOPED_TRACE("the hero's clothes");
-    const Vector3 body{feet.x, feet.y + 0.6f, feet.z};
-    expectShade(Looked(Vector3{body.x, body.y + 0.5f, body.z - 2.5f}, body), Rgb{58.0f, 94.0f, 156.0f}, 0.35f,
+    const Vector3 body{feet.x, feet.y + 0.09f, feet.z};
+    expectShade(Looked(Vector3{body.x, body.y + 0.1f, body.z - 1.0f}, body), Rgb{58.0f, 94.0f, 156.0f}, 0.35f,
                 1.1f);
   }
   {
     SCOPED_TRACE("the hero's head");
-    const Vector3 head{feet.x, feet.y + 1.3f, feet.z};
-    expectShade(Looked(Vector3{head.x, head.y + 0.3f, head.z - 2.5f}, head), Rgb{224.0f, 176.0f, 136.0f}, 0.35f,
+    const Vector3 head{feet.x, feet.y + 0.19f, feet.z};
+    expectShade(Looked(Vector3{head.x, head.y + 0.05f, head.z - 1.0f}, head), Rgb{224.0f, 176.0f, 136.0f}, 0.35f,
                 1.1f);
   }
 }
