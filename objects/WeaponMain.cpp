@@ -74,6 +74,12 @@ void WeaponMain::Fire() {
   if (!effectName.empty() && node != nullptr) {
     if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
       effectNode = particles->CreateEffect("", effectName, true);
+      if (effectNode != nullptr && effectNode->GetEffect().emitters.empty()) {
+        // A missing effect file gives an empty effect, whose radius would never grow:
+        // the weapon runs on its rate instead.
+        effectNode->Destroy();
+        effectNode = nullptr;
+      }
       if (effectNode != nullptr) node->AddChild(effectNode);
     }
   }
