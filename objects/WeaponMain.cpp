@@ -1,6 +1,7 @@
 #include "objects/WeaponMain.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/HeroInterface.h"
 #include "objects/Critter.h"
@@ -124,8 +125,10 @@ void WeaponMain::HitVictims(float radius) {
   manager->CollectCrittersNear(node->GetWorldPosition(), radius, near);
   for (Critter* victim : near) {
     if (victim == hero || victim == manager->GetHero() || victim->kind != kCritterCreature) continue;
-    if (std::find(hitList.begin(), hitList.end(), victim) != hitList.end()) continue;
-    hitList.push_back(victim);
+    // Kept sorted: a wide sphere meets the same victims every frame.
+    const auto slot = std::lower_bound(hitList.begin(), hitList.end(), victim, std::less<>());
+    if (slot != hitList.end() && *slot == victim) continue;
+    hitList.insert(slot, victim);
     HitInfo hit;
     hit.source = kHeroSource;
     hit.attackKind = attackKind;

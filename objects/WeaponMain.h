@@ -42,7 +42,7 @@ class WeaponMain : public CarriedObjectMain {
   float lifetime = 0.0f;
   float rate = 0.0f;
   bool notifyOwner = false;
-  // Victims of this firing, compared by address only.
+  // Victims of this firing, compared by address only, in address order.
   std::vector<Critter*> hitList;
   // Told when the weapon is stopped; the level keeps it alive as long as the weapon.
   TorvaSceneNode* owner = nullptr;
