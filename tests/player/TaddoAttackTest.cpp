@@ -34,6 +34,9 @@ class HintUi final : public GameUiInterface {
     ++clears;
   }
   bool HasOnScreenText(const std::string& key) const override { return shown.count(key) != 0; }
+  void ShowActionPrompt(const std::u16string&) override { prompt = true; }
+  void HideActionPrompt() override { prompt = false; }
+  bool prompt = false;
   std::vector<std::string> added;
   std::set<std::string> shown;
   int clears = 0;
@@ -399,6 +402,37 @@ TEST_F(TaddoAttackTest, WhatHeCarriesAnswersWhetherItCanBeUsedAndWhichClipItPlay
   Press(keys.keyAttack);
   EXPECT_TRUE(main->cannotSoundPlaying);
   EXPECT_EQ(main->state, TaddoMain::kIdle);
+}
+
+TEST_F(TaddoAttackTest, ThePickupButtonTakesTheNearerRestingObjectAndPutsItDownAgain) {
+  std::vector<CarriedObject*> objects;
+  for (const float x : {0.07f, 0.05f}) {
+    auto* object = new CarriedObject();
+    object->SetName(FormatString("box%d", static_cast<int>(x * 100.0f)));
+    object->SetPosition(Vector3(x, 0.0f, 0.0f));
+    object->SetRadius(0.02f);
+    object->SetHeight(0.05f);
+    object->onGround = true;
+    root->AddChild(object);
+    manager.RegisterCritter(object->GetName(), object);
+    objects.push_back(object);
+  }
+  main->UpdateActionButtons();
+  EXPECT_TRUE(hints.prompt);
+  Press(keys.keyPickup);
+  EXPECT_EQ(hero->carriedObject, objects[1]);
+  EXPECT_EQ(main->state, TaddoMain::kPickUp);
+  EXPECT_FALSE(hints.prompt);
+  main->OnAnimationFinished();
+  Press(keys.keyPickup);
+  EXPECT_EQ(main->state, TaddoMain::kPutDown);
+  EXPECT_EQ(hero->carriedObject, nullptr);
+  EXPECT_EQ(objects[1]->GetParent(), root);
+  // An object that is not resting is not offered.
+  main->OnAnimationFinished();
+  for (CarriedObject* object : objects) object->onGround = false;
+  main->UpdateActionButtons();
+  EXPECT_FALSE(hints.prompt);
 }
 
 }  // namespace
