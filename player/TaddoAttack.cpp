@@ -260,12 +260,22 @@ void TaddoMain::Attack() {
   }
 }
 
+void TaddoMain::PlayAttackClip(const char* name, float blend) {
+  const AssetHandle<AnimationClip> clip = AttackClip(name);
+  if (clip) {
+    PlayClip(clip, blend, false);
+  } else {
+    // Only the clip's end leaves these states: without the clip he would be held in them.
+    PostMessage(ScriptMessage::kAnimationFinished);
+  }
+}
+
 void TaddoMain::EnterAttackState(int32_t newState) {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
   switch (newState) {
     case kSlap:
-      PlayClip(AttackClip("taddo_attack_slap"), kComboBlend, false);
+      PlayAttackClip("taddo_attack_slap", kComboBlend);
       PlaySound("vpunchsws01", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
       hero->fields.movesUsed |= kMovePunch;
       hitTargets.clear();
@@ -276,7 +286,7 @@ void TaddoMain::EnterAttackState(int32_t newState) {
       break;
     case kSpin:
       if (!hero->spinAvailable) break;
-      PlayClip(AttackClip("taddo_attack_spin"), kComboBlend, false);
+      PlayAttackClip("taddo_attack_spin", kComboBlend);
       PlaySound(TakeNextShuffledLine(hero->spinCues), SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
       hero->velocity.y = 0.0f;
       hitTargets.clear();
@@ -285,7 +295,7 @@ void TaddoMain::EnterAttackState(int32_t newState) {
       attackInProgress = true;
       break;
     case kHeadslamStart:
-      PlayClip(AttackClip("taddo_headSlamAttack_start"), kComboBlend, false);
+      PlayAttackClip("taddo_headSlamAttack_start", kComboBlend);
       hero->velocity = Vector3();
       hero->currentSpeed = 0.0f;
       PlaySound("vslamstart", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
@@ -306,7 +316,7 @@ void TaddoMain::EnterAttackState(int32_t newState) {
       break;
     }
     case kHeadslamImpact: {
-      PlayClip(AttackClip("taddo_headSlamAttack_hit"), kComboBlend, false);
+      PlayAttackClip("taddo_headSlamAttack_hit", kComboBlend);
       PlaySound("vslamimp", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
       const Vector3 forward = Forward(*hero);
       hero->velocity = Vector3(-forward.x, kHeadslamBounce, -forward.z);
@@ -343,7 +353,7 @@ void TaddoMain::EnterAttackState(int32_t newState) {
     case kThrow:
       hero->runSpeed *= 0.5f;
       hero->currentSpeed = 0.0f;
-      PlayClip(AttackClip("taddo_throw"), kComboBlend, false);
+      PlayAttackClip("taddo_throw", kComboBlend);
       hero->fields.movesUsed |= kMoveBoomerang;
       hero->handsFree = false;
       break;

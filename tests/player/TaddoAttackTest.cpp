@@ -186,6 +186,18 @@ TEST_F(TaddoAttackTest, TheSlapHitsOnlyInFrontTheSpinAllRoundAndEachOncePerAttac
   EXPECT_EQ(main->state, TaddoMain::kIdle);
 }
 
+TEST_F(TaddoAttackTest, AnAttackWhoseClipIsMissingEndsAtTheNextPump) {
+  Press(keys.keyAttack);
+  ASSERT_EQ(main->state, TaddoMain::kSlap);
+  main->PumpMessages();
+  EXPECT_EQ(main->state, TaddoMain::kIdle);
+  EXPECT_FALSE(main->attackInProgress);
+  Press(keys.keySpin);
+  ASSERT_EQ(main->state, TaddoMain::kSpin);
+  main->PumpMessages();
+  EXPECT_EQ(main->state, TaddoMain::kIdle);
+}
+
 TEST_F(TaddoAttackTest, MovingAfterTheClipsTriggerEndCutsTheAttack) {
   Press(keys.keyAttack);
   hero->inputY = 1.0f;
