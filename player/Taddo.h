@@ -104,6 +104,10 @@ class Taddo : public Critter {
   // Beads up to the next whole bar (at most MaxBeads); the "beads" widget is told.
   void FillBeadsToNextBar();
   bool CanUseWhammy() const;
+  // Casts the next whammy: the cast state script takes its name, the beads of one bar
+  // are spent and the next whammy is taken from the available ones. Nothing without a
+  // next whammy.
+  void CastWhammy();
   // The critter his Vehicle names; null for none.
   Critter* GetVehicle() const;
   void SetVehicleName(const std::string& name) { fields.vehicle = name; }

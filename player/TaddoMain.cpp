@@ -132,6 +132,8 @@ void TaddoMain::Update() {
   if (state != kSlap) hero->UpdateMovement(GatorNode::GetClock().GetStep());
   if (hero->GetScript() == this) UpdateJumpAndHits();
   if (hero->GetScript() != this) return;
+  UpdateActionButtons();
+  if (hero->GetScript() != this) return;
   UpdateMotion();
   if (hero->celebrateRequested) StartCelebration();
 }
@@ -255,7 +257,8 @@ void TaddoMain::SetState(int32_t newState) {
         slapCount = 0;
         break;
       case kHeadslamFall:
-        if (hero != nullptr) hero->DestroyAttackEffect();
+        // The impact lets the trail play out where he lands.
+        if (hero != nullptr && newState != kHeadslamImpact) hero->DestroyAttackEffect();
         break;
       case kThrow:
         // Hovering on after a throw keeps the throw.
@@ -326,6 +329,14 @@ void TaddoMain::EnterState(int32_t newState, int32_t previous) {
       break;
     case kFallOfDoom:
       hero->StartFallOfDoom(tumbleFallClip);
+      break;
+    case kSlap:
+    case kSpin:
+    case kHeadslamStart:
+    case kHeadslamFall:
+    case kHeadslamImpact:
+    case kThrow:
+      EnterAttackState(newState);
       break;
     case kStopped:
       attackInProgress = false;
@@ -430,6 +441,7 @@ void TaddoMain::UpdateJumpAndHits() {
     if (hero->firstPushTimer > 0.0f && withinGrace && jump) StartJump();
     return;
   }
+  if (state == kSlap || state == kSpin) UpdateAttackHits();
   switch (state) {
     case kJumpStart:
     case kAirborne:
@@ -779,6 +791,9 @@ void TaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
     case kMessageGoIdle:
       SetState(kIdle);
       return;
+    case kMessageAttack:
+      Attack();
+      return;
     case kMessageZoneLoaded:
       TaddoShared::HandleMessage(sender, number, argument);
       OnZoneLoaded();
@@ -860,8 +875,12 @@ void TaddoMain::OnArrived() {
 
 void TaddoMain::OnCollision(int32_t kind, TorvaSceneNode* other, CollisionHit* /*hit*/) {
   Taddo* hero = GetTaddo();
-  const auto* critter = dynamic_cast<const Critter*>(other);
-  if (hero == nullptr || critter == nullptr || kind != 1 || state == kHeadslamStart || state == kHeadslamFall) return;
+  auto* critter = dynamic_cast<Critter*>(other);
+  if (hero != nullptr && critter != nullptr && (state == kHeadslamStart || state == kHeadslamFall)) {
+    OnHeadslamContact(*critter);
+    return;
+  }
+  if (hero == nullptr || critter == nullptr || kind != 1) return;
   if ((critter->kind & (kCritterCreature | kCritterVehicle)) == 0) return;
   Vector3 away(hero->velocity.x, 0.0f, hero->velocity.z);
   if (std::fabs(away.x) < 1e-9f && std::fabs(away.z) < 1e-9f) {

@@ -56,10 +56,17 @@ class TaddoMain : public TaddoShared {
   static constexpr int32_t kMessageDrop = 23;
   static constexpr int32_t kMessageCarriedStateChanged = 24;
   static constexpr int32_t kMessagePinsAndHair = 24;
+  // The attack press, as the attack button gives it.
+  static constexpr int32_t kMessageAttack = 25;
   static constexpr int32_t kMessageGoIdle = 26;
   // The hover (throw) button of the pad: the left trigger.
   static constexpr int kPadHover = 18;
   static constexpr int kPadJump = 12;
+  static constexpr int kPadSpin = 13;
+  static constexpr int kPadAttack = 14;
+  static constexpr int kPadPickup = 15;
+  // Both triggers past this (of 255) cast a whammy.
+  static constexpr int kWhammyTriggerLevel = 128;
 
   // The hero's set-up: minimum walk speed, glow quad, idle clip name, clips, state 0.
   explicit TaddoMain(TorvaSceneNode* node);
@@ -136,6 +143,23 @@ class TaddoMain : public TaddoShared {
   // Unless already putting down: state 22 and lets go of what he carries (home with reset).
   void PutDownCarried(bool reset);
 
+  // The four action buttons, once a frame while this is the top script, after the jump
+  // input: attack (or use the pad he stands on), spin, pick up or put down, and cast the
+  // next whammy, which refused shows why ("findpowericon", "morebeads"). Nothing while
+  // a movement lock runs, frozen, without control or looking through the eye camera.
+  void UpdateActionButtons();
+  // The attack press: the next slap of a combo inside its window, the use of what he
+  // carries, a headslam in the air or a slap on the ground.
+  void Attack();
+  // The cannot-sound, unless it is still playing.
+  void PlayCantSound();
+  // The nearest resting object he may pick up, or null.
+  CarriedObject* FindPickupTarget();
+  // Takes the object, with the pick-up clip when this is the top script.
+  void PickUp(CarriedObject* object);
+  // The put-down clip and the object let go (home again with reset).
+  void PutDownCarried(bool reset);
+
   int32_t idleCountdown = 0;
   ClipHandle jumpStartClip;
   ClipHandle jumpFloatClip;
@@ -176,6 +200,15 @@ class TaddoMain : public TaddoShared {
 
   void StartFloatEffect();
   void StopFloatEffect();
+  // The entry actions of the attack states 15 to 20.
+  void EnterAttackState(int32_t newState);
+  // A clip the state ends with; a missing one ends the state at the next message pump.
+  void PlayAttackClip(const char* name, float blend);
+  // The slap's and the spin's hits of this frame; movement input ends them once their
+  // clip allows.
+  void UpdateAttackHits();
+  // A monster met in the headslam's take-off or fall is hit; the impact follows.
+  void OnHeadslamContact(Critter& other);
 
  private:
   void EnterState(int32_t newState, int32_t previous);

@@ -180,11 +180,17 @@ TEST_F(KitHud, TheHerosWidgetCallsReachTheHudAndHisDeathSendsTheWidgetsOff) {
   ASSERT_TRUE(kit_.Step(1));
   EXPECT_EQ(widget->GetParamInt(0), 255u);
 
+  // With control the hero hides the prompt himself while nothing is in reach to pick up.
+  hero_->controlEnabled = false;
   game.ShowActionPrompt(u"PICK UP");
   ASSERT_TRUE(kit_.Step(15));
   EXPECT_EQ(hud_->promptText, u"PICK UP");
   EXPECT_FLOAT_EQ(hud_->promptAlpha, 1.0f);
   game.HideActionPrompt();
+  ASSERT_TRUE(kit_.Step(15));
+  EXPECT_FLOAT_EQ(hud_->promptAlpha, 0.0f);
+  hero_->controlEnabled = true;
+  game.ShowActionPrompt(u"PICK UP");
   ASSERT_TRUE(kit_.Step(15));
   EXPECT_FLOAT_EQ(hud_->promptAlpha, 0.0f);
 

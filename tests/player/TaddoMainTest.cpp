@@ -623,14 +623,12 @@ TEST_F(TaddoBump, WalkingIntoAMonsterPushesHimBackAndHoldsOffItsAttacks) {
   main->OnCollision(1, frog, nullptr);
   EXPECT_FLOAT_EQ(hero->velocity.x, 3.0f);
 
-  // A plain prop, another contact kind or a headslam pushes nothing.
+  // A plain prop or another contact kind pushes nothing (a headslam hits instead).
   hero->velocity = Vector3();
   frog->kind = kCritterProp;
   main->OnCollision(1, frog, nullptr);
   frog->kind = kCritterCreature;
   main->OnCollision(0, frog, nullptr);
-  main->SetState(TaddoMain::kHeadslamFall);
-  main->OnCollision(1, frog, nullptr);
   EXPECT_EQ(hero->velocity.z, 0.0f);
   EXPECT_EQ(hero->velocity.x, 0.0f);
 }

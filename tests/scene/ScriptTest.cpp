@@ -213,6 +213,28 @@ TEST_F(ScriptKill, AScriptWithoutANodeIsQueuedOnceAndDeletedOnce) {
   EXPECT_THAT(log, ElementsAre("free:deleted"));
 }
 
+TEST_F(ScriptKill, ASecondKillOfAPoppedScriptLeavesTheStackAndTheNodeAlone) {
+  // Code that kills its own script and then runs on into a path that kills it again.
+  TorvaSceneNode* node = MakeNode();
+  RecordingScript* below = Push(node, "below");
+  RecordingScript* above = Push(node, "above");
+  above->Kill();
+  above->Kill();
+  EXPECT_EQ(node->GetScriptStack().size(), 1u);
+  EXPECT_EQ(node->GetScript(), below);
+  EXPECT_TRUE(below->IsAlive());
+  EXPECT_TRUE(node->IsAlive());
+  EXPECT_EQ(ScriptManager::Instance().GetPendingDeleteCount(), 1u);
+  Flush();
+  EXPECT_THAT(Only("deleted"), ElementsAre("above:deleted"));
+
+  below->Kill();
+  below->Kill();
+  EXPECT_FALSE(node->IsAlive());
+  Flush();
+  EXPECT_THAT(Only("deleted"), ElementsAre("above:deleted", "below:deleted"));
+}
+
 TEST_F(ScriptKill, UpdateCountAndTimedMessagesOfADeadScript) {
   TorvaSceneNode* node = MakeNode();
   RecordingScript* below = Push(node, "below");
