@@ -140,7 +140,7 @@ void TaddoMain::UpdateActionButtons() {
     return;
   }
   GameUiInterface& ui = CoreServices::GetGameUi();
-  CarriedObject* carried = hero->HasLiveChild(hero->carriedObject) ? hero->carriedObject : nullptr;
+  CarriedObject* carried = hero->carriedObject;  // null unless still his live child
 
   // The prompt offers what he could pick up now.
   if (carried == nullptr && state != kPickUp && state != kPutDown) {
@@ -236,7 +236,7 @@ void TaddoMain::Attack() {
   }
   if (attackInProgress) return;
 
-  CarriedObject* carried = hero->HasLiveChild(hero->carriedObject) ? hero->carriedObject : nullptr;
+  CarriedObject* carried = hero->carriedObject;  // null unless still his live child
   if (carried != nullptr && hero->handsFree) {
     std::string clipName;
     if (TorvaScript* script = carried->GetScript()) script->HandleMessage(this, kMessageAttackClip, &clipName);

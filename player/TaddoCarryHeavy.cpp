@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kBlend = 0.1f;
 constexpr int32_t kMessagePickedUp = 20;
-constexpr const char* kCannotSound = "intnowhammy";
 
 }  // namespace
 
@@ -57,6 +56,7 @@ void TaddoCarryHeavy::Update() {
   const float step = GatorNode::GetClock().GetStep();
   const float before = hero->currentSpeed;
   hero->UpdateMovement(step);
+  UpdateActionButtons();
   const float speed = hero->currentSpeed;
   if (hero->GetScript() != this) return;
 
@@ -71,10 +71,7 @@ void TaddoCarryHeavy::Update() {
     }
   }
   // No jumping under the load.
-  if (IsJumpPressed() && !cannotSoundPlaying) {
-    cannotSoundPlaying = true;
-    PlaySound(kCannotSound, SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
-  }
+  if (IsJumpPressed()) PlayCantSound();
 
   if (state != kPutDown) {
     const float minWalk = hero->minWalkSpeed;

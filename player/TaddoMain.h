@@ -153,12 +153,6 @@ class TaddoMain : public TaddoShared {
   void Attack();
   // The cannot-sound, unless it is still playing.
   void PlayCantSound();
-  // The nearest resting object he may pick up, or null.
-  CarriedObject* FindPickupTarget();
-  // Takes the object, with the pick-up clip when this is the top script.
-  void PickUp(CarriedObject* object);
-  // The put-down clip and the object let go (home again with reset).
-  void PutDownCarried(bool reset);
 
   int32_t idleCountdown = 0;
   ClipHandle jumpStartClip;
