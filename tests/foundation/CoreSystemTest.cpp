@@ -197,6 +197,38 @@ TEST(CoreSystemClock, CalibratesTheCounterAgainstThePerformanceCounter) {
   }
 }
 
+// Two processes measure slightly different rates; a clock source that knows its rate
+// gives it, and both then read the same seconds from the same count.
+TEST(CoreSystemClock, AGivenCounterRateReplacesTheMeasuredOneAndABadOneIsIgnored) {
+  std::vector<double> seconds;
+  for (const std::int64_t performanceStep : {10, 11}) {
+    SteppingClock clock;
+    clock.performanceStep = performanceStep;
+    clock.stamp = 1000;
+    clock.stampStep = 64;
+    CoreSystem core(clock);
+    const double measured = core.GetTicksPerSecond();
+    for (const double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+      core.SetTimeStampRate(bad);
+      EXPECT_EQ(core.GetTicksPerSecond(), measured) << bad;
+    }
+    core.SetTimeStampRate(1e9);
+    EXPECT_EQ(core.GetTicksPerSecond(), 1e9);
+    clock.stampStep = 0;
+    clock.stamp = 1000 + 16666667;
+    seconds.push_back(core.GetSeconds());
+  }
+  EXPECT_EQ(seconds[0], seconds[1]);
+  EXPECT_DOUBLE_EQ(seconds[0], 0.016666667);
+
+  SteppingClock noCounter;
+  noCounter.hasStamp = false;
+  CoreSystem core(noCounter);
+  core.SetTimeStampRate(1e9);
+  EXPECT_FALSE(core.HasTimeStampCounter());
+  EXPECT_EQ(core.GetTicksPerSecond(), 0.0);
+}
+
 TEST(CoreSystemClock, WithoutACounterSecondsFollowTheTickCountAndWrapWithIt) {
   SteppingClock clock;
   clock.hasStamp = false;

@@ -136,14 +136,23 @@ void AdoptHero() {
 
 }  // namespace
 
-// The core clock as the kit moves it: the engine reads seconds through the time-stamp
-// counter it calibrated at start-up, so the kit's counter runs at that calibrated rate.
+// The core clock as the kit moves it. The engine reads seconds through the time-stamp
+// counter; the kit's counter runs at a round rate it gives the engine in place of the one
+// measured at start-up, which differs from process to process and would make the frame
+// steps differ in their last bits.
 class GameKit::Clock final : public platform::ClockSource {
  public:
+  static constexpr double kTicksPerSecond = 1e9;
+
   Clock()
       : hasCounter_(CoreSystem::Instance().HasTimeStampCounter()),
         startCount_(CoreSystem::Instance().GetStartCount()),
-        ticksPerSecond_(CoreSystem::Instance().GetTicksPerSecond()) {}
+        measuredRate_(CoreSystem::Instance().GetTicksPerSecond()) {
+    CoreSystem::Instance().SetTimeStampRate(kTicksPerSecond);
+  }
+  ~Clock() override { CoreSystem::Instance().SetTimeStampRate(measuredRate_); }
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
 
   std::int64_t ReadPerformanceCounter() override { return std::llround(seconds * 1e9); }
   std::int64_t GetPerformanceFrequency() override { return 1000000000; }
@@ -151,7 +160,7 @@ class GameKit::Clock final : public platform::ClockSource {
   std::int64_t GetCalendarTime() override { return kCalendarStart + static_cast<std::int64_t>(seconds); }
   bool HasTimeStampCounter() override { return hasCounter_; }
   std::uint64_t ReadTimeStampCounter() override {
-    return startCount_ + static_cast<std::uint64_t>(std::llround(seconds * ticksPerSecond_));
+    return startCount_ + static_cast<std::uint64_t>(std::llround(seconds * kTicksPerSecond));
   }
 
   double seconds = kStartSeconds;
@@ -159,7 +168,7 @@ class GameKit::Clock final : public platform::ClockSource {
  private:
   bool hasCounter_;
   std::uint64_t startCount_;
-  double ticksPerSecond_;
+  double measuredRate_;
 };
 
 GameKit::GameKit() = default;

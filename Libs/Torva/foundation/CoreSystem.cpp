@@ -138,6 +138,12 @@ double CoreSystem::MedianRate(std::vector<double> rates) {
   return (rates[middle - 1] + rates[middle]) * 0.5;
 }
 
+void CoreSystem::SetTimeStampRate(double ticksPerSecond) {
+  if (!hasTimeStampCounter_ || !(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) return;
+  ticksPerSecond_ = ticksPerSecond;
+  secondsPerTick_ = 1.0 / ticksPerSecond;
+}
+
 double CoreSystem::GetSeconds() const {
   if (hasTimeStampCounter_) {
     const auto elapsed = static_cast<std::int64_t>(clock_.ReadTimeStampCounter() - startCount_);

@@ -72,6 +72,10 @@ public:
   std::uint64_t GetStartCount() const { return startCount_; }
   double GetTicksPerSecond() const { return ticksPerSecond_; }
   double GetSecondsPerTick() const { return secondsPerTick_; }
+  // For a clock source whose time-stamp counter runs at a rate it knows (the test kit's):
+  // seconds are read at that rate instead of the one measured at start-up, so they come
+  // out the same in every process. Nothing changes without a counter.
+  void SetTimeStampRate(double ticksPerSecond);
   RandomState GetRandomState() const;
   // Replays start the generator from a state of their own.
   void SetRandomState(RandomState state);
