@@ -15,6 +15,12 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Line tables and function names are what a crash's stack, a sanitizer report and a profile
+# need; full debug information nearly doubles the optimised build's compile time. A Debug
+# tree has the full information for stepping through the code.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 if(TORVA_SANITIZE AND TORVA_TSAN)
   message(FATAL_ERROR "TORVA_SANITIZE and TORVA_TSAN cannot be combined")
 endif()
