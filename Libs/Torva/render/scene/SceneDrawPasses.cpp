@@ -41,7 +41,6 @@ constexpr int kRegView = 23;
 constexpr int kRegMaterial = 33;  // pixel
 
 constexpr int kWorldVertexStride = 76;
-constexpr int kChunkInstanceStride = static_cast<int>(SceneInstanceData::kChunkRecordSize);
 constexpr int kChunkVertexStride = static_cast<int>(BogImage::kVertexSize);
 constexpr int kBillboardStride = static_cast<int>(BogImage::kBillboardRecordSize);
 constexpr int kLightMapSlot = 6;
