@@ -4,11 +4,13 @@
 // The load ends, the world loader is called once with both world bundles or neither,
 // and every bundle handed on holds a valid directory of exactly its entry's size.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "foundation/AssetCache.h"
 #include "foundation/ReadScheduler.h"
@@ -59,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   {
     AreaLoad load(level, "Fuzz", false, targets);
-    // Every step is bounded; a load still running after this many polls is stuck.
-    int polls = 0;
+    // Every step is bounded; a load still running after a minute is stuck. The reads run
+    // on the scheduler's thread, which a busy machine may hold back for any number of
+    // polls, so the bound is time and the loop gives way between polls.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     do {
-      if (++polls > (1 << 22)) std::abort();
+      if (std::chrono::steady_clock::now() > deadline) std::abort();
       scheduler.Update();
+      std::this_thread::yield();
     } while (!load.Poll());
     load.CreateWorld();
   }
