@@ -20,8 +20,6 @@
 #include "player/TaddoWhammy.h"
 #include "player/WhammyResults.h"
 #include "ui/BeadsUI.h"
-#include "particles/FireFlyNode.h"
-#include "particles/FFlyEmitter.h"
 #include "ui/HUDUI.h"
 
 namespace {
@@ -272,9 +270,12 @@ TEST_F(KitCombat, OnAPadThatServesNothingUsableTheAttackButtonDoesNotSlap) {
   ASSERT_TRUE(kit_.Step(2));
   ASSERT_FALSE(hero_->fields.activatorTarget.empty());
   EXPECT_EQ(hero_->fields.activatorTarget.front(), '!');
+  EXPECT_TRUE(kit_.OnScreenText().empty());
   PressButtons(kAttack);
   StepNoting([] { return false; }, 20);
   EXPECT_FALSE(Saw(TaddoMain::kSlap));
+  // A hint line says the pad cannot be used.
+  EXPECT_EQ(kit_.OnScreenText().size(), 1u);
 }
 
 TEST_F(KitCombat, TheFrostDollHoldsEveryMonsterFreezesThoseItReachesAndTheSpinFinishesThem) {
@@ -294,12 +295,17 @@ TEST_F(KitCombat, TheFrostDollHoldsEveryMonsterFreezesThoseItReachesAndTheSpinFi
 
   // The counter steps down bead by bead while the cast goes on, to one skull.
   std::vector<int32_t> shown;
+  bool steppedWhileCasting = false;
   ASSERT_TRUE(kit_.StepUntil(
       [&] {
-        if (shown.empty() || shown.back() != beads->displayedBeads) shown.push_back(beads->displayedBeads);
+        if (shown.empty() || shown.back() != beads->displayedBeads) {
+          shown.push_back(beads->displayedBeads);
+          steppedWhileCasting = steppedWhileCasting || (shown.size() > 1 && TopScript() == "taddowhammymain");
+        }
         return beads->displayedBeads == perSkull;
       },
       900));
+  EXPECT_TRUE(steppedWhileCasting);
   ASSERT_GT(shown.size(), 10u);
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] - 1);
 
