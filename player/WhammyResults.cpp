@@ -41,11 +41,6 @@ constexpr int32_t kClipPoked = 11;
 constexpr int32_t kClipInjured = 12;
 constexpr int32_t kClipJackhammer = 13;
 
-AchievementsManager* Achievements() {
-  static AchievementsManager* const instance = AchievementsManager::GetInstance().get();
-  return instance;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -60,8 +55,11 @@ MonsterMain* WhammyResultScript::GetMonsterScript() const { return dynamic_cast<
 
 void WhammyResultScript::FinishVictim() {
   const int32_t kills = ++WhammyKillCount();
-  Achievements()->OnGameEvent(kEventWhammyKill, kills);
-  Achievements()->OnGameEvent(kEventWhammyKillTotal, 1);
+  // Asked each time: the service may be replaced while the game runs.
+  if (const auto achievements = AchievementsManager::GetInstance()) {
+    achievements->OnGameEvent(kEventWhammyKill, kills);
+    achievements->OnGameEvent(kEventWhammyKillTotal, 1);
+  }
   auto* critter = dynamic_cast<Critter*>(GetNode());
   // A node kept after death must not keep the cut halves or the giblets.
   if (savedModel && critter != nullptr) critter->SetModel(savedModel);

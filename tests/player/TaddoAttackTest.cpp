@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AchievementsTestSupport.h"
 #include "core/GameUiInterface.h"
 #include "core/TaddoGameOptions.h"
 #include "objects/CarriedObject.h"
@@ -298,6 +299,7 @@ TEST_F(TaddoAttackTest, TheHeadslamWeaponHitsEachMonsterOnceAndTheHighOneCountsI
     crab->AttachScript(new MonsterMain(crab));
     crabs.push_back(crab);
   }
+  achievements_test::ScopedRecordingAchievements achievements;
   float radius = 0.5f;
   script->HandleMessage(nullptr, WeaponMain::kMessageFire, &radius);
   // Without its effect it grows 20 a second to its radius and ends there.
@@ -306,6 +308,8 @@ TEST_F(TaddoAttackTest, TheHeadslamWeaponHitsEachMonsterOnceAndTheHighOneCountsI
   EXPECT_EQ(crabs[0]->health, 0);
   EXPECT_EQ(crabs[1]->health, 2);
   EXPECT_EQ(script->kills, 1);
+  // The kill, and only the kill, is reported.
+  EXPECT_EQ(achievements->AmountsOf(HighHeadslamWeaponMain::kKillEvent), (std::vector<int32_t>{1}));
 }
 
 TEST_F(TaddoAttackTest, TheWhammyButtonsRefusalsSayWhyOnce) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WhammyTestSupport.h"
+#include "core/AchievementsTestSupport.h"
 #include "objects/HitInfo.h"
 #include "foundation/Strings.h"
 #include "particles/TorvaParticleManager.h"
@@ -32,6 +33,7 @@ class WhammyResults : public whammy_test::WhammyFixture {
 };
 
 TEST_F(WhammyResults, EachKillOfACastCountsOnAndTheNextCastStartsAgain) {
+  achievements_test::ScopedRecordingAchievements achievements;
   AddClip("squash_attack001", 0.2f, {{"monster_react_flatten", 0.05f}});
   AddModel("squash_base");
   whammy_test::g_deathRadius = 5.0f;
@@ -61,6 +63,9 @@ TEST_F(WhammyResults, EachKillOfACastCountsOnAndTheNextCastStartsAgain) {
   Run(6.0f);
   EXPECT_TRUE(Killed(next));
   EXPECT_EQ(WhammyKillCount(), 1);
+  // Each kill reported its place in its cast, and once more toward the total.
+  EXPECT_EQ(achievements->AmountsOf(WhammyResultScript::kEventWhammyKill), (std::vector<int32_t>{1, 2, 3, 1}));
+  EXPECT_EQ(achievements->AmountsOf(WhammyResultScript::kEventWhammyKillTotal), (std::vector<int32_t>{1, 1, 1, 1}));
 }
 
 TEST_F(WhammyResults, AFrozenMonsterHitShattersAndCountsAsAKill) {
