@@ -319,7 +319,7 @@ TEST_F(KitCombat, TheFrostDollHoldsEveryMonsterFreezesThoseItReachesAndTheSpinFi
         return true;
       },
       900));
-  for (const std::string& name : {"frogSlap", "frogSpin", "frogSlam", "frogCastFar"}) {
+  for (const char* name : {"frogSlap", "frogSpin", "frogSlam", "frogCastFar"}) {
     EXPECT_EQ(TopOf(name), "pitfrogmain") << name;
   }
   EXPECT_TRUE(achievements_->AmountsOf(WhammyResultScript::kEventWhammyKill).empty());
