@@ -13,6 +13,7 @@
 #include "kit/KitHeroYard.h"
 #include "objects/BeadName.h"
 #include "objects/CritterMain.h"
+#include "objects/Locator.h"
 #include "platform/FileTestFolder.h"
 #include "player/TaddoMain.h"
 #include "shared/GoldenJuneBugMain.h"
@@ -26,6 +27,7 @@ namespace {
 using hero_yard::KitHeroYard;
 
 constexpr int kDoorOpen = 1;
+
 
 CritterMain* ScriptOf(Critter* critter) {
   return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
@@ -66,7 +68,7 @@ class KitDemoObjects : public KitHeroYard {
     ASSERT_NE(target, nullptr) << name;
     const bool reached = RunAt(*target, done, limit);
     kit_.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(reached) << name << " from " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z << " in " << kit_.ScriptStack(*hero_).back() ;
+    ASSERT_TRUE(reached) << name << " from " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z << " in " << kit_.ScriptStack(*hero_).back();
   }
 
   // Runs him at a pickup until it is taken.
@@ -74,6 +76,30 @@ class KitDemoObjects : public KitHeroYard {
     Critter* pickup = Placed(name);
     ASSERT_NE(pickup, nullptr) << name;
     RunTo(name, [&] { return Placed(name) != pickup || !pickup->IsAlive(); });
+  }
+
+  // Steers him toward a point on the ground until `done`, then lets go of the stick.
+  bool WalkToward(const Vector3& point, const std::function<bool()>& done, int limit) {
+    const bool reached = kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          const Vector3 d = point - hero_->GetWorldPosition();
+          kit_.Pad(0, StickToward(d.x, d.z));
+          return false;
+        },
+        limit);
+    kit_.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  // One press of pad buttons.
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit_.Step());
   }
 
   // Onto the pad that serves `target`, then one press of the attack button.
@@ -148,6 +174,78 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   UsePad("wallSwitchPad", "wallSwitch");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kDoorOpen; }, 600));
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
+
+  // The courtyard's stop: its sign tagged it as he came by on his way to the box; with no
+  // other stop known its pad calls no trolley.
+  TrolleyRegistry& registry = TrolleyRegistry::Get();
+  UsePad("trolleyPadCourtyard", "signCourtyard");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(registry.GetStopCount(), 1u);
+  EXPECT_TRUE(registry.GetStops().count("courtyard"));
+  ASSERT_TRUE(kit_.Step(30));
+  EXPECT_FALSE(registry.IsMapOpen());
+
+  // On foot through the gatehouse to the market street, and onto its stop's pad.
+  ASSERT_TRUE(WalkToward(Vector3(20.0f, 0.0f, 12.0f), [&] { return hero_->GetWorldPosition().z > 11.0f; }, 2400));
+  ASSERT_TRUE(WalkToward(Vector3(30.0f, 0.0f, 12.0f), [&] { return kit_.CurrentZone() == "marketstreet"; }, 2400))
+      << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().y << " " << hero_->GetWorldPosition().z << " zone " << hero_->GetZoneId();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  FindHero();
+  if (HasFatalFailure()) return;
+  UsePad("trolleyPadMarket", "signMarket");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(registry.GetStopCount(), 2u);
+
+  // The trolley comes, he boards, and the map opens at this stop; left to the courtyard's
+  // stop and A takes him there, riding.
+  ASSERT_TRUE(kit_.StepUntil([&] { return registry.IsMapOpen(); }, 1200));
+  Press(platform::PadButton::DPadLeft);
+  Press(platform::PadButton::A);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(registry.IsMapOpen());
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentZone() == "courtyard"; }, 1200)) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  FindHero();
+  if (HasFatalFailure()) return;
+
+  // What he took stays taken in the save.
+  progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
+  EXPECT_EQ(Placed("dustBagSouth"), nullptr);
+  // A continued game starts him at the zone's entry: he saves standing there.
+  const Locator* entry = kit_.FindLocator("locator_areaload");
+  ASSERT_NE(entry, nullptr);
+  hero_->SetWorldPosition(entry->location);
+  hero_->SetRotation(Quaternion::FromDirection(entry->k));
+  const int takenBeads = hero_->fields.beads;
+  const int takenLives = hero_->fields.lives;
+  const int takenClusters = hero_->fields.clusters;
+  kit_.Save();
+  const KitStateParts saved = kit_.StateParts();
+  kit_.Shutdown();
+  registry.ClearStops();
+
+  GameKit again;
+  ASSERT_TRUE(again.Start(Options())) << again.Error();
+  ASSERT_TRUE(again.Continue(0)) << again.Error();
+  EXPECT_EQ(again.CurrentZone(), "courtyard");
+  EXPECT_EQ(again.StateParts().saved, saved.saved);
+  EXPECT_EQ(registry.GetStopCount(), 2u);
+  auto* hero = dynamic_cast<Taddo*>(again.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->fields.beads, takenBeads);
+  EXPECT_EQ(hero->fields.lives, takenLives);
+  EXPECT_EQ(hero->fields.clusters, takenClusters);
+  EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
+  EXPECT_EQ(Placed("dustBagSouth"), nullptr);
+  progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  again.Shutdown();
+  registry.ClearStops();
 }
 
 }  // namespace
