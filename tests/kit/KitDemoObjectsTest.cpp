@@ -28,7 +28,6 @@ using hero_yard::KitHeroYard;
 
 constexpr int kDoorOpen = 1;
 
-
 CritterMain* ScriptOf(Critter* critter) {
   return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
 }
@@ -59,16 +58,24 @@ class KitDemoObjects : public KitHeroYard {
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   }
 
-  // Runs him at the named critter until `done`, then lets go of the stick.
-  // Placed objects by their data's instance name.
+  // Stops found by a test stay in the registry; the next test starts without them.
+  void TearDown() override {
+    KitHeroYard::TearDown();
+    TrolleyRegistry::Get().ClearStops();
+  }
+
+  // A placed object by its data's instance name.
   static Critter* Placed(const std::string& name) { return dynamic_cast<Critter*>(FindNodeInNameMap(name)); }
 
+  // Runs him at the named critter until `done`, then lets go of the stick.
   void RunTo(const std::string& name, const std::function<bool()>& done, int limit = 2400) {
     Critter* target = Placed(name);
     ASSERT_NE(target, nullptr) << name;
     const bool reached = RunAt(*target, done, limit);
     kit_.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(reached) << name << " from " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z << " in " << kit_.ScriptStack(*hero_).back();
+    const Vector3 at = hero_->GetWorldPosition();
+    ASSERT_TRUE(reached) << name << ": he stopped at " << at.x << " " << at.z << " in "
+                         << kit_.ScriptStack(*hero_).back();
   }
 
   // Runs him at a pickup until it is taken.
@@ -106,12 +113,7 @@ class KitDemoObjects : public KitHeroYard {
   void UsePad(const std::string& pad, const std::string& target) {
     RunTo(pad, [&] { return hero_->fields.activatorTarget == target; });
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
-    platform::GamePadState press;
-    press.buttons = static_cast<std::uint16_t>(1u << TaddoMain::kPadAttack);
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit_.Step());
+    Press(static_cast<std::uint16_t>(1u << TaddoMain::kPadAttack));
   }
 
   FileTestFolder folder_;
@@ -153,7 +155,8 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   auto* bug = dynamic_cast<GoldenJuneBugMain*>(ScriptOf(Placed("GoldenJuneBug")));
   ASSERT_NE(box, nullptr);
   ASSERT_NE(bug, nullptr);
-  ASSERT_TRUE(kit_.StepUntil([&] { return box->state == MysteryBoxMain::kUsable && hero_->GetScript() == main_; }, 900));
+  ASSERT_TRUE(
+      kit_.StepUntil([&] { return box->state == MysteryBoxMain::kUsable && hero_->GetScript() == main_; }, 900));
   UsePad("padForTheBox", "mysteryBox");
   if (HasFatalFailure()) return;
   EXPECT_EQ(box->state, MysteryBoxMain::kOpened);
@@ -173,6 +176,7 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
   UsePad("wallSwitchPad", "wallSwitch");
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit_.StepUntil([&] { return lever->state == SwitchMain::kStateDown; }, 120));
   ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kDoorOpen; }, 600));
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
 
@@ -187,9 +191,10 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_FALSE(registry.IsMapOpen());
 
   // On foot through the gatehouse to the market street, and onto its stop's pad.
-  ASSERT_TRUE(WalkToward(Vector3(20.0f, 0.0f, 12.0f), [&] { return hero_->GetWorldPosition().z > 11.0f; }, 2400));
-  ASSERT_TRUE(WalkToward(Vector3(30.0f, 0.0f, 12.0f), [&] { return kit_.CurrentZone() == "marketstreet"; }, 2400))
-      << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().y << " " << hero_->GetWorldPosition().z << " zone " << hero_->GetZoneId();
+  const Vector3 gateway(20.0f, 0.0f, 12.0f);
+  const Vector3 beyondTheGate(30.0f, 0.0f, 12.0f);
+  ASSERT_TRUE(WalkToward(gateway, [&] { return hero_->GetWorldPosition().z > 11.0f; }, 2400));
+  ASSERT_TRUE(WalkToward(beyondTheGate, [&] { return kit_.CurrentZone() == "marketstreet"; }, 2400));
   ASSERT_TRUE(kit_.StepUntilLoaded());
   FindHero();
   if (HasFatalFailure()) return;
@@ -208,6 +213,11 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_TRUE(kit_.StepUntilLoaded());
   FindHero();
   if (HasFatalFailure()) return;
+  // He steps off the trolley onto the courtyard stop's pad.
+  Critter* courtyardPad = Placed("trolleyPadCourtyard");
+  ASSERT_NE(courtyardPad, nullptr);
+  const Vector3 off = hero_->GetWorldPosition() - courtyardPad->GetWorldPosition();
+  EXPECT_LT(off.x * off.x + off.z * off.z, 0.25f);
 
   // What he took stays taken in the save.
   progress = CurrentAreaProgress();
@@ -226,6 +236,7 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   kit_.Save();
   const KitStateParts saved = kit_.StateParts();
   kit_.Shutdown();
+  // The continued game reads the stops back from the save.
   registry.ClearStops();
 
   GameKit again;
@@ -245,7 +256,6 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
   again.Shutdown();
-  registry.ClearStops();
 }
 
 }  // namespace
