@@ -1,0 +1,261 @@
+// The demo level's shared objects through the kit, from a new game and by the pad: the
+// pickups count on the hero and the area, the page brings the mystery box whose bug he
+// catches, a wall switch opens a gate, and the trolley takes him to the other zone; a save
+// continued comes back the same, without the heart and the cluster he took.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/LevelManager.h"
+#include "core/ProgressRecords.h"
+#include "core/ZoneNameMap.h"
+#include "kit/GameKit.h"
+#include "kit/KitHeroYard.h"
+#include "objects/BeadName.h"
+#include "objects/CritterMain.h"
+#include "objects/Locator.h"
+#include "platform/FileTestFolder.h"
+#include "player/TaddoMain.h"
+#include "shared/GoldenJuneBugMain.h"
+#include "shared/MysteryBoxMain.h"
+#include "shared/PickupSupport.h"
+#include "shared/SwitchMain.h"
+#include "shared/TrolleyRegistry.h"
+
+namespace {
+
+using hero_yard::KitHeroYard;
+
+constexpr int kDoorOpen = 1;
+
+CritterMain* ScriptOf(Critter* critter) {
+  return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
+}
+
+class KitDemoObjects : public KitHeroYard {
+ protected:
+  KitOptions Options() const override {
+    KitOptions options;
+    options.folder = folder_.Path();
+    options.seed = 5;
+    return options;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
+    ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    ASSERT_EQ(kit_.CurrentZone(), "courtyard");
+    FindHero();
+  }
+
+  void FindHero() {
+    ASSERT_TRUE(kit_.StepUntilHeroArrived());
+    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
+    ASSERT_NE(hero_, nullptr);
+    main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
+  }
+
+  // Stops found by a test stay in the registry; the next test starts without them.
+  void TearDown() override {
+    KitHeroYard::TearDown();
+    TrolleyRegistry::Get().ClearStops();
+  }
+
+  // A placed object by its data's instance name.
+  static Critter* Placed(const std::string& name) { return dynamic_cast<Critter*>(FindNodeInNameMap(name)); }
+
+  // Runs him at the named critter until `done`, then lets go of the stick.
+  void RunTo(const std::string& name, const std::function<bool()>& done, int limit = 2400) {
+    Critter* target = Placed(name);
+    ASSERT_NE(target, nullptr) << name;
+    const bool reached = RunAt(*target, done, limit);
+    kit_.Pad(0, platform::GamePadState{});
+    const Vector3 at = hero_->GetWorldPosition();
+    ASSERT_TRUE(reached) << name << ": he stopped at " << at.x << " " << at.z << " in "
+                         << kit_.ScriptStack(*hero_).back();
+  }
+
+  // Runs him at a pickup until it is taken.
+  void Collect(const std::string& name) {
+    Critter* pickup = Placed(name);
+    ASSERT_NE(pickup, nullptr) << name;
+    RunTo(name, [&] { return Placed(name) != pickup || !pickup->IsAlive(); });
+  }
+
+  // Steers him toward a point on the ground until `done`, then lets go of the stick.
+  bool WalkToward(const Vector3& point, const std::function<bool()>& done, int limit) {
+    const bool reached = kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          const Vector3 d = point - hero_->GetWorldPosition();
+          kit_.Pad(0, StickToward(d.x, d.z));
+          return false;
+        },
+        limit);
+    kit_.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  // One press of pad buttons.
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit_.Step());
+  }
+
+  // Onto the pad that serves `target`, then one press of the attack button.
+  void UsePad(const std::string& pad, const std::string& target) {
+    RunTo(pad, [&] { return hero_->fields.activatorTarget == target; });
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
+    Press(static_cast<std::uint16_t>(1u << TaddoMain::kPadAttack));
+  }
+
+  FileTestFolder folder_;
+};
+
+TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBackTheSame) {
+  AreaProgress* progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  const int hearts = progress->HeartsRemaining;
+  const int pages = progress->PagesRemaining;
+  ASSERT_EQ(pages, 1);
+  const int beads = hero_->fields.beads;
+  const int lives = hero_->fields.lives;
+  const int clusters = hero_->fields.clusters;
+
+  // The row along the south wall, walked from its west end.
+  Place(Vector3(12.5f, 0.0f, 2.5f));
+  if (HasFatalFailure()) return;
+  // The beads near him are drawn in together.
+  Collect("beadSouth1");
+  EXPECT_GE(hero_->fields.beads, beads + 1);
+  if (Placed("beadSouth3") != nullptr) Collect("beadSouth3");
+  if (Placed("beadSouth2") != nullptr) Collect("beadSouth2");
+  const int row = 3 * GetBeadValue(0);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->fields.beads == beads + row; }, 120)) << hero_->fields.beads;
+  // The page counts once its icon has flown to the pages counter.
+  Collect("charmPageSouth");
+  ASSERT_TRUE(kit_.StepUntil([&] { return progress->PagesRemaining == 0; }, 600));
+  EXPECT_EQ(progress->PagesFound, 1);
+  Collect("extraLifeSouth");
+  EXPECT_EQ(hero_->fields.lives, lives + 1);
+  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  Collect("dustBagSouth");
+  EXPECT_EQ(hero_->fields.clusters, clusters + 1);
+  if (HasFatalFailure()) return;
+
+  // The last page brings the mystery box; its pad opens it and lets the bug out.
+  auto* box = dynamic_cast<MysteryBoxMain*>(ScriptOf(Placed("mysteryBox")));
+  auto* bug = dynamic_cast<GoldenJuneBugMain*>(ScriptOf(Placed("GoldenJuneBug")));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(bug, nullptr);
+  ASSERT_TRUE(
+      kit_.StepUntil([&] { return box->state == MysteryBoxMain::kUsable && hero_->GetScript() == main_; }, 900));
+  UsePad("padForTheBox", "mysteryBox");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(box->state, MysteryBoxMain::kOpened);
+  ASSERT_TRUE(kit_.StepUntil([&] { return bug->state == GoldenJuneBugMain::kCatchable; }, 300));
+  const int bugs = progress->JuneBugsCollected;
+  Collect("GoldenJuneBug");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(progress->JuneBugsCollected, bugs + 1);
+  EXPECT_EQ(hero_->fields.beads, hero_->maxBeads);
+
+  // The lever on the gatehouse wall opens the gate in the south wall.
+  CritterMain* gate = ScriptOf(Placed("switchGate"));
+  auto* lever = dynamic_cast<SwitchMain*>(ScriptOf(Placed("wallSwitch")));
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(lever, nullptr);
+  ASSERT_NE(gate->state, kDoorOpen);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
+  UsePad("wallSwitchPad", "wallSwitch");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit_.StepUntil([&] { return lever->state == SwitchMain::kStateDown; }, 120));
+  ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kDoorOpen; }, 600));
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
+
+  // The courtyard's stop: its sign tagged it as he came by on his way to the box; with no
+  // other stop known its pad calls no trolley.
+  TrolleyRegistry& registry = TrolleyRegistry::Get();
+  UsePad("trolleyPadCourtyard", "signCourtyard");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(registry.GetStopCount(), 1u);
+  EXPECT_TRUE(registry.GetStops().count("courtyard"));
+  ASSERT_TRUE(kit_.Step(30));
+  EXPECT_FALSE(registry.IsMapOpen());
+
+  // On foot through the gatehouse to the market street, and onto its stop's pad.
+  const Vector3 gateway(20.0f, 0.0f, 12.0f);
+  const Vector3 beyondTheGate(30.0f, 0.0f, 12.0f);
+  ASSERT_TRUE(WalkToward(gateway, [&] { return hero_->GetWorldPosition().z > 11.0f; }, 2400));
+  ASSERT_TRUE(WalkToward(beyondTheGate, [&] { return kit_.CurrentZone() == "marketstreet"; }, 2400));
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  FindHero();
+  if (HasFatalFailure()) return;
+  UsePad("trolleyPadMarket", "signMarket");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(registry.GetStopCount(), 2u);
+
+  // The trolley comes, he boards, and the map opens at this stop; left to the courtyard's
+  // stop and A takes him there, riding.
+  ASSERT_TRUE(kit_.StepUntil([&] { return registry.IsMapOpen(); }, 1200));
+  Press(platform::PadButton::DPadLeft);
+  Press(platform::PadButton::A);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(registry.IsMapOpen());
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentZone() == "courtyard"; }, 1200)) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  FindHero();
+  if (HasFatalFailure()) return;
+  // He steps off the trolley onto the courtyard stop's pad.
+  Critter* courtyardPad = Placed("trolleyPadCourtyard");
+  ASSERT_NE(courtyardPad, nullptr);
+  const Vector3 off = hero_->GetWorldPosition() - courtyardPad->GetWorldPosition();
+  EXPECT_LT(off.x * off.x + off.z * off.z, 0.25f);
+
+  // What he took stays taken in the save.
+  progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
+  EXPECT_EQ(Placed("dustBagSouth"), nullptr);
+  // A continued game starts him at the zone's entry: he saves standing there.
+  const Locator* entry = kit_.FindLocator("locator_areaload");
+  ASSERT_NE(entry, nullptr);
+  hero_->SetWorldPosition(entry->location);
+  hero_->SetRotation(Quaternion::FromDirection(entry->k));
+  const int takenBeads = hero_->fields.beads;
+  const int takenLives = hero_->fields.lives;
+  const int takenClusters = hero_->fields.clusters;
+  kit_.Save();
+  const KitStateParts saved = kit_.StateParts();
+  kit_.Shutdown();
+  // The continued game reads the stops back from the save.
+  registry.ClearStops();
+
+  GameKit again;
+  ASSERT_TRUE(again.Start(Options())) << again.Error();
+  ASSERT_TRUE(again.Continue(0)) << again.Error();
+  EXPECT_EQ(again.CurrentZone(), "courtyard");
+  EXPECT_EQ(again.StateParts().saved, saved.saved);
+  EXPECT_EQ(registry.GetStopCount(), 2u);
+  auto* hero = dynamic_cast<Taddo*>(again.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->fields.beads, takenBeads);
+  EXPECT_EQ(hero->fields.lives, takenLives);
+  EXPECT_EQ(hero->fields.clusters, takenClusters);
+  EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
+  EXPECT_EQ(Placed("dustBagSouth"), nullptr);
+  progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  again.Shutdown();
+}
+
+}  // namespace
