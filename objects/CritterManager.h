@@ -95,6 +95,13 @@ class CritterManager final : public CritterManagerInterface {
 
   int32_t GetSpawnCounter() const { return spawnCounter_; }
   int32_t GetDataSpawnCounter() const { return dataSpawnCounter_; }
+  // The counters made names are numbered from run on for the life of the process; a game
+  // started again in the same process (the test kit's) numbers them as a fresh start does,
+  // so its critters, and the order they are saved in, are the same.
+  void ResetSpawnCounters() {
+    spawnCounter_ = 0;
+    dataSpawnCounter_ = 0;
+  }
   size_t GetRegisteredCount() const { return registry_.size(); }
 
  private:

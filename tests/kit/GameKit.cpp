@@ -204,6 +204,7 @@ bool GameKit::Start(const KitOptions& options) {
   SetSaveNameClock([clock] { return clock->GetCalendarTime(); });
   const auto seed = options.seed;
   CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
+  if (CritterManager* critters = GetCritterManager()) critters->ResetSpawnCounters();
   ParticleRandom::Seed(static_cast<std::int64_t>(seed));
   WaveNoise::SeedRandom(static_cast<std::uint32_t>(seed));
   SetBundleArenaSize(options.bundleArenaBytes);
