@@ -234,7 +234,15 @@ bool GameKit::Start(const KitOptions& options) {
   if (options.copyData) {
     std::error_code failure;
     const std::string copy = folder_ + "/data";
-    std::filesystem::copy(data, copy, std::filesystem::copy_options::recursive, failure);
+    // The program's own runs write their tuning back into the shared folder through a file
+    // that is renamed into place, so one may vanish while it is copied: copy again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::error_code ignored;
+      std::filesystem::remove_all(copy, ignored);
+      failure.clear();
+      std::filesystem::copy(data, copy, std::filesystem::copy_options::recursive, failure);
+      if (failure != std::errc::no_such_file_or_directory) break;
+    }
     if (failure) {
       error_ = "the data folder could not be copied: " + failure.message();
       return false;
