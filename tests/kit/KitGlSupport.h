@@ -25,6 +25,17 @@ inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& star
   return engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
 }
 
+// Starts the kit on screen and steps until the shop the game boots into has loaded. False
+// where no OpenGL 4.5 device could be made (the test skips) or the start failed (a failure).
+inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer) {
+  bool started = false;
+  renderer = StartOnScreen(kit, {}, started);
+  if (!started && renderer == nullptr) return false;
+  EXPECT_TRUE(started) << kit.Error();
+  EXPECT_TRUE(kit.StepUntilLoaded());
+  return started;
+}
+
 // The frame the game drew last, read back from the renderer's scene target.
 inline GlImage ReadSceneTarget(TorvaRenderer& renderer) {
   return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
