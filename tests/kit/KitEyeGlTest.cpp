@@ -30,14 +30,7 @@ class KitEyeGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool StartShop() {
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, {}, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded());
-    return started;
-  }
+  bool StartShop() { return StartShopOnScreen(kit_, renderer_); }
 
   // A critter of the type with the model, at the point, scaled.
   Critter* Place(const std::string& type, const std::string& model, const Vector3& at, const Vector3& scale) {

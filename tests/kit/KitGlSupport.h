@@ -13,6 +13,7 @@
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/InputManager.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
 // Starts the kit on screen and says whether it started. The renderer is null where no OpenGL
@@ -24,9 +25,33 @@ inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& star
   return engine != nullptr ? dynamic_cast<TorvaRenderer*>(engine->GetRenderer()) : nullptr;
 }
 
+// Starts the kit on screen and steps until the shop the game boots into has loaded. False
+// where no OpenGL 4.5 device could be made (the test skips) or the start failed (a failure).
+inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer) {
+  bool started = false;
+  renderer = StartOnScreen(kit, {}, started);
+  if (!started && renderer == nullptr) return false;
+  EXPECT_TRUE(started) << kit.Error();
+  EXPECT_TRUE(kit.StepUntilLoaded());
+  return started;
+}
+
 // The frame the game drew last, read back from the renderer's scene target.
 inline GlImage ReadSceneTarget(TorvaRenderer& renderer) {
   return ReadGpuTexture(renderer, renderer.GetSceneTarget()->GetColorTexture());
+}
+
+// Where the camera puts a world point in the renderer's scene target; false when the point
+// is behind the camera.
+inline bool ProjectToScene(TorvaCamera& camera, const TorvaRenderer& renderer, const Vector3& p, int& x, int& y) {
+  Matrix4 view;
+  camera.GetViewMatrix(view);
+  Matrix4 viewProj;
+  Matrix4::Multiply(view, camera.GetProjectionMatrix(), viewProj);
+  const Vector4 clip = viewProj.TransformVector4(Vector4(p, 1.0f));
+  x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer.GetSceneWidth()));
+  y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer.GetSceneHeight()));
+  return clip.w > 0.0f;
 }
 
 // One frame with no game time passing, read back.

@@ -89,17 +89,7 @@ TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
   TorvaCamera* camera = kit.CurrentCamera();
   ASSERT_EQ(camera, static_cast<TorvaCamera*>(fountainCam));
 
-  // Where the camera puts a world point in the scene target.
-  Matrix4 view;
-  camera->GetViewMatrix(view);
-  Matrix4 viewProj;
-  Matrix4::Multiply(view, camera->GetProjectionMatrix(), viewProj);
-  const auto project = [&](const Vector3& p, int& x, int& y) {
-    const Vector4 clip = viewProj.TransformVector4(Vector4(p, 1.0f));
-    x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer->GetSceneWidth()));
-    y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer->GetSceneHeight()));
-    return clip.w > 0.0f;
-  };
+  const auto project = [&](const Vector3& p, int& x, int& y) { return ProjectToScene(*camera, *renderer, p, x, y); };
   int x = 0;
   int y = 0;
   EXPECT_FALSE(project(Vector3{0.0f, 0.0f, 0.0f}, x, y));  // behind the camera

@@ -25,83 +25,75 @@ float Difference(const GlPixel& a, const GlPixel& b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-TEST(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABlinkFrame) {
-  OffscreenGl gl;
-  GameKit kit;
-  bool started = false;
-  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
-  if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
-  ASSERT_TRUE(started) << kit.Error();
-  ASSERT_TRUE(kit.LoadLevel("taddo_base", "yard")) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilLoaded());
-  ASSERT_TRUE(kit.StepUntilHeroArrived());
-  auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
-  ASSERT_NE(hero, nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
-  ASSERT_TRUE(kit.Step(2));
+// The kit on screen in the hero's yard, the hero arrived and standing on the ground.
+class KitHeroYardGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bool started = false;
+    renderer_ = StartOnScreen(kit_, {}, started);
+    if (!started && renderer_ == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    ASSERT_TRUE(started) << kit_.Error();
+    ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    ASSERT_TRUE(kit_.StepUntilHeroArrived());
+    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
+    ASSERT_NE(hero_, nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
+  }
+
+  OffscreenGl gl_;
+  GameKit kit_;
+  TorvaRenderer* renderer_ = nullptr;
+  Taddo* hero_ = nullptr;
+};
+
+TEST_F(KitHeroYardGl, TheHeroIsDrawnWhereHisCameraProjectsHimAndAtHalfOpacityOnABlinkFrame) {
+  ASSERT_TRUE(kit_.Step(2));
 
   // Where his own camera puts his body in the scene target.
-  TorvaCamera* camera = kit.CurrentCamera();
+  TorvaCamera* camera = kit_.CurrentCamera();
   ASSERT_NE(camera, nullptr);
-  Matrix4 view;
-  camera->GetViewMatrix(view);
-  Matrix4 viewProj;
-  Matrix4::Multiply(view, camera->GetProjectionMatrix(), viewProj);
-  const Vector3 body = hero->GetWorldPosition() + Vector3(0.0f, 0.1f, 0.0f);
-  const Vector4 clip = viewProj.TransformVector4(Vector4(body, 1.0f));
-  ASSERT_GT(clip.w, 0.0f);
-  const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer->GetSceneWidth()));
-  const int y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer->GetSceneHeight()));
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(ProjectToScene(*camera, *renderer_, hero_->GetWorldPosition() + Vector3(0.0f, 0.1f, 0.0f), x, y));
   ASSERT_GE(x, 0);
-  ASSERT_LT(x, renderer->GetSceneWidth());
+  ASSERT_LT(x, renderer_->GetSceneWidth());
   ASSERT_GE(y, 0);
-  ASSERT_LT(y, renderer->GetSceneHeight());
+  ASSERT_LT(y, renderer_->GetSceneHeight());
 
-  const GlPixel shown = ReadSceneTarget(*renderer).At(x, y);
+  const GlPixel shown = ReadSceneTarget(*renderer_).At(x, y);
   // Behind him: the same frame without him.
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-  ASSERT_TRUE(kit.Step());
-  const GlPixel behind = ReadSceneTarget(*renderer).At(x, y);
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+  hero_->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  ASSERT_TRUE(kit_.Step());
+  const GlPixel behind = ReadSceneTarget(*renderer_).At(x, y);
+  hero_->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   // His clothes (data-src/media/taddo_cloth.dds.tdf) are blue; the ground behind is not.
   EXPECT_GT(Difference(shown, behind), 60.0f) << shown << " over " << behind;
   EXPECT_GT(shown.b, shown.r) << shown;
 
   // After a hit he blinks: every other twentieth of a second he is drawn at half opacity.
-  hero->invincibilityTime = 1.0f;
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetParamInt(0) == 127; }, 12));
-  ASSERT_GT(hero->invincibilityTime, 0.0f);
-  const GlPixel blink = ReadSceneTarget(*renderer).At(x, y);
+  hero_->invincibilityTime = 1.0f;
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetParamInt(0) == 127; }, 12));
+  ASSERT_GT(hero_->invincibilityTime, 0.0f);
+  const GlPixel blink = ReadSceneTarget(*renderer_).At(x, y);
   for (const auto& [seen, over, under] : {std::tuple{blink.r, shown.r, behind.r}, std::tuple{blink.g, shown.g, behind.g},
                                           std::tuple{blink.b, shown.b, behind.b}}) {
     EXPECT_NEAR(seen, 0.5f * (over + under), 16.0f) << blink << " between " << shown << " and " << behind;
   }
   // And opaque again on the blink's other frames.
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetParamInt(0) == 255; }, 12));
-  EXPECT_LT(Difference(ReadSceneTarget(*renderer).At(x, y), shown), 24.0f);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetParamInt(0) == 255; }, 12));
+  EXPECT_LT(Difference(ReadSceneTarget(*renderer_).At(x, y), shown), 24.0f);
 }
 
-TEST(KitHeroYardGl, OnceHisCameraSettlesTheWholeHeroIsInFrameWithGroundAboveAndBelowHim) {
-  OffscreenGl gl;
-  GameKit kit;
-  bool started = false;
-  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
-  if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
-  ASSERT_TRUE(started) << kit.Error();
-  ASSERT_TRUE(kit.LoadLevel("taddo_base", "yard")) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilLoaded());
-  ASSERT_TRUE(kit.StepUntilHeroArrived());
-  auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
-  ASSERT_NE(hero, nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 120));
+TEST_F(KitHeroYardGl, OnceHisCameraSettlesTheWholeHeroIsInFrameWithGroundAboveAndBelowHim) {
   // Two seconds standing still: the camera trails him at a limited speed.
-  ASSERT_TRUE(kit.Step(120));
+  ASSERT_TRUE(kit_.Step(120));
 
   // He is what differs between the frame and the same frame without him.
-  const GlImage shown = StillFrame(kit, *renderer);
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-  const GlImage behind = StillFrame(kit, *renderer);
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+  const GlImage shown = StillFrame(kit_, *renderer_);
+  hero_->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+  const GlImage behind = StillFrame(kit_, *renderer_);
+  hero_->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   ASSERT_EQ(shown.width, behind.width);
   ASSERT_EQ(shown.height, behind.height);
   ASSERT_GT(shown.height, 0);

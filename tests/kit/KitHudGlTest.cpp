@@ -34,14 +34,10 @@ class KitHudGl : public ::testing::Test {
  protected:
   // The shop the game boots into, loaded and faded in, its HUD up.
   bool StartShop() {
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, {}, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded());
+    if (!StartShopOnScreen(kit_, renderer_)) return false;
     hud_ = kit_.Hud();
     EXPECT_NE(hud_, nullptr);
-    return started && hud_ != nullptr;
+    return hud_ != nullptr;
   }
 
   // One frame with no game time passing, read back.

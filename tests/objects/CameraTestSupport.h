@@ -74,6 +74,26 @@ class CameraEngineServices final : public EngineServices {
   }
 };
 
+// An engine on the services whose scripts' timers, model nodes and animations all read the
+// clock; null when it could not be made.
+inline TorvaEngine* CreateClockedEngine(CameraEngineServices& services, TestGameClock& clock) {
+  EngineServices::Install(&services);
+  TorvaEngine* engine = TorvaEngine::Create("", false);
+  SceneServices::SetGameClock(&clock.scene);
+  GatorNode::SetClock(&clock.nodes);
+  AnimationInstance::SetClock(&clock.animations);
+  return engine;
+}
+
+// The engine gone and nothing reading the clock.
+inline void DestroyClockedEngine() {
+  AnimationInstance::SetClock(nullptr);
+  GatorNode::SetClock(nullptr);
+  TorvaEngine::Destroy();
+  SceneServices::SetGameClock(nullptr);
+  EngineServices::Install(nullptr);
+}
+
 class RecordingHero final : public HeroInterface {
  public:
   void QueueVoiceLine(const std::string& cue, const std::string& hintKey) override {
@@ -121,12 +141,8 @@ class HeroManager final : public CritterManagerInterface {
 class CameraFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineServices::Install(&services_);
-    engine = TorvaEngine::Create("", false);
+    engine = CreateClockedEngine(services_, clock);
     ASSERT_NE(engine, nullptr);
-    SceneServices::SetGameClock(&clock.scene);
-    GatorNode::SetClock(&clock.nodes);
-    AnimationInstance::SetClock(&clock.animations);
     CoreServices::SetHero(&hero);
     CoreServices::SetHud(&hud);
     SetCritterManagerInterface(&critters);
@@ -148,11 +164,7 @@ class CameraFixture : public ::testing::Test {
     SetCritterManagerInterface(nullptr);
     CoreServices::SetHud(nullptr);
     CoreServices::SetHero(nullptr);
-    AnimationInstance::SetClock(nullptr);
-    GatorNode::SetClock(nullptr);
-    TorvaEngine::Destroy();
-    SceneServices::SetGameClock(nullptr);
-    EngineServices::Install(nullptr);
+    DestroyClockedEngine();
   }
 
   SceneManager& Scene() { return *engine->GetSceneManager(); }

@@ -44,12 +44,8 @@ class RecordingTarget : public CritterMain {
 class SwitchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineServices::Install(&services_);
-    engine = TorvaEngine::Create("", false);
+    engine = camera_test::CreateClockedEngine(services_, clock);
     ASSERT_NE(engine, nullptr);
-    SceneServices::SetGameClock(&clock.scene);
-    GatorNode::SetClock(&clock.nodes);
-    AnimationInstance::SetClock(&clock.animations);
     auto* anims = dynamic_cast<AnimationCache*>(engine->GetAnimationCache());
     ASSERT_NE(anims, nullptr);
     HotBuilder bundle;
@@ -72,11 +68,7 @@ class SwitchFixture : public ::testing::Test {
     engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
     Scene().Reset();
     scene_delete_test::FlushSceneDeletes();
-    AnimationInstance::SetClock(nullptr);
-    GatorNode::SetClock(nullptr);
-    TorvaEngine::Destroy();
-    SceneServices::SetGameClock(nullptr);
-    EngineServices::Install(nullptr);
+    camera_test::DestroyClockedEngine();
   }
 
   SceneManager& Scene() { return *engine->GetSceneManager(); }

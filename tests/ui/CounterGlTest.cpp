@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CounterTestSupport.h"
+#include "UiGlSupport.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/assets/TextureCache.h"
@@ -23,27 +24,13 @@ namespace {
 
 using counter_test::CounterFixture;
 
-class CounterGl : public CounterFixture {
+class CounterGl : public ui_gl_test::UiGlFixture<CounterFixture> {
  protected:
-  // The device and its texture cache come first, so the HUD's fonts and the widgets'
-  // textures are made on it.
-  void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 480, 270);
-    renderer_ = std::make_unique<TorvaRenderer>();
-    if (!renderer_->IsCreated()) {
-      skipReason_ = renderer_->GetCreationError();
-      renderer_.reset();
-      CounterFixture::SetUp();
-      return;
-    }
-    textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
-    // The wheel's textures are not in our data: one colour each, so the fill shows. The
-    // bags draw with the white default texture.
+  // The wheel's textures are not in our data: one colour each, so the fill shows. The
+  // bags draw with the white default texture.
+  void OnDeviceOpen() override {
     AddTexture("powerskullmeter", 0xFFFF0000u);
     AddTexture("powerskullmeterfull", 0xFF00FF00u);
-    CounterFixture::SetUp();
   }
 
   // A 1 x 1 texture of the ARGB colour under the name.
@@ -56,14 +43,6 @@ class CounterGl : public CounterFixture {
                                             TextureData::EmptyFill::Magenta));
     asset->loaded = true;
     textures_->Insert(std::move(asset));
-  }
-
-  void TearDown() override {
-    CounterFixture::TearDown();
-    textures_.reset();
-    renderer_.reset();
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
   }
 
   // One frame with only the node drawn (over a full-screen rectangle of the colour when
@@ -84,16 +63,6 @@ class CounterGl : public CounterFixture {
     return image;
   }
 
-  // The image's pixel at a point of the 1920 x 1080 layout.
-  static GlPixel At(const GlImage& image, float x, float y) {
-    const float scale = static_cast<float>(image.width) / GetUiLayout().width;
-    return image.At(static_cast<int>(x * scale), static_cast<int>(y * scale));
-  }
-
-  OffscreenGl gl_;
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::string skipReason_;
 };
 
 TEST_F(CounterGl, NoHealthShowsTheBigEmptyBagThenTheSmallOnesInARow) {

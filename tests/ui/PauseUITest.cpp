@@ -88,19 +88,6 @@ class PauseTest : public ui_test::UiFixture {
   void UseKeyboard() { input->SetActiveDevice(input->devices[InputDevice::kKeyboardMouseIndex].get()); }
   void UsePad() { input->SetActiveDevice(input->devices[0].get()); }
 
-  // One frame of the HUD with these keys pressed, and these buttons of pad 0.
-  void Press(std::initializer_list<int> keys, uint16_t buttons = 0) {
-    for (int key : keys) input->keyPressed[static_cast<size_t>(key)] = true;
-    InputDevice& pad = *input->devices[0];
-    pad.previous = pad.current;
-    pad.current.buttons = buttons;
-    pad.pressedMask = buttons;
-    Frame(1.0f / 60.0f, 1.0f / 60.0f);
-    input->ClearFrameEdges();
-    pad.previous = pad.current;
-    pad.current.buttons = 0;
-    pad.pressedMask = 0;
-  }
   void PressPad(uint16_t buttons) { Press({}, buttons); }
   void OpenPause() {
     hud->OpenPause();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "UiGlSupport.h"
 #include "UiTestSupport.h"
 #include "core/LevelManager.h"
 #include "foundation/TextData.h"
@@ -21,23 +22,11 @@
 
 namespace {
 
-class TrolleyScreenGl : public ui_test::UiFixture {
+class TrolleyScreenGl : public ui_gl_test::UiGlFixture<ui_test::UiFixture> {
  protected:
-  // The device and its texture cache come first, so the screen's textures and font are
-  // made on it.
   void SetUp() override {
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 480, 270);
-    renderer_ = std::make_unique<TorvaRenderer>();
-    if (!renderer_->IsCreated()) {
-      skipReason_ = renderer_->GetCreationError();
-      renderer_.reset();
-      UiFixture::SetUp();
-      return;
-    }
-    textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
-    UiFixture::SetUp();
+    UiGlFixture::SetUp();
+    if (renderer_ == nullptr) return;
     levels_ = LevelManager::Create();
     levels_->currentLevel = std::make_unique<CurrentLevel>();
     levels_->currentLevel->levelPath = "game:\\levels\\frenchQuarter";
@@ -51,11 +40,7 @@ class TrolleyScreenGl : public ui_test::UiFixture {
     TrolleyRegistry::Get().LoadMapStops(*TextData::CreateEmpty());
     hud.reset();
     if (levels_ != nullptr) LevelManager::Destroy();
-    UiFixture::TearDown();
-    textures_.reset();
-    renderer_.reset();
-    ResetDisplayState();
-    TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
+    UiGlFixture::TearDown();
   }
 
   // One frame of the HUD's drawing with the screen in its place, read back.
@@ -67,15 +52,6 @@ class TrolleyScreenGl : public ui_test::UiFixture {
     return image;
   }
 
-  static GlPixel At(const GlImage& image, float x, float y) {
-    const float scale = static_cast<float>(image.width) / GetUiLayout().width;
-    return image.At(static_cast<int>(x * scale), static_cast<int>(y * scale));
-  }
-
-  OffscreenGl gl_;
-  std::unique_ptr<TorvaRenderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::string skipReason_;
   LevelManager* levels_ = nullptr;
 };
 

@@ -72,22 +72,6 @@ class TrolleyScreenTest : public ui_test::UiFixture {
     return screen;
   }
 
-  // One frame of the HUD with these keys pressed, these buttons of pad 0 and its left
-  // stick at (x, y).
-  void Press(std::initializer_list<int> keys, uint16_t buttons = 0, float stickX = 0.0f, float stickY = 0.0f) {
-    for (int key : keys) input->keyPressed[static_cast<size_t>(key)] = true;
-    InputDevice& pad = *input->devices[0];
-    pad.previous = pad.current;
-    pad.current.buttons = buttons;
-    pad.current.thumbLX = static_cast<int16_t>(stickX * 32767.0f);
-    pad.current.thumbLY = static_cast<int16_t>(stickY * 32767.0f);
-    pad.pressedMask = buttons;
-    Frame(1.0f / 60.0f, 1.0f / 60.0f);
-    input->ClearFrameEdges();
-    pad.previous = pad.current;
-    pad.current.buttons = 0;
-    pad.pressedMask = 0;
-  }
   // Frames with nothing pressed until the cursor has reached the selected stop.
   void Settle(const TrolleyScreen& screen) {
     for (int i = 0; i < 2000 && (i < 2 || screen.IsCursorMoving()); ++i) Press({});

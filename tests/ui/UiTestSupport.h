@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +106,23 @@ class UiFixture : public ::testing::Test {
     input->step = input->IsPaused() ? 0.0f : gameSeconds;
     if (hud != nullptr) hud->LateUpdate();
     if (widget != nullptr) widget->LateUpdate();
+  }
+
+  // One frame of the HUD with these keys pressed, these buttons of pad 0 and its left
+  // stick at (x, y); the keys and buttons are let go after it.
+  void Press(std::initializer_list<int> keys, uint16_t buttons = 0, float stickX = 0.0f, float stickY = 0.0f) {
+    for (int key : keys) input->keyPressed[static_cast<size_t>(key)] = true;
+    InputDevice& pad = *input->devices[0];
+    pad.previous = pad.current;
+    pad.current.buttons = buttons;
+    pad.current.thumbLX = static_cast<int16_t>(stickX * 32767.0f);
+    pad.current.thumbLY = static_cast<int16_t>(stickY * 32767.0f);
+    pad.pressedMask = buttons;
+    Frame(1.0f / 60.0f, 1.0f / 60.0f);
+    input->ClearFrameEdges();
+    pad.previous = pad.current;
+    pad.current.buttons = 0;
+    pad.pressedMask = 0;
   }
 
   // The one-shot sound nodes of that name the interface has played so far.

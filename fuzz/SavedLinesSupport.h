@@ -1,0 +1,40 @@
+#pragma once
+
+// What the saved-lines fuzz targets share: lines saved from a block must load back into a
+// fresh object and save as the same lines, and each object made for a round goes with
+// everything it made before the next.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/TextData.h"
+#include "scene/NodeTypeRegistry.h"
+#include "scene/ScriptManager.h"
+#include "scene/TorvaSceneNode.h"
+
+namespace fuzz {
+
+// Destroys the node with its scripts and the nodes it made under itself.
+inline void DeleteNode(TorvaSceneNode* node) {
+  node->Destroy();
+  node->QueueIfDead();
+  ScriptManager::Instance().FlushDeletes();
+  NodeTypeRegistry::Instance().FlushPendingDeletes();
+}
+
+// Bytes as a block's text; `loadAndSave(block)` loads it into a new object and returns what
+// that saves. Aborts when those lines, loaded into another, do not save as the same lines.
+template <typename LoadAndSave>
+void CheckSavedLinesSettle(const uint8_t* bytes, size_t size, const char* blockName, LoadAndSave&& loadAndSave) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const std::unique_ptr<TextData> block = TextData::CreateFromText(text, blockName);
+  if (block == nullptr) return;
+  const std::string first = loadAndSave(*block);
+  const std::unique_ptr<TextData> again = TextData::CreateFromText(first, blockName);
+  if (again == nullptr || loadAndSave(*again) != first) std::abort();
+}
+
+}  // namespace fuzz
