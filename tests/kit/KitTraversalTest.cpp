@@ -271,6 +271,14 @@ TEST_F(KitTraversal, HisBoomerangTakesHimOntoTheHookAndHeSwingsAndJumpsOff) {
   EXPECT_FALSE(nanSeen_);
 }
 
+// The level's hooks are gone with it: a level without hooks offers none.
+TEST_F(KitTraversal, ItsSwingHookIsGoneOnceAnotherLevelIsLoaded) {
+  EXPECT_EQ(SwingHookTargetList::GetCount(), 1u);
+  ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  EXPECT_EQ(SwingHookTargetList::GetCount(), 0u);
+}
+
 TEST_F(KitTraversal, TheCannonShootsHimIntoTheWallWhereHeSplatsAndSlidesDown) {
   Critter* cannon = kit_.FindCritter("cannon");
   ASSERT_NE(cannon, nullptr);
