@@ -44,8 +44,6 @@ constexpr float kSpinReach = 2.0f;
 // A fall longer than this leaves the high headslam weapon.
 constexpr float kHighHeadslamDrop = 6.5f;
 constexpr float kHeadslamBounce = 1.5f;
-constexpr int32_t kMessageUse = 22;
-constexpr int32_t kMessageAttackClip = 23;
 constexpr int32_t kMessageWeaponRadius = 23;
 constexpr int32_t kMessageWhammyName = 20;
 constexpr int32_t kMessageBeadsDown = 28;
@@ -160,10 +158,7 @@ void TaddoMain::UpdateActionButtons() {
     const std::string& target = hero->fields.activatorTarget;
     if (target.empty()) {
       if (carried != nullptr) {
-        bool usable = carried->allowsSwitchUse;
-        if (!usable) {
-          if (TorvaScript* script = carried->GetScript()) script->HandleMessage(this, kMessageUse, &usable);
-        }
+        const bool usable = carried->allowsSwitchUse || hero->AskCarriedObjectUse();
         if (!hero->handsFree || !usable) {
           PlayCantSound();
           return;
@@ -238,8 +233,7 @@ void TaddoMain::Attack() {
 
   CarriedObject* carried = hero->carriedObject;  // null unless still his live child
   if (carried != nullptr && hero->handsFree) {
-    std::string clipName;
-    if (TorvaScript* script = carried->GetScript()) script->HandleMessage(this, kMessageAttackClip, &clipName);
+    const std::string clipName = hero->AskCarriedObjectAttackClip();
     if (!clipName.empty()) {
       hero->handsFree = false;
       hero->SetSecondAnimation(AttackClip(clipName.c_str()), false, false);
