@@ -36,6 +36,7 @@
 #include "scene/ScriptManager.h"
 #include "world/AnimationCache.h"
 #include "world/AnimationClip.h"
+#include "world/AnimationInstance.h"
 
 namespace {
 
@@ -77,6 +78,24 @@ class PlainWalker final : public CritterMain {
     UpdateSteering();
     MoveNode(10.0f);
   }
+};
+
+// The caches the creatures take their models and clips from.
+class CacheServices final : public EngineServices {
+ public:
+  std::unique_ptr<EngineService> CreateModelCache() override { return std::make_unique<ModelCache>(nullptr); }
+  std::unique_ptr<EngineService> CreateAnimationCache() override { return std::make_unique<AnimationCache>(); }
+};
+
+// Clips play on the benchmark's game time.
+class StepAnimationClock final : public AnimationClock {
+ public:
+  explicit StepAnimationClock(const FixedStepClock& clock) : clock_(clock) {}
+  double GetGameTime() const override { return clock_.time; }
+  double GetRealTime() const override { return clock_.time; }
+
+ private:
+  const FixedStepClock& clock_;
 };
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
@@ -133,13 +152,16 @@ struct Populations {
 };
 
 void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds, bool withPlain) {
-  GroundWorld world(40, kStep);
+  CacheServices services;
+  GroundWorld world(40, kStep, &services);
   FixedStepClock& clock = world.clock;
+  const StepAnimationClock animationClock(clock);
+  AnimationInstance::SetClock(&animationClock);
   ScriptManager::Instance().RegisterClass("benchwalkerMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new PlainWalker(node);
   });
   auto* animations = dynamic_cast<AnimationCache*>(world.engine->GetAnimationCache());
-  ModelCache* models = GetModelCache();
+  auto* models = dynamic_cast<ModelCache*>(world.engine->GetModelCache());
   if (animations != nullptr && models != nullptr) LoadCreatureAssets(*models, *animations);
   InputManager* input = world.engine->GetInputManager();
   {
@@ -196,6 +218,11 @@ void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds
       }
     }
 
+    // How lively the run was: state changes, and creatures shown and wearing a model.
+    std::vector<int32_t> lastStates(populations.creatures.size(), -1);
+    double stateChanges = 0.0;
+    double shown = 0.0;
+    double withModel = 0.0;
     using Clock = std::chrono::steady_clock;
     Clock::duration creatureTime{};
     Clock::duration plainTime{};
@@ -220,13 +247,25 @@ void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds
       plainTime += Clock::now() - middle;
       creatureTime += middle - start;
 
-      // Nodes that died (a mound sunk for good, a shot spent) leave the lists.
       state.PauseTiming();
+      lastStates.resize(populations.creatures.size(), -1);
+      for (size_t i = 0; i < populations.creatures.size(); ++i) {
+        Critter* node = populations.creatures[i];
+        const auto* script = dynamic_cast<const CritterMain*>(node->GetBaseScript());
+        const int32_t now = script != nullptr ? script->state : -1;
+        if (now != lastStates[i]) ++stateChanges;
+        lastStates[i] = now;
+        if (!node->TestFlags(TorvaSceneNode::kFlagHidden)) ++shown;
+        if (node->GetModel()) ++withModel;
+      }
+      // Nodes that died (a mound sunk for good, a shot spent) leave the lists.
       const auto dead = [](Critter* node) { return !node->IsAlive(); };
       if (std::any_of(populations.creatures.begin(), populations.creatures.end(), dead)) {
         populations.creatures.erase(
             std::remove_if(populations.creatures.begin(), populations.creatures.end(), dead),
             populations.creatures.end());
+        std::fill(lastStates.begin(), lastStates.end(), -1);
+        lastStates.resize(populations.creatures.size(), -1);
         world.engine->GetSceneManager()->GetRoot()->QueueIfDead();
         ScriptManager::Instance().FlushDeletes();
         NodeTypeRegistry::Instance().FlushPendingDeletes();
@@ -239,12 +278,16 @@ void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds
     state.counters["creatures"] = static_cast<double>(kinds.size() * kPerKind);
     state.counters["creatures_ms_per_frame"] = creatureMs;
     state.counters["creatures_budget_pct"] = 100.0 * creatureMs / kFrameBudgetMs;
+    state.counters["state_changes_per_frame"] = stateChanges / frames;
+    state.counters["shown_per_frame"] = shown / frames;
+    state.counters["with_model_per_frame"] = withModel / frames;
     if (withPlain) {
       state.counters["plain_critters_ms_per_frame"] = plainMs;
       state.counters["creatures_to_plain_ratio"] = plainMs > 0.0 ? creatureMs / plainMs : 0.0;
     }
     manager.Clear();
   }
+  AnimationInstance::SetClock(nullptr);
 }
 
 std::vector<const char*> RegisteredKinds() {
