@@ -71,10 +71,11 @@ class FixedStepClock final : public GatorNodeClock {
 
 // A headless engine whose world collision is the rolling ground, its model nodes on a
 // fixed-step clock. Taken down with what its scene still holds, then the deferred deletes.
+// Services, when given, provide the engine's caches.
 class GroundWorld {
  public:
-  GroundWorld(int cells, float step) : clock(step) {
-    EngineServices::Install(nullptr);
+  GroundWorld(int cells, float step, EngineServices* services = nullptr) : clock(step) {
+    EngineServices::Install(services);
     engine = TorvaEngine::Create("", false);
     engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(cells), [](CollisionBsp* tree) { delete tree; }));
     GatorNode::SetClock(&clock);
