@@ -337,8 +337,9 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
   EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
   EXPECT_EQ(Placed("dustBagSouth"), nullptr);
-  // He came into this zone by trolley, so a continued game brings him out of the trolley
-  // again, from where he saved: he saves standing at the zone's entry.
+  // A continued game puts him at the zone's entry, wherever he saved (and as he came into
+  // the zone by trolley, the trolley then brings him out at its stop): he saves standing
+  // at the entry, so that his saved block can come back whole.
   const Locator* entry = kit_.FindLocator("locator_areaload");
   ASSERT_NE(entry, nullptr);
   hero_->SetWorldPosition(entry->location);
@@ -364,6 +365,20 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_TRUE(again.Start(Options())) << again.Error();
   ASSERT_TRUE(again.Continue(0)) << again.Error();
   ExpectContinued(again, saved, taken, hearts - 1);
+  // And it plays on from there: the trolley brings him out at the courtyard's stop.
+  auto* hero = dynamic_cast<Taddo*>(again.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(again.StepUntilLoaded());
+  ASSERT_TRUE(again.StepUntil(
+      [&] {
+        return hero->GetScriptStack().size() == 1 && hero->controlEnabled &&
+               !hero->TestFlags(TorvaSceneNode::kFlagHidden);
+      },
+      1200));
+  Critter* stop = Placed("trolleyPadCourtyard");
+  ASSERT_NE(stop, nullptr);
+  const Vector3 out = hero->GetWorldPosition() - stop->GetWorldPosition();
+  EXPECT_LT(out.x * out.x + out.z * out.z, 0.25f);
   again.Shutdown();
 }
 
