@@ -544,6 +544,7 @@ KitStateParts GameKit::StateParts() const {
   parts.saved = saved.Get();
 
   Fnv transforms;
+  Fnv placed;
   SceneManager* scene = Engine() != nullptr ? Engine()->GetSceneManager() : nullptr;
   if (scene != nullptr && scene->GetRoot() != nullptr) {
     std::vector<const TorvaSceneNode*> walk{scene->GetRoot()};
@@ -552,18 +553,23 @@ KitStateParts GameKit::StateParts() const {
       // Names some nodes are given end in a process-wide counter ("dustcluster3"): the
       // digits say how many were made before in this process, not what the game is.
       const std::string& name = node.GetName();
-      transforms.Add(name.substr(0, name.find_last_not_of("0123456789") + 1));
+      const std::string stem = name.substr(0, name.find_last_not_of("0123456789") + 1);
+      const bool critter = dynamic_cast<const Critter*>(&node) != nullptr;
+      transforms.Add(stem);
+      if (critter) placed.Add(stem);
       const Vector3& position = *node.GetPosition();
       const Quaternion& rotation = *node.GetRotation();
       const Vector3& scale = *node.GetScale();
       for (const float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
                                 scale.x, scale.y, scale.z}) {
         transforms.Add(value);
+        if (critter) placed.Add(value);
       }
       walk.insert(walk.end(), node.GetChildren().begin(), node.GetChildren().end());
     }
   }
   parts.transforms = transforms.Get();
+  parts.placed = placed.Get();
 
   Fnv generators;
   const RandomState core = CoreSystem::Instance().GetRandomState();

@@ -8,6 +8,7 @@
 #include "core/HeroInterface.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "objects/Critter.h"
 #include "platform/FileTestFolder.h"
 #include "scene/TorvaSceneNode.h"
 #include "scene/TorvaScript.h"
@@ -48,6 +49,18 @@ TEST(GameKit, TheStateHashFollowsTheGameAndNotTheCall) {
   // The real hero's own record: his saved lines carry it.
   CoreServices::GetHero().GetFields().beads += 3;
   EXPECT_NE(kit.StateParts().saved, first.saved);
+  // The critters' placement has a part of its own; the camera is in the transforms alone.
+  const KitStateParts before = kit.StateParts();
+  TorvaSceneNode* camera = kit.FindNode("taddocam");
+  ASSERT_NE(camera, nullptr);
+  camera->SetPosition(*camera->GetPosition() + Vector3(0.0f, 1.0f, 0.0f));
+  const KitStateParts moved = kit.StateParts();
+  EXPECT_NE(moved.transforms, before.transforms);
+  EXPECT_EQ(moved.placed, before.placed);
+  Critter* door = kit.FindCritter("doorsCourtyard");
+  ASSERT_NE(door, nullptr);
+  door->SetWorldPosition(door->GetWorldPosition() + Vector3(0.5f, 0.0f, 0.0f));
+  EXPECT_NE(kit.StateParts().placed, moved.placed);
   ASSERT_TRUE(kit.Step(1));
   EXPECT_EQ(kit.StateParts().frames, first.frames + 1);
 }

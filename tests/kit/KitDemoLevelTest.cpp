@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/ZoneNameMap.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCourtyardHero.h"
+#include "kit/KitHeroYard.h"
 #include "objects/CarriedObject.h"
 #include "player/Taddo.h"
 #include "player/TaddoHero.h"
@@ -140,41 +142,72 @@ TEST_F(KitDemoLevel, FrogsPatrolInsideTheirCircleAndIdleBetweenLegs) {
   }
 }
 
-TEST_F(KitDemoLevel, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
+// The courtyard with the real hero, driven by the pad's buttons and stick.
+class KitCourtyardPad : public hero_yard::KitHeroYard {
+ protected:
+  static constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+  static constexpr std::uint16_t kPickup = 1u << TaddoMain::kPadPickup;
+
+  std::string LevelName() const override { return "frenchQuarter"; }
+  std::string ZoneName() const override { return "courtyard"; }
+
+  // One frame with the buttons pressed, then released.
+  void PressButtons(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+  }
+};
+
+TEST_F(KitCourtyardPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
   Critter* door = kit_.FindCritter("doorsCourtyard");
   CritterMain* doorScript = ScriptOf(door);
   ASSERT_NE(doorScript, nullptr);
   EXPECT_EQ(doorScript->state, kDoorClosed);
   GameCam* doorCamera = kit_.FindCamera("doorsCourtyardCam");
   ASSERT_NE(doorCamera, nullptr);
+  Critter* pad = kit_.FindCritter("doorsCourtyardPad");
+  ASSERT_NE(pad, nullptr);
 
-  // The first visit's fly-through hides the hero until it ends, and a pad takes no hidden
-  // hero.
-  ASSERT_TRUE(kit_.StepUntilHeroArrived());
+  // Off the pad there is nothing to use: the attack button is a slap.
+  Place(kPad - Vector3(0.0f, 0.0f, 1.0f));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(hero_->fields.activatorTarget, "");
+  PressButtons(kAttack);
+  ASSERT_TRUE(kit_.Step(30));
+  EXPECT_EQ(doorScript->state, kDoorClosed);
+  EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
 
-  // Off the pad there is nothing to use.
-  EXPECT_FALSE(kit_.Hero().Use());
-  kit_.Hero().Move(kPad);
-  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.Hero().GetFields().activatorTarget == "doorsCourtyard"; }, 10));
-  EXPECT_TRUE(kit_.Ui().HasOnScreenText("usepad"));
+  // He runs onto the pad, which offers itself.
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 240));
+  ASSERT_TRUE(RunAt(*pad, [&] { return hero_->fields.activatorTarget == "doorsCourtyard"; }, 1200))
+      << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
+  kit_.Pad(0, platform::GamePadState{});
+  EXPECT_TRUE(CoreServices::GetGameUi().HasOnScreenText("usepad"));
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
+  ASSERT_EQ(hero_->fields.activatorTarget, "doorsCourtyard");
 
   ASSERT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
   TorvaCamera* before = kit_.CurrentCamera();
   ASSERT_NE(before, nullptr);
   ASSERT_NE(before, doorCamera);
-  const int taken = kit_.Hero().CountCalls("TakeControlForCamera");
-  const int given = kit_.Hero().CountCalls("RestoreControlAfterCamera");
-  ASSERT_TRUE(kit_.Hero().Use());
+  ASSERT_TRUE(hero_->controlEnabled);
+  PressButtons(kAttack);
   EXPECT_EQ(doorScript->state, kDoorOpening);
   EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
-  EXPECT_EQ(kit_.Hero().CountCalls("TakeControlForCamera"), taken + 1);
+  // The door camera holds him while it shows the doors.
+  EXPECT_TRUE(hero_->cameraHoldsHero);
+  EXPECT_FALSE(hero_->controlEnabled);
   ASSERT_TRUE(kit_.Step(30));
   EXPECT_EQ(doorScript->state, kDoorOpening);
   EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
 
   ASSERT_TRUE(kit_.StepUntil([&] { return doorScript->state == kDoorOpen; }, 300));
   EXPECT_EQ(kit_.CurrentCamera(), before);
-  EXPECT_EQ(kit_.Hero().CountCalls("RestoreControlAfterCamera"), given + 1);
+  EXPECT_FALSE(hero_->cameraHoldsHero);
+  EXPECT_TRUE(hero_->controlEnabled);
   // The pad linked itself to the door at the zone's load: the door tells it when at rest.
   EXPECT_EQ(dynamic_cast<BasicDoorMain*>(doorScript)->linked, std::vector<std::string>{"doorscourtyardpad"});
   // The leaves stand swung open: the open clip held at its end.
@@ -289,7 +322,7 @@ TEST_F(KitDemoLevel, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {
 
 // The courtyard's south wall is the plane z = 0, its west wall x = 0. Facing the south
 // wall, the hero's right is -x and his left +x.
-TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
+TEST_F(KitCourtyardPad, ASackPutDownByAWallLandsClearOfIt) {
   struct Case {
     const char* name;
     Vector3 hero;
@@ -297,9 +330,7 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
     // Where the sack should land, in the hero's frame.
     Vector3 side;
   };
-  const float heroRadius = kit_.Hero().GetHeroNode() != nullptr
-                               ? dynamic_cast<Critter*>(kit_.Hero().GetHeroNode())->GetRadius()
-                               : 0.0f;
+  const float heroRadius = hero_->GetRadius();
   ASSERT_GT(heroRadius, 0.0f);
   const Case cases[] = {
       {"in the open, in front", Vector3{8.0f, 0.0f, 8.0f}, Vector3{0.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, 1.0f}},
@@ -310,34 +341,41 @@ TEST_F(KitDemoLevel, ASackPutDownByAWallLandsClearOfIt) {
   };
   Critter* sack = kit_.FindCritter("floursack");
   ASSERT_NE(sack, nullptr);
-  TorvaSceneNode* hero = kit_.Hero().GetHeroNode();
   const float radius = sack->GetRadius();
   ASSERT_GT(radius, 0.0f);
+  const auto resting = [&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kit_.Hero().Move(sack->GetWorldPosition());
-    ASSERT_TRUE(kit_.Hero().PickUp(*sack));
-    EXPECT_EQ(kit_.Hero().GetCarriedObject(), sack);
-    EXPECT_EQ(sack->GetParent(), hero);
-    EXPECT_FALSE(kit_.Hero().PickUp(*sack));
+    // Just north of the sack, clear of the south wall, and the pick-up button.
+    ASSERT_TRUE(kit_.StepUntil(resting, 120));
+    Place(sack->GetWorldPosition() + Vector3(0.0f, 0.0f, radius + heroRadius + 0.01f));
+    if (HasFatalFailure()) return;
+    PressButtons(kPickup);
+    ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddocarryheavy"; }, 120));
+    EXPECT_EQ(static_cast<Critter*>(hero_->carriedObject), sack);
+    EXPECT_EQ(sack->GetParent(), hero_);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->handsFree; }, 120));
 
     // He carries it there.
-    kit_.Hero().Move(c.hero);
-    hero->SetRotationFromDirection(c.facing);
+    hero_->SetWorldPosition(c.hero);
+    hero_->SetRotationFromDirection(c.facing);
+    hero_->targetRotation = *hero_->GetRotation();
+    hero_->velocity = Vector3();
+    hero_->currentSpeed = 0.0f;
     ASSERT_TRUE(kit_.Step(2));
     // A heavy sack rides his "back" bone.
     EXPECT_LT((sack->GetWorldPosition() - c.hero).Dot(c.facing), 0.0f) << "on his back";
 
-    kit_.Hero().PutDown();
-    EXPECT_EQ(kit_.Hero().GetCarriedObject(), nullptr);
-    EXPECT_NE(sack->GetParent(), hero);
-    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
+    PressButtons(kPickup);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->carriedObject == nullptr && TopScript() == "taddomain"; }, 240));
+    EXPECT_NE(sack->GetParent(), hero_);
+    ASSERT_TRUE(kit_.StepUntil(resting, 120));
     const Vector3 at = sack->GetWorldPosition();
     EXPECT_NEAR(at.y, 0.0f, 0.02f);
     // Clear of both walls, and beside the hero on the side the rules pick.
     EXPECT_GE(at.x - radius, -1e-3f);
     EXPECT_GE(at.z - radius, -1e-3f);
-    const Vector3 expected = c.hero + hero->GetWorldRotation().Rotate(c.side) * (radius + heroRadius);
+    const Vector3 expected = c.hero + Quaternion::FromDirection(c.facing).Rotate(c.side) * (radius + heroRadius);
     EXPECT_LT(Flat(at, expected), 0.02f) << at.x << " " << at.z;
   }
 }

@@ -1,14 +1,20 @@
 // The demo level's shared objects through the kit, from a new game and by the pad: the
 // pickups count on the hero and the area, the page brings the mystery box whose bug he
-// catches, a wall switch opens a gate, and the trolley takes him to the other zone; a save
-// continued comes back the same, without the heart and the cluster he took.
+// catches, a wall switch opens a gate, the trolley takes him to the other zone and back,
+// and from the map the courtyard's own stop brings him out there again without a reload; a
+// save continued, in the same program and in a new one, comes back the same, without the
+// heart and the cluster he took.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
 #include "core/ZoneNameMap.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
 #include "objects/BeadName.h"
@@ -21,6 +27,8 @@
 #include "shared/PickupSupport.h"
 #include "shared/SwitchMain.h"
 #include "shared/TrolleyRegistry.h"
+#include "shared/TrolleyStop.h"
+#include "ui/TrolleyScreen.h"
 
 namespace {
 
@@ -32,12 +40,45 @@ CritterMain* ScriptOf(Critter* critter) {
   return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
 }
 
+// What the hero carries away from the level: counted on him, saved with him.
+struct Taken {
+  int beads = 0;
+  int lives = 0;
+  int clusters = 0;
+};
+
+Taken TakenBy(const Taddo& hero) { return {hero.fields.beads, hero.fields.lives, hero.fields.clusters}; }
+
+// A game continued from the save written with `saved`: the same saved state and critter
+// placement, both stops known, his counts, and the heart and cluster he took still gone.
+void ExpectContinued(GameKit& kit, const KitStateParts& saved, const Taken& taken, int heartsRemaining) {
+  EXPECT_EQ(kit.CurrentZone(), "courtyard");
+  const KitStateParts parts = kit.StateParts();
+  EXPECT_EQ(parts.saved, saved.saved);
+  EXPECT_EQ(parts.placed, saved.placed);
+  EXPECT_EQ(TrolleyRegistry::Get().GetStopCount(), 2u);
+  auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  const Taken now = TakenBy(*hero);
+  EXPECT_EQ(now.beads, taken.beads);
+  EXPECT_EQ(now.lives, taken.lives);
+  EXPECT_EQ(now.clusters, taken.clusters);
+  EXPECT_EQ(FindNodeInNameMap("extraLifeSouth"), nullptr);
+  EXPECT_EQ(FindNodeInNameMap("dustBagSouth"), nullptr);
+  const AreaProgress* progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->HeartsRemaining, heartsRemaining);
+}
+
 class KitDemoObjects : public KitHeroYard {
  protected:
   KitOptions Options() const override {
     KitOptions options;
     options.folder = folder_.Path();
     options.seed = 5;
+    options.trace = [loads = loads_](std::string_view step) {
+      if (step == "LoadCurrentLevel") ++*loads;
+    };
     return options;
   }
 
@@ -116,7 +157,72 @@ class KitDemoObjects : public KitHeroYard {
     Press(static_cast<std::uint16_t>(1u << TaddoMain::kPadAttack));
   }
 
+  // At the courtyard's stop, by the pad: the map, the cursor away to the market and back to
+  // this stop, A; the trolley runs its arrival here, and no level loads.
+  void RideWithinTheCourtyard() {
+    TrolleyRegistry& registry = TrolleyRegistry::Get();
+    auto* trolley = dynamic_cast<TrolleyMain*>(ScriptOf(Placed("trolley")));
+    Critter* pad = Placed("trolleyPadCourtyard");
+    ASSERT_NE(trolley, nullptr);
+    ASSERT_NE(pad, nullptr);
+    // The trolley that brought him has gone. (He also stands a moment: the first frame after
+    // the load screen takes the pad's state as new, and a press then would be lost.)
+    ASSERT_TRUE(kit_.StepUntil([&] { return trolley->state == TrolleyMain::kStateAway; }, 600));
+    ASSERT_TRUE(kit_.Step(30));
+    UsePad("trolleyPadCourtyard", "signCourtyard");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(kit_.StepUntil([&] { return registry.IsMapOpen(); }, 1200));
+    auto* screen = dynamic_cast<TrolleyScreen*>(registry.GetOpenScreen());
+    ASSERT_NE(screen, nullptr);
+    const auto selected = [&] {
+      const int32_t index = screen->GetSelectedIndex();
+      return index >= 0 && static_cast<size_t>(index) < screen->GetItems().size()
+                 ? ToLower(screen->GetItems()[index].name)
+                 : std::string();
+    };
+    // It opens at the stop where he boarded.
+    EXPECT_EQ(screen->GetSelectedIndex(), screen->GetCurrentIndex());
+    EXPECT_EQ(selected(), "courtyard");
+    Press(platform::PadButton::DPadLeft);
+    ASSERT_TRUE(kit_.StepUntil([&] { return !screen->IsCursorMoving(); }, 600));
+    EXPECT_EQ(selected(), "marketstreet");
+    Press(platform::PadButton::DPadRight);
+    ASSERT_TRUE(kit_.StepUntil([&] { return !screen->IsCursorMoving(); }, 600));
+    ASSERT_EQ(selected(), "courtyard");
+
+    const int loads = *loads_;
+    platform::GamePadState press;
+    press.buttons = platform::PadButton::A;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+    EXPECT_FALSE(registry.IsMapOpen());
+    EXPECT_FALSE(kit_.Levels()->changeRequested);
+    // The trolley's states as they come, until it has gone and he is himself again.
+    std::vector<int32_t> ride;
+    ASSERT_TRUE(kit_.StepUntil(
+        [&] {
+          if (ride.empty() || ride.back() != trolley->state) ride.push_back(trolley->state);
+          return trolley->state == TrolleyMain::kStateAway && hero_->GetScript() == main_ && hero_->controlEnabled;
+        },
+        1200));
+    EXPECT_EQ(ride, (std::vector<int32_t>{TrolleyMain::kStateArrivingWithHero, TrolleyMain::kStateHeroGetsOff,
+                                          TrolleyMain::kStateLeavingEmpty, TrolleyMain::kStateAway}));
+    EXPECT_EQ(*loads_, loads);
+    EXPECT_EQ(kit_.CurrentZone(), "courtyard");
+    EXPECT_EQ(kit_.FindCritter("Taddo"), hero_);
+    EXPECT_FALSE(hero_->TestFlags(TorvaSceneNode::kFlagHidden));
+    const Vector3 off = hero_->GetWorldPosition() - pad->GetWorldPosition();
+    EXPECT_LT(off.x * off.x + off.z * off.z, 0.25f);
+    // His stick moves him again, out into the courtyard.
+    const Vector3 before = hero_->GetWorldPosition();
+    EXPECT_TRUE(WalkToward(before + Vector3(0.0f, 0.0f, 5.0f),
+                           [&] { return hero_->GetWorldPosition().z > before.z + 1.0f; }, 240));
+  }
+
   FileTestFolder folder_;
+  // Level loads, counted from the program's own start-up steps.
+  std::shared_ptr<int> loads_ = std::make_shared<int>(0);
 };
 
 TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBackTheSame) {
@@ -218,6 +324,12 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_NE(courtyardPad, nullptr);
   const Vector3 off = hero_->GetWorldPosition() - courtyardPad->GetWorldPosition();
   EXPECT_LT(off.x * off.x + off.z * off.z, 0.25f);
+  if (HasFatalFailure()) return;
+
+  // A ride within the zone: from the same pad the trolley comes again, and on the map the
+  // courtyard's own stop, picked and confirmed, brings him back out here on the same level.
+  RideWithinTheCourtyard();
+  if (HasFatalFailure()) return;
 
   // What he took stays taken in the save.
   progress = CurrentAreaProgress();
@@ -225,36 +337,48 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
   EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
   EXPECT_EQ(Placed("dustBagSouth"), nullptr);
-  // A continued game starts him at the zone's entry: he saves standing there.
+  // A continued game puts him at the zone's entry, wherever he saved (and as he came into
+  // the zone by trolley, the trolley then brings him out at its stop): he saves standing
+  // at the entry, so that his saved block can come back whole.
   const Locator* entry = kit_.FindLocator("locator_areaload");
   ASSERT_NE(entry, nullptr);
   hero_->SetWorldPosition(entry->location);
   hero_->SetRotation(Quaternion::FromDirection(entry->k));
-  const int takenBeads = hero_->fields.beads;
-  const int takenLives = hero_->fields.lives;
-  const int takenClusters = hero_->fields.clusters;
+  const Taken taken = TakenBy(*hero_);
   kit_.Save();
   const KitStateParts saved = kit_.StateParts();
+
+  // Continued in the same program, then in a new one on the same user data, as a player
+  // comes back. The state a save covers comes back whole: what the save writes, read from
+  // the live hero, level progress, level script, objects, regions and locators, and the
+  // placement of every critter. Not compared: the frame count and the generators, which a
+  // save does not hold (a continued game counts its own frames and draws from its own seed),
+  // and the other nodes' transforms: the camera that trails the hero, his drop shadow and
+  // the parts hung on animated bones are placed anew each frame, not restored.
+  ASSERT_TRUE(kit_.Continue(0)) << kit_.Error();
+  ExpectContinued(kit_, saved, taken, hearts - 1);
   kit_.Shutdown();
-  // The continued game reads the stops back from the save.
+  // The new program reads the stops back from the save.
   registry.ClearStops();
 
   GameKit again;
   ASSERT_TRUE(again.Start(Options())) << again.Error();
   ASSERT_TRUE(again.Continue(0)) << again.Error();
-  EXPECT_EQ(again.CurrentZone(), "courtyard");
-  EXPECT_EQ(again.StateParts().saved, saved.saved);
-  EXPECT_EQ(registry.GetStopCount(), 2u);
+  ExpectContinued(again, saved, taken, hearts - 1);
+  // And it plays on from there: the trolley brings him out at the courtyard's stop.
   auto* hero = dynamic_cast<Taddo*>(again.FindCritter("Taddo"));
   ASSERT_NE(hero, nullptr);
-  EXPECT_EQ(hero->fields.beads, takenBeads);
-  EXPECT_EQ(hero->fields.lives, takenLives);
-  EXPECT_EQ(hero->fields.clusters, takenClusters);
-  EXPECT_EQ(Placed("extraLifeSouth"), nullptr);
-  EXPECT_EQ(Placed("dustBagSouth"), nullptr);
-  progress = CurrentAreaProgress();
-  ASSERT_NE(progress, nullptr);
-  EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
+  ASSERT_TRUE(again.StepUntilLoaded());
+  ASSERT_TRUE(again.StepUntil(
+      [&] {
+        return hero->GetScriptStack().size() == 1 && hero->controlEnabled &&
+               !hero->TestFlags(TorvaSceneNode::kFlagHidden);
+      },
+      1200));
+  Critter* stop = Placed("trolleyPadCourtyard");
+  ASSERT_NE(stop, nullptr);
+  const Vector3 out = hero->GetWorldPosition() - stop->GetWorldPosition();
+  EXPECT_LT(out.x * out.x + out.z * out.z, 0.25f);
   again.Shutdown();
 }
 
