@@ -26,20 +26,21 @@ constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
 const Vector3 kSpot(4.0f, 0.0f, 3.0f);
 constexpr float kApart = 0.15f;
 
-class KitCreatureCrab : public hero_yard::KitHeroYard {
+// On a copy of the data: a level's end writes the tuning the tests change back to its settings.
+class KitCreatureCrab : public hero_yard::KitHeroYardTuned {
  protected:
   std::string LevelName() const override { return "creatures_crab"; }
   std::string ZoneName() const override { return "crabbeach"; }
 
   void SetUp() override {
-    KitHeroYard::SetUp();
+    KitHeroYardTuned::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Crab(), nullptr);
   }
 
   void TearDown() override {
     for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
-    KitHeroYard::TearDown();
+    KitHeroYardTuned::TearDown();
   }
 
   // A tuning value for this test only.
