@@ -329,14 +329,19 @@ void BrackishCrabMain::Kill() {
 }
 
 void BrackishCrabMain::StartWalkSound() {
-  if (walkSound != nullptr) return;
+  if (walkSound != nullptr) {
+    const TorvaSceneNode* node = GetNode();
+    if (node != nullptr && node->HasLiveChild(walkSound)) return;
+    walkSound = nullptr;
+  }
   walkSound = CreateSoundNode("crabwalk", SoundFlags::kLoop | SoundFlags::kPositional | SoundFlags::kStart, GetNode(),
                               true);
 }
 
 void BrackishCrabMain::StopWalkSound() {
   if (walkSound == nullptr) return;
-  walkSound->Destroy();
+  // Something else may have removed the node's sounds: a stale pointer is only compared.
+  if (const TorvaSceneNode* node = GetNode(); node != nullptr && node->HasLiveChild(walkSound)) walkSound->Destroy();
   walkSound = nullptr;
 }
 
