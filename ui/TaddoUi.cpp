@@ -6,6 +6,7 @@
 #include "ui/AimingUI.h"
 #include "ui/EyeUI.h"
 #include "ui/GameUI.h"
+#include "ui/CreditsText.h"
 #include "ui/HUDUI.h"
 #include "ui/TaddoLoadScreen.h"
 #include "ui/TrolleyScreen.h"
@@ -29,6 +30,7 @@ class TaddoUi final : public GameUiInterface {
   void EndSaving(LoadScreen& screen) override {
     if (auto* taddo = dynamic_cast<TaddoLoadScreen*>(&screen)) taddo->EndSaving();
   }
+  void FreeCreditsText() override { ::FreeCreditsText(); }
 
   void AddOnScreenText(const std::string& key, int32_t tag) override {
     if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(Localized(key), tag);
