@@ -55,8 +55,9 @@ void CreditsScroll::Render(const Matrix4& /*world*/) {
     font->BeginText();
     auto y = static_cast<float>(static_cast<int32_t>(top_));
     const std::vector<CreditsLine>& lines = owner_->GetLines();
-    // Every remaining line is drawn, those below the screen too.
-    for (size_t i = static_cast<size_t>(firstLine_); i < lines.size(); ++i) {
+    // Lines that start below the screen would draw nothing that shows: a long roll would
+    // spend its frame on them.
+    for (size_t i = static_cast<size_t>(firstLine_); i < lines.size() && y < layout.height; ++i) {
       const CreditsLine& line = lines[i];
       if (line.image != nullptr) {
         font->EndText();

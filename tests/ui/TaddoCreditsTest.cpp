@@ -12,6 +12,7 @@
 #include "SourceRoot.h"
 #include "core/CutsceneMusic.h"
 #include "core/FontManager.h"
+#include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
@@ -36,51 +37,21 @@
 #include "scene/TorvaEngine.h"
 #include "scene/WaveTestSupport.h"
 #include "tests/render/OrthoVertexReader.h"
+#include "tools/stringbuild/StringBlobBuilder.h"
 #include "tests/render/TorvaRendererTestFixture.h"
 #include "ui/CreditsScroll.h"
 #include "ui/CreditsText.h"
 #include "ui/TaddoCredits.h"
 #include "ui/TaddoUi.h"
-#include "core/GameUiInterface.h"
 
 namespace {
 
 // A string blob image of the lines, ids 1, 2, ... in order.
 std::string BlobImage(const std::vector<std::u16string>& lines) {
-  std::string out;
-  const auto u16 = [&out](uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  const auto u32 = [&u16](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  out = "LSBL";
-  u32(28);  // the string table follows the header
-  u32(4);
-  u32(0);
-  u32(0);
-  u32(0);
-  u32(0);
-  std::u16string text;
-  std::vector<uint32_t> offsets;
-  for (const std::u16string& line : lines) {
-    offsets.push_back(static_cast<uint32_t>(text.size()));
-    text += line;
-    text += u'\0';
-  }
-  const auto count = static_cast<uint32_t>(lines.size());
-  u32(8 + (count + 1) * 6 + static_cast<uint32_t>(text.size()) * 2);
-  u32(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    u16(i + 1);
-    u32(offsets[i]);
-  }
-  u16(0xFFFF);
-  u32(static_cast<uint32_t>(text.size()));
-  for (char16_t unit : text) u16(unit);
-  return out;
+  StringBlobTexts texts;
+  for (size_t i = 0; i < lines.size(); ++i) texts.emplace_back(static_cast<uint16_t>(i + 1), lines[i]);
+  const std::vector<uint8_t> image = BuildStringBlobImage(texts);
+  return std::string(image.begin(), image.end());
 }
 
 struct BlobFree {
