@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/CutsceneMusic.h"
 #include "core/FontManager.h"
@@ -28,7 +27,7 @@
 namespace {
 
 constexpr const char* kShopLevel = "zumboshop";
-constexpr float kWarningPassStep = 1.0f / 60.0f;
+constexpr float kWarningPassStep = 1.0f / static_cast<float>(TaddoLoadScreen::kWarningRisePasses);
 
 InputManager* GetInput() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -161,10 +160,9 @@ void TaddoLoadScreen::DrawIndicator(float opacity) {
   iconAnimationTime_ += static_cast<float>(kIconFrames) * std::min(static_cast<float>(now - iconClock_), 0.125f);
   iconClock_ = now;
 
-  const float alphaSource = titleWarning_ && warningOpacity_ > 0.0f ? warningOpacity_ : opacity;
-  const int alpha = titleWarning_ && warningOpacity_ > 0.0f
-                        ? static_cast<int>(warningOpacity_ * 255.0f)
-                        : static_cast<int>(std::clamp(alphaSource, 0.0f, 1.0f) * 255.5f);
+  // Over the warning the indicator takes the warning's opacity.
+  const int alpha = titleWarning_ && warningOpacity_ > 0.0f ? static_cast<int>(warningOpacity_ * 255.0f)
+                                                            : static_cast<int>(std::clamp(opacity, 0.0f, 1.0f) * 255.5f);
   const uint32_t white = WhiteWithAlpha(alpha);
   const float width = TextureWidth(icon_);
   const float height = TextureHeight(icon_);
