@@ -464,4 +464,32 @@ TEST_F(CreditsRollTest, TheEndHandsBackToTheShopOrToWhatIsUnderTheRoll) {
 
 }
 
+TEST_F(CreditsRollTest, InTheShopTheShopTunePlaysOnceTheRollHasEndedAndItsEndReturnsToTheLevel) {
+  levels = LevelManager::Create();
+  levels->currentLevel = std::make_unique<CurrentLevel>();
+  levels->currentLevel->isShop = true;
+  auto* levelNode = new TorvaSceneNode(TorvaSceneNode::kKindPlain);
+  engine->GetSceneManager()->AddNode(levelNode, 0);
+  auto* levelScript = new Listener(levelNode);
+  levelNode->AttachScript(levelScript);
+  levels->currentLevel->levelScript = levelScript;
+
+  TaddoCredits& credits = Start();
+  Frame(credits, 0, {platform::VK_RETURN});
+  ASSERT_EQ(credits.GetScroll()->GetOwner(), nullptr);
+  EXPECT_TRUE(levelScript->messages.empty());
+  // The credits tunes have nothing to fade here: the shop's tune starts, once.
+  Frame(credits);
+  EXPECT_TRUE(credits.IsEnding());
+  std::string song = GetCutsceneMusicStreamer()->GetName();
+  std::transform(song.begin(), song.end(), song.begin(), [](char ch) { return static_cast<char>(std::tolower(ch)); });
+  EXPECT_NE(song.find("zumboshopcutscene"), std::string::npos) << song;
+  EXPECT_EQ(GetCutsceneMusicStreamer()->GetFlags() & SoundStreamer::kFlagLoop, 0);
+  EXPECT_TRUE(credits.IsAlive());
+  Frame(credits);
+  EXPECT_FALSE(credits.IsAlive());
+  EXPECT_EQ(levelScript->messages, std::vector<int32_t>{22});
+  levels->currentLevel->levelScript = nullptr;
+}
+
 }  // namespace
