@@ -449,9 +449,17 @@ TEST_F(CreditsRollTest, TheEndHandsBackToTheShopOrToWhatIsUnderTheRoll) {
     EXPECT_FALSE(roll.IsAlive());
   }
 
-  // Pushed on "mainbrain": its own script is on top again and hears 24.
+  // A "mainbrain" with nothing on its stack is left as it is.
   Critter* brain = critters->SpawnCritter("mainbrain", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
   ASSERT_NE(brain, nullptr);
+  {
+    TaddoCredits& roll = Start();
+    roll.Kill();
+    EXPECT_FALSE(roll.IsAlive());
+    EXPECT_EQ(brain->GetScript(), nullptr);
+  }
+
+  // Pushed on "mainbrain": its own script is on top again and hears 24.
   auto* own = new Listener(brain);
   brain->AttachScript(own);
   auto* credits = dynamic_cast<TaddoCredits*>(ScriptManager::Instance().CreateScript("TaddoCredits", brain));
