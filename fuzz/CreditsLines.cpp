@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lines.size() != static_cast<size_t>(count < 0 ? 0 : count)) std::abort();
   for (size_t i = 0; i < lines.size(); ++i) {
     const CreditsLine& line = lines[i];
-    const std::u16string_view source = StringBlob::GetString(blob, static_cast<uint16_t>(StringBlob::GetIdByIndex(blob, static_cast<int>(i))));
+    const std::u16string_view source =
+        StringBlob::GetString(blob, static_cast<uint16_t>(StringBlob::GetIdByIndex(blob, static_cast<int>(i))));
     const size_t tag = line.shadowed || line.small ? 3 : 0;
     if (line.shadowed && line.small) std::abort();
     const size_t marker = line.split ? 7 : 0;

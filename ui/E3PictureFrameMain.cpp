@@ -40,9 +40,9 @@ E3PictureFrameMain::E3PictureFrameMain(TorvaSceneNode* node, char letter, std::s
   Critter* critter = GetCritter();
   if (critter != nullptr) {
     ModelCache* models = GetModelCache();
-    ModelHandle shadow = models != nullptr ? models->Get(letter == 'D' ? "e3pictureframed_shadow_base"
-                                                                       : "e3pictureframea_shadow_base")
-                                           : ModelHandle();
+    ModelHandle shadow =
+        models != nullptr ? models->Get(letter == 'D' ? "e3pictureframed_shadow_base" : "e3pictureframea_shadow_base")
+                          : ModelHandle();
     if (!shadow) shadow = critter->GetModel();
     // The shadow model's picture is the frame's second texture, as the hero's is his.
     const AssetHandle<Material> material = shadow ? shadow->GetMaterial(0) : AssetHandle<Material>();

@@ -68,7 +68,8 @@ class E3PictureFrameBMain : public E3PictureFrameMain {
 
 class E3PictureFrameCMain : public E3PictureFrameMain {
  public:
-  explicit E3PictureFrameCMain(TorvaSceneNode* node) : E3PictureFrameMain(node, 'C', "game:\\movies\\e3_movie_zgc.xmv") {}
+  explicit E3PictureFrameCMain(TorvaSceneNode* node)
+      : E3PictureFrameMain(node, 'C', "game:\\movies\\e3_movie_zgc.xmv") {}
 };
 
 class E3PictureFrameDMain : public E3PictureFrameMain {

@@ -95,7 +95,8 @@ void E3WrapperTaddoMain::OnAnimationFinished() {
       SetState(kStateIdling);
       break;
     case kStateIdling: {
-      const AssetHandle<AnimationClip> idle = critter != nullptr ? critter->GetIdleAnimation() : AssetHandle<AnimationClip>();
+      const AssetHandle<AnimationClip> idle =
+          critter != nullptr ? critter->GetIdleAnimation() : AssetHandle<AnimationClip>();
       --idleCount_;
       if (idleCount_ < 0) {
         PlayOnce(idle);

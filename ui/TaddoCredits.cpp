@@ -16,8 +16,8 @@
 #include "render/assets/BitmapFont.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
-#include "scene/ScriptRef.h"
 #include "scene/SceneManager.h"
+#include "scene/ScriptRef.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundStreamer.h"
 #include "scene/StaticRegistration.h"
@@ -142,9 +142,9 @@ void TaddoCredits::ReadSkip() {
     skipArmed_ = device == nullptr || !(device->IsDown(PadButtonNumber::A) || device->IsDown(PadButtonNumber::Start));
     return;
   }
-  const bool pad = device != nullptr && (device->WasPressed(PadButtonNumber::A) ||
-                                         device->WasPressed(PadButtonNumber::Start) ||
-                                         device->WasPressed(PadButtonNumber::B));
+  const bool pad =
+      device != nullptr && (device->WasPressed(PadButtonNumber::A) || device->WasPressed(PadButtonNumber::Start) ||
+                            device->WasPressed(PadButtonNumber::B));
   const bool keys = KeyPressed(*input, platform::VK_SPACE) || KeyPressed(*input, platform::VK_RETURN) ||
                     KeyPressed(*input, platform::VK_ESCAPE);
   if (pad || keys || input->GetMenuDirection() == kMenuAccept) {

@@ -161,8 +161,9 @@ void TaddoLoadScreen::DrawIndicator(float opacity) {
   iconClock_ = now;
 
   // Over the warning the indicator takes the warning's opacity.
-  const int alpha = titleWarning_ && warningOpacity_ > 0.0f ? static_cast<int>(warningOpacity_ * 255.0f)
-                                                            : static_cast<int>(std::clamp(opacity, 0.0f, 1.0f) * 255.5f);
+  const int alpha = titleWarning_ && warningOpacity_ > 0.0f
+                        ? static_cast<int>(warningOpacity_ * 255.0f)
+                        : static_cast<int>(std::clamp(opacity, 0.0f, 1.0f) * 255.5f);
   const uint32_t white = WhiteWithAlpha(alpha);
   const float width = TextureWidth(icon_);
   const float height = TextureHeight(icon_);

@@ -127,7 +127,8 @@ class CreditsRollTest : public HeadlessRendererTest {
     ASSERT_NE(engine, nullptr);
     input = engine->GetInputManager();
     textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
-    sound = std::make_unique<SoundManager>(std::make_unique<platform::HeadlessAudioDevice>(platform::AudioDeviceDetails{}));
+    sound =
+        std::make_unique<SoundManager>(std::make_unique<platform::HeadlessAudioDevice>(platform::AudioDeviceDetails{}));
     ASSERT_TRUE(sound->Init(16, 1));
     auto wave = std::make_unique<WaveAsset>(sound->NormaliseName("frontbutton"));
     ASSERT_TRUE(wave->LoadFromImage(MakeConstantWave(4800, 1000)));
