@@ -20,6 +20,7 @@
 #include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneManager.h"
 #include "scene/SoundManager.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "tests/render/OrthoVertexReader.h"
 #include "tests/render/TorvaRendererTestFixture.h"
@@ -275,6 +276,30 @@ TEST_F(TaddoLoadScreenTest, BothFormsOfADataPathFindTheSameTexture) {
   ASSERT_TRUE(backslash);
   EXPECT_EQ(slashes->staticPart->width, backslash->staticPart->width);
   EXPECT_EQ(slashes->staticPart->width, 256u);
+}
+
+// Counts the HUD's late updates.
+class CountingHud final : public HUDUIBase {
+ public:
+  void LateUpdate() override { ++lateUpdates; }
+  int lateUpdates = 0;
+};
+
+TEST_F(TaddoLoadScreenTest, FinishingDrawsTheFirstFrameOfTheNewSceneOnlyWithACamera) {
+  CountingHud hud;
+  TaddoLoadScreen screen("game:\\levels\\courtyard", "courtyard", false);
+  const long presented = renderer_->GetPresentedFrames();
+  screen.Finish();
+  EXPECT_EQ(hud.lateUpdates, 0);
+  EXPECT_EQ(renderer_->GetPresentedFrames(), presented);
+
+  auto* camera = new TorvaCamera();
+  engine->GetSceneManager()->AddNode(camera, 0);
+  engine->SetActiveCamera(camera);
+  screen.Finish();
+  EXPECT_EQ(hud.lateUpdates, 1);
+  EXPECT_EQ(renderer_->GetPresentedFrames(), presented + 1);
+  engine->SetActiveCamera(nullptr);
 }
 
 }  // namespace
