@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SourceRoot.h"
+#include "core/CutsceneMusic.h"
 #include "core/FontManager.h"
 #include "core/GameUiInterface.h"
 #include "core/LocalizedStrings.h"
@@ -19,7 +20,9 @@
 #include "scene/InputManager.h"
 #include "scene/SceneDeleteTestSupport.h"
 #include "scene/SceneManager.h"
+#include "platform/HeadlessAudioDevice.h"
 #include "scene/SoundManager.h"
+#include "scene/SoundStreamer.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "tests/render/OrthoVertexReader.h"
@@ -213,6 +216,27 @@ TEST_F(TaddoLoadScreenTest, SoundAndMusicFadeWithTheScreen) {
   }
   options.soundVolume = savedSound;
   options.musicVolume = savedMusic;
+  SetAllVolumes(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+TEST_F(TaddoLoadScreenTest, StreamedMusicStopsOnceTheRisingScreenHasSilencedIt) {
+  SoundManager sound(std::make_unique<platform::HeadlessAudioDevice>(platform::AudioDeviceDetails{}));
+  ASSERT_TRUE(sound.Init(4, 1));
+  CreateCutsceneMusicStreamer();
+  PlayCutsceneMusic("shop_theme", true);
+  StartCutsceneMusic(0.0f);
+  SoundStreamer& stream = *GetCutsceneMusicStreamer();
+  ASSERT_TRUE(stream.IsActive());
+
+  TaddoLoadScreen screen("", "", false);
+  screen.OnFade(true, 0.5f);
+  EXPECT_TRUE(stream.IsActive());
+  // Fading away over the new scene stops nothing, even from silence.
+  screen.OnFade(false, 0.0f);
+  EXPECT_TRUE(stream.IsActive());
+  screen.OnFade(true, 1.0f);
+  EXPECT_FALSE(stream.IsActive());
+  DestroyCutsceneMusicStreamer();
   SetAllVolumes(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
