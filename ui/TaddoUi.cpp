@@ -6,7 +6,9 @@
 #include "ui/AimingUI.h"
 #include "ui/EyeUI.h"
 #include "ui/GameUI.h"
+#include "ui/CreditsText.h"
 #include "ui/HUDUI.h"
+#include "ui/TaddoLoadScreen.h"
 #include "ui/TrolleyScreen.h"
 
 namespace {
@@ -22,6 +24,13 @@ class TaddoUi final : public GameUiInterface {
 
   std::unique_ptr<GameUIBase> CreateGameUI() override { return std::make_unique<GameUI>(); }
   std::unique_ptr<HUDUIBase> CreateHud() override { return std::make_unique<HUDUI>(); }
+  LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override {
+    return new TaddoLoadScreen(levelPath, areaName, saving);
+  }
+  void EndSaving(LoadScreen& screen) override {
+    if (auto* taddo = dynamic_cast<TaddoLoadScreen*>(&screen)) taddo->EndSaving();
+  }
+  void FreeCreditsText() override { ::FreeCreditsText(); }
 
   void AddOnScreenText(const std::string& key, int32_t tag) override {
     if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(Localized(key), tag);

@@ -484,6 +484,12 @@ void BuilderSeeds() {
   Save("StringBlob", "built.blob",
        Described(&BuildStringBlob, "Table = keys.tdf; [strings] { c = Fin\\n\\u010A; a = \u00e9t\u00e9; b = \\1.5x; }",
                  fontFolder.string()));
+  std::ofstream(fontFolder / "lines.tdf") << "[strings] { a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; }";
+  Save("CreditsLines", "built-credits.blob",
+       Described(&BuildStringBlob,
+                 "Table = lines.tdf; [strings] { a = <b>Title; b = <s>Small; c = <w>Left<split>Right; "
+                 "d = <split>; e = <b; f = \\u0020; g = A<split>B<split>C; }",
+                 fontFolder.string()));
   fs::remove_all(fontFolder);
   Save("RumblePattern", "built-adsr-square.rbl",
        Described(&BuildRumblePattern,

@@ -22,7 +22,11 @@
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 #include "scene/TorvaEngine.h"
+#include "ui/TaddoCredits.h"
+#include "ui/UINode.h"
 
 namespace {
 
@@ -212,18 +216,25 @@ TEST_F(OptionsMenuTest, TheMainPageHasFourRowsWithCreditsHiddenAndTheCursorWraps
   }
 }
 
-TEST_F(OptionsMenuTest, TheCreditsRowDoesNothingWithoutACreditsRollAndAFrozenMenuReadsNoInput) {
+TEST_F(OptionsMenuTest, TheCreditsRowStartsTheCreditsRollAndAFrozenMenuReadsNoInput) {
   Menu().creditsHidden = false;
   SelectRow(OptionsMenuGuts::kCreditsRow);
   Press(VK_RETURN);
-  EXPECT_FALSE(Menu().creditsRunning);
+  EXPECT_TRUE(Menu().creditsRunning);
   EXPECT_EQ(Menu().page, OptionsMenuGuts::kPageMain);
+  TaddoCredits* roll = nullptr;
+  for (TorvaSceneNode* node : engine->GetSceneManager()->GetRoot()->GetChildren()) {
+    if (auto* credits = dynamic_cast<TaddoCredits*>(node->GetScript())) roll = credits;
+  }
+  ASSERT_NE(roll, nullptr);
 
-  Menu().creditsRunning = true;
   Press(VK_DOWN);
   Press(VK_ESCAPE);
   EXPECT_EQ(Menu().selectedRow, OptionsMenuGuts::kCreditsRow);
   EXPECT_EQ(listener.closed, 0);
+  roll->Kill();
+  // The roll names the interface's font for the rest of a run; the next test starts afresh.
+  UINode::SetSharedFontName("counters");
 }
 
 TEST_F(OptionsMenuTest, SubtitlesAndTheControlsSwitchesFollowLeftRightAndAccept) {

@@ -19,12 +19,12 @@ namespace ui_gl_test {
 template <typename Fixture>
 class UiGlFixture : public Fixture {
  protected:
-  // A 480 x 270 scene on the OpenGL device, then the fixture's set-up. Without a device
-  // renderer_ stays empty and skipReason_ says why.
+  // A sceneWidth_ x sceneHeight_ scene on the OpenGL device, then the fixture's set-up.
+  // Without a device renderer_ stays empty and skipReason_ says why.
   void SetUp() override {
     ResetDisplayState();
     TorvaRenderer::SetBackend(platform::GpuBackend::OpenGL);
-    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, 480, 270);
+    SetDisplayModeRequest(kDisplayModeWindowed, 2, 0, 0, sceneWidth_, sceneHeight_);
     renderer_ = std::make_unique<TorvaRenderer>();
     if (!renderer_->IsCreated()) {
       skipReason_ = renderer_->GetCreationError();
@@ -54,6 +54,9 @@ class UiGlFixture : public Fixture {
     return image.At(static_cast<int>(x * scale), static_cast<int>(y * scale));
   }
 
+  // Fixtures whose details are small set a larger scene in their constructor.
+  int sceneWidth_ = 480;
+  int sceneHeight_ = 270;
   OffscreenGl gl_;
   std::unique_ptr<TorvaRenderer> renderer_;
   std::unique_ptr<TextureCache> textures_;

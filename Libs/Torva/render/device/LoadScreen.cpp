@@ -212,3 +212,5 @@ void DestroyFadingLoadScreen() {
 }
 
 void SetLoadScreenClock(std::function<double()> clock) { ClockOverride() = std::move(clock); }
+
+double GetLoadScreenClock() { return Now(); }

@@ -73,3 +73,5 @@ void DestroyFadingLoadScreen();
 // The clock PumpLoadScreen and the fade-in read (seconds); the core clock unless set.
 // An empty function restores it.
 void SetLoadScreenClock(std::function<double()> clock);
+// That clock's current reading.
+double GetLoadScreenClock();
