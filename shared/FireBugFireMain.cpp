@@ -47,10 +47,8 @@ class SweepExclusion {
 FireBugFireMain::FireBugFireMain(TorvaSceneNode* node) : TorvaScript(node) {
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   if (particles != nullptr && node != nullptr) {
-    if (FireFlyNode* flame = particles->CreateEffect("", "dragonFlyFire", true)) {
-      flameName = flame->GetName();
-      node->AddChild(flame);
-    }
+    // A child of the shot: it goes with the shot's node.
+    if (FireFlyNode* flame = particles->CreateEffect("", "dragonFlyFire", true)) node->AddChild(flame);
   }
   PostTimedMessage(kTimerLifetime, GetGlobals().firebugFireDuration, false);
   EnableUpdate();

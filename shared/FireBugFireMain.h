@@ -6,7 +6,6 @@
 // its own node or the bug that spat it.
 
 #include <cstdint>
-#include <string>
 
 #include "scene/ScriptRef.h"
 #include "scene/TorvaScript.h"
@@ -25,6 +24,4 @@ class FireBugFireMain : public TorvaScript {
 
   // The bug that spat the shot; its node is left out of the sweep.
   ScriptRef owner;
-  // The flame's effect name, a child of the shot's node.
-  std::string flameName;
 };

@@ -120,7 +120,10 @@ void RoachBombMain::Update() {
 FireFlyNode* RoachBombMain::GetBlast() const {
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   if (particles == nullptr || blastName.empty()) return nullptr;
-  FireFlyNode* blast = particles->FindEffect(blastName);
+  // By the exact name it was filed under: an effect that is gone has left the list.
+  const auto& live = particles->GetLiveEffects();
+  const auto found = live.find(blastName);
+  FireFlyNode* blast = found != live.end() ? found->second : nullptr;
   return blast != nullptr && blast->IsAlive() ? blast : nullptr;
 }
 
