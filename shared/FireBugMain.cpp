@@ -169,12 +169,15 @@ void FireBugMain::OnAnimationEvent(const std::string& name, float /*a*/, float /
 }
 
 Vector3 FireBugMain::MuzzlePoint() const {
-  auto* model = dynamic_cast<GatorNode*>(GetNode());
-  if (model == nullptr) return Vector3();
+  TorvaSceneNode* node = GetNode();
+  if (node == nullptr) return Vector3();
   Matrix4 bone;
   Vector3 offset;
-  if (flameBone >= 0 && model->GetBoneMatrix(bone, flameBone)) offset = Vector3(bone.m[3][0], bone.m[3][1], bone.m[3][2]);
-  return model->GetWorldRotation().Rotate(offset) + model->GetWorldPosition();
+  const auto* model = dynamic_cast<const GatorNode*>(node);
+  if (model != nullptr && flameBone >= 0 && model->GetBoneMatrix(bone, flameBone)) {
+    offset = Vector3(bone.m[3][0], bone.m[3][1], bone.m[3][2]);
+  }
+  return node->GetWorldRotation().Rotate(offset) + node->GetWorldPosition();
 }
 
 Vector3 FireBugMain::ShotDirection(const Vector3& muzzle) const {

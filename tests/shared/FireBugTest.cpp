@@ -285,6 +285,46 @@ TEST_F(FireBugTest, AShotBurstsAtTheFirstWallAndOtherwiseEndsAfterItsLifetime) {
   }
 }
 
+TEST_F(FireBugTest, AShotNeverBurstsOnTheSolidModelOfTheBugThatSpatIt) {
+  // A bug whose model is solid: a wall of its own just ahead of its muzzle along +x.
+  const CollisionBsp ownWall = collide_test::MakeWall(0.3f, 1);
+  struct Case {
+    const char* label;
+    bool ownBug;  // the wall is the spitting bug's, not another model's
+    bool bursts;
+  };
+  const Case cases[] = {
+      {"its own bug", true, false},
+      {"another model", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    collide_test::BoneTreeNode* solid = AddModel(c.ownBug ? "solidbug" : "rock", Vector3(0.0f, 5.0f, 0.0f), &ownWall);
+    FireBugMain* spitter = bug;
+    if (c.ownBug) {
+      spitter = new FireBugMain(solid);
+      solid->AttachScript(spitter);
+    } else {
+      node->SetWorldPosition(Vector3(0.0f, 5.0f, 0.0f));
+      node->SetRotation(Quaternion());
+    }
+    PlaceHero(Vector3(2.0f, 5.0f - 0.125f, 0.0f));  // his centre level with the muzzle along +x
+    spitter->state = FireBugMain::kStateAttackStraight;
+    spitter->OnAnimationEvent("fire", 0.0f, 0.0f, 0);
+    Critter* shotNode = manager.FindCritter("firebugfire");
+    ASSERT_NE(shotNode, nullptr);
+    auto* shot = dynamic_cast<FireBugFireMain*>(shotNode->GetScript());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(shotNode->velocity.x, GetGlobals().firebugFireSpeed, 1e-5f);
+    for (int i = 0; i < 12 && shot->IsAlive(); ++i) Frame(shot);
+    EXPECT_EQ(!shot->IsAlive(), c.bursts);
+    EXPECT_TRUE(solid->IsCollisionEnabled());
+    if (shot->IsAlive()) shotNode->Destroy();
+    solid->Destroy();
+    Flush();
+  }
+}
+
 TEST_F(FireBugTest, TheHerosDeathIsAVictoryOnlyOutsideAttacksHurtAndDying) {
   struct Case {
     int32_t state;
