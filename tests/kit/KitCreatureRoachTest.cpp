@@ -100,6 +100,25 @@ TEST_F(KitCreatureRoach, ItsBombsBlastHimByTheTableWithinTheSquareOfTheBlastsSiz
   ASSERT_TRUE(kit_.StepUntil([&] { return Bomb() == nullptr; }, 60));
 }
 
+TEST_F(KitCreatureRoach, ATickingBombHoldsItsCountdownWhileHeHasNoControl) {
+  BombLanded();
+  if (HasFatalFailure()) return;
+  RoachBombMain* bomb = Bomb();
+  ASSERT_TRUE(kit_.Step(30));
+  hero_->controlEnabled = false;
+  ASSERT_TRUE(kit_.Step());
+  ASSERT_EQ(bomb->state, RoachBombMain::kStateHeld);
+  const float held = bomb->elapsed;
+  ASSERT_TRUE(kit_.Step(240));  // longer than the whole countdown
+  EXPECT_EQ(bomb->state, RoachBombMain::kStateHeld);
+  EXPECT_EQ(bomb->elapsed, held);
+  hero_->controlEnabled = true;
+  ASSERT_TRUE(kit_.Step());
+  EXPECT_EQ(bomb->state, RoachBombMain::kStateTicking);
+  ASSERT_TRUE(kit_.StepUntil([&] { return Bomb() == nullptr || Bomb()->state == RoachBombMain::kStateExploding; },
+                             240));
+}
+
 TEST_F(KitCreatureRoach, OneSlapKillsIt) {
   Place(kPathCentre);
   ASSERT_TRUE(RunAt(*roach_, [&] { return HorizontalToRoach() < 0.1f; }, 300));
