@@ -50,12 +50,10 @@ const CreatureReactionNames kReactions = {
     .cutVerticalModel = "firebug_cutvertical_base",
     .cutVerticalDeath = "firebug_cutvertical_death",
     .giblets = "firebug_giblets",
-    .victory = nullptr,
+    // Its numbered variants carry a second three-digit number ("...001001"), then
+    // comes the bare name.
+    .victory = "firebug_ambientwavegun001",
 };
-
-// The victory clips: "firebug_ambientwavegun001" carries a second three-digit
-// number ("...001001", "...001002"...), then comes the bare name.
-void CollectVictoryClips(ClipList& list) { CollectNumberedAnimations(list, "firebug_ambientwavegun001", "%s%003i", 1); }
 
 }  // namespace
 
@@ -68,7 +66,6 @@ FireBugMain::FireBugMain(TorvaSceneNode* node) : MonsterMain(node) {
   attackRightClip = FindPickupClip("firebug_attackright");
   windUpClip = FindPickupClip("firebug_attackwindup");
   FillCreatureReactions(*this, kReactions);
-  CollectVictoryClips(victoryClips);
   EnableUpdate();
   const Globals& globals = GetGlobals();
   leashRadius = globals.firebugLeashRadius;
