@@ -139,7 +139,10 @@ bool RoachBombMain::BlastGrowing(float& size) {
 }
 
 void RoachBombMain::OnAnimationFinished() {
-  if (state == kStateTicking) SetState(kStateTicking);
+  // The first tick ends the toss (its clip lasts the growth), in the air or not; a bomb
+  // that has gone off ticks no more.
+  if (state == kStateExploding || state == kStateSpent) return;
+  SetState(kStateTicking);
 }
 
 void RoachBombMain::HandleMessage(TorvaScript* /*sender*/, int32_t number, MessageArgument /*argument*/) {

@@ -26,7 +26,7 @@ class RoachBombMain : public CritterMain {
   ~RoachBombMain() override;
 
   void Update() override;
-  // The ticking clip ran out: again, at the rate of the moment.
+  // The tick clip ran out: it starts again at the rate of the moment.
   void OnAnimationFinished() override;
   // 9 (a whammy's pause) sets it off; every other message is ignored.
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;

@@ -294,4 +294,27 @@ TEST_F(RoachBombTest, ItGrowsBouncesOffWallsLandsAndExplodesAfterTheCountdown) {
   EXPECT_EQ(bomb->state, RoachBombMain::kStateExploding);
 }
 
+TEST_F(RoachBombTest, TheFirstTickEndsTheTossAndTheCountdownRunsInTheAir) {
+  SetWorld(collide_test::MakeFloor(-50.0f, 20.0f, 1));  // far below
+  RoachBombMain* bomb = Bomb(Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 5.0f, 0.0f));
+  ASSERT_NE(bomb, nullptr);
+  for (int i = 0; i < 15; ++i) Frame(bomb);  // the growth: 0.5 s
+  const Vector3 before = bomb->GetCritter()->GetWorldPosition();
+  bomb->OnAnimationFinished();
+  EXPECT_EQ(bomb->state, RoachBombMain::kStateTicking);
+  EXPECT_TRUE(bomb->airborne);
+  Frame(bomb);
+  EXPECT_NE(bomb->GetCritter()->GetWorldPosition(), before);  // still falling
+  int frames = 1;
+  while (bomb->state == RoachBombMain::kStateTicking && frames < 120) {
+    Frame(bomb);
+    ++frames;
+  }
+  // The countdown goes on from the growth's 0.5 s.
+  EXPECT_NEAR(frames, 45, 1);
+  EXPECT_EQ(bomb->state, RoachBombMain::kStateExploding);
+  bomb->OnAnimationFinished();
+  EXPECT_EQ(bomb->state, RoachBombMain::kStateExploding);
+}
+
 }  // namespace
