@@ -262,13 +262,11 @@ void FireBugMain::Kill() {
 void FireBugMain::FinishDying() { FinishCreatureDeath(*this); }
 
 void FireBugMain::DestroyLoopSound() {
-  SoundNode* sound = loopSound;
+  if (SoundNode* sound = loopSound.Get()) {
+    sound->Stop(0.0f);
+    sound->Destroy();
+  }
   loopSound = nullptr;
-  // Only while it is still the node's child: the node's end may have taken it already.
-  TorvaSceneNode* node = GetNode();
-  if (sound == nullptr || node == nullptr || !node->HasLiveChild(sound)) return;
-  sound->Stop(0.0f);
-  sound->Destroy();
 }
 
 void FireBugMain::StartLoopSound(const char* cue) {

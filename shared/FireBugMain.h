@@ -10,6 +10,7 @@
 #include <string>
 
 #include "objects/MonsterMain.h"
+#include "player/NodeLink.h"
 
 class SoundNode;
 
@@ -62,8 +63,8 @@ class FireBugMain : public MonsterMain {
   ClipHandle attackRightClip;
   ClipHandle windUpClip;
   int32_t flameBone = -1;
-  // The running looping cue, a child of the node; null for none.
-  SoundNode* loopSound = nullptr;
+  // The running looping cue, a child of the node.
+  ChildLink<SoundNode> loopSound{GetNode()};
 
  private:
   void DestroyLoopSound();

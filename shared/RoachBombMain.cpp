@@ -69,7 +69,7 @@ void RoachBombMain::Update() {
       return;
     }
     case kStateTicking:
-      if (tickSound == nullptr) tickSound = CreateSoundNode("timertik", kLoopingCue, critter, true);
+      if (tickSound.Get() == nullptr) tickSound = CreateSoundNode("timertik", kLoopingCue, critter, true);
       if (!HeroHasControl()) {
         SetState(kStateHeld);
       } else {
@@ -205,11 +205,8 @@ void RoachBombMain::Kill() {
 }
 
 void RoachBombMain::DestroyTickSound() {
-  SoundNode* sound = tickSound;
+  if (SoundNode* sound = tickSound.Get()) sound->Destroy();
   tickSound = nullptr;
-  TorvaSceneNode* node = GetNode();
-  if (sound == nullptr || node == nullptr || !node->HasLiveChild(sound)) return;
-  sound->Destroy();
 }
 
 void RoachBombMain::SetState(int32_t newState) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "objects/CritterMain.h"
+#include "player/NodeLink.h"
 
 class FireFlyNode;
 class SoundNode;
@@ -44,7 +45,8 @@ class RoachBombMain : public CritterMain {
   float blastSize = 0.0f;
   float elapsed = 0.0f;
   float tickRate = 1.0f;
-  SoundNode* tickSound = nullptr;
+  // The looping tick, a child of the node.
+  ChildLink<SoundNode> tickSound{GetNode()};
   bool airborne = false;
 
  private:

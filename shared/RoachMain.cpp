@@ -218,13 +218,11 @@ void RoachMain::Kill() {
 }
 
 void RoachMain::DestroyBuzz() {
-  SoundNode* sound = buzzSound;
+  if (SoundNode* sound = buzzSound.Get()) {
+    sound->Stop(0.0f);
+    sound->Destroy();
+  }
   buzzSound = nullptr;
-  // Only while it is still the node's child: the node's end may have taken it already.
-  TorvaSceneNode* node = GetNode();
-  if (sound == nullptr || node == nullptr || !node->HasLiveChild(sound)) return;
-  sound->Stop(0.0f);
-  sound->Destroy();
 }
 
 void RoachMain::RenewBuzz() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "objects/MonsterMain.h"
+#include "player/NodeLink.h"
 
 class SoundNode;
 
@@ -50,8 +51,8 @@ class RoachMain : public MonsterMain {
   std::string pathAnim;
   // The flight clip's time while the roach is held or gloating.
   float savedFlightTime = 0.0f;
-  // The looping buzz, a child of the node; null for none.
-  SoundNode* buzzSound = nullptr;
+  // The looping buzz, a child of the node.
+  ChildLink<SoundNode> buzzSound{GetNode()};
 
  private:
   // Leaves the flight path where it was seen: the node keeps its world position
