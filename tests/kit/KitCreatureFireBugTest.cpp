@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "KitHeroYard.h"
 #include "core/Globals.h"
@@ -61,6 +62,17 @@ class KitCreatureFireBug : public hero_yard::KitHeroYard {
   }
 
   std::string TopOfBug() const { return kit_.ScriptStack(*bug_).back(); }
+
+  // The bug's looping cues now playing, by name (the voices carry their files' paths).
+  std::vector<std::string> LoopsPlaying() const {
+    std::vector<std::string> loops;
+    for (const KitSound& sound : kit_.PlayingSounds()) {
+      std::string name = sound.name.substr(sound.name.find_last_of('/') + 1);
+      name = name.substr(0, name.find('.'));
+      if (sound.looping && name.rfind("fbug", 0) == 0) loops.push_back(name);
+    }
+    return loops;
+  }
 
   Critter* bug_ = nullptr;
   FireBugMain* main_bug_ = nullptr;
@@ -154,6 +166,9 @@ TEST_P(KitCreatureFireBugUnload, ALevelLoadInTheMiddleOfItsAttackEndsItCleanly) 
   if (HasFatalFailure()) return;
   EXPECT_EQ(kit_.FindCritter("fireBugFire"), nullptr);
   EXPECT_EQ(main_bug_->state, FireBugMain::kStateHover);
+  // One looping cue, the new bug's hover.
+  ASSERT_TRUE(kit_.Step());
+  EXPECT_EQ(LoopsPlaying(), (std::vector<std::string>{"fbugidle"}));
   // The new cave runs on and its bug hunts him again.
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   FaceTheBug(0.45f);
