@@ -55,6 +55,54 @@ else()
   target_compile_definitions(torva_options INTERFACE TORVA_ENGINE_NEW=1)
 endif()
 
+# Most of a source file's compile time goes to parsing the headers it shares with its
+# neighbours, so each folder's sources compile in groups: one generated file per group
+# includes them by their path from the source root, the same text in every checkout, so the
+# compiler cache serves clones. File-level names (anonymous namespaces, statics, macros) must
+# therefore be unique within a folder.
+option(TORVA_UNITY "Compile each folder's sources in groups" ON)
+set(TORVA_UNITY_SIZE 8 CACHE STRING "Sources per group of a unity build")
+
+# torva_unity_sources(<out-var> <name> <sources>...): the sources as groups, or as they are
+# with TORVA_UNITY off. Sources outside the source tree stay as they are.
+function(torva_unity_sources out name)
+  if(NOT TORVA_UNITY OR TORVA_UNITY_SIZE LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept)
+  set(grouped)
+  foreach(source IN LISTS ARGN)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
+    if(inside AND source MATCHES "\\.cpp$")
+      list(APPEND grouped ${source})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(SORT grouped)
+  list(LENGTH grouped count)
+  set(index 0)
+  set(position 0)
+  set(content "")
+  foreach(source IN LISTS grouped)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR position "${position} + 1")
+    math(EXPR left "${count} - ${position}")
+    math(EXPR filled "${position} % ${TORVA_UNITY_SIZE}")
+    if(filled EQUAL 0 OR left EQUAL 0)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+      # Written only when its text changes, so a configure run rebuilds nothing.
+      file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: sources compiled as one.\n${content}")
+      list(APPEND kept ${file})
+      set(content "")
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # torva_add_library(<target> [WHOLE] [EXCLUDE <file>...] [DEPS <targets>...])
 # Builds every source below the calling folder into one static library.
 # WHOLE marks a library whose classes register themselves from static initialisers:
@@ -67,6 +115,7 @@ function(torva_add_library name)
   endforeach()
   torva_link_items(deps ${ARG_DEPS})
   if(sources)
+    torva_unity_sources(sources ${name} ${sources})
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC torva_options ${deps})
     if(ARG_WHOLE)

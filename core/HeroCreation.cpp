@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kMaxLives = 99;
+constexpr int32_t kMaxStartLives = 99;
 // Data may ask for anything; a hero keeps sane limits.
 constexpr int32_t kMaxStartHealth = 1000;
 constexpr int32_t kMaxBeadBars = 16;
@@ -24,7 +24,7 @@ constexpr int32_t kMaxBeadBars = 16;
 constexpr float kCameraDistance = 6.0f;
 constexpr float kCameraHeight = 3.0f;
 
-std::string FileNamePart(const std::string& path) {
+std::string LevelFileName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -62,7 +62,7 @@ void ApplyChapter(HeroInterface& hero, const std::string& levelName, const std::
   }
   const int32_t health = std::clamp(chapter.GetInt("chapterStartHealth", 0), 0, kMaxStartHealth);
   if (health != 0) hero.SetHealth(health, health);
-  const int32_t lives = std::clamp(chapter.GetInt("chapterStartLives", 0), 0, kMaxLives);
+  const int32_t lives = std::clamp(chapter.GetInt("chapterStartLives", 0), 0, kMaxStartLives);
   if (lives != 0) fields.lives = lives;
   hero.SetBeadBarCount(std::clamp(chapter.GetInt("chapterMaxSkulls", 1), 0, kMaxBeadBars));
   fields.playedBeadHint = !chapter.GetBool("chapterPlayBeadHint", false);
@@ -95,7 +95,7 @@ TorvaSceneNode* LevelManager::CreateHero(CurrentLevel& level, const TextData& sa
     fields.respawnPosition = level.heroStartPosition;
     fields.respawnRotation = level.heroStartRotation;
     if (loadKind == kLoadChapter) {
-      const std::string levelName = FileNamePart(level.levelPath);
+      const std::string levelName = LevelFileName(level.levelPath);
       ApplyChapter(heroService, levelName, ToLower(level.areaName.empty() ? levelName : level.areaName));
     }
   }

@@ -12,7 +12,7 @@
 namespace {
 
 // Sent when a zone finished loading.
-constexpr int32_t kMessageZoneLoaded = 6;
+constexpr int32_t kMessageLevelZoneLoaded = 6;
 // Tags a trolley stop sign's stop as discovered.
 constexpr int32_t kMessageTagStop = 20;
 
@@ -131,11 +131,11 @@ CurrentLevel* LevelManager::LoadShopLevel() {
   LoadSaveSlots();
   if (LoadLevel(kGameFileNames.shopLevel, kGameFileNames.shopZone, 0.0f) == nullptr) return nullptr;
   // The load has sent it once; the shop's objects hear it twice.
-  CoreServices::GetFramework().BroadcastCritterMessage(nullptr, kMessageZoneLoaded, MessageArgument());
-  CoreServices::GetLocators().BroadcastLocatorMessage(nullptr, kMessageZoneLoaded, MessageArgument());
+  CoreServices::GetFramework().BroadcastCritterMessage(nullptr, kMessageLevelZoneLoaded, MessageArgument());
+  CoreServices::GetLocators().BroadcastLocatorMessage(nullptr, kMessageLevelZoneLoaded, MessageArgument());
   if (TorvaEngine* engine = TorvaEngine::Instance()) {
     if (RegionManager* regions = engine->GetRegionManager()) {
-      regions->BroadcastMessage(nullptr, kMessageZoneLoaded, MessageArgument());
+      regions->BroadcastMessage(nullptr, kMessageLevelZoneLoaded, MessageArgument());
     }
   }
   return currentLevel.get();

@@ -14,7 +14,7 @@ TravelInterface* g_travel = nullptr;
 
 // Never destroyed: objects torn down at exit may still call them.
 template <class T>
-T& Default() {
+T& DefaultLevelService() {
   static T* const instance = new T();
   return *instance;
 }
@@ -24,11 +24,11 @@ T& Default() {
 namespace CoreServices {
 
 LevelFramework& GetLevelFramework() {
-  return g_levelFramework != nullptr ? *g_levelFramework : Default<NoLevelFramework>();
+  return g_levelFramework != nullptr ? *g_levelFramework : DefaultLevelService<NoLevelFramework>();
 }
 void SetLevelFramework(LevelFramework* framework) { g_levelFramework = framework; }
 
-TravelInterface& GetTravel() { return g_travel != nullptr ? *g_travel : Default<NoTravel>(); }
+TravelInterface& GetTravel() { return g_travel != nullptr ? *g_travel : DefaultLevelService<NoTravel>(); }
 void SetTravel(TravelInterface* travel) { g_travel = travel; }
 
 }  // namespace CoreServices

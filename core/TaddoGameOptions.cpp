@@ -15,44 +15,44 @@
 
 namespace {
 
-constexpr int32_t kFloat = 0;
-constexpr int32_t kInt = 7;
+constexpr int32_t kOptionFloat = 0;
+constexpr int32_t kOptionInt = 7;
 
 }  // namespace
 
 TaddoGameOptions::TaddoGameOptions() {
   const SettingDefinition rows[kRowCount] = {
-      {"FILE_VERSION", kInt, 0.0f, 1000000.0f, "0", &fileVersion, false},
-      {"MUSIC_VOLUME", kFloat, 0.0f, 1.0f, "1.0", &musicVolume, true},
-      {"SOUND_VOLUME", kFloat, 0.0f, 1.0f, "1.0", &soundVolume, true},
-      {"CINEMATIC_VOLUME", kFloat, 0.0f, 1.0f, "1.0", &cinematicVolume, true},
-      {"SUBTITLES", kInt, 0.0f, 1.0f, "1", &subtitles, true},
-      {"HREVERSECAM", kInt, 0.0f, 1.0f, "0", &hReverseCam, true},
-      {"VREVERSECAM", kInt, 0.0f, 1.0f, "0", &vReverseCam, true},
-      {"VIBRATE", kInt, 0.0f, 1.0f, "0", &vibrate, true},
-      {"MOUSESPEED", kFloat, 0.0f, 1.0f, ".5", &mouseSpeed, true},
-      {"KEY_FORWARD", kInt, 0.0f, 255.0f, "87", &keyForward, true},
-      {"KEY_BACKWARD", kInt, 0.0f, 255.0f, "83", &keyBackward, true},
-      {"KEY_LEFT", kInt, 0.0f, 255.0f, "65", &keyLeft, true},
-      {"KEY_RIGHT", kInt, 0.0f, 255.0f, "68", &keyRight, true},
-      {"KEY_JUMP", kInt, 0.0f, 255.0f, "32", &keyJump, true},
-      {"KEY_HOVER", kInt, 0.0f, 255.0f, "16", &keyHover, true},
-      {"KEY_LOOK", kInt, 0.0f, 255.0f, "17", &keyLook, true},
-      {"KEY_SPIN", kInt, 0.0f, 255.0f, "255", &keySpin, true},
-      {"KEY_ATTACK", kInt, 0.0f, 255.0f, "253", &keyAttack, true},
-      {"KEY_WHAMMY", kInt, 0.0f, 255.0f, "254", &keyWhammy, true},
-      {"KEY_PICKUP", kInt, 0.0f, 255.0f, "81", &keyPickup, true},
-      {"KEY_CAMERAFORWARD", kInt, 0.0f, 255.0f, "38", &keyCameraForward, true},
-      {"KEY_CAMERABACK", kInt, 0.0f, 255.0f, "40", &keyCameraBack, true},
-      {"KEY12", kInt, 0.0f, 255.0f, "0", &key12, true},
-      {"KEY13", kInt, 0.0f, 255.0f, "0", &key13, true},
-      {"KEY14", kInt, 0.0f, 255.0f, "0", &key14, true},
-      {"VIDEO_QUALITY", kInt, 0.0f, 2.0f, "2", &videoQuality, true},
-      {"SCREEN_X", kInt, 0.0f, 4096.0f, "0", &screenX, true},
-      {"SCREEN_Y", kInt, 0.0f, 2048.0f, "0", &screenY, true},
-      {"SCREEN_WIDTH", kInt, 0.0f, 4096.0f, "1920", &screenWidth, true},
-      {"SCREEN_HEIGHT", kInt, 0.0f, 2048.0f, "1080", &screenHeight, true},
-      {"DISPLAY_MODE", kInt, 0.0f, 2.0f, "0", &displayMode, true},
+      {"FILE_VERSION", kOptionInt, 0.0f, 1000000.0f, "0", &fileVersion, false},
+      {"MUSIC_VOLUME", kOptionFloat, 0.0f, 1.0f, "1.0", &musicVolume, true},
+      {"SOUND_VOLUME", kOptionFloat, 0.0f, 1.0f, "1.0", &soundVolume, true},
+      {"CINEMATIC_VOLUME", kOptionFloat, 0.0f, 1.0f, "1.0", &cinematicVolume, true},
+      {"SUBTITLES", kOptionInt, 0.0f, 1.0f, "1", &subtitles, true},
+      {"HREVERSECAM", kOptionInt, 0.0f, 1.0f, "0", &hReverseCam, true},
+      {"VREVERSECAM", kOptionInt, 0.0f, 1.0f, "0", &vReverseCam, true},
+      {"VIBRATE", kOptionInt, 0.0f, 1.0f, "0", &vibrate, true},
+      {"MOUSESPEED", kOptionFloat, 0.0f, 1.0f, ".5", &mouseSpeed, true},
+      {"KEY_FORWARD", kOptionInt, 0.0f, 255.0f, "87", &keyForward, true},
+      {"KEY_BACKWARD", kOptionInt, 0.0f, 255.0f, "83", &keyBackward, true},
+      {"KEY_LEFT", kOptionInt, 0.0f, 255.0f, "65", &keyLeft, true},
+      {"KEY_RIGHT", kOptionInt, 0.0f, 255.0f, "68", &keyRight, true},
+      {"KEY_JUMP", kOptionInt, 0.0f, 255.0f, "32", &keyJump, true},
+      {"KEY_HOVER", kOptionInt, 0.0f, 255.0f, "16", &keyHover, true},
+      {"KEY_LOOK", kOptionInt, 0.0f, 255.0f, "17", &keyLook, true},
+      {"KEY_SPIN", kOptionInt, 0.0f, 255.0f, "255", &keySpin, true},
+      {"KEY_ATTACK", kOptionInt, 0.0f, 255.0f, "253", &keyAttack, true},
+      {"KEY_WHAMMY", kOptionInt, 0.0f, 255.0f, "254", &keyWhammy, true},
+      {"KEY_PICKUP", kOptionInt, 0.0f, 255.0f, "81", &keyPickup, true},
+      {"KEY_CAMERAFORWARD", kOptionInt, 0.0f, 255.0f, "38", &keyCameraForward, true},
+      {"KEY_CAMERABACK", kOptionInt, 0.0f, 255.0f, "40", &keyCameraBack, true},
+      {"KEY12", kOptionInt, 0.0f, 255.0f, "0", &key12, true},
+      {"KEY13", kOptionInt, 0.0f, 255.0f, "0", &key13, true},
+      {"KEY14", kOptionInt, 0.0f, 255.0f, "0", &key14, true},
+      {"VIDEO_QUALITY", kOptionInt, 0.0f, 2.0f, "2", &videoQuality, true},
+      {"SCREEN_X", kOptionInt, 0.0f, 4096.0f, "0", &screenX, true},
+      {"SCREEN_Y", kOptionInt, 0.0f, 2048.0f, "0", &screenY, true},
+      {"SCREEN_WIDTH", kOptionInt, 0.0f, 4096.0f, "1920", &screenWidth, true},
+      {"SCREEN_HEIGHT", kOptionInt, 0.0f, 2048.0f, "1080", &screenHeight, true},
+      {"DISPLAY_MODE", kOptionInt, 0.0f, 2.0f, "0", &displayMode, true},
   };
   std::copy(std::begin(rows), std::end(rows), table_);
   BindTable(table_, kRowCount);
@@ -160,7 +160,7 @@ void TaddoGameOptions::Apply() const {
 
 void TaddoGameOptions::ClampToRanges() {
   for (const SettingDefinition& row : table_) {
-    if (row.type == kInt) {
+    if (row.type == kOptionInt) {
       int32_t& value = *static_cast<int32_t*>(row.value);
       const auto low = static_cast<int32_t>(row.minimum);
       const auto high = static_cast<int32_t>(row.maximum);

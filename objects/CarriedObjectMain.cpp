@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kKillSurface = 0x400;
+constexpr uint32_t kCarriedKillSurface = 0x400;
 constexpr float kGlowSize = 0.025f;
 constexpr float kGroundProbeRadius = 0.001f;
 // The clearance probe's radius, as a share of the object's radius.
@@ -51,7 +51,7 @@ void CarriedObjectMain::Update() {
   if (state == kStateFree) {
     const MoveResult result =
         critter->MoveWithCollision(critter->GetGravity(), Critter::kMoveNoWallSlide | Critter::kMoveRisingHitIsGround);
-    if ((result.floor->flags & kKillSurface) != 0) {
+    if ((result.floor->flags & kCarriedKillSurface) != 0) {
       critter->ResetToHome();
       landed_ = false;
       return;

@@ -17,9 +17,9 @@ namespace {
 constexpr float kHeadOnHoldSeconds = 2.0f;
 // The same cap the collision move puts on the slope: past it the look-ahead would start
 // far above the critter.
-constexpr float kMaxSlopeLimit = 85.0f * std::numbers::pi_v<float> / 180.0f;
+constexpr float kSteeringMaxSlope = 85.0f * std::numbers::pi_v<float> / 180.0f;
 constexpr uint32_t kLedgeMarked = 0x200;
-constexpr uint32_t kKillSurface = 0x400;
+constexpr uint32_t kSteeringKillSurface = 0x400;
 
 bool Tiny(const Vector3& v) { return std::fabs(v.x) < 1e-9f && std::fabs(v.y) < 1e-9f && std::fabs(v.z) < 1e-9f; }
 
@@ -35,7 +35,7 @@ Vector3 Normal(const CollisionHit& hit) { return Vector3(hit.plane.x, hit.plane.
 
 // A walkable, survivable floor under a probe.
 bool SafeGround(const CollisionHit& hit, float cosLimit) {
-  return hit.IsHit() && (hit.flags & kKillSurface) == 0 && hit.plane.y >= cosLimit;
+  return hit.IsHit() && (hit.flags & kSteeringKillSurface) == 0 && hit.plane.y >= cosLimit;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void CritterMain::UpdateSteering() {
   const Vector3 pos = critter->GetWorldPosition();
   const float radius = critter->GetRadius();
   const float height = critter->GetHeight();
-  const float limit = std::clamp(critter->slopeLimit, 0.0f, kMaxSlopeLimit);
+  const float limit = std::clamp(critter->slopeLimit, 0.0f, kSteeringMaxSlope);
   const float cosLimit = std::cos(limit);
   const float vy = critter->velocity.y;
 
@@ -158,7 +158,7 @@ void CritterMain::UpdateSteering() {
       const Vector3 ahead = probeStart + velocity * dt;
       RefHandle<CollisionHit> next;
       Collide(next, ahead, ahead + down, 0.01f, critter, kCollideAllTriangles);
-      if (!next->IsHit() || (next->flags & kKillSurface) != 0 || next->plane.y < cosLimit) {
+      if (!next->IsHit() || (next->flags & kSteeringKillSurface) != 0 || next->plane.y < cosLimit) {
         velocity.x = 0.0f;
         velocity.z = 0.0f;
         safe = false;

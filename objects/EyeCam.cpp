@@ -26,7 +26,7 @@ SceneManager* GetScene() {
   return engine != nullptr ? engine->GetSceneManager() : nullptr;
 }
 
-InputManager* GetInput() {
+InputManager* EyeCamInput() {
   TorvaEngine* engine = TorvaEngine::Instance();
   return engine != nullptr ? engine->GetInputManager() : nullptr;
 }
@@ -78,7 +78,7 @@ void EyeCam::Deactivate() {
 
 void EyeCam::LateUpdate() {
   GameCam::LateUpdate();
-  InputManager* input = GetInput();
+  InputManager* input = EyeCamInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   if (!isCurrent || device == nullptr) return;
 

@@ -17,7 +17,7 @@ TORVA_REGISTER_SCRIPT(AreaLoadLocatorMain);
 
 namespace {
 
-std::string TextOf(MessageArgument argument) {
+std::string LocatorText(MessageArgument argument) {
   const char* text = argument.AsString();
   return text != nullptr ? std::string(text) : std::string();
 }
@@ -32,9 +32,9 @@ void LocatorMain::HandleMessage(TorvaScript* /*sender*/, int32_t number, Message
   if (number == kMessageLocator) {
     locator = argument.As<Locator>();
   } else if (number == kMessageBlockName) {
-    blockName = TextOf(argument);
+    blockName = LocatorText(argument);
   } else if (number == kMessageInstanceName) {
-    instanceName = TextOf(argument);
+    instanceName = LocatorText(argument);
   }
 }
 
@@ -57,7 +57,7 @@ void AreaLoadLocatorMain::HandleMessage(TorvaScript* sender, int32_t number, Mes
       didFlythrough = true;
       break;
     case kMessageMusicName:
-      musicName = TextOf(argument);
+      musicName = LocatorText(argument);
       break;
     case kMessageQueryFlythrough:
       argument.WriteBool(didFlythrough);

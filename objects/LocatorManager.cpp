@@ -14,7 +14,7 @@
 
 namespace {
 
-LocatorManager* g_current = nullptr;
+LocatorManager* g_currentLocators = nullptr;
 
 // The script class a locator name asks for: the text after its first '_' without
 // trailing digits, then "LocatorMain"; a name without '_' is used whole.
@@ -67,13 +67,13 @@ static const bool g_fallbackInstalled = [] {
   return true;
 }();
 
-LocatorManager* GetLocatorManager() { return g_current; }
+LocatorManager* GetLocatorManager() { return g_currentLocators; }
 
-LocatorManager::LocatorManager() : previous_(g_current) { g_current = this; }
+LocatorManager::LocatorManager() : previous_(g_currentLocators) { g_currentLocators = this; }
 
 LocatorManager::~LocatorManager() {
   Clear();
-  if (g_current == this) g_current = previous_;
+  if (g_currentLocators == this) g_currentLocators = previous_;
 }
 
 Locator* LocatorManager::FindLocator(std::string_view name) const {

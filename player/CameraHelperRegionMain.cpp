@@ -26,7 +26,7 @@ TaddoCam* FindHeroCamera() {
 
 bool IsHero(const TorvaSceneNode* node) { return node != nullptr && node->GetName() == "taddo"; }
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void AppendLine(std::string& out, const char* key, float value) {
   out += "\t\t";
@@ -67,12 +67,12 @@ bool CameraHelperRegionMain::ParseDirection(const std::string& text, Vector3& ou
     if (text != axis.name) continue;
     out = axis.axis;
     if (axis.local && GetNode() != nullptr) out = GetNode()->GetWorldRotation().Rotate(axis.axis);
-    return IsFinite(out) && out.LengthSquared() > 0.0f;
+    return IsFiniteVector(out) && out.LengthSquared() > 0.0f;
   }
   float xyz[3] = {};
   if (TextDataParse::ScanFloats(text, ' ', xyz, 3) != 3) return false;
   const Vector3 value(xyz[0], xyz[1], xyz[2]);
-  if (!IsFinite(value) || value.LengthSquared() == 0.0f) return false;
+  if (!IsFiniteVector(value) || value.LengthSquared() == 0.0f) return false;
   out = value;
   return true;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TorvaSceneNode* SceneRoot() {
+TorvaSceneNode* LinkSceneRoot() {
   TorvaEngine* engine = TorvaEngine::Instance();
   SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;
   return scene != nullptr ? scene->GetRoot() : nullptr;
@@ -19,7 +19,7 @@ TorvaSceneNode* SceneRoot() {
 
 void NodeLink::Set(TorvaSceneNode* node) {
   chain_.clear();
-  TorvaSceneNode* root = SceneRoot();
+  TorvaSceneNode* root = LinkSceneRoot();
   if (node == nullptr || root == nullptr || !node->IsAlive()) return;
   for (TorvaSceneNode* at = node; at != nullptr; at = at->GetParent()) {
     chain_.push_back(at);
@@ -33,7 +33,7 @@ void NodeLink::Set(TorvaSceneNode* node) {
 }
 
 TorvaSceneNode* NodeLink::Get() const {
-  if (chain_.empty() || chain_.front() != SceneRoot()) return nullptr;
+  if (chain_.empty() || chain_.front() != LinkSceneRoot()) return nullptr;
   for (size_t i = 1; i < chain_.size(); ++i) {
     if (!chain_[i - 1]->HasLiveChild(chain_[i])) return nullptr;
   }

@@ -114,7 +114,7 @@ void ShowHint(const char* key) {
   if (!ui.HasOnScreenText(key)) ui.AddOnScreenText(key, kOnScreenTag);
 }
 
-TorvaSceneNode* SceneRoot() {
+TorvaSceneNode* AttackSceneRoot() {
   TorvaEngine* engine = Engine();
   SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;
   return scene != nullptr ? scene->GetRoot() : nullptr;
@@ -320,7 +320,7 @@ void TaddoMain::EnterAttackState(int32_t newState) {
                                                                : nullptr) {
         hero->attackEffect = nullptr;
         trail->SetBoneIndex(-1);
-        if (TorvaSceneNode* root = SceneRoot()) {
+        if (TorvaSceneNode* root = AttackSceneRoot()) {
           root->AddChild(trail);
           trail->SetWorldPosition(at);
           trail->StopEmitting();

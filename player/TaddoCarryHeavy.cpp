@@ -17,7 +17,7 @@ TORVA_REGISTER_SCRIPT(TaddoCarryHeavy);
 namespace {
 
 constexpr float kBlend = 0.1f;
-constexpr int32_t kMessagePickedUp = 20;
+constexpr int32_t kHeavyMessagePickedUp = 20;
 
 }  // namespace
 
@@ -121,7 +121,7 @@ bool TaddoCarryHeavy::AcceptScript(const std::string& className) {
 
 void TaddoCarryHeavy::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   TaddoMain::HandleMessage(sender, number, argument);
-  if (number != kMessagePickedUp) return;
+  if (number != kHeavyMessagePickedUp) return;
   if (Taddo* hero = GetTaddo()) hero->SetAnimation(walkClip, true, false);
 }
 

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int32_t kMessageDamaged = 22;
-constexpr int32_t kMessageSetCount = 25;
+constexpr int32_t kDamageMessageSetCount = 25;
 constexpr int32_t kMessageDrop = 23;
 constexpr int32_t kStateHurt = 13;
 constexpr int32_t kFirstAttackState = 15;
@@ -38,7 +38,7 @@ constexpr float kShimmerExtent = 0.125f;
 constexpr const char* kFireSong = "FlamePuzzleSongLOOP";
 constexpr const char* kHeroModel = "taddo_base";
 
-void Rumble(float level, float rate, float seconds) {
+void DamageRumble(float level, float rate, float seconds) {
   TorvaEngine* engine = TorvaEngine::Instance();
   InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
@@ -90,7 +90,7 @@ void Taddo::TakeHit(TorvaScript* sender, const HitInfo* hit) {
   velocity = Vector3(away.x, 0.25f * GetGravity(), away.z);
   SetHitTimer(std::min(1.0f, globals.taddoDamageInvinicibility * 0.25f));
   if (globals.taddoImmortal == 0) health -= damage;
-  Rumble(1.0f, -0.02f, 0.25f);
+  DamageRumble(1.0f, -0.02f, 0.25f);
   SendHudWidgetMessage("health", kMessageDamaged, damage);
   if (health <= 0) {
     StartDeath();
@@ -209,13 +209,13 @@ void Taddo::ResetOnDeath() {
   }
   if (TorvaScript* top = GetScript()) top->HandleMessage(nullptr, kMessageDrop, MessageArgument(0));
   fields.beads = 0;
-  SendHudWidgetMessage("beads", kMessageSetCount, 0);
+  SendHudWidgetMessage("beads", kDamageMessageSetCount, 0);
   if (!availableWhammies.empty() && whammyReady) whammyReady = powerGlow = false;
 }
 
 void Taddo::StartFallOfDoom(const ClipHandle& clip) {
   health = 0;
-  SendHudWidgetMessage("health", kMessageSetCount, health);
+  SendHudWidgetMessage("health", kDamageMessageSetCount, health);
   fallingToDoom = true;
   ResetOnDeath();
   // After the push: a hang ended by it brings the shadow back.
@@ -243,5 +243,5 @@ void Taddo::StartDeath() {
   PopScriptsToBase();
   PushStateScript("TaddoDeath");
   health = 0;
-  SendHudWidgetMessage("health", kMessageSetCount, health);
+  SendHudWidgetMessage("health", kDamageMessageSetCount, health);
 }

@@ -31,7 +31,7 @@ constexpr uint32_t kSavedFlag16 = 0x10;
 constexpr uint32_t kSavedFlag32 = 0x20;
 constexpr float kFadePerSecond = 0.5f;
 
-void Rumble(float level, float rate, float seconds) {
+void DeathRumble(float level, float rate, float seconds) {
   TorvaEngine* engine = TorvaEngine::Instance();
   InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
@@ -78,7 +78,7 @@ TaddoDeath::TaddoDeath(TorvaSceneNode* node) : TorvaScript(node) {
     }
     if (const auto achievements = AchievementsManager::GetInstance()) achievements->OnGameEvent(kDrownedEvent, 1);
     hero->SetFlags(kSavedFlag16 | kSavedFlag32, false, false);
-    Rumble(0.5f, -0.01f, 1.0f);
+    DeathRumble(0.5f, -0.01f, 1.0f);
     rumbleCount = 0;
     rumbleTimer = 1.5f;
   } else {
@@ -103,7 +103,7 @@ void TaddoDeath::Update() {
     if (rumbleTimer <= 0.0f) {
       ++rumbleCount;
       const float strength = DrownRumbleStrength(rumbleCount);
-      Rumble(strength, -0.1f, 0.2f);
+      DeathRumble(strength, -0.1f, 0.2f);
       // The pulses weaken and spread out.
       rumbleTimer = 0.25f * static_cast<float>(rumbleCount);
     }

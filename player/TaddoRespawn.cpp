@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kMessageSetCount = 25;
+constexpr int32_t kRespawnMessageSetCount = 25;
 constexpr int32_t kMessageRespawned = 3;
 constexpr int32_t kMessageStandsOnRespawn = 20;
 // How far below the respawn point the ground is looked for.
@@ -67,7 +67,7 @@ void Taddo::Respawn(bool full) {
   }
 
   if (full) {
-    SendHudWidgetMessage("health", kMessageSetCount, health);
+    SendHudWidgetMessage("health", kRespawnMessageSetCount, health);
     GameUiInterface& ui = CoreServices::GetGameUi();
     ui.FlyOnWidget("health");
     ui.FlyOnWidget("lives");

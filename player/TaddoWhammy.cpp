@@ -73,7 +73,7 @@ void BroadcastToCritters(TorvaScript* sender, int32_t number) {
   if (CritterManager* critters = GetCritterManager()) critters->BroadcastMessage(sender, number, 0);
 }
 
-void Rumble(float leftLevel, float leftRate, float rightLevel, float rightRate, float seconds) {
+void WhammyRumble(float leftLevel, float leftRate, float rightLevel, float rightRate, float seconds) {
   TorvaEngine* engine = TorvaEngine::Instance();
   InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
@@ -109,7 +109,7 @@ TaddoWhammyMain::TaddoWhammyMain(TorvaSceneNode* node) : CritterMain(node) {
   }
   idleClip = FindHeroClip("taddo_powerUpIdle");
   if (auto* model = dynamic_cast<GatorNode*>(node)) model->SetAnimation(idleClip, true, false);
-  Rumble(0.01f, 0.03f, 0.01f, 0.03f, 1.25f);
+  WhammyRumble(0.01f, 0.03f, 0.01f, 0.03f, 1.25f);
   BroadcastToCritters(nullptr, kMessageWhammyHold);
   if (hero != nullptr) hero->controlEnabled = false;
   const Globals& globals = GetGlobals();

@@ -28,7 +28,7 @@ TORVA_REGISTER_SCRIPT(BrackishCrabJrMain);
 namespace {
 
 constexpr int32_t kTimer = 0;
-constexpr uint32_t kKillSurface = 0x400;
+constexpr uint32_t kCrabKillSurface = 0x400;
 constexpr const char* kCrabletName = "BrackishCrabJr";
 constexpr const char* kCrabletModel = "brackishcrab_base";
 
@@ -473,7 +473,7 @@ void BrackishCrabJrMain::Fly(Critter& critter) {
   Collide(hit, start, end, critter.GetRadius(), &critter, 0);
   Vector3 at = end;
   if (hit->IsHit()) {
-    if ((hit->flags & kKillSurface) != 0) {
+    if ((hit->flags & kCrabKillSurface) != 0) {
       // Nothing of it is left to fall: the node goes with its script.
       Kill();
       critter.Kill(false);

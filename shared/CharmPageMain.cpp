@@ -15,7 +15,7 @@ namespace {
 
 GatorNode* g_pageLeader = nullptr;
 constexpr float kSize = 0.15f;
-constexpr float kSlopeLimit = 0.1745329f;
+constexpr float kPageSlopeLimit = 0.1745329f;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ CharmPageMain::CharmPageMain(TorvaSceneNode* node) : CritterMain(node) {
     critter->kind = kCritterPickup;
     critter->SetRadius(kSize);
     critter->SetHeight(kSize);
-    critter->slopeLimit = kSlopeLimit;
+    critter->slopeLimit = kPageSlopeLimit;
     critter->SetFlags(TorvaSceneNode::kFlagDistanceSorted, true, false);
   }
   if (AreaProgress* progress = CurrentAreaProgress()) ++progress->PagesRemaining;

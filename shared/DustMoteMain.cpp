@@ -20,8 +20,8 @@ TORVA_REGISTER_SCRIPT(DustMoteMain);
 
 namespace {
 
-constexpr float kSlopeLimit = 0.1745329f;
-constexpr uint32_t kKillSurface = 0x400;
+constexpr float kMoteSlopeLimit = 0.1745329f;
+constexpr uint32_t kMoteKillSurface = 0x400;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ DustMote::DustMote() {
   kind = kCritterPickup;
   SetRadius(DustMoteMain::kSize);
   SetHeight(DustMoteMain::kSize);
-  slopeLimit = kSlopeLimit;
+  slopeLimit = kMoteSlopeLimit;
 }
 
 DustMoteMain::DustMoteMain(TorvaSceneNode* node) : CritterMain(node) {
@@ -77,7 +77,7 @@ void DustMoteMain::Update() {
     RefHandle<CollisionHit> hit;
     Collide(hit, p, p + motion, 0.0f, critter, 0);
     p = p + motion * hit->fraction;
-    if ((hit->flags & kKillSurface) != 0) {
+    if ((hit->flags & kMoteKillSurface) != 0) {
       Kill();
       return;
     }

@@ -28,7 +28,7 @@ constexpr float kDiagonal = 0.707f;
 
 Critter* Hero() { return GetCritterManagerInterface().GetHero(); }
 
-bool HeroCanBeDamaged() { return CoreServices::GetHero().CanBeDamaged(); }
+bool BugHeroCanBeDamaged() { return CoreServices::GetHero().CanBeDamaged(); }
 
 const CreatureReactionNames kReactions = {
     .preDamage = "firebug_predamage",
@@ -104,7 +104,7 @@ void FireBugMain::Update() {
   after.y = before.y;
   critter->SetWorldPosition(after);
 
-  if (hero == nullptr || !HeroCanBeDamaged()) return;
+  if (hero == nullptr || !BugHeroCanBeDamaged()) return;
   const float range = GetGlobals().firebugChaseRange;
   const float heroHeight = hero->GetHeight();
   if (state >= kStateHover && state <= kStatePatrol) {

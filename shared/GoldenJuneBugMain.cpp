@@ -22,7 +22,7 @@ TORVA_REGISTER_SCRIPT(GoldenJuneBugMain);
 
 namespace {
 
-constexpr float kSlopeLimit = 0.1745329f;
+constexpr float kBugSlopeLimit = 0.1745329f;
 constexpr int32_t kHalfOpacity = 127;
 constexpr uint32_t kDripFlag = TorvaSceneNode::kFlagNeverCulled;
 
@@ -66,7 +66,7 @@ GoldenJuneBugMain::GoldenJuneBugMain(TorvaSceneNode* node) : CritterMain(node) {
     critter->kind = kCritterPickup;
     critter->SetRadius(kSize);
     critter->SetHeight(kSize);
-    critter->slopeLimit = kSlopeLimit;
+    critter->slopeLimit = kBugSlopeLimit;
     critter->SetMoveBone(FindModelBone(critter, "move"));
     critter->SetSkipAnimationWhenUnseen(0);
     critter->pausable = true;

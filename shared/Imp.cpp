@@ -50,7 +50,7 @@ const CreatureReactionNames kReactions = {
     .victory = "imp_ambientDance",
 };
 
-bool HeroCanBeDamaged() { return CoreServices::GetHero().CanBeDamaged(); }
+bool ImpHeroCanBeDamaged() { return CoreServices::GetHero().CanBeDamaged(); }
 
 float Length(const Vector3& v) { return std::sqrt(v.Dot(v)); }
 
@@ -144,13 +144,13 @@ void ImpMain::Sense(Critter& critter, Critter& hero) {
   const Vector3 heroAt = hero.GetWorldPosition();
   const Vector3 at = critter.GetWorldPosition();
   const float h = std::hypot(heroAt.x - at.x, heroAt.z - at.z);
-  const bool damageable = HeroCanBeDamaged();
+  const bool damageable = ImpHeroCanBeDamaged();
   if (state == kStateChase) {
     if (!(damageable && h <= globals.impChaseRange && CanChaseTo(heroAt))) SetState(kStateHop);
   } else if (damageable && h < globals.impChaseRange && CanChaseTo(heroAt)) {
     SetState(kStateChase);
   }
-  if (!HeroCanBeDamaged()) return;
+  if (!ImpHeroCanBeDamaged()) return;
   const Vector3 d = heroAt - at;
   if (!(0.75f * critter.GetHeight() > d.y && d.y > -0.75f * hero.GetHeight())) return;
   if (!(Length(d) < globals.impAttackRange)) return;

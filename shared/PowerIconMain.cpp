@@ -20,7 +20,7 @@ TORVA_REGISTER_SCRIPT(HoldText);
 
 namespace {
 
-constexpr float kSlopeLimit = 0.1745329f;
+constexpr float kIconSlopeLimit = 0.1745329f;
 constexpr int32_t kTimerRelease = 0;
 
 }  // namespace
@@ -29,7 +29,7 @@ PowerIconMain::PowerIconMain(TorvaSceneNode* node) : CritterMain(node) {
   RegisterStringVariable("powername", &powerName, "");
   if (Critter* critter = GetCritter()) {
     critter->kind = kCritterPickup;
-    critter->slopeLimit = kSlopeLimit;
+    critter->slopeLimit = kIconSlopeLimit;
     critter->SetOutlineGlow(TextureHandle(), kGlowColour, 0.01f, 0.02f, 3.0f);
     critter->SetFlags(TorvaSceneNode::kFlagDistanceSorted, true, false);
     critter->eyeVisible = true;

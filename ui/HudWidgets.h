@@ -41,8 +41,8 @@ class HudWidgetRegistrar {
 #define TORVA_HUD_WIDGET_CAT2(a, b) a##b
 #define TORVA_HUD_WIDGET_CAT(a, b) TORVA_HUD_WIDGET_CAT2(a, b)
 #define TORVA_REGISTER_HUD_WIDGET(name, Class)                                                    \
-  static const HudWidgetRegistrar TORVA_HUD_WIDGET_CAT(g_hudWidgetRegistrar_, __LINE__)(name, \
+  static const HudWidgetRegistrar TORVA_HUD_WIDGET_CAT(g_hudWidgetRegistrar_, __COUNTER__)(name, \
                                                                                          &MakeHudWidget<Class>)
 #define TORVA_REGISTER_HUD_WIDGET_OPENER(name, Class, opener)                                     \
-  static const HudWidgetRegistrar TORVA_HUD_WIDGET_CAT(g_hudWidgetRegistrar_, __LINE__)(name, \
+  static const HudWidgetRegistrar TORVA_HUD_WIDGET_CAT(g_hudWidgetRegistrar_, __COUNTER__)(name, \
                                                                                          &MakeHudWidget<Class>, opener)

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOptionsWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
 
@@ -93,7 +93,7 @@ constexpr std::array<LegendLine, 6> kLegendLines = {{
 const char16_t* Text(const char* key) { return GetLocalizedStrings().GetString(key, false); }
 const char16_t* OnOff(int32_t value) { return Text(value != 0 ? "on" : "off"); }
 
-void Draw(BitmapFont* font, float x, float y, const char16_t* text, uint32_t align, uint32_t colour = kWhite) {
+void Draw(BitmapFont* font, float x, float y, const char16_t* text, uint32_t align, uint32_t colour = kOptionsWhite) {
   if (font != nullptr) font->DrawText(x, y, colour, text, align, 0.0f);
 }
 void Draw(BitmapFont* font, float x, float y, const std::u16string& text, uint32_t align) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMapWhite = 0xFFFFFFFFu;
 
 InputManager* GetInput() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -239,16 +239,16 @@ void TrolleyScreen::Render(const Matrix4& /*world*/) {
     font_->SetScale(1.0f, 1.0f);
     if (selected_ >= 0) {
       const Item& selected = items_[static_cast<size_t>(selected_)];
-      font_->DrawText(layout.width * 0.5f, kNameY, kWhite, selected.displayName.c_str(), BitmapFont::kAlignCentre,
+      font_->DrawText(layout.width * 0.5f, kNameY, kMapWhite, selected.displayName.c_str(), BitmapFont::kAlignCentre,
                       0.0f);
     }
     const float promptY = mapTop_ + static_cast<float>(map_.GetHeight()) + 15.0f;
     LocalizedStrings& strings = GetLocalizedStrings();
     if (const char16_t* select = strings.GetString("aselect", false)) {
-      font_->DrawText(1920.0f * 0.5f, promptY, kWhite, select, BitmapFont::kAlignCentre, 0.0f);
+      font_->DrawText(1920.0f * 0.5f, promptY, kMapWhite, select, BitmapFont::kAlignCentre, 0.0f);
     }
     if (const char16_t* back = strings.GetString("bgoback", false)) {
-      font_->DrawText(1920.0f * 0.5f, promptY + font_->GetLineAdvance(), kWhite, back, BitmapFont::kAlignCentre, 0.0f);
+      font_->DrawText(1920.0f * 0.5f, promptY + font_->GetLineAdvance(), kMapWhite, back, BitmapFont::kAlignCentre, 0.0f);
     }
   }
   context->SetDepthTest(depthTest);

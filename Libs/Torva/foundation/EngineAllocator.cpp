@@ -23,8 +23,8 @@ struct BlockHeader {
   void* raw;
   std::uint64_t size;
 };
-constexpr std::size_t kHeaderSize = 16;
-static_assert(sizeof(BlockHeader) <= kHeaderSize);
+constexpr std::size_t kBlockHeaderSize = 16;
+static_assert(sizeof(BlockHeader) <= kBlockHeaderSize);
 constexpr std::size_t kHeapAlignment = alignof(std::max_align_t);
 
 // One thread's counts. Only the owning thread writes them, with a plain load and store
@@ -161,17 +161,17 @@ namespace {
   if ((alignment & (alignment - 1)) != 0) return nullptr;
   // The heap already gives kHeapAlignment; stricter alignments need room to move up.
   const std::size_t slack = alignment > kHeapAlignment ? alignment - kHeapAlignment : 0;
-  if (size > SIZE_MAX - kHeaderSize - slack) return nullptr;
+  if (size > SIZE_MAX - kBlockHeaderSize - slack) return nullptr;
 
   Count<false>();
-  void* raw = std::malloc(size + kHeaderSize + slack);
+  void* raw = std::malloc(size + kBlockHeaderSize + slack);
   if (raw == nullptr) return nullptr;
 
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw) + kHeaderSize;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw) + kBlockHeaderSize;
   const std::uintptr_t aligned = (start + alignment - 1) & ~static_cast<std::uintptr_t>(alignment - 1);
   char* block = reinterpret_cast<char*>(aligned);
   const BlockHeader header{raw, static_cast<std::uint64_t>(size)};
-  std::memcpy(block - kHeaderSize, &header, sizeof(header));
+  std::memcpy(block - kBlockHeaderSize, &header, sizeof(header));
   return block;
 }
 
@@ -192,7 +192,7 @@ namespace {
 [[gnu::always_inline]] inline void FreeBlock(void* block) noexcept {
   if (block == nullptr) return;
   BlockHeader header;
-  std::memcpy(&header, static_cast<char*>(block) - kHeaderSize, sizeof(header));
+  std::memcpy(&header, static_cast<char*>(block) - kBlockHeaderSize, sizeof(header));
   Count<true>();
   std::free(header.raw);
 }

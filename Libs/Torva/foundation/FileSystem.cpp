@@ -29,14 +29,14 @@ int64_t WallClockNanoseconds() {
       .count();
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // '\' becomes '/', and runs of separators become one.
 std::string NormaliseSeparators(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (char c : path) {
-    if (IsSeparator(c)) {
+    if (IsPathSeparator(c)) {
       if (out.empty() || out.back() != '/') out.push_back('/');
     } else {
       out.push_back(c);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const uint8_t kMagic[4] = {'D', 'E', 'A', 'R'};
+const uint8_t kArchiveMagic[4] = {'D', 'E', 'A', 'R'};
 
 // Deflate cannot expand a stream by more than this factor.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -153,7 +153,7 @@ SaveArchive::LoadResult SaveArchive::Parse(const uint8_t* data, size_t size) {
   if (size < kHeaderSize) {
     return LoadResult::Truncated;
   }
-  if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || ReadU32(data + 4) != kVersion) {
+  if (std::memcmp(data, kArchiveMagic, sizeof kArchiveMagic) != 0 || ReadU32(data + 4) != kVersion) {
     return LoadResult::Malformed;
   }
   const uint32_t count = ReadU32(data + 8);
@@ -205,7 +205,7 @@ bool SaveArchive::SaveToMemory(std::vector<uint8_t>& image) const {
 
   image.assign(size_t(end), 0);
   uint8_t* bytes = image.data();
-  std::memcpy(bytes, kMagic, sizeof kMagic);
+  std::memcpy(bytes, kArchiveMagic, sizeof kArchiveMagic);
   WriteU32(bytes + 4, kVersion);
   WriteU32(bytes + 8, uint32_t(entries_.size()));
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'X', 'D', 'F', ' '};
+constexpr char kXdfMagic[4] = {'X', 'D', 'F', ' '};
 constexpr uint32_t kFormatWord = 0x01000000;
 constexpr uint32_t kChecksumValid = 1;
 
@@ -28,7 +28,7 @@ std::string MakeXdfEnvelope(std::string_view text) {
     checksum += plain;
     envelope[kXdfHeaderSize + i] = static_cast<char>(plain ^ (i & 0xFF));
   }
-  std::memcpy(envelope.data(), kMagic, sizeof kMagic);
+  std::memcpy(envelope.data(), kXdfMagic, sizeof kXdfMagic);
   PutU32(envelope.data() + 4, kFormatWord);
   PutU32(envelope.data() + 8, kChecksumValid);
   PutU32(envelope.data() + 12, checksum);
@@ -46,7 +46,7 @@ bool WriteXdfFile(std::string_view path, std::string_view text) {
 }
 
 bool IsXdfEnvelope(std::string_view content) {
-  return content.size() >= kXdfHeaderSize && std::memcmp(content.data(), kMagic, sizeof kMagic) == 0;
+  return content.size() >= kXdfHeaderSize && std::memcmp(content.data(), kXdfMagic, sizeof kXdfMagic) == 0;
 }
 
 bool UnmaskXdf(std::string_view content, std::string& text) {

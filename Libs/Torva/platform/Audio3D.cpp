@@ -12,7 +12,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2.0f * kPi;
 // Closer than this the emitter sits on the listener and has no direction of its own.
 constexpr float kNearDistance = 1e-5f;
-constexpr std::uint32_t kMaxChannels = 64;
+constexpr std::uint32_t kMax3DChannels = 64;
 
 // Speaker bit -> where that speaker stands, positive toward the listener's left.
 // The low-frequency bit (0x8) has no direction and is handled apart.
@@ -197,8 +197,8 @@ void Audio3D::Calculate(const Audio3DListener& listener, const Audio3DEmitter& e
   const bool onListener = !(distance >= kNearDistance);
 
   const bool countsValid = dsp.srcChannelCount > 0 && dsp.dstChannelCount > 0 &&
-                           dsp.srcChannelCount <= kMaxChannels &&
-                           dsp.dstChannelCount <= kMaxChannels;
+                           dsp.srcChannelCount <= kMax3DChannels &&
+                           dsp.dstChannelCount <= kMax3DChannels;
   if (flags & kCalculateMatrix) dsp.matrixCoefficients.clear();
   if ((flags & kCalculateMatrix) && countsValid) {
     dsp.matrixCoefficients.assign(dsp.srcChannelCount * dsp.dstChannelCount, 0.0f);

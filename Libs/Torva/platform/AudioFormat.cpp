@@ -5,7 +5,7 @@ namespace platform {
 namespace {
 constexpr std::uint32_t kMinRate = 1000;
 constexpr std::uint32_t kMaxRate = 200000;
-constexpr int kMaxChannels = 8;
+constexpr int kMaxFormatChannels = 8;
 
 AudioFormat Make(std::uint16_t tag, int channels, int rate, int bits) {
   AudioFormat format;
@@ -35,7 +35,7 @@ bool AudioFormat::IsPlayable() const {
   } else {
     return false;
   }
-  if (channels < 1 || channels > kMaxChannels) return false;
+  if (channels < 1 || channels > kMaxFormatChannels) return false;
   if (samplesPerSec < kMinRate || samplesPerSec > kMaxRate) return false;
   if (blockAlign != channels * (bitsPerSample / 8)) return false;
   return avgBytesPerSec == samplesPerSec * blockAlign;

@@ -16,7 +16,7 @@ constexpr std::uint32_t kMaxTexture3DSize = 2048;
 constexpr std::uint32_t kMaxArraySize = 2048;
 constexpr std::uint32_t kMaxConstantBufferSize = 65536;
 
-std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height, std::uint32_t depth = 1) {
+std::uint32_t HeadlessFullMipCount(std::uint32_t width, std::uint32_t height, std::uint32_t depth = 1) {
   std::uint32_t size = std::max({width, height, depth});
   std::uint32_t count = 1;
   while (size > 1) {
@@ -370,7 +370,7 @@ std::unique_ptr<GpuTexture2D> HeadlessGpuDevice::CreateTexture2D(const GpuTextur
     return Refuse<GpuTexture2D>(core, "texture too large");
   }
   if (!IsKnownFormat(desc.format)) return Refuse<GpuTexture2D>(core, "unknown texture format");
-  const std::uint32_t full = FullMipCount(desc.width, desc.height);
+  const std::uint32_t full = HeadlessFullMipCount(desc.width, desc.height);
   if (desc.mipLevels == 0) desc.mipLevels = full;
   if (desc.mipLevels > full) return Refuse<GpuTexture2D>(core, "more mip levels than the size has");
   const std::uint32_t allowed =
@@ -437,7 +437,7 @@ std::unique_ptr<GpuTexture3D> HeadlessGpuDevice::CreateTexture3D(const GpuTextur
   if (!IsKnownFormat(desc.format) || IsDepthFormat(desc.format) || GpuFormatIsPackedPairs(desc.format)) {
     return Refuse<GpuTexture3D>(core, "format a volume texture cannot take");
   }
-  const std::uint32_t full = FullMipCount(desc.width, desc.height, desc.depth);
+  const std::uint32_t full = HeadlessFullMipCount(desc.width, desc.height, desc.depth);
   if (desc.mipLevels == 0) desc.mipLevels = full;
   if (desc.mipLevels > full) return Refuse<GpuTexture3D>(core, "more mip levels than the size has");
   if ((desc.bindFlags & ~(GpuBind::ShaderResource | GpuBind::RenderTarget)) != 0) {

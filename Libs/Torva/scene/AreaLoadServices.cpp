@@ -10,7 +10,7 @@
 
 namespace {
 
-AreaLoadServices* g_installed = nullptr;
+AreaLoadServices* g_installedAreaLoad = nullptr;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void AreaLoadServices::FlushSoundVoices() {
 
 AreaLoadServices& AreaLoadServices::Get() {
   static AreaLoadServices defaults;
-  return g_installed != nullptr ? *g_installed : defaults;
+  return g_installedAreaLoad != nullptr ? *g_installedAreaLoad : defaults;
 }
 
-void AreaLoadServices::Install(AreaLoadServices* services) { g_installed = services; }
+void AreaLoadServices::Install(AreaLoadServices* services) { g_installedAreaLoad = services; }

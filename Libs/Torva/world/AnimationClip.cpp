@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 48;
+constexpr uint32_t kClipHeaderSize = 48;
 constexpr uint32_t kTrackSize = 128;
 constexpr uint32_t kEventTrackSize = 16;
 constexpr uint32_t kExtensionSize = 28;
@@ -136,7 +136,7 @@ AnimationClip::AnimationClip(std::string name, std::vector<uint8_t> image)
 AnimationClip::~AnimationClip() = default;
 
 bool AnimationClip::Accept(const uint8_t* image, size_t size) {
-  if (image == nullptr || size < kHeaderSize || size > std::numeric_limits<uint32_t>::max()) return false;
+  if (image == nullptr || size < kClipHeaderSize || size > std::numeric_limits<uint32_t>::max()) return false;
   if (std::memcmp(image, "ANIM", 4) != 0 || ReadU32(image + 4) != kVersion) return false;
   const ImageCheck check(image, static_cast<uint32_t>(size));
 
@@ -353,7 +353,7 @@ const uint8_t* AnimationClip::GetLightRecord() const {
 }
 
 std::string_view AnimationClip::GetImageString(const uint8_t* image, uint32_t size, uint32_t index) {
-  if (image == nullptr || size < kHeaderSize) return {};
+  if (image == nullptr || size < kClipHeaderSize) return {};
   const uint32_t table = ReadU32(image + 40);
   const uint32_t pool = ReadU32(image + 44);
   const uint64_t entry = table + uint64_t{index} * 4;
