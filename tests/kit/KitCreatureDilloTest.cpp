@@ -97,6 +97,13 @@ class KitCreatureDillo : public hero_yard::KitHeroYard {
   achievements_test::ScopedRecordingAchievements achievements_;
 };
 
+TEST_F(KitCreatureDillo, ItKeepsItsOwnRadiiWhateverItsLevelDataSaysAndSavesNothing) {
+  // Its zone entry gives it "PatrolRadius = 7" and "Leash = 9".
+  EXPECT_FLOAT_EQ(Script()->patrolRadius, 1.0f);
+  EXPECT_FLOAT_EQ(Script()->leashRadius, 3.0f);
+  EXPECT_EQ(kit_.SavedVariables(*Dillo()), "");
+}
+
 TEST_F(KitCreatureDillo, CloseInFrontItBitesHimForTheTablesAmount) {
   EXPECT_EQ(Dillo()->health, 2);
   // The level's load set it wandering.
