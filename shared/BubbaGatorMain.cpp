@@ -26,12 +26,12 @@ constexpr const char* kSource = "bubbaGator";
 constexpr const char* kShadowTexture = "bubbagatorshadow";
 constexpr float kSlideSpeed = 3.0f;
 constexpr float kTauntFacing = 0.7f;
-// Idle sounds play positionally, quieter with distance.
-constexpr uint32_t kIdleSoundFlags = 0x28;
-constexpr uint32_t kWindUpSoundFlags = 0x20;
+// Idle sounds are placed at the gator; both kinds report their end.
+constexpr uint32_t kIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
+constexpr uint32_t kWindUpSoundFlags = SoundFlags::kNotify;
 
-// Where the attack hits: the bone's point in the world, and how near to the
-// hero's centre it must come.
+// Which bone of an attack must come how near the hero's centre, and the attack
+// kind he is hit with.
 struct AttackReach {
   int32_t BubbaGatorMain::*bone;
   float limit;

@@ -19,6 +19,7 @@
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaEngine.h"
 #include "shared/CreaturePattern.h"
+#include "world/CollidableNode.h"
 #include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(KillerDilloMain);
@@ -28,8 +29,8 @@ namespace {
 constexpr const char* kSource = "killerdillo";
 constexpr const char* kShadowTexture = "killadilloshadow";
 constexpr uint32_t kLoopFlags = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
-constexpr uint32_t kIdleSoundFlags = 0x28;
-constexpr uint32_t kAttackSoundFlags = 0x20;
+constexpr uint32_t kIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
+constexpr uint32_t kAttackSoundFlags = SoundFlags::kNotify;
 // The bite: how far in front the hero must stand, and how straight ahead for the
 // straight bite.
 constexpr float kBiteFacing = 0.6f;
@@ -37,7 +38,8 @@ constexpr float kStraightFacing = 0.9f;
 // The head reaches him within this horizontal distance, squared.
 constexpr float kHeadReachSquared = 0.18f * 0.18f;
 constexpr float kShakeMagnitude = 1.5f;
-constexpr float kShakeHalfMagnitude = -1.0f;
+// A negative duration lasts half the magnitude: 0.75 s.
+constexpr float kShakeDuration = -1.0f;
 
 float HorizontalLengthSquared(const Vector3& v) { return v.x * v.x + v.z * v.z; }
 
@@ -257,8 +259,9 @@ void KillerDilloMain::OnCollision(int32_t flag, TorvaSceneNode* other, Collision
       HandleMessage(this, kMessageExplode, 0);
       return;
     }
-    const bool solid = other == nullptr || (dynamic_cast<CollidableNode*>(other) != nullptr &&
-                                            static_cast<CollidableNode*>(other)->HasCollisionParts());
+    // A node that collides as geometry stops it as the world does.
+    const auto* body = dynamic_cast<CollidableNode*>(other);
+    const bool solid = other == nullptr || (body != nullptr && body->HasCollisionParts());
     if (solid && hit != nullptr && critter != nullptr && std::fabs(hit->plane.y) < std::cos(critter->slopeLimit)) {
       HandleMessage(this, kMessageExplode, 0);
       return;
@@ -275,7 +278,7 @@ void KillerDilloMain::OnTouchHero(int32_t flag, TorvaSceneNode* other, Collision
   MonsterMain::OnTouchHero(flag, other, hit);
 }
 
-void KillerDilloMain::Blow() {
+void KillerDilloMain::BlowUp() {
   // One explosion per dillo, however many contacts the move that set it off had.
   if (exploded) return;
   exploded = true;
@@ -289,7 +292,7 @@ void KillerDilloMain::Blow() {
       SendHeroHit(this, "explode");
       CameraManager* cameras = GetCameraManager();
       if (GameCam* camera = cameras != nullptr ? cameras->FindCamera(cameras->GetCurrentName()) : nullptr) {
-        camera->StartShake(kShakeMagnitude, kShakeHalfMagnitude);
+        camera->StartShake(kShakeMagnitude, kShakeDuration);
       }
     }
   }
@@ -358,7 +361,7 @@ void KillerDilloMain::HandleMessage(TorvaScript* sender, int32_t number, Message
       MonsterMain::HandleMessage(sender, number, argument);
       return;
     case kMessageExplode:
-      Blow();
+      BlowUp();
       return;
     default:
       MonsterMain::HandleMessage(sender, number, argument);

@@ -75,7 +75,7 @@ class KillerDilloMain : public MonsterMain {
  private:
   void TestBiteHit();
   void Sense();
-  void Blow();
+  void BlowUp();
   void PlayNext(ClipList& clips, bool loop);
   void StartLoopSound(const char* cue);
   void StopLoopSound();
