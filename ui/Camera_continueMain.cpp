@@ -107,16 +107,21 @@ void Camera_continueMain::Update() {
     auto* camera = dynamic_cast<AnimCam*>(GetNode());
     if (camera != nullptr && camera->path) camera->path->SetSpeed(kSkipSpeed);
   }
-  if (RunOut(createdByDelay, dt)) {
+  // Every running delay counts this frame's step before any is restarted, so each text
+  // shows for its whole time.
+  const bool createdBy = RunOut(createdByDelay, dt);
+  const bool musicBy = RunOut(musicByDelay, dt);
+  const bool hide = RunOut(hideDelay, dt);
+  if (hide && overlay != nullptr) overlay->visible = false;
+  if (createdBy) {
     ShowCredit("createdby");
     musicByDelay = kMusicByDelay;
     hideDelay = kHideDelay;
   }
-  if (RunOut(musicByDelay, dt)) {
+  if (musicBy) {
     ShowCredit("musicby");
     hideDelay = kHideDelay;
   }
-  if (RunOut(hideDelay, dt) && overlay != nullptr) overlay->visible = false;
 }
 
 void Camera_continueMain::OnAnimationFinished() {

@@ -117,7 +117,11 @@ void SavedGamesScreen::LateUpdate() {
         }
         break;
       case kChapterBook:
-        if (GetChildren().empty()) mode = kChoosing;
+        // The chapter book destroys itself when the player backs out of it.
+        if (std::none_of(GetChildren().begin(), GetChildren().end(),
+                         [](const TorvaSceneNode* child) { return child->IsAlive(); })) {
+          mode = kChoosing;
+        }
         break;
       case kChoosing:
         Choose(*input, device, command);
@@ -151,7 +155,10 @@ void SavedGamesScreen::Choose(InputManager& input, const InputDevice* device, in
     }
     LevelManager* levels = LevelManager::Get();
     if (levels != nullptr) levels->currentSlot = selected;
-    if (levels == nullptr || !levels->ContinueSavedGame()) {
+    // The area comes from a save file and becomes part of a path: a name that is not
+    // plain is a corrupt save.
+    const bool plain = IsPlainName(rows[static_cast<size_t>(selected)].area);
+    if (levels == nullptr || !plain || !levels->ContinueSavedGame()) {
       savedMode = kChoosing;
       mode = kCorrupt;
     }
