@@ -17,7 +17,10 @@
 #include "platform/VirtualKeys.h"
 #include "render/assets/BitmapFont.h"
 #include "ui/AttractMode.h"
+#include "scene/ScriptManager.h"
+#include "scene/SoundManager.h"
 #include "ui/ChaptersMenu.h"
+#include "ui/DemoLauncher.h"
 #include "ui/FadeToBlack.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/FrontEndUI.h"
@@ -300,6 +303,49 @@ TEST_F(FrontEndMenuTest, FrontEndHostsTheOptionsAndOneChildMenu) {
   EXPECT_FALSE(attract->IsAlive());
   front.SetChildMenu(new AttractMode());
   // The destructor takes the child along.
+}
+
+TEST_F(FrontEndMenuTest, DemoLauncherFadesPictureAndSoundOutOverThreeSeconds) {
+  SetAllVolumes(0.8f, 0.6f, 0.9f, 1.0f);
+  SoundManager::musicFade = 0.5f;
+  auto* holder = new TorvaSceneNode(0);
+  engine->GetSceneManager()->AddNode(holder, 0);
+  // Made from level data by its class name.
+  holder->AttachScriptByName("DemoLauncher");
+  auto* launcher = dynamic_cast<DemoLauncher*>(holder->GetScript());
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_NE(launcher->fade, nullptr);
+  EXPECT_TRUE(input->inputBlocked);
+  EXPECT_FLOAT_EQ(launcher->musicLevel, 0.3f);
+  FadeToBlack& fade = *launcher->fade;
+
+  // The game's frames: the clock, its timed messages, then the scene.
+  const auto frame = [&](float seconds) {
+    input->step = seconds;
+    input->gameTimeF += seconds;
+    input->gameTime += seconds;
+    ScriptManager::Instance().DispatchTimedMessages();
+    engine->GetSceneManager()->Update();
+  };
+  for (int i = 0; i < 45; ++i) frame(1.0f / 30.0f);
+  EXPECT_EQ(fade.GetAlpha(), 127u);
+  EXPECT_NEAR(SoundManager::soundVolume, 0.4f, 1e-3f);
+  EXPECT_NEAR(SoundManager::musicVolume, 0.15f, 1e-3f);
+  EXPECT_NEAR(SoundManager::cinematicVolume, 0.45f, 1e-3f);
+  for (int i = 0; i < 50; ++i) frame(1.0f / 30.0f);
+  EXPECT_EQ(fade.GetAlpha(), 255u);
+  // Silent at the timer, three seconds in.
+  EXPECT_NEAR(SoundManager::soundVolume, 0.0f, 1e-5f);
+  EXPECT_NEAR(SoundManager::musicVolume, 0.0f, 1e-5f);
+  EXPECT_NEAR(SoundManager::cinematicVolume, 0.0f, 1e-5f);
+  // After its timer it updates no more: the volumes are left alone.
+  SoundManager::soundVolume = 0.7f;
+  frame(1.0f / 30.0f);
+  EXPECT_EQ(SoundManager::soundVolume, 0.7f);
+
+  input->inputBlocked = false;
+  SoundManager::musicFade = 1.0f;
+  SetAllVolumes(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 }  // namespace
