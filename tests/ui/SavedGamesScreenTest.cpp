@@ -13,6 +13,8 @@
 #include "UiTestSupport.h"
 #include "core/LevelManager.h"
 #include "platform/VirtualKeys.h"
+#include "objects/AnimCam.h"
+#include "scene/SceneAnimation.h"
 #include "scene/TorvaScript.h"
 #include "ui/Camera_continueMain.h"
 #include "ui/ChaptersMenu.h"
@@ -226,11 +228,29 @@ TEST_F(SavedGamesScreenTest, SaveTimeIsShownInLocalTime) {
   EXPECT_EQ(SavedGamesScreen::FormatSaveTime(screen.rows[0].saveTime), u"03/14/2015 03:09 PM");
 }
 
+// A camera path that only remembers the speeds it is given.
+class RecordedPath final : public SceneAnimation {
+ public:
+  void SetSpeed(float signedSpeed) override { speeds.push_back(signedSpeed); }
+  bool Advance(TorvaScript*) override { return false; }
+  void SampleTrack(int, Vector3&, Vector3&) const override {}
+  void UpdateEventTracks(TorvaScript*) override {}
+  std::vector<float> speeds;
+};
+
+// Logs the message numbers it gets.
+class RecordingScript final : public TorvaScript {
+ public:
+  explicit RecordingScript(TorvaSceneNode* node) : TorvaScript(node) {}
+  void HandleMessage(TorvaScript*, int32_t number, MessageArgument) override { messages.push_back(number); }
+  std::vector<int32_t> messages;
+};
+
 class TitleCameraTest : public ui_test::UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    node = new TorvaSceneNode(0);
+    node = new AnimCam();
     engine->GetSceneManager()->AddNode(node, 0);
     script = new Camera_continueMain(node);
     node->AttachScript(script);
@@ -245,7 +265,7 @@ class TitleCameraTest : public ui_test::UiFixture {
     }
   }
 
-  TorvaSceneNode* node = nullptr;
+  AnimCam* node = nullptr;
   Camera_continueMain* script = nullptr;
 };
 
@@ -306,6 +326,43 @@ TEST_F(TitleCameraTest, CreditTextsFollowTheLogoOnTheirDelays) {
   overlay.visible = false;
   overlay.LateUpdate();
   EXPECT_FLOAT_EQ(overlay.GetOpacity(), 0.5f);
+}
+
+TEST_F(TitleCameraTest, SkipJumpsToThePathsEndAndTheEndTellsTheLevelScript) {
+  auto* path = new RecordedPath();
+  node->path = SmartRef<SceneAnimation>(path);
+  // No pad changed: Enter or Space skip, other keys do not.
+  struct Case {
+    int key;
+    size_t speeds;
+  };
+  const Case cases[] = {{0, 0}, {platform::VK_ESCAPE, 0}, {platform::VK_RETURN, 1}, {platform::VK_SPACE, 2}};
+  for (const Case& c : cases) {
+    if (c.key != 0) input->keyPressed[static_cast<size_t>(c.key)] = true;
+    input->step = 1.0f / 60.0f;
+    script->Update();
+    input->ClearFrameEdges();
+    ASSERT_EQ(path->speeds.size(), c.speeds) << c.key;
+  }
+  EXPECT_EQ(path->speeds.back(), 1000.0f);
+
+  LevelManager* levels = LevelManager::Create();
+  levels->currentLevel = std::make_unique<CurrentLevel>();
+  auto* shop = new TorvaSceneNode(0);
+  engine->GetSceneManager()->AddNode(shop, 0);
+  auto* levelScript = new RecordingScript(shop);
+  shop->AttachScript(levelScript);
+  levels->currentLevel->levelScript = levelScript;
+  TitleHud* overlay = script->overlay;
+  script->OnAnimationFinished();
+  EXPECT_EQ(script->overlay, nullptr);
+  EXPECT_FALSE(overlay->IsAlive());
+  EXPECT_EQ(levelScript->messages, std::vector<int32_t>{15});
+  // A second flight makes a new overlay.
+  script->Activate();
+  EXPECT_NE(script->overlay, nullptr);
+  levels->currentLevel.reset();
+  LevelManager::Destroy();
 }
 
 }  // namespace
