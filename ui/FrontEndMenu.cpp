@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/FontManager.h"
 #include "core/LocalizedStrings.h"
