@@ -46,6 +46,8 @@ class KitCombat : public hero_yard::KitHeroYard {
   void SetUp() override {
     KitHeroYard::SetUp();
     if (HasFatalFailure()) return;
+    // The frogs are his targets here, not his foes.
+    StillFrogs();
     for (const std::string& name : kFrogs) ASSERT_NE(kit_.FindCritter(name), nullptr) << name;
     crate_ = kit_.FindCritter("crate");
     ASSERT_NE(crate_, nullptr);

@@ -31,6 +31,7 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/HUDUI.h"
+#include "shared/PitFrogMain.h"
 #include "ui/UINode.h"
 #include "world/AnimationCache.h"
 #include "world/AnimationClip.h"
@@ -38,6 +39,14 @@
 #include "world/collision/CollisionHit.h"
 
 namespace {
+
+// The frog sits where it is, neither wandering off nor going for him: he runs into it.
+void IdleFrog(Critter& frog) {
+  Globals& globals = GetGlobals();
+  globals.pitfrogChaseRange = globals.pitfrogAttackRange = 0.0f;
+  globals.pitfrogIdleBoredTimeMin = globals.pitfrogIdleBoredTimeMax = 30.0f;
+  if (auto* script = dynamic_cast<PitFrogMain*>(frog.GetScript())) script->SetState(PitFrogMain::kStateIdle);
+}
 
 // Straight down through the world tree at (x, z), from high above.
 RefHandle<CollisionHit> GroundAt(float x, float z) {
@@ -283,6 +292,7 @@ TEST_F(KitHeroYard, AJumpStillCountsJustAfterHeRunsOffAnEdgeButNotLater) {
 TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
   Critter* frog = kit_.FindCritter("yardFrog");
   ASSERT_NE(frog, nullptr);
+  IdleFrog(*frog);
   Place(Vector3(35.0f, 0.0f, 20.0f));
   const std::int32_t health = hero_->health;
   const std::int32_t damage = GetCritterManager()->GetDamageRecord("pitfrog", "bump").damage;
@@ -361,6 +371,7 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     }
     Critter* frog = kit_.FindCritter("yardFrog");
     ASSERT_NE(frog, nullptr);
+    IdleFrog(*frog);
     Place(Vector3(35.0f, 0.0f, 20.0f));
     hero_->fields.lives = c.lives;
     hero_->health = 1;

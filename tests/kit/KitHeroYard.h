@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/Globals.h"
 #include "core/HeroInterface.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
@@ -110,6 +111,13 @@ class KitHeroYard : public ::testing::Test {
   }
 
   std::string TopScript() const { return kit_.ScriptStack(*hero_).back(); }
+
+  // The frogs as plain targets until the kit starts again: they wander and bump him when
+  // they meet, but neither chase him nor lash out.
+  static void StillFrogs() {
+    GetGlobals().pitfrogChaseRange = 0.0f;
+    GetGlobals().pitfrogAttackRange = 0.0f;
+  }
 
   GameKit kit_;
   Taddo* hero_ = nullptr;
