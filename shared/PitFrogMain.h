@@ -82,7 +82,7 @@ class PitFrogMain : public MonsterMain {
   // A locator whose position becomes the home; saved as read.
   std::string patrolLoc;
   // The level's "pit" as read; saved as read.
-  std::string pit = "false";
+  std::string pit;
   // Cleared: the spin is the frog's only attack.
   bool tongueAttacks = true;
   // Which hover-land clip (0 to 2) the landing plays.
