@@ -408,8 +408,9 @@ TEST(KitDemoLevelDeathTest, AClassAlreadyRegisteredKeepsItsName) {
       testing::ExitedWithCode(0), "");
 }
 
-// The courtyard's frogs with the real hero, who fights them through the pad.
-class KitDemoLevelFrogs : public hero_yard::KitHeroYard {
+// The courtyard's frogs with the real hero, who fights them through the pad; on a copy of
+// the data, for the tuning a test changes.
+class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
  protected:
   std::string LevelName() const override { return "frenchQuarter"; }
   std::string ZoneName() const override { return "courtyard"; }

@@ -40,7 +40,8 @@
 
 namespace {
 
-// The frog sits where it is, neither wandering off nor going for him: he runs into it.
+// The frog sits where it is, neither wandering off nor going for him: he runs into it. The
+// tuning it changes needs the fixture's copy of the data.
 void IdleFrog(Critter& frog) {
   Globals& globals = GetGlobals();
   globals.pitfrogChaseRange = globals.pitfrogAttackRange = 0.0f;
@@ -289,7 +290,7 @@ TEST_F(KitHeroYard, AJumpStillCountsJustAfterHeRunsOffAnEdgeButNotLater) {
   }
 }
 
-TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
+TEST_F(KitHeroYardTuned, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
   Critter* frog = kit_.FindCritter("yardFrog");
   ASSERT_NE(frog, nullptr);
   IdleFrog(*frog);
@@ -341,7 +342,7 @@ TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
   EXPECT_GE(highest, hop * hop / (2.0f * hero_->GetGravity()) - hop / 60.0f);
 }
 
-TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheGameIsOver) {
+TEST_F(KitHeroYardTuned, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheGameIsOver) {
   // The real HUD's counters: which of them take his opacity, and whether one is on screen
   // for its display time.
   const auto widget = [&](const char* name) -> UINode* {

@@ -112,13 +112,6 @@ class KitHeroYard : public ::testing::Test {
 
   std::string TopScript() const { return kit_.ScriptStack(*hero_).back(); }
 
-  // The frogs as plain targets until the kit starts again: they wander and bump him when
-  // they meet, but neither chase him nor lash out.
-  static void StillFrogs() {
-    GetGlobals().pitfrogChaseRange = 0.0f;
-    GetGlobals().pitfrogAttackRange = 0.0f;
-  }
-
   GameKit kit_;
   Taddo* hero_ = nullptr;
   TaddoMain* main_ = nullptr;
@@ -131,6 +124,13 @@ class KitHeroYardTuned : public KitHeroYard {
     KitOptions options;
     options.copyData = true;
     return options;
+  }
+
+  // The frogs as plain targets: they wander and bump him when they meet, but neither chase
+  // him nor lash out.
+  static void StillFrogs() {
+    GetGlobals().pitfrogChaseRange = 0.0f;
+    GetGlobals().pitfrogAttackRange = 0.0f;
   }
 };
 
