@@ -1,5 +1,6 @@
-// The demo level's courtyard played through the kit: its frogs patrol and die to the
-// hero's slaps with the drops the damage table gives, its use pad opens the doors while
+// The demo level's courtyard played through the kit: its frogs patrol, chase and lash the
+// hero, die to his slaps with the drops the damage table gives and replay alike from the
+// same seed and pad, its use pad opens the doors while
 // the door camera shows them, a sack put down by a wall lands clear of it, and level code
 // finds the zone's regions and objects by name.
 #include <gtest/gtest.h>
