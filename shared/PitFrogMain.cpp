@@ -151,7 +151,9 @@ void PitFrogMain::BlendNext(ClipList& list, bool loop) {
 }
 
 void PitFrogMain::PlayNext(ClipList& list) {
-  if (auto* model = dynamic_cast<GatorNode*>(GetNode())) model->SetAnimation(TakeNextShuffledHandle(list), false, false);
+  if (auto* model = dynamic_cast<GatorNode*>(GetNode())) {
+    model->SetAnimation(TakeNextShuffledHandle(list), false, false);
+  }
 }
 
 void PitFrogMain::StartTongueAttack(ClipList& list) {
@@ -427,8 +429,9 @@ void PitFrogMain::Update() {
       break;
   }
   MoveNode(critter->GetGravity());
-  // The move may have ended the frog (a kill surface) or its script.
-  if (!IsAlive() || GetCritter() == nullptr || !critter->IsAlive() || critter->killDone) return;
+  // The move may have ended the frog or its script, or stopped it: back into its pit, or
+  // over to the fall script of a kill surface, which it must not steer from here.
+  if (!IsAlive() || GetUpdateCount() == 0 || !critter->IsAlive() || critter->killDone) return;
   SenseHero(GatorNode::GetClock().GetStep());
 }
 

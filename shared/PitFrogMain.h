@@ -38,7 +38,13 @@ class PitFrogMain : public MonsterMain {
   };
   // 0 the boredom (or re-lurk) timer, 1 the lurker's look-out, 2 the idle sounds,
   // 3 and 4 the landing's monster switch and return point.
-  enum Timer : int32_t { kTimerBored = 0, kTimerLookOut = 1, kTimerSound = 2, kTimerBecomeMonster = 3, kTimerReturnPoint = 4 };
+  enum Timer : int32_t {
+    kTimerBored = 0,
+    kTimerLookOut = 1,
+    kTimerSound = 2,
+    kTimerBecomeMonster = 3,
+    kTimerReturnPoint = 4,
+  };
   static constexpr int32_t kMessageHeroRespawned = 2;
   static constexpr int32_t kMessageHeroDied = 4;
   static constexpr int32_t kMessageLevelLoaded = 6;

@@ -420,6 +420,17 @@ TEST_F(PitFrog, AKillSurfaceSendsAPitFrogBackIntoItsPitAndAnOrdinaryFrogToItsFal
   }
 }
 
+TEST_F(PitFrog, AFrogWhoseMoveMeetsAKillSurfaceFallsAndNoLongerChases) {
+  SetWorld(collide_test::MakeFloor(0.0f, 20.0f, 0x10000 | MonsterMain::kKillSurface));
+  PitFrogMain* frog = MakeFrog("", Vector3(0.0f, 0.0f, 0.0f));
+  // Within its chase range.
+  PutHero(Vector3(0.0f, 0.0f, 1.0f));
+  for (int frame = 0; frame < 10 && frog->GetCritter()->GetScript() == frog; ++frame) Frame({frog});
+  EXPECT_NE(frog->GetCritter()->GetScript(), frog) << "the fall takes over";
+  EXPECT_EQ(frog->state, PitFrogMain::kStateIdle);
+  EXPECT_EQ(frog->mode, CritterMain::kModeNone);
+}
+
 TEST_F(PitFrog, AWalkBackThatHitsAWallGivesUpAndPatrols) {
   PitFrogMain* frog = MakeFrog("pit = true;");
   frog->state = PitFrogMain::kStateReturning;
@@ -454,7 +465,8 @@ TEST_F(PitFrog, SavedLinesFollowTheCritterLinesAndLoadBackTheSame) {
       {"pit = true; landFacing = 1 0 0; patrolLoc = pond; hoverAnim = 2;",
        "\t\tpatrolLoc = pond;\n\t\tpit = true;\n\t\tlandFacing = 1.000000 0.000000 0.000000;\n"},
       // Out of a pit the locator is not read; its facing stays unset.
-      {"pit = false; patrolLoc = pond;", "\t\tpatrolLoc = ;\n\t\tpit = false;\n\t\tlandFacing = 0.000000 0.000000 0.000000;\n"},
+      {"pit = false; patrolLoc = pond;",
+       "\t\tpatrolLoc = ;\n\t\tpit = false;\n\t\tlandFacing = 0.000000 0.000000 0.000000;\n"},
       {"", "\t\tpatrolLoc = ;\n\t\tpit = false;\n\t\tlandFacing = 0.000000 0.000000 0.000000;\n"},
       // The radii the base writes come first, and are not read back.
       {"pit = yes; landFacing = 0 0 -2; PatrolRadius = 4;",
