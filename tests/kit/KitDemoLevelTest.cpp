@@ -611,7 +611,10 @@ TEST_F(KitDemoLevelFrogs, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {
   // A slap where the dead frog stood changes nothing.
   ASSERT_TRUE(StepNotingDrops([&] { return main_->state == TaddoMain::kIdle; }, 240));
   PressButtons(kAttack);
-  ASSERT_TRUE(StepNotingDrops([] { return false; }, 60) || true);
+  for (int frame = 0; frame < 60; ++frame) {
+    ASSERT_TRUE(kit_.Step());
+    NoteDrops();
+  }
   EXPECT_EQ(Dropped(true), first.beads[0] + death.beads[0]);
   EXPECT_EQ(kit_.FindCritter("pitfrog1"), nullptr);
 }
