@@ -294,7 +294,7 @@ void BubbaGatorMain::HandleMessage(TorvaScript* sender, int32_t number, MessageA
       const HitInfo& info = *argument.As<const HitInfo>();
       const bool blocking = state == kBlockStart || state == kBlockHold;
       // The count field says whether the hit may be blocked.
-      if (blocking && info.count != 0 && ToLower(info.source) == "taddo" && info.attackKind != "headslam") {
+      if (blocking && info.blockable != 0 && ToLower(info.source) == "taddo" && info.attackKind != "headslam") {
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;
       }

@@ -440,7 +440,7 @@ void PitFrogMain::SenseHero(float dt) {
   Critter* hero = GetCritterManagerInterface().GetHero();
   if (critter == nullptr || hero == nullptr) return;
   const Globals& globals = GetGlobals();
-  const float range = chaseRange != 0.0f ? chaseRange : globals.pitfrogChaseRange;
+  const float range = chaseRangeOverride != 0.0f ? chaseRangeOverride : globals.pitfrogChaseRange;
   const float scale = critter->GetScale()->x;
   const Vector3 heroAt = hero->GetWorldPosition();
   switch (state) {

@@ -95,8 +95,6 @@ class PitFrogMain : public MonsterMain {
   int32_t hoverAnim = 0;
   // Seconds before a pit frog that lost the hero walks back.
   float returnTimer = 0.0f;
-  // A level frog's own chase range; 0 takes the tuning's.
-  float chaseRange = 0.0f;
 
  private:
   // The facing along landFacing, kept when it has no horizontal length.

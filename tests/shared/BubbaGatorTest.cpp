@@ -132,7 +132,7 @@ class BubbaGator : public hero_test::HeroFixture {
     HitInfo hit;
     hit.source = source;
     hit.attackKind = kind;
-    hit.count = count;
+    hit.blockable = count;
     script->HandleMessage(nullptr, MonsterMain::kMessageHit, &hit);
   }
 
