@@ -68,6 +68,8 @@ class CritterMain : public TorvaScript {
   std::string chaseTargetName;
   float speed = 1.0f;
   float turnRate = 1.0f;
+  // A creature's chase range when non-zero; 0 keeps the creature's own tuning.
+  float chaseRangeOverride = 0.0f;
   bool ledgeCheck = true;
   // While set the heading holds until the node faces it.
   bool turning = false;

@@ -163,13 +163,16 @@ Critter* CritterManager::SpawnCritterFromData(const std::string& name, const std
 }
 
 void CritterManager::RegisterCritter(const std::string& name, Critter* critter) {
-  registry_.try_emplace(ToLower(name), critter);
+  if (registry_.try_emplace(ToLower(name), critter).second) orderedStale_ = true;
 }
 
 void CritterManager::UnregisterCritter(const std::string& name, const Critter* critter) {
   if (critter != nullptr && critter == hero_) hero_ = nullptr;
   const auto found = registry_.find(ToLower(name));
-  if (found != registry_.end() && found->second == critter) registry_.erase(found);
+  if (found != registry_.end() && found->second == critter) {
+    registry_.erase(found);
+    orderedStale_ = true;
+  }
 }
 
 Critter* CritterManager::FindCritter(const std::string& name) const {
@@ -188,7 +191,7 @@ void CritterManager::CollectCrittersByPrefix(std::vector<Critter*>& list, std::s
 
 void CritterManager::CollectCrittersNear(const Vector3& point, float radius, std::vector<Critter*>& list) const {
   list.clear();
-  for (const auto& [key, critter] : registry_) {
+  for (Critter* critter : Ordered()) {
     if (!IsLive(*critter) || critter->TestFlags(TorvaSceneNode::kFlagHidden)) continue;
     const Vector3 at = critter->GetWorldPosition();
     const float dy = point.y - at.y;
@@ -198,6 +201,16 @@ void CritterManager::CollectCrittersNear(const Vector3& point, float radius, std
     const float reach = critter->GetRadius() + radius;
     if (dx * dx + dz * dz <= reach * reach) list.push_back(critter);
   }
+}
+
+const std::vector<Critter*>& CritterManager::Ordered() const {
+  if (orderedStale_) {
+    ordered_.clear();
+    ordered_.reserve(registry_.size());
+    for (const auto& [key, critter] : registry_) ordered_.push_back(critter);
+    orderedStale_ = false;
+  }
+  return ordered_;
 }
 
 std::vector<std::pair<std::string, Critter*>> CritterManager::Snapshot(std::string_view prefix, int32_t zone) const {
@@ -267,6 +280,7 @@ void CritterManager::RemoveCritter(const std::string& name) {
   if (found == registry_.end()) return;
   Critter* critter = found->second;
   registry_.erase(found);
+  orderedStale_ = true;
   critter->Destroy();
 }
 
@@ -277,6 +291,7 @@ void CritterManager::RemoveCrittersByPrefix(std::string_view prefix) {
     if (HasPrefix(*it->second, lower)) {
       removed.push_back(it->second);
       it = registry_.erase(it);
+      orderedStale_ = true;
     } else {
       ++it;
     }
@@ -287,6 +302,7 @@ void CritterManager::RemoveCrittersByPrefix(std::string_view prefix) {
 void CritterManager::Clear() {
   std::map<std::string, Critter*, std::less<>> removed;
   removed.swap(registry_);
+  orderedStale_ = true;
   for (const auto& [key, critter] : removed) critter->Destroy();
   damage_.Clear();
   hero_ = nullptr;

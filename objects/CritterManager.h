@@ -120,7 +120,13 @@ class CritterManager final : public CritterManagerInterface {
   // Whether the snapshot's entry still names that critter.
   bool StillFiled(const std::pair<std::string, Critter*>& entry) const;
 
+  // The registry's critters in its order, remade after it changed: the searches by place
+  // walk them every frame, and a flat list walks far faster than the tree.
+  const std::vector<Critter*>& Ordered() const;
+
   std::map<std::string, Critter*, std::less<>> registry_;
+  mutable std::vector<Critter*> ordered_;
+  mutable bool orderedStale_ = true;
   DamageTable damage_;
   Critter* hero_ = nullptr;
   int32_t spawnCounter_ = 0;

@@ -11,5 +11,5 @@ struct HitInfo
     std::string source;      // type name of the node that deals the hit
     std::string attackKind;  // "punch...", "spin", "headslam", "bump", ...
     float damageFactor = 1.0f;
-    int count = 1;
+    int blockable = 1;       // 0: no block turns it aside
 };

@@ -1,7 +1,9 @@
 #include "objects/WeaponMain.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "core/HeroInterface.h"
 #include "objects/Critter.h"
@@ -22,6 +24,21 @@ namespace {
 
 constexpr int32_t kMessageHit = 0;
 constexpr const char* kHeroSource = "taddo";
+
+// Where the critter stands or belongs in the address-ordered list. Without data-dependent
+// branches: a wide sphere asks it for every monster it meets, every frame.
+size_t SortedSlot(const std::vector<Critter*>& list, const Critter* critter) {
+  if (list.empty()) return 0;
+  const auto key = reinterpret_cast<uintptr_t>(critter);
+  Critter* const* base = list.data();
+  size_t count = list.size();
+  while (count > 1) {
+    const size_t half = count / 2;
+    base = reinterpret_cast<uintptr_t>(base[half]) < key ? base + half : base;
+    count -= half;
+  }
+  return static_cast<size_t>(base - list.data()) + (reinterpret_cast<uintptr_t>(*base) < key ? 1 : 0);
+}
 
 TorvaSceneNode* SceneRoot() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -121,14 +138,17 @@ void WeaponMain::HitVictims(float radius) {
   TorvaSceneNode* node = GetNode();
   if (manager == nullptr || node == nullptr) return;
   const TorvaSceneNode* hero = CoreServices::GetHero().GetHeroNode();
-  std::vector<Critter*> near;
+  // The storage is reused from step to step; taken out while in use, as a victim's
+  // handling of its hit may reach another step of this weapon.
+  std::vector<Critter*> near = std::move(nearScratch_);
   manager->CollectCrittersNear(node->GetWorldPosition(), radius, near);
-  for (Critter* victim : near) {
+  for (size_t i = 0; i < near.size(); ++i) {
+    Critter* victim = near[i];
     if (victim == hero || victim == manager->GetHero() || victim->kind != kCritterCreature) continue;
     // Kept sorted: a wide sphere meets the same victims every frame.
-    const auto slot = std::lower_bound(hitList.begin(), hitList.end(), victim, std::less<>());
-    if (slot != hitList.end() && *slot == victim) continue;
-    hitList.insert(slot, victim);
+    const size_t slot = SortedSlot(hitList, victim);
+    if (slot < hitList.size() && hitList[slot] == victim) continue;
+    hitList.insert(hitList.begin() + static_cast<ptrdiff_t>(slot), victim);
     HitInfo hit;
     hit.source = kHeroSource;
     hit.attackKind = attackKind;
@@ -137,6 +157,7 @@ void WeaponMain::HitVictims(float radius) {
     if (TorvaScript* script = victim->GetScript()) script->HandleMessage(this, kMessageHit, &hit);
     if (before > 0 && victim->health < 1) OnVictimKilled(victim);
   }
+  nearScratch_ = std::move(near);
 }
 
 void WeaponMain::OnVictimKilled(Critter* /*victim*/) {}

@@ -63,4 +63,7 @@ class WeaponMain : public CarriedObjectMain {
   // The monsters the sphere of the radius meets now, each hit once.
   void HitVictims(float radius);
   FireFlyNode* LiveEffect() const;
+
+  // The critters the sphere met this step; kept between steps for its storage.
+  std::vector<Critter*> nearScratch_;
 };

@@ -234,7 +234,7 @@ void ImpMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument
       if (!argument.PointsTo<HitInfo>()) return;
       const HitInfo& hit = *argument.As<const HitInfo>();
       // The hit record's count is its blockable field.
-      if (hit.count != 0 && ToLower(hit.source) == "taddo" && hit.attackKind != "headslam" &&
+      if (hit.blockable != 0 && ToLower(hit.source) == "taddo" && hit.attackKind != "headslam" &&
           (state == kStateBlockStart || state == kStateBlockHold)) {
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;

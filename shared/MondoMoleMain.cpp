@@ -336,7 +336,7 @@ void MondoMoleMain::OnHit(TorvaScript* sender, MessageArgument argument) {
   if (!argument.PointsTo<HitInfo>()) return;
   const HitInfo& hit = *argument.As<const HitInfo>();
   const bool blocking = state == kBlockStart || state == kBlocking;
-  if (blocking && hit.count != 0 && ToLower(hit.source) == "taddo" && ToLower(hit.attackKind) != "headslam") {
+  if (blocking && hit.blockable != 0 && ToLower(hit.source) == "taddo" && ToLower(hit.attackKind) != "headslam") {
     if (Taddo* hero = GetHero()) hero->KickBackFrom(GetNode());
     return;
   }
@@ -369,7 +369,7 @@ void MondoMoleMain::HitHero() {
   hit.source = "mondomole";
   hit.attackKind = "hit";
   hit.damageFactor = 1.0f;
-  hit.count = 1;
+  hit.blockable = 1;
   Deliver(*top, this, kMessageHit, &hit);
 }
 

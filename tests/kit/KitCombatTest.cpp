@@ -38,14 +38,16 @@ const Vector3 kCastSpot(9.0f, 0.0f, 3.0f);
 // spin without touching him (his radius 0.04 and the frog's 0.066).
 constexpr float kReach = 0.11f;
 
-class KitCombat : public hero_yard::KitHeroYard {
+class KitCombat : public hero_yard::KitHeroYardTuned {
  protected:
   std::string LevelName() const override { return "taddo_combat"; }
   std::string ZoneName() const override { return "arena"; }
 
   void SetUp() override {
-    KitHeroYard::SetUp();
+    KitHeroYardTuned::SetUp();
     if (HasFatalFailure()) return;
+    // The frogs are his targets here, not his foes.
+    StillFrogs();
     for (const std::string& name : kFrogs) ASSERT_NE(kit_.FindCritter(name), nullptr) << name;
     crate_ = kit_.FindCritter("crate");
     ASSERT_NE(crate_, nullptr);

@@ -1,10 +1,14 @@
-// The demo level's courtyard played through the kit: its frogs patrol and die to the
-// hero's slaps with the drops the damage table gives, its use pad opens the doors while
+// The demo level's courtyard played through the kit: its frogs patrol, chase and lash the
+// hero, die to his slaps with the drops the damage table gives and replay alike from the
+// same seed and pad, its use pad opens the doors while
 // the door camera shows them, a sack put down by a wall lands clear of it, and level code
 // finds the zone's regions and objects by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -41,15 +45,12 @@
 #include "scene/ScriptManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
+#include "shared/PitFrogMain.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
 
 namespace {
 
-// The frog's states, as its class numbers them.
-constexpr int32_t kFrogIdle = 3;
-constexpr int32_t kFrogPatrol = 5;
-constexpr int32_t kFrogDamaged = 15;
 constexpr int32_t kDoorClosed = 0;
 constexpr int32_t kDoorOpen = 1;
 constexpr int32_t kDoorOpening = 2;
@@ -85,62 +86,6 @@ class KitDemoLevel : public testing::Test {
 
   GameKit kit_;
 };
-
-TEST_F(KitDemoLevel, FrogsPatrolInsideTheirCircleAndIdleBetweenLegs) {
-  // Out of the way: the frogs have nothing to react to.
-  kit_.Hero().Move(Vector3{3.0f, 0.0f, 4.0f});
-  const float radius = GetGlobals().pitfrogPatrolRadius;
-  ASSERT_GT(radius, 0.0f);
-  for (const char* name : {"pitfrog1", "pitfrogWest"}) {
-    SCOPED_TRACE(name);
-    ASSERT_NE(ScriptOf(kit_.FindCritter(name)), nullptr);
-  }
-  struct Watch {
-    float travelled = 0.0f;
-    float farthest = 0.0f;
-    int legs = 0;
-    int restsAfterALeg = 0;
-    bool movedWhileIdle = false;
-  };
-  std::vector<Watch> watches(2);
-  const char* names[] = {"pitfrog1", "pitfrogWest"};
-  std::vector<Vector3> last;
-  std::vector<int32_t> lastState;
-  for (const char* name : names) {
-    last.push_back(kit_.FindCritter(name)->GetWorldPosition());
-    lastState.push_back(ScriptOf(kit_.FindCritter(name))->state);
-  }
-  for (int frame = 0; frame < 40 * 60; ++frame) {
-    ASSERT_TRUE(kit_.Step());
-    for (int i = 0; i < 2; ++i) {
-      Critter* frog = kit_.FindCritter(names[i]);
-      const CritterMain* script = ScriptOf(frog);
-      const Vector3 at = frog->GetWorldPosition();
-      Watch& watch = watches[i];
-      const float step = Flat(at, last[i]);
-      watch.travelled += step;
-      watch.farthest = std::max(watch.farthest, Flat(at, frog->homePosition));
-      if (script->state == kFrogIdle && lastState[i] == kFrogIdle && step > 1e-4f) watch.movedWhileIdle = true;
-      if (script->state == kFrogPatrol && lastState[i] != kFrogPatrol) ++watch.legs;
-      if (script->state == kFrogIdle && lastState[i] == kFrogPatrol) ++watch.restsAfterALeg;
-      EXPECT_NEAR(at.y, frog->homePosition.y, 0.05f) << "frame " << frame;
-      last[i] = at;
-      lastState[i] = script->state;
-    }
-  }
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(names[i]);
-    const Watch& watch = watches[i];
-    EXPECT_GE(watch.legs, 2);
-    EXPECT_GE(watch.restsAfterALeg, 2);
-    EXPECT_GT(watch.travelled, 2.0f * radius);
-    // A walker that leaves the circle turns home at once: at walking speed and turn rate it
-    // overshoots by no more than a fraction of its speed.
-    EXPECT_LE(watch.farthest, radius + GetGlobals().pitfrogWalkSpeed * 0.5f);
-    EXPECT_GT(watch.farthest, 0.25f * radius);
-    EXPECT_FALSE(watch.movedWhileIdle);
-  }
-}
 
 // The courtyard with the real hero, driven by the pad's buttons and stick.
 class KitCourtyardPad : public hero_yard::KitHeroYard {
@@ -266,58 +211,6 @@ TEST_F(KitDemoLevel, TheFountainSprayIsDrawnThroughACameraThatDoesNotSeeTheOrigi
   ASSERT_TRUE(kit_.Step(1));
   EXPECT_EQ(sprayDraws(), 0);
   EXPECT_EQ(kit_.DrawCount() + static_cast<std::size_t>(own), shown);
-}
-
-TEST_F(KitDemoLevel, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {
-  Critter* frog = kit_.FindCritter("pitfrog1");
-  CritterMain* script = ScriptOf(frog);
-  ASSERT_NE(script, nullptr);
-  const DamageTable& damage = GetCritterManager()->GetDamageTable();
-  const DamageRecord first = damage.GetDamageRecord("pitfrog", "punch1");
-  const DamageRecord death = damage.GetDamageRecord("pitfrog", "death");
-  ASSERT_GT(frog->health, first.damage) << "the first slap must leave the frog alive";
-  ASSERT_GT(first.beads[0] + death.beads[0], 0);
-  ASSERT_GT(death.motes, 0);
-  ModelCache* models = GetModelCache();
-  ASSERT_NE(models, nullptr);
-  const ModelHandle beadModel = models->Get("bead_base");
-  ASSERT_TRUE(beadModel);
-
-  kit_.Hero().Move(frog->GetWorldPosition() + Vector3{0.0f, 0.0f, -0.8f});
-  ASSERT_TRUE(kit_.Step());
-  const std::set<std::string> before = CritterNames();
-  const auto dropped = [&](bool beads) {
-    int count = 0;
-    for (const std::string& name : CritterNames()) {
-      if (before.count(name) != 0) continue;
-      const Critter* critter = kit_.FindCritter(name);
-      if (beads ? critter->GetModel().Get() == beadModel.Get() : !critter->GetModel()) ++count;
-    }
-    return count;
-  };
-
-  kit_.Hero().Punch(*frog, 1);
-  EXPECT_EQ(frog->health, frog->maxHealth - first.damage);
-  EXPECT_EQ(script->state, kFrogDamaged);
-  EXPECT_EQ(dropped(true), first.beads[0]);
-  ASSERT_TRUE(kit_.StepUntil([&] { return script->state != kFrogDamaged; }, 120));
-  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
-
-  kit_.Hero().Punch(*frog, 2);
-  EXPECT_LE(frog->health, 0);
-  // The death punch plays out, then the frog is gone and the hero hears of it.
-  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
-  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.FindCritter("pitfrog1") == nullptr; }, 120));
-  EXPECT_EQ(dropped(true), first.beads[0] + death.beads[0]);
-  EXPECT_EQ(dropped(false), death.motes);
-  EXPECT_EQ(kit_.Hero().CountCalls("SendMessageToTopScript 11"), 1);
-  EXPECT_TRUE(frog->TestFlags(TorvaSceneNode::kFlagHidden));
-
-  // A slap on the dead frog changes nothing.
-  kit_.Hero().Punch(*frog, 3);
-  ASSERT_TRUE(kit_.Step(60));
-  EXPECT_EQ(dropped(true), first.beads[0] + death.beads[0]);
-  EXPECT_EQ(kit_.Hero().CountCalls("SendMessageToTopScript 11"), 1);
 }
 
 // The courtyard's south wall is the plane z = 0, its west wall x = 0. Facing the south
@@ -540,17 +433,271 @@ TEST(KitDemoLevelDeathTest, AClassAlreadyRegisteredKeepsItsName) {
   };
   EXPECT_EXIT(
       {
-        ScriptManager::Instance().RegisterClass("PitFrogMain", [](TorvaSceneNode* node) -> TorvaScript* {
+        ScriptManager::Instance().RegisterClass("DoorsCourtyardMain", [](TorvaSceneNode* node) -> TorvaScript* {
           return new Probe(node);
         });
         GameKit kit;
         const bool loaded = kit.Start() && kit.LoadLevel("frenchQuarter", "courtyard");
-        Critter* frog = kit.FindCritter("pitfrog1");
-        const bool kept = loaded && frog != nullptr && dynamic_cast<Probe*>(frog->GetScript()) != nullptr;
+        Critter* doors = kit.FindCritter("doorsCourtyard");
+        const bool kept = loaded && doors != nullptr && dynamic_cast<Probe*>(doors->GetScript()) != nullptr;
         kit.Shutdown();
         std::exit(kept ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The courtyard's frogs with the real hero, who fights them through the pad; on a copy of
+// the data, for the tuning a test changes.
+class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
+ protected:
+  std::string LevelName() const override { return "frenchQuarter"; }
+  std::string ZoneName() const override { return "courtyard"; }
+
+  PitFrogMain* FrogScript(const char* name) const {
+    Critter* frog = kit_.FindCritter(name);
+    return frog != nullptr ? dynamic_cast<PitFrogMain*>(frog->GetScript()) : nullptr;
+  }
+
+  // One frame with the buttons pressed, then released.
+  void PressButtons(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+  }
+
+  // Every critter that appears from now on, seen each frame (a bead he picks up at once
+  // still counts): its name and whether it wears the bead model.
+  void WatchDrops() {
+    before_.clear();
+    std::vector<Critter*> all;
+    GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
+    for (const Critter* critter : all) before_.insert(critter->GetName());
+    dropped_.clear();
+  }
+  void NoteDrops() {
+    const ModelHandle bead = GetModelCache()->Get("bead_base");
+    std::vector<Critter*> all;
+    GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
+    for (const Critter* critter : all) {
+      if (before_.count(critter->GetName()) != 0 || dropped_.count(critter->GetName()) != 0) continue;
+      dropped_[critter->GetName()] = critter->GetModel().Get() == bead.Get() && bead;
+    }
+  }
+  int Dropped(bool beads) const {
+    return static_cast<int>(std::count_if(dropped_.begin(), dropped_.end(),
+                                          [&](const auto& entry) { return entry.second == beads; }));
+  }
+  bool StepNotingDrops(const std::function<bool()>& done, int limit) {
+    return kit_.StepUntil(
+        [&] {
+          NoteDrops();
+          return done();
+        },
+        limit);
+  }
+
+  std::set<std::string> before_;
+  std::map<std::string, bool> dropped_;
+};
+
+TEST_F(KitDemoLevelFrogs, FrogsPatrolInsideTheirCircleCroakAfterALegAndRestBetweenLegs) {
+  // He stands far from both: the frogs have nothing to react to.
+  Place(Vector3{3.0f, 0.0f, 4.0f});
+  const float radius = GetGlobals().pitfrogPatrolRadius;
+  ASSERT_GT(radius, 0.0f);
+  const char* names[] = {"pitfrog1", "pitfrogWest"};
+  struct Watch {
+    float travelled = 0.0f;
+    float farthest = 0.0f;
+    int legs = 0;
+    int croaksAfterALeg = 0;
+    int restsAfterACroak = 0;
+    bool movedStandingStill = false;
+    Vector3 last;
+    int32_t lastState = -1;
+  };
+  Watch watches[2];
+  for (int i = 0; i < 2; ++i) {
+    const PitFrogMain* script = FrogScript(names[i]);
+    ASSERT_NE(script, nullptr) << names[i];
+    watches[i].last = kit_.FindCritter(names[i])->GetWorldPosition();
+    watches[i].lastState = script->state;
+  }
+  for (int frame = 0; frame < 40 * 60; ++frame) {
+    ASSERT_TRUE(kit_.Step());
+    for (int i = 0; i < 2; ++i) {
+      Critter* frog = kit_.FindCritter(names[i]);
+      const int32_t state = FrogScript(names[i])->state;
+      Watch& watch = watches[i];
+      const Vector3 at = frog->GetWorldPosition();
+      const float step = Flat(at, watch.last);
+      watch.travelled += step;
+      watch.farthest = std::max(watch.farthest, Flat(at, frog->homePosition));
+      const bool still = state == PitFrogMain::kStateIdle || state == PitFrogMain::kStateCroaking;
+      if (still && state == watch.lastState && step > 1e-4f) watch.movedStandingStill = true;
+      if (state == PitFrogMain::kStatePatrolling && watch.lastState != state) ++watch.legs;
+      if (state == PitFrogMain::kStateCroaking && watch.lastState == PitFrogMain::kStatePatrolling) {
+        ++watch.croaksAfterALeg;
+      }
+      if (state == PitFrogMain::kStateIdle && watch.lastState == PitFrogMain::kStateCroaking) ++watch.restsAfterACroak;
+      EXPECT_TRUE(state == PitFrogMain::kStateIdle || still || state == PitFrogMain::kStatePatrolling)
+          << names[i] << " frame " << frame << " state " << state;
+      EXPECT_NEAR(at.y, frog->homePosition.y, 0.05f) << "frame " << frame;
+      watch.last = at;
+      watch.lastState = state;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Watch& watch = watches[i];
+    EXPECT_GE(watch.legs, 2);
+    EXPECT_GE(watch.croaksAfterALeg, 2);
+    EXPECT_GE(watch.restsAfterACroak, 2);
+    EXPECT_GT(watch.travelled, 2.0f * radius);
+    // A walker that leaves the circle turns home at once: at walking speed and turn rate it
+    // overshoots by no more than a fraction of its speed.
+    EXPECT_LE(watch.farthest, radius + GetGlobals().pitfrogWalkSpeed * 0.5f);
+    EXPECT_GT(watch.farthest, 0.25f * radius);
+    EXPECT_FALSE(watch.movedStandingStill);
+  }
+}
+
+TEST_F(KitDemoLevelFrogs, AFrogChasesTheHeroAndItsTongueTakesWhatTheTableGives) {
+  Critter* frog = kit_.FindCritter("pitfrog1");
+  PitFrogMain* script = FrogScript("pitfrog1");
+  ASSERT_NE(script, nullptr);
+  const int32_t damage = GetCritterManager()->GetDamageRecord("pitfrog", "tongue").damage;
+  ASSERT_GT(damage, 0);
+  const float chaseRange = GetGlobals().pitfrogChaseRange;
+
+  // Beyond its chase range the frog lets him be; a step inside it, it runs at him.
+  Place(frog->GetWorldPosition() + Vector3(0.0f, 0.0f, chaseRange + 0.3f));
+  ASSERT_TRUE(kit_.Step(30));
+  EXPECT_NE(script->state, PitFrogMain::kStateChasing);
+  Place(frog->GetWorldPosition() + Vector3(0.0f, 0.0f, chaseRange - 0.3f));
+  const int32_t health = hero_->health;
+  ASSERT_TRUE(kit_.StepUntil([&] { return script->state == PitFrogMain::kStateChasing; }, 30));
+  const float startGap = Flat(frog->GetWorldPosition(), hero_->GetWorldPosition());
+  ASSERT_TRUE(kit_.StepUntil([&] { return script->state != PitFrogMain::kStateChasing; }, 240));
+  EXPECT_LT(Flat(frog->GetWorldPosition(), hero_->GetWorldPosition()), startGap - 0.5f);
+
+  // It attacks until a lash lands: the frame it does, he has lost the tongue's damage.
+  std::set<int32_t> attacks;
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        if (script->state >= PitFrogMain::kStatePreAttack && script->state <= PitFrogMain::kStateAttackSpin) {
+          attacks.insert(script->state);
+        }
+        return hero_->health != health;
+      },
+      900));
+  EXPECT_EQ(script->state, PitFrogMain::kStateAttackSpent);
+  EXPECT_EQ(hero_->health, health - damage);
+  EXPECT_TRUE(attacks.count(PitFrogMain::kStatePreAttack) != 0 || attacks.count(PitFrogMain::kStatePreAttackSpin) != 0);
+}
+
+TEST_F(KitDemoLevelFrogs, SlapsKillAFrogThatDropsWhatTheDamageTableGives) {
+  // A frog that only stands and takes it: his slaps are what is looked at here.
+  StillFrogs();
+  Critter* frog = kit_.FindCritter("pitfrog1");
+  PitFrogMain* script = FrogScript("pitfrog1");
+  ASSERT_NE(script, nullptr);
+  const DamageTable& table = GetCritterManager()->GetDamageTable();
+  const DamageRecord first = table.GetDamageRecord("pitfrog", "punch1");
+  const DamageRecord death = table.GetDamageRecord("pitfrog", "death");
+  ASSERT_GT(frog->health, first.damage) << "the first slap must leave the frog alive";
+  ASSERT_GT(first.beads[0] + death.beads[0], 0);
+  ASSERT_GT(death.motes, 0);
+  constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+  // Centre to centre, within his slap's reach without touching (his radius 0.04, the frog's 0.066).
+  constexpr float kReach = 0.11f;
+  const auto faceTheFrog = [&] {
+    Place(frog->homePosition - Vector3(0.0f, 0.0f, kReach));
+    frog->SetWorldPosition(hero_->GetWorldPosition() + Vector3(0.0f, 0.0f, kReach));
+    frog->velocity = Vector3();
+    script->home = frog->GetWorldPosition();
+  };
+
+  faceTheFrog();
+  WatchDrops();
+  const int32_t health = frog->health;
+  PressButtons(kAttack);
+  ASSERT_TRUE(StepNotingDrops([&] { return frog->health < health; }, 60));
+  EXPECT_EQ(frog->health, health - first.damage);
+  EXPECT_EQ(script->state, PitFrogMain::kStateDamaged);
+  EXPECT_EQ(Dropped(true), first.beads[0]);
+  ASSERT_TRUE(StepNotingDrops([&] { return script->state != PitFrogMain::kStateDamaged; }, 120));
+  ASSERT_TRUE(StepNotingDrops([&] { return main_->state == TaddoMain::kIdle; }, 240));
+  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
+
+  faceTheFrog();
+  PressButtons(kAttack);
+  ASSERT_TRUE(StepNotingDrops([&] { return frog->health <= 0; }, 60));
+  // The death blow plays out, then the frog is gone and the hero hears of it.
+  EXPECT_EQ(script->state, PitFrogMain::kStateDying);
+  EXPECT_NE(kit_.FindCritter("pitfrog1"), nullptr);
+  ASSERT_TRUE(StepNotingDrops([&] { return kit_.FindCritter("pitfrog1") == nullptr; }, 120));
+  ASSERT_TRUE(kit_.Step());
+  NoteDrops();
+  EXPECT_EQ(Dropped(true), first.beads[0] + death.beads[0]);
+  EXPECT_EQ(Dropped(false), death.motes);
+  EXPECT_TRUE(frog->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // A slap where the dead frog stood changes nothing.
+  ASSERT_TRUE(StepNotingDrops([&] { return main_->state == TaddoMain::kIdle; }, 240));
+  PressButtons(kAttack);
+  for (int frame = 0; frame < 60; ++frame) {
+    ASSERT_TRUE(kit_.Step());
+    NoteDrops();
+  }
+  EXPECT_EQ(Dropped(true), first.beads[0] + death.beads[0]);
+  EXPECT_EQ(kit_.FindCritter("pitfrog1"), nullptr);
+}
+
+// The same seed and the same pad give the same courtyard, the frog's random choices
+// included, through a chase and a fight.
+TEST_F(KitDemoLevelFrogs, TheSameSeedAndPadReplayAFrogFightToTheSameState) {
+  constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+  // He runs at the frog and slaps at it every third of a second, for six seconds.
+  const auto fight = [&](int32_t& frogHealth, int32_t& heroHealth) {
+    Critter* frog = kit_.FindCritter("pitfrog1");
+    ASSERT_NE(frog, nullptr);
+    const int32_t startHealth = hero_->health;
+    for (int frame = 0; frame < 6 * 60; ++frame) {
+      const Vector3 d = frog->GetWorldPosition() - hero_->GetWorldPosition();
+      platform::GamePadState pad = std::hypot(d.x, d.z) > 0.12f ? StickToward(d.x, d.z) : platform::GamePadState{};
+      if (frame % 20 == 0) pad.buttons = kAttack;
+      kit_.Pad(0, pad);
+      ASSERT_TRUE(kit_.Step());
+      if (kit_.FindCritter("pitfrog1") == nullptr) break;
+    }
+    frogHealth = kit_.FindCritter("pitfrog1") != nullptr ? frog->health : 0;
+    heroHealth = hero_->health;
+    EXPECT_TRUE(frogHealth < frog->maxHealth || heroHealth < startHealth) << "no blow landed";
+  };
+  Place(Vector3{16.5f, 0.0f, 6.0f});
+  int32_t frogHealth = 0;
+  int32_t heroHealth = 0;
+  ASSERT_NO_FATAL_FAILURE(fight(frogHealth, heroHealth));
+  const KitStateParts first = kit_.StateParts();
+
+  kit_.Shutdown();
+  ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
+  ASSERT_NO_FATAL_FAILURE(LoadYard());
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
+  Place(Vector3{16.5f, 0.0f, 6.0f});
+  int32_t againFrog = 0;
+  int32_t againHero = 0;
+  ASSERT_NO_FATAL_FAILURE(fight(againFrog, againHero));
+  EXPECT_EQ(againFrog, frogHealth);
+  EXPECT_EQ(againHero, heroHealth);
+  // The kit's frame count runs on over its restart: the rest of the state must match.
+  const KitStateParts again = kit_.StateParts();
+  EXPECT_EQ(again.saved, first.saved);
+  EXPECT_EQ(again.transforms, first.transforms);
+  EXPECT_EQ(again.generators, first.generators);
 }
 
 }  // namespace

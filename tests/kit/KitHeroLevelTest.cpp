@@ -31,6 +31,7 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/HUDUI.h"
+#include "shared/PitFrogMain.h"
 #include "ui/UINode.h"
 #include "world/AnimationCache.h"
 #include "world/AnimationClip.h"
@@ -38,6 +39,15 @@
 #include "world/collision/CollisionHit.h"
 
 namespace {
+
+// The frog sits where it is, neither wandering off nor going for him: he runs into it. The
+// tuning it changes needs the fixture's copy of the data.
+void IdleFrog(Critter& frog) {
+  Globals& globals = GetGlobals();
+  globals.pitfrogChaseRange = globals.pitfrogAttackRange = 0.0f;
+  globals.pitfrogIdleBoredTimeMin = globals.pitfrogIdleBoredTimeMax = 30.0f;
+  if (auto* script = dynamic_cast<PitFrogMain*>(frog.GetScript())) script->SetState(PitFrogMain::kStateIdle);
+}
 
 // Straight down through the world tree at (x, z), from high above.
 RefHandle<CollisionHit> GroundAt(float x, float z) {
@@ -280,9 +290,10 @@ TEST_F(KitHeroYard, AJumpStillCountsJustAfterHeRunsOffAnEdgeButNotLater) {
   }
 }
 
-TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
+TEST_F(KitHeroYardTuned, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
   Critter* frog = kit_.FindCritter("yardFrog");
   ASSERT_NE(frog, nullptr);
+  IdleFrog(*frog);
   Place(Vector3(35.0f, 0.0f, 20.0f));
   const std::int32_t health = hero_->health;
   const std::int32_t damage = GetCritterManager()->GetDamageRecord("pitfrog", "bump").damage;
@@ -331,7 +342,7 @@ TEST_F(KitHeroYard, AFrogsBumpKnocksHimBackAndASecondHitThatFrameIsIgnored) {
   EXPECT_GE(highest, hop * hop / (2.0f * hero_->GetGravity()) - hop / 60.0f);
 }
 
-TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheGameIsOver) {
+TEST_F(KitHeroYardTuned, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheGameIsOver) {
   // The real HUD's counters: which of them take his opacity, and whether one is on screen
   // for its display time.
   const auto widget = [&](const char* name) -> UINode* {
@@ -361,6 +372,7 @@ TEST_F(KitHeroYard, HeLosesALifeAndFadesBackInFourSecondsAfterTheDeathClipOrTheG
     }
     Critter* frog = kit_.FindCritter("yardFrog");
     ASSERT_NE(frog, nullptr);
+    IdleFrog(*frog);
     Place(Vector3(35.0f, 0.0f, 20.0f));
     hero_->fields.lives = c.lives;
     hero_->health = 1;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/Globals.h"
 #include "core/HeroInterface.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
@@ -123,6 +124,13 @@ class KitHeroYardTuned : public KitHeroYard {
     KitOptions options;
     options.copyData = true;
     return options;
+  }
+
+  // The frogs as plain targets: they wander and bump him when they meet, but neither chase
+  // him nor lash out.
+  static void StillFrogs() {
+    GetGlobals().pitfrogChaseRange = 0.0f;
+    GetGlobals().pitfrogAttackRange = 0.0f;
   }
 };
 

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numbers>
 
-#include "core/Globals.h"
 #include "core/LocalizedStrings.h"
-#include "core/RandomFloatInRange.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "objects/BasicDoorMain.h"
@@ -17,7 +14,6 @@
 #include "objects/HeavyObjectMain.h"
 #include "objects/HitInfo.h"
 #include "objects/MonsterMain.h"
-#include "objects/ShuffleBags.h"
 #include "render/device/LoadScreen.h"
 #include "scene/RegionManager.h"
 #include "scene/SceneManager.h"
@@ -290,17 +286,6 @@ AnimationCache* Clips() {
   return engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
 }
 
-// The numbered clips of a base name and the base itself; names the level lacks are
-// simply not there, as with the real creatures.
-void CollectQuietly(ClipList& list, std::string_view baseName) {
-  AnimationCache* cache = Clips();
-  if (cache == nullptr) return;
-  const bool report = cache->reportMissing;
-  cache->reportMissing = false;
-  CollectNumberedAnimations(list, baseName, "%s%003i", 1);
-  cache->reportMissing = report;
-}
-
 ClipHandle FindClipQuietly(std::string_view name) {
   AnimationCache* cache = Clips();
   if (cache == nullptr) return {};
@@ -310,137 +295,6 @@ ClipHandle FindClipQuietly(std::string_view name) {
   cache->reportMissing = report;
   return clip;
 }
-
-// The pit frog as the demo level uses it: it idles, patrols its home circle at walking
-// speed, and takes hits, is knocked back and dies through the monster base, with the
-// real frog's state numbers and clip names. It neither lurks, chases nor attacks.
-class KitPitFrogMain final : public MonsterMain {
- public:
-  enum State : int32_t { kStateIdle = 3, kStatePatrol = 5, kStateDamaged = 15, kStateDying = 16 };
-  static constexpr int32_t kTimerBored = 0;
-
-  explicit KitPitFrogMain(TorvaSceneNode* node) : MonsterMain(node) {
-    CollectQuietly(idleClips_, "pitfrog_idle01");
-    CollectQuietly(walkClips_, "pitfrog_walk");
-    const std::pair<ClipList*, const char*> reactions[] = {
-        {&whammyHoldClips, "pitfrog_predamage"},      {&spinReactionClips, "pitfrog_damageflipkick"},
-        {&punchReactionClips, "pitfrog_damageflipkick"}, {&handDeathClips, "pitfrog_damagedeathpunch"},
-        {&headslamReactionClips, "pitfrog_damageheadslam"}, {&flattenClips, "pitfrog_damageflatten"},
-        {&frozenClips, "pitfrog_damagefrozen"},       {&frozenRecoverClips, "pitfrog_damagefrozenrecover"},
-        {&twisterClips, "pitfrog_damagetwister"},     {&injuredClips, "pitfrog_damageinjured"},
-        {&jackhammerClips, "pitfrog_damagejackhammer"}, {&pokedClips, "pitfrog_damagepoked"},
-        {&victoryClips, "pitFrog_AmbientLaugh"}};
-    for (const auto& [list, name] : reactions) CollectQuietly(*list, name);
-    const Globals& globals = GetGlobals();
-    leashRadius = globals.pitfrogLeashRadius;
-    if (const Critter* critter = GetCritter()) home = critter->homePosition;
-    patrolRadius = globals.pitfrogPatrolRadius;
-    turnRate = globals.pitfrogTurnRate;
-    SetState(kStateIdle);
-    EnableUpdate();
-  }
-
-  void Update() override {
-    Critter* critter = GetCritter();
-    if (critter == nullptr) return;
-    critter->velocity.x = 0.0f;
-    critter->velocity.z = 0.0f;
-    if (state == kStatePatrol) {
-      UpdateSteering();
-    } else if (state == kStateDamaged || state == kStateDying) {
-      UpdateKnockback();
-    }
-    MoveNode(critter->GetGravity());
-  }
-
-  void OnTimer(int32_t id) override {
-    if (id != kTimerBored) return;
-    if (state == kStateIdle) {
-      // A new leg: somewhere ahead, up to a quarter turn either side.
-      const float angle = RandomFloatInRange(-std::numbers::pi_v<float> / 2.0f, std::numbers::pi_v<float> / 2.0f);
-      if (const TorvaSceneNode* node = GetNode()) {
-        heading = Quaternion::FromEulerAngles(0.0f, angle, 0.0f).Rotate(node->GetForwardVector());
-      }
-      SetState(kStatePatrol);
-    } else if (state == kStatePatrol) {
-      SetState(kStateIdle);
-    }
-  }
-
-  void OnAnimationFinished() override {
-    Critter* critter = GetCritter();
-    if (critter == nullptr) return;
-    if (state == kStateDamaged) {
-      SetState(critter->health > critter->maxHealth / 2 ? kStatePatrol : kStateIdle);
-    } else if (state == kStateDying) {
-      HandleMessage(this, kMessageDeath, 0);
-      Explode();
-      critter->Kill(true);
-    }
-  }
-
-  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override {
-    MonsterMain::HandleMessage(sender, number, argument);
-    if (number != kMessageHit) return;
-    const Critter* critter = GetCritter();
-    if (critter == nullptr) return;
-    if (critter->health > 0) {
-      SetState(kStateDamaged);
-    } else if (state != kStateDying) {
-      SetState(kStateDying);
-    }
-  }
-
-  void SetState(int32_t newState) override {
-    if (state == kStatePatrol) mode = kModeNone;
-    MonsterMain::SetState(newState);
-    auto* model = dynamic_cast<GatorNode*>(GetNode());
-    if (model == nullptr) return;
-    switch (newState) {
-      case kStateIdle: {
-        if (!IsInPatrolArea(model->GetWorldPosition())) {
-          SetState(kStatePatrol);
-          return;
-        }
-        CancelAllTimedMessages();
-        ClipHandle idle = TakeNextShuffledHandle(idleClips_);
-        if (!idle && GetCritter() != nullptr) idle = GetCritter()->GetIdleAnimation();
-        if (idle) model->SetAnimation(idle, true, false);
-        const Globals& globals = GetGlobals();
-        PostTimedMessage(kTimerBored,
-                         RandomFloatInRange(globals.pitfrogIdleBoredTimeMin, globals.pitfrogIdleBoredTimeMax), false);
-        break;
-      }
-      case kStatePatrol: {
-        if (const ClipHandle walk = TakeNextShuffledHandle(walkClips_)) model->SetAnimation(walk, true, false);
-        const Globals& globals = GetGlobals();
-        mode = kModeWander;
-        speed = model->GetScale()->x * globals.pitfrogWalkSpeed;
-        CancelAllTimedMessages();
-        PostTimedMessage(kTimerBored,
-                         RandomFloatInRange(globals.pitfrogPatrolBoredTimeMin, globals.pitfrogPatrolBoredTimeMax),
-                         false);
-        break;
-      }
-      case kStateDamaged:
-      case kStateDying:
-        CancelAllTimedMessages();
-        if (reactionClip) {
-          model->SetAnimation(reactionClip, false, false);
-        } else {
-          // Nothing to play out: on at once.
-          OnAnimationFinished();
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
- private:
-  ClipList idleClips_;
-  ClipList walkClips_;
-};
 
 // The courtyard's doors: a pad opens them, and the door camera shows it.
 class KitDoorsCourtyardMain final : public BasicDoorMain {
@@ -481,7 +335,6 @@ void RegisterScriptOnce(std::string_view name, ScriptFactory factory) {
 }  // namespace
 
 void RegisterKitStandInClasses() {
-  RegisterScriptOnce("PitFrogMain", &MakeScript<KitPitFrogMain>);
   RegisterScriptOnce("DoorsCourtyardMain", &MakeScript<KitDoorsCourtyardMain>);
   RegisterScriptOnce("FlourSackMain", &MakeScript<KitFlourSackMain>);
   NodeTypeRegistry& types = NodeTypeRegistry::Instance();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -184,6 +185,44 @@ TEST_F(CritterManagerTest, CollectingNearMeetsTheCylindersOfShownLiveCritters) {
     std::vector<Critter*> list{nullptr};
     manager.CollectCrittersNear(c.point, c.radius, list);
     EXPECT_EQ(Names(list), c.found ? std::vector<std::string>{"post"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(CritterManagerTest, CollectingNearFollowsTheRegistryAsItChanges) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> found;
+  };
+  const Step steps[] = {
+      {"first look", [] {}, {"b", "d"}},
+      {"a spawn lands in name order", [&] { Spawn("c"); }, {"b", "c", "d"}},
+      {"a deleted node is forgotten",
+       [&] {
+         manager.FindCritter("c")->Destroy();
+         Flush();
+       },
+       {"b", "d"}},
+      {"a name freed by deletion is taken again", [&] { Spawn("c"); }, {"b", "c", "d"}},
+      {"removed by name", [&] { manager.RemoveCritter("b"); }, {"c", "d"}},
+      {"removed by prefix", [&] { manager.RemoveCrittersByPrefix("c"); }, {"d"}},
+      {"cleared, then a newcomer",
+       [&] {
+         manager.Clear();
+         Flush();
+         Spawn("a");
+       },
+       {"a"}},
+  };
+  Spawn("d");
+  Spawn("b");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Flush();
+    std::vector<Critter*> list;
+    manager.CollectCrittersNear(Vector3(0.0f, 1.0f, 0.0f), 0.5f, list);
+    EXPECT_EQ(Names(list), step.found);
   }
 }
 

@@ -222,7 +222,7 @@ TEST_F(MonsterHero, TouchingTheHeroBumpsHimOnlyWhileAlive) {
   EXPECT_EQ(bumped.hits[0].source, "crab");
   EXPECT_EQ(bumped.hits[0].attackKind, "bump");
   EXPECT_EQ(bumped.hits[0].damageFactor, 1.0f);
-  EXPECT_EQ(bumped.hits[0].count, 1);
+  EXPECT_EQ(bumped.hits[0].blockable, 1);
   RefHandle<CollisionHit> hit = MakeNodeHit(hero, 0.5f);
   monster->OnCollision(0, hero, hit.Get());
   EXPECT_EQ(bumped.hits.size(), 2u);

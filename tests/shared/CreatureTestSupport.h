@@ -146,7 +146,7 @@ class CreatureFixture : public ::testing::Test {
     HitInfo hit;
     hit.source = source;
     hit.attackKind = kind;
-    hit.count = blockable;
+    hit.blockable = blockable;
     return hit;
   }
 

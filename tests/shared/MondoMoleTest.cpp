@@ -125,7 +125,7 @@ class MondoMole : public hero_test::HeroFixture {
     HitInfo hit;
     hit.source = source;
     hit.attackKind = kind;
-    hit.count = blockable;
+    hit.blockable = blockable;
     mole->HandleMessage(nullptr, 0, &hit);
   }
 
@@ -334,7 +334,7 @@ TEST_F(MondoMole, TheStrikeWindowHitsTheHeroOnceWithAMondomoleHit) {
   EXPECT_EQ(recorder->hits[0].source, "mondomole");
   EXPECT_EQ(recorder->hits[0].attackKind, "hit");
   EXPECT_FLOAT_EQ(recorder->hits[0].damageFactor, 1.0f);
-  EXPECT_EQ(recorder->hits[0].count, 1);
+  EXPECT_EQ(recorder->hits[0].blockable, 1);
   EXPECT_EQ(recorder->senders[0], mole);
   Frame(mole);
   EXPECT_EQ(recorder->hits.size(), 1u);

@@ -161,6 +161,37 @@ TEST(CollisionBsp, FirstTriangleOfANodeDecides) {
   }
 }
 
+TEST(CollisionBsp, ATriangleFiledUnderAnotherPlaneIsSweptAgainstTheNodePlane) {
+  // One node: a floor at y = 0 far off, then a tilted triangle under the floor's node.
+  // Whether the tilted one's own plane is the floor's or its own, a sweep uses the node's
+  // plane for it, so the two trees answer every sphere alike.
+  auto tree = [](bool ownPlane) {
+    BspImage image;
+    AddRawTriangle(image, {100, 0, 100}, {100, 0, 101}, {101, 0, 100}, 1);
+    const uint32_t tilted = AddRawTriangle(image, {-1, -1, -2}, {-1, -1, 2}, {2, 1, 0}, 2);
+    if (!ownPlane) image.triangles[tilted].plane = 0;
+    image.indexWords = {0, tilted};
+    image.nodes = {{2, 0, 0, 0}};
+    return LoadTree(image);
+  };
+  const CollisionBsp own = tree(true);
+  const CollisionBsp shared = tree(false);
+  int hits = 0;
+  for (float x = -2.0f; x <= 3.0f; x += 0.25f) {
+    for (float z = -3.0f; z <= 3.0f; z += 0.25f) {
+      SCOPED_TRACE(::testing::Message() << "x " << x << " z " << z);
+      const Vector3 a(x, 1.5f, z);
+      const Vector3 b(x + 0.5f, -1.5f, z - 0.25f);
+      RefHandle<CollisionHit> first = own.TraceSphere(a, b, 0.3f, 0);
+      RefHandle<CollisionHit> second = shared.TraceSphere(a, b, 0.3f, 0);
+      ASSERT_EQ(first->flags, second->flags);
+      ASSERT_EQ(first->fraction, second->fraction);
+      if (first->flags != 0) ++hits;
+    }
+  }
+  EXPECT_GT(hits, 0);
+}
+
 // Root: a triangle in the plane y = 0 far off to the side. Its only child holds a wall
 // at x = 1 facing -x that spans y = -2..4, placed on the front or the back side.
 CollisionBsp WallBehindPlane(bool wallInFront) {

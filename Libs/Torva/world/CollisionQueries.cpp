@@ -143,9 +143,10 @@ void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<Col
 }
 
 void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit>& result) {
-  if (!node->AcceptsContact(q.mover, q.b - q.a)) return;
+  // The bounds first: most nodes are far off, and a node's own filter can cost far more.
   const float bound = node->GetBoundingRadius();
   if (OutsideSphere(node->GetWorldPosition() + Vector3(0.0f, bound, 0.0f), bound, q.centre, q.reach)) return;
+  if (!node->AcceptsContact(q.mover, q.b - q.a)) return;
   RefHandle<CollisionHit> hit;
   node->Intersect(hit, q.a, q.b, q.radius);
   if (!hit || !hit->IsHit() || !(hit->fraction < result->fraction)) return;

@@ -22,6 +22,10 @@ constexpr uint64_t kIndexWordSize = 4;
 constexpr uint64_t kNodeSize = 12;
 constexpr uint32_t kNoChild = UINT32_MAX;
 
+// Bit for bit: a stored edge plane stands in for a worked-out one only when the plane it
+// was made with is exactly the one the sweep would use.
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
 // Segment endpoints this close to a node plane count as lying on it.
 constexpr float kSegmentEpsilon = 0.01f;
 // A swept sphere's edge contact also counts near a corner within sqrt(1.05) radii.
@@ -87,6 +91,7 @@ CollisionBsp::CollisionBsp(const uint8_t* image, size_t size) {
   loaded_ = Load(image, size);
   if (!loaded_) {
     triangles_.clear();
+    edgePlanes_.clear();
     indexWords_.clear();
     nodes_.clear();
     maxDepth_ = 0;
@@ -152,6 +157,14 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
     triangles_[i].flags = ReadU32(p + 16);
   }
 
+  edgePlanes_.resize(triangleCount * 3);
+  for (uint64_t i = 0; i < triangleCount; ++i) {
+    const Vector3 n = planes[trianglePlanes[i]].XYZ();
+    for (int edge = 0; edge < 3; ++edge) {
+      edgePlanes_[i * 3 + edge] = MakeEdgePlane(n, triangles_[i], edge);
+    }
+  }
+
   indexWords_.resize(indexWordCount);
   for (uint64_t i = 0; i < indexWordCount; ++i) {
     indexWords_[i] = ReadU32(image + indexWordsAt + i * kIndexWordSize);
@@ -203,6 +216,10 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
       return false;
     }
     node.plane = planes[trianglePlanes[TriangleOf(node, 0)]];
+    node.edgePlanesFit = true;
+    for (uint32_t i = 1; i < node.count && node.edgePlanesFit; ++i) {
+      node.edgePlanesFit = SameBits(planes[trianglePlanes[TriangleOf(node, i)]].XYZ(), node.plane.XYZ());
+    }
 
     if (node.back != 0) {
       if (node.back <= item.node || node.back >= nodeCount) {
@@ -233,6 +250,16 @@ RefHandle<CollisionHit> CollisionBsp::MakeHit(const Result& result) const {
     hit->plane = nodes_[result.node].plane;
   }
   return hit;
+}
+
+CollisionBsp::EdgePlane CollisionBsp::MakeEdgePlane(const Vector3& n, const Triangle& tri, int edge) {
+  const Vector3& e0 = tri.corners[edge];
+  const Vector3& e1 = tri.corners[edge == 2 ? 0 : edge + 1];
+  EdgePlane plane;
+  plane.normal = n.Cross(e1 - e0);
+  plane.normal *= ReciprocalSqrtFast(plane.normal.LengthSquared());
+  plane.offset = -plane.normal.Dot(e0);
+  return plane;
 }
 
 bool CollisionBsp::FindTriangleAt(const Node& node, const Vector3& m, uint32_t skipMask,
@@ -368,13 +395,11 @@ bool CollisionBsp::SweepTriangles(const Node& node, const Vector3& a, const Vect
     float entry = -FLT_MAX;
     bool face = true;
     bool rejected = false;
+    const EdgePlane* stored = node.edgePlanesFit ? &edgePlanes_[size_t{TriangleOf(node, i)} * 3] : nullptr;
     for (int edge = 0; edge < 3 && !rejected; ++edge) {
-      const Vector3& e0 = tri.corners[edge];
-      const Vector3& e1 = tri.corners[edge == 2 ? 0 : edge + 1];
-      // Edge normal in the triangle's plane, pointing inside.
-      Vector3 m = n.Cross(e1 - e0);
-      m *= ReciprocalSqrtFast(m.LengthSquared());
-      const float e = -m.Dot(e0);
+      const EdgePlane plane = stored != nullptr ? stored[edge] : MakeEdgePlane(n, tri, edge);
+      const Vector3& m = plane.normal;
+      const float e = plane.offset;
       const float sa = m.Dot(a) + e;
       const float sb = m.Dot(b) + e;
       if (sa < -r && sb < -r) {

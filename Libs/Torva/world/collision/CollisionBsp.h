@@ -39,12 +39,21 @@ class CollisionBsp {
     Vector3 corners[3];
     uint32_t flags = 0;
   };
+  // The plane through a triangle edge, upright to the triangle, its normal pointing
+  // inside: worked out once at load, as every sphere trace over the triangle needs it.
+  struct EdgePlane {
+    Vector3 normal;
+    float offset = 0.0f;
+  };
   struct Node {
     Vector4 plane;        // the plane of the node's first triangle
     uint32_t first = 0;   // triangle index when count == 1, else first index word
     uint32_t back = 0;    // back child, kNoChild when none
     uint16_t count = 0;
     bool hasFront = false;
+    // Every triangle of the node lies in the node's own plane, so their stored edge
+    // planes are the ones a sweep against this node works out.
+    bool edgePlanesFit = false;
   };
   // A trace result before it goes into a pooled hit; a hit when flags != 0.
   struct Result {
@@ -58,12 +67,16 @@ class CollisionBsp {
   uint32_t TriangleOf(const Node& node, uint32_t i) const {
     return node.count == 1 ? node.first : indexWords_[node.first + i];
   }
+  // The edge's plane for a triangle lying in a plane of normal n.
+  static EdgePlane MakeEdgePlane(const Vector3& n, const Triangle& tri, int edge);
   bool FindTriangleAt(const Node& node, const Vector3& m, uint32_t skipMask, uint32_t& flags) const;
   bool SweepTriangles(const Node& node, const Vector3& a, const Vector3& b, float radius, float da,
                       float db, uint32_t skipMask, Result& result) const;
   RefHandle<CollisionHit> MakeHit(const Result& result) const;
 
   std::vector<Triangle> triangles_;
+  // Three for each triangle, made with the triangle's own plane.
+  std::vector<EdgePlane> edgePlanes_;
   std::vector<uint32_t> indexWords_;
   std::vector<Node> nodes_;
   // Nodes on the longest root-to-leaf path: the most frames a trace can stack.
