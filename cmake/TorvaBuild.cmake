@@ -103,19 +103,22 @@ function(torva_unity_sources out name)
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
-# torva_add_library(<target> [WHOLE] [EXCLUDE <file>...] [DEPS <targets>...])
+# torva_add_library(<target> [WHOLE] [NO_UNITY] [EXCLUDE <file>...] [DEPS <targets>...])
 # Builds every source below the calling folder into one static library.
+# NO_UNITY compiles each source on its own (a folder whose file-level names still clash).
 # WHOLE marks a library whose classes register themselves from static initialisers:
 # everything that links it takes every object file, so no registration is dropped.
 function(torva_add_library name)
-  cmake_parse_arguments(ARG "WHOLE" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE;NO_UNITY" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   torva_link_items(deps ${ARG_DEPS})
   if(sources)
-    torva_unity_sources(sources ${name} ${sources})
+    if(NOT ARG_NO_UNITY)
+      torva_unity_sources(sources ${name} ${sources})
+    endif()
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC torva_options ${deps})
     if(ARG_WHOLE)

@@ -62,11 +62,6 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 RegionManager* GetRegions() {
   TorvaEngine* engine = TorvaEngine::Instance();
   return engine != nullptr ? engine->GetRegionManager() : nullptr;
@@ -133,7 +128,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   LoadScreen* screen = loadScreen.get();
 
   if (SoundManager* sound = SoundManager::Instance()) sound->SetMuted(true, false);
-  if (InputManager* input = GetInput()) input->hold = true;
+  if (InputManager* input = GetEngineInput()) input->hold = true;
   ui.FreeCreditsText();
   UnloadLevel();
   BeginAllocationEpoch();
@@ -157,7 +152,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   hud = ui.CreateHud();
   objects.SetCameraHudNotify(true);
-  if (InputManager* input = GetInput()) input->SetTime(gameTime);
+  if (InputManager* input = GetEngineInput()) input->SetTime(gameTime);
 
   PointCachesAt(levelPath);
   const bool isShop = ToLower(levelPath) == ToLower(kGameFileNames.shopLevel);
@@ -316,7 +311,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   currentIsShop = isShop;
   if (hud != nullptr) hud->CreateWidgets();
-  if (InputManager* input = GetInput()) input->RestartClock();
+  if (InputManager* input = GetEngineInput()) input->RestartClock();
 
   // The fade-out owns the screen from here.
   if (LoadScreen* fading = loadScreen.release()) fading->RenderFrame(false, kFadeSeconds);
@@ -326,7 +321,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   const TaddoGameOptions& options = GetGameOptions();
   SetSoundVolume(options.soundVolume);
   SetMusicVolume(options.musicVolume);
-  if (InputManager* input = GetInput()) input->SetRumbleEnabled(options.vibrate != 0);
+  if (InputManager* input = GetEngineInput()) input->SetRumbleEnabled(options.vibrate != 0);
 
   // The level script may have gone with a script it ran; the ScriptRef knows.
   const ScriptRef levelRef(level.levelScript);

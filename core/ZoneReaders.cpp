@@ -41,7 +41,7 @@ constexpr uint32_t kFlagUpdateWhenDrawn = 0x400;
 // Sent to a dust mote when it is made.
 constexpr int32_t kMessageMoteMade = 20;
 
-void Pump(LoadScreen* screen) { AreaLoadServices::Get().PumpLoadScreen(screen); }
+void PumpZoneScreen(LoadScreen* screen) { AreaLoadServices::Get().PumpLoadScreen(screen); }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && ToLower(text.substr(0, prefix.size())) == ToLower(prefix);
@@ -90,8 +90,8 @@ AssetHandle<AnimationClip> FindClipQuietly(std::string_view name) {
 }
 
 // Location and Rotation of a block, identity when absent.
-Vector3 ReadLocation(const TextData& block) { return block.GetVector3("Location", Vector3{0.0f, 0.0f, 0.0f}); }
-Quaternion ReadRotation(const TextData& block) {
+Vector3 ReadBlockLocation(const TextData& block) { return block.GetVector3("Location", Vector3{0.0f, 0.0f, 0.0f}); }
+Quaternion ReadBlockRotation(const TextData& block) {
   const Vector4 q = block.GetVector4("Rotation", Vector4{0.0f, 0.0f, 0.0f, 1.0f});
   return Quaternion{q.x, q.y, q.z, q.w};
 }
@@ -174,7 +174,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
   const TextData& section = *zoneState.FindSection("Objects");
   for (const auto& child : section.GetChildren()) {
     const TextData& block = *child;
-    Pump(screen);
+    PumpZoneScreen(screen);
     const std::string& blockName = block.GetName();
     const std::string instanceName = block.GetString("instancename", "");
     const size_t underscore = blockName.rfind('_');
@@ -204,13 +204,13 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
     } else if (type == "taddo") {
       if (heroStartSet) continue;
       heroStartSet = true;
-      level.heroStartPosition = ReadLocation(block);
-      level.heroStartRotation = ReadRotation(block);
+      level.heroStartPosition = ReadBlockLocation(block);
+      level.heroStartRotation = ReadBlockRotation(block);
       level.heroStartZone = block.GetInt("Zone", 0);
     } else {
       if (!IsSafeAssetName(type)) continue;
       const ModelHandle model = FindModel(type + "_base.gator");
-      Pump(screen);
+      PumpZoneScreen(screen);
       if (model.Get() == nullptr) continue;
       const std::string className = StripTrailingDigits(type);
       TorvaSceneNode* node = framework.SpawnCritterFromData(instanceName.empty() ? type : instanceName, className,
@@ -225,7 +225,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
         gator->SetSoundSettings(range, volume, gator->GetSoundFlags());
       }
       const AssetHandle<AnimationClip> idle = FindClipQuietly(type + "_idle.anim");
-      Pump(screen);
+      PumpZoneScreen(screen);
       if (idle.Get() == nullptr) continue;
       objects.SetIdleClip(node, idle);
       if (gator != nullptr && gator->GetAnimation() == nullptr) {
@@ -244,15 +244,15 @@ void LevelManager::ReadParticles(CurrentLevel& /*level*/, const TextData& world,
   const TextData& section = *world.FindSection("Particles");
   for (const auto& child : section.GetChildren()) {
     const TextData& block = *child;
-    Pump(screen);
+    PumpZoneScreen(screen);
     if (particles == nullptr) continue;
     std::string name = block.GetString("instancename", "");
     if (name.empty()) name = block.GetName();
     FireFlyNode* effect =
         particles->SpawnEffectInZone(name, block.GetName(), block.GetInt("Zone", 0), block.GetBool("autostart", true));
     if (effect == nullptr) continue;
-    effect->SetPosition(ReadLocation(block));
-    effect->SetRotation(ReadRotation(block));
+    effect->SetPosition(ReadBlockLocation(block));
+    effect->SetRotation(ReadBlockRotation(block));
     effect->SetFlags(kFlagUpdateWhenDrawn, true, false);
   }
 }
@@ -260,7 +260,7 @@ void LevelManager::ReadParticles(CurrentLevel& /*level*/, const TextData& world,
 void LevelManager::ReadAmbientSounds(CurrentLevel& /*level*/, const TextData& world, LoadScreen* screen) {
   const TextData& section = *world.FindSection("AmbientSounds");
   for (const auto& child : section.GetChildren()) {
-    Pump(screen);
+    PumpZoneScreen(screen);
     AmbientSound::CreateFromData(*child);
   }
 }
@@ -271,12 +271,12 @@ void LevelManager::ReadCameras(CurrentLevel& /*level*/, const std::string& /*lev
     const TextData& block = *child;
     std::string name = block.GetString("instancename", "");
     if (name.empty()) name = block.GetName();
-    const Quaternion q = ReadRotation(block);
+    const Quaternion q = ReadBlockRotation(block);
     const Quaternion rotation = Quaternion::FromDirection(q.Rotate(Vector3{0.0f, 0.0f, -1.0f}));
     const Vector3 up = q.Rotate(Vector3{0.0f, 1.0f, 0.0f});
     const float fov = static_cast<float>(block.GetFloat("FOV", kDefaultCameraFov));
     TorvaSceneNode* camera = CoreServices::GetLevelFramework().AddAnimCamera(
-        name, ReadLocation(block), rotation, up, fov, block.GetInt("Animated", 0) != 0);
+        name, ReadBlockLocation(block), rotation, up, fov, block.GetInt("Animated", 0) != 0);
     if (camera == nullptr) continue;
     // An unregistered block class still gives a plain script.
     const std::string ownClass = name + "Main";

@@ -17,8 +17,6 @@
 
 namespace {
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 void Check(bool ok) {
   if (!ok) std::abort();
 }
@@ -29,7 +27,7 @@ std::string LoadAndSave(CameraHelperRegionMain& region, const TextData& section)
         std::isfinite(region.regionLookAhead) && std::isfinite(region.cameraSpeed) &&
         std::isfinite(region.cameraDelay));
   if ((region.settingFlags & CameraHelperRegionMain::kDirection) != 0) {
-    Check(IsFinite(region.fixDirection) && region.fixDirection.LengthSquared() > 0.0f);
+    Check(region.fixDirection.IsFinite() && region.fixDirection.LengthSquared() > 0.0f);
   }
   return region.SaveVariables();
 }
@@ -49,7 +47,7 @@ struct Scene {
 };
 
 bool CameraValuesAreNumbers(const TaddoCam& camera) {
-  return IsFinite(camera.fixedDirection) && std::isfinite(camera.turnAngleLeft) &&
+  return camera.fixedDirection.IsFinite() && std::isfinite(camera.turnAngleLeft) &&
          std::isfinite(camera.turnDuration) && std::isfinite(camera.orbitRadius) && std::isfinite(camera.elevation) &&
          std::isfinite(camera.lookAhead) && std::isfinite(camera.speedScale) && std::isfinite(camera.blendDuration);
 }

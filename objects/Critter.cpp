@@ -54,8 +54,6 @@ void AppendQuaternion(std::string& out, const char* key, const Quaternion& q) {
   out += ";\n";
 }
 
-Vector3 HitNormal(const CollisionHit& hit) { return Vector3(hit.plane.x, hit.plane.y, hit.plane.z); }
-
 bool HasBoneCollision(const TorvaSceneNode* node) {
   const auto* model = dynamic_cast<const GatorNode*>(node);
   return model != nullptr && model->HasCollisionParts();
@@ -266,7 +264,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       if (rotated) SetRotationFromDirection(facing);
       result.obstacle = hit1;
       if (hit1->node == nullptr && script != nullptr) script->OnCollision(0, nullptr, hit1.Get());
-      const Vector3 normal = HitNormal(*hit1);
+      const Vector3 normal = hit1->Normal();
       if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit) {
         Vector3 rest = motion - allowed;
         Vector3 n(normal.x, 0.0f, normal.z);
@@ -298,7 +296,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       p.y += dY;
     } else {
       result.floor = hitV;
-      const Vector3 normal = HitNormal(*hitV);
+      const Vector3 normal = hitV->Normal();
       const float fraction = hitV->fraction;
       if (dY < 0.0f || (flags & kMoveRisingHitIsGround) != 0) {
         if (normal.y >= cosLimit || (flags & kMoveVerticalOnly) != 0) {
@@ -325,7 +323,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
             p += moved;
             RefHandle<CollisionHit> hitD;
             CollideCapsuleVertical(hitD, p, height, dY, skin, this, queryFlags);
-            if (hitD->fraction <= 0.0f && normal.Dot(HitNormal(*hitD)) < 0.0f) {
+            if (hitD->fraction <= 0.0f && normal.Dot(hitD->Normal()) < 0.0f) {
               // A crease between two opposing slopes holds the critter.
               onGround = true;
               result.floor = hitD;

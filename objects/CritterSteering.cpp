@@ -31,8 +31,6 @@ Vector3 FlatNormalised(Vector3 v) {
   return v;
 }
 
-Vector3 Normal(const CollisionHit& hit) { return Vector3(hit.plane.x, hit.plane.y, hit.plane.z); }
-
 // A walkable, survivable floor under a probe.
 bool SafeGround(const CollisionHit& hit, float cosLimit) {
   return hit.IsHit() && (hit.flags & kSteeringKillSurface) == 0 && hit.plane.y >= cosLimit;
@@ -115,7 +113,7 @@ void CritterMain::UpdateSteering() {
     const Vector3 end = start + critter->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f)) * radius;
     RefHandle<CollisionHit> hit;
     Collide(hit, start, end, 0.5f * radius, critter, kCollideAllTriangles);
-    const Vector3 n = Normal(*hit);
+    const Vector3 n = hit->Normal();
     if (hit->IsHit() && std::fabs(n.y) < cosLimit && n.y * vy < 0.0f) {
       const float h = heading.Dot(n);
       heading = heading - n * (2.0f * h);

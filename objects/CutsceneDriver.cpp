@@ -28,11 +28,6 @@ constexpr size_t kSubtitleEventPrefixLength = sizeof(kSubtitleEventPrefix) - 1;
 // The event name without this is the subtitle's text key.
 constexpr size_t kTriggerPrefixLength = sizeof("trigger_") - 1;
 
-InputManager* GetInput() {
-  const TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 // The save slot in play; null with none (the shop's front end).
 SaveSlot* CurrentSaveSlot() {
   LevelManager* levels = LevelManager::Get();
@@ -42,7 +37,7 @@ SaveSlot* CurrentSaveSlot() {
 }
 
 void SetFrameTimeSmoothing(bool on) {
-  if (InputManager* input = GetInput()) input->smoothing = on;
+  if (InputManager* input = GetEngineInput()) input->smoothing = on;
 }
 
 void SetGameSoundsMuted(bool muted) {
@@ -74,7 +69,7 @@ CutsceneDriver::~CutsceneDriver() {
 
 void CutsceneDriver::Update() {
   if (!skippable) return;
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   if (input == nullptr || !input->IsAcceptPressed()) return;
   cancelled = true;
   End();

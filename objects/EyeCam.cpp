@@ -26,11 +26,6 @@ SceneManager* GetScene() {
   return engine != nullptr ? engine->GetSceneManager() : nullptr;
 }
 
-InputManager* EyeCamInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 // a x b: rotating by the result applies b first.
 Quaternion Product(const Quaternion& a, const Quaternion& b) {
   Quaternion out = a;
@@ -78,7 +73,7 @@ void EyeCam::Deactivate() {
 
 void EyeCam::LateUpdate() {
   GameCam::LateUpdate();
-  InputManager* input = EyeCamInput();
+  InputManager* input = GetEngineInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   if (!isCurrent || device == nullptr) return;
 

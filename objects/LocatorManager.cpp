@@ -60,7 +60,7 @@ class LocatorServices final : public FrameworkLocators {
 
 // The process's manager and its services, built before main; a fly-through with
 // no registered cutscene ends as an arrival without one does.
-static LocatorManager g_processManager;
+static LocatorManager g_processLocatorManager;
 static LocatorServices g_services;
 static const bool g_fallbackInstalled = [] {
   LevelFlythroughCamMain::SetArrivalFallback(&PlayPendingMusicAndWakeCritters);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/RandomFloatInRange.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/math/Matrix4.h"
 #include "particles/TorvaParticleManager.h"
@@ -12,8 +13,6 @@
 #include "world/collision/CollisionHit.h"
 
 namespace {
-
-float NextUnit() { return static_cast<float>(static_cast<double>(NextRandom()) / 4294967296.0); }
 
 void SpawnEffect(const char* effect, const Vector3& point) {
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->SpawnEffectAt(effect, point);
@@ -33,12 +32,12 @@ void MonsterGiblets::InitPieces() {
     piece.owner = this;
     piece.offset = Vector3();
     piece.rotation = Quaternion();
-    piece.velocity.x = NextUnit() * 1.5f - 0.75f;
-    piece.velocity.y = (NextUnit() * 0.5f + 0.25f) * gravity;
-    piece.velocity.z = NextUnit() * 1.5f - 0.75f;
-    piece.spinAxis.x = NextUnit() * 2.0f - 1.0f;
-    piece.spinAxis.y = NextUnit() * 2.0f - 1.0f;
-    piece.spinAxis.z = NextUnit() * 2.0f - 1.0f;
+    piece.velocity.x = RandomFloatInRange(0.0f, 1.0f) * 1.5f - 0.75f;
+    piece.velocity.y = (RandomFloatInRange(0.0f, 1.0f) * 0.5f + 0.25f) * gravity;
+    piece.velocity.z = RandomFloatInRange(0.0f, 1.0f) * 1.5f - 0.75f;
+    piece.spinAxis.x = RandomFloatInRange(0.0f, 1.0f) * 2.0f - 1.0f;
+    piece.spinAxis.y = RandomFloatInRange(0.0f, 1.0f) * 2.0f - 1.0f;
+    piece.spinAxis.z = RandomFloatInRange(0.0f, 1.0f) * 2.0f - 1.0f;
     piece.active = true;
   }
 }

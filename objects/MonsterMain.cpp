@@ -33,9 +33,6 @@ namespace {
 constexpr float kKnockbackSeconds = 0.5f;
 constexpr float kDiagonal = 0.70710677f;
 
-// r in [0, 1) from the engine's generator.
-float NextUnit() { return static_cast<float>(static_cast<double>(NextRandom()) / 4294967296.0); }
-
 DamageRecord LookUpDamage(const std::string& type, std::string_view attack) {
   CritterManager* manager = GetCritterManager();
   return manager != nullptr ? manager->GetDamageRecord(type, attack) : DamageRecord();
@@ -201,8 +198,8 @@ void MonsterMain::OnDeath() {
   for (int32_t i = 0; i < rec.motes; ++i) {
     Critter* mote = critter->SpawnDustMote();
     if (i == 0) continue;
-    const float speed = 1.0f + NextUnit();
-    const float angle = NextUnit() * 2.0f * std::numbers::pi_v<float>;
+    const float speed = 1.0f + RandomFloatInRange(0.0f, 1.0f);
+    const float angle = RandomFloatInRange(0.0f, 1.0f) * 2.0f * std::numbers::pi_v<float>;
     if (mote != nullptr) mote->velocity = Vector3(speed * std::sin(angle), 0.0f, speed * std::cos(angle));
   }
   Achievements()->OnGameEvent(kEventMonsterKilled, 1);
@@ -294,8 +291,8 @@ void MonsterMain::TurnToHero() {
   model->SetAnimation(clip, true, false);
   const AnimationInstanceRef instance = model->GetAnimation();
   if (!instance || !clip) return;
-  instance->SetTime(NextUnit() * clip->GetDuration());
-  const float g = NextUnit() * 0.2f + 0.9f;
+  instance->SetTime(RandomFloatInRange(0.0f, 1.0f) * clip->GetDuration());
+  const float g = RandomFloatInRange(0.0f, 1.0f) * 0.2f + 0.9f;
   instance->SetSpeed(g);
 }
 

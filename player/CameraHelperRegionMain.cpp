@@ -12,6 +12,7 @@
 #include "objects/Locator.h"
 #include "objects/LocatorManager.h"
 #include "player/TaddoCam.h"
+#include "player/TaddoHero.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaSceneNode.h"
 
@@ -19,14 +20,7 @@ TORVA_REGISTER_SCRIPT(CameraHelperRegionMain);
 
 namespace {
 
-TaddoCam* FindHeroCamera() {
-  const CameraManager* cameras = GetCameraManager();
-  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
-}
-
 bool IsHero(const TorvaSceneNode* node) { return node != nullptr && node->GetName() == "taddo"; }
-
-bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void AppendLine(std::string& out, const char* key, float value) {
   out += "\t\t";
@@ -67,12 +61,12 @@ bool CameraHelperRegionMain::ParseDirection(const std::string& text, Vector3& ou
     if (text != axis.name) continue;
     out = axis.axis;
     if (axis.local && GetNode() != nullptr) out = GetNode()->GetWorldRotation().Rotate(axis.axis);
-    return IsFiniteVector(out) && out.LengthSquared() > 0.0f;
+    return out.IsFinite() && out.LengthSquared() > 0.0f;
   }
   float xyz[3] = {};
   if (TextDataParse::ScanFloats(text, ' ', xyz, 3) != 3) return false;
   const Vector3 value(xyz[0], xyz[1], xyz[2]);
-  if (!IsFiniteVector(value) || value.LengthSquared() == 0.0f) return false;
+  if (!value.IsFinite() || value.LengthSquared() == 0.0f) return false;
   out = value;
   return true;
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kCannotSound = "intnowhammy";
+constexpr const char* kAttackCannotSound = "intnowhammy";
 constexpr const char* kHeroSource = "taddo";
 constexpr int32_t kMaxSlaps = 3;
 constexpr float kComboBlend = 0.1f;
@@ -69,10 +69,6 @@ void Rumble(float level, float rate, float seconds) {
   }
 }
 
-bool KeyPressed(const InputManager& input, int32_t key) {
-  return key >= 0 && key < InputManager::kKeyCount && input.keyPressed[static_cast<size_t>(key)];
-}
-
 // What the four buttons did this frame.
 struct ActionPresses {
   bool attack = false;
@@ -87,10 +83,10 @@ ActionPresses ReadActionPresses() {
   const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (input == nullptr) return presses;
   const TaddoGameOptions& options = GetGameOptions();
-  presses.attack = KeyPressed(*input, options.keyAttack);
-  presses.spin = KeyPressed(*input, options.keySpin);
-  presses.pickup = KeyPressed(*input, options.keyPickup);
-  presses.whammy = KeyPressed(*input, options.keyWhammy);
+  presses.attack = input->KeyWasPressed(options.keyAttack);
+  presses.spin = input->KeyWasPressed(options.keySpin);
+  presses.pickup = input->KeyWasPressed(options.keyPickup);
+  presses.whammy = input->KeyWasPressed(options.keyWhammy);
   if (const InputDevice* device = input->GetActiveDevice()) {
     presses.attack = presses.attack || device->WasPressed(TaddoMain::kPadAttack);
     presses.spin = presses.spin || device->WasPressed(TaddoMain::kPadSpin);
@@ -129,7 +125,7 @@ void TaddoMain::PlayCantSound() {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
   cannotSoundPlaying = true;
-  PlaySound(kCannotSound, SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
+  PlaySound(kAttackCannotSound, SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
 }
 
 void TaddoMain::UpdateActionButtons() {

@@ -66,16 +66,9 @@ HeroView ReadHero() {
   return view;
 }
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 bool KeyHeld(const InputManager& input, int32_t key) {
   return key >= 0 && key < InputManager::kKeyCount && input.keyHeld[static_cast<size_t>(key)];
 }
-
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float Length(const Vector3& v) { return std::sqrt(v.LengthSquared()); }
 
@@ -114,8 +107,6 @@ bool Sweep(RefHandle<CollisionHit>& hit, const Vector3& from, const Vector3& to,
   Collide(hit, from, to, radius, nullptr, kCameraQuery);
   return hit && hit->IsHit();
 }
-
-Vector3 Normal(const CollisionHit& hit) { return {hit.plane.x, hit.plane.y, hit.plane.z}; }
 
 // The aim from a camera at q toward the look point: past it along the ground
 // by the look-ahead, flatter the flatter the camera sits. Zero when the camera
@@ -211,7 +202,7 @@ void TaddoCam::SetFieldOfView(float fov, float blendTime) {
 void TaddoCam::FixViewDirection(const Vector3& direction, float turnSpeed) {
   const Vector3 horizontal = HorizontalUnit(direction);
   // A vertical, zero or broken direction names no horizontal direction to keep.
-  if (!IsFinite(horizontal) || horizontal.LengthSquared() == 0.0f) return;
+  if (!horizontal.IsFinite() || horizontal.LengthSquared() == 0.0f) return;
   fixedDirection = horizontal;
   if (fixedDirectionActive) return;
 
@@ -232,7 +223,7 @@ void TaddoCam::FixViewDirection(const Vector3& direction, float turnSpeed) {
 }
 
 void TaddoCam::SetFixedPosition(const Vector3& point, float moveTime) {
-  if (!IsFinite(point)) return;
+  if (!point.IsFinite()) return;
   fixedPosition = point;
   fixedPositionActive = true;
   pullInWeight = 0.0f;
@@ -249,7 +240,7 @@ void TaddoCam::SetFixedPosition(const Vector3& point, float moveTime) {
 }
 
 void TaddoCam::LookAtPoint(const Vector3& point, float blendTime) {
-  if (!IsFinite(point)) return;
+  if (!point.IsFinite()) return;
   StartOrbitBlend(std::max(blendTime, 0.0f));
   fixedTarget = point;
   fixedTargetActive = true;
@@ -259,7 +250,7 @@ void TaddoCam::SnapToNode(TorvaCamera* node) {
   if (node == nullptr) return;
   SetWorldPosition(node->GetWorldPosition());
   const Vector3 ahead = node->GetWorldRotation().Rotate(kForward);
-  if (ahead.LengthSquared() > 0.0f && IsFinite(ahead)) SetRotation(Quaternion::FromDirection(ahead));
+  if (ahead.LengthSquared() > 0.0f && ahead.IsFinite()) SetRotation(Quaternion::FromDirection(ahead));
   TorvaCamera::SetFieldOfView(node->fieldOfView);
   pullInWeight = 0.0f;
 }
@@ -286,7 +277,7 @@ void TaddoCam::ResetBehindTaddo(bool behind) {
     direction = behind ? -hero.forward : hero.forward;
   }
   const Vector3 position = target + direction * orbitRadius + Vector3(0.0f, elevation, 0.0f);
-  if (!IsFinite(position)) return;
+  if (!position.IsFinite()) return;
   SetWorldPosition(position);
   const Vector3 aim = AimDirection(position, target, lookAhead);
   if (aim.LengthSquared() > 0.0f) SetRotation(Quaternion::FromDirection(aim));
@@ -309,7 +300,7 @@ void TaddoCam::LateUpdate() {
   const float r = hero.radius;
   const Globals& g = GetGlobals();
   const TaddoGameOptions& options = GetGameOptions();
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   CameraManager* cameras = GetCameraManager();
   const std::string currentName = cameras != nullptr ? ToLower(cameras->GetCurrentName()) : std::string();
@@ -582,7 +573,7 @@ void TaddoCam::LateUpdate() {
       if (Sweep(wallHit, anchor, q, 0.02f) && !hero.fallingToDoom) {
         const bool noTurn = std::fabs(stickX) < 1e-9f;
         if (!noTurn) obstructedTime = 0.0f;
-        Vector3 wallNormal = Normal(*wallHit);
+        Vector3 wallNormal = wallHit->Normal();
         bool pullIn = false;
         bool tooCloseCheck = false;
         if ((wallHit->flags & kPullInSurface) != 0) {
@@ -622,7 +613,7 @@ void TaddoCam::LateUpdate() {
             if (Sweep(farHit, anchor, q, 0.05f)) {
               const float tf = farHit->fraction;
               q = anchor * (1.0f - tf) + q * tf;
-              wallNormal = Normal(*farHit);
+              wallNormal = farHit->Normal();
               pulledIn = true;
             } else {
               pullInWeight = 0.0f;
@@ -746,7 +737,7 @@ void TaddoCam::LateUpdate() {
   }
 
   // 26. A pose that came out broken (level values out of reason) is not taken.
-  if (IsFinite(q)) SetWorldPosition(q);
+  if (q.IsFinite()) SetWorldPosition(q);
   const float fl = Length(f);
   if (fl > 0.0f && std::isfinite(fl)) SetRotation(Quaternion::FromDirection(f * (1.0f / fl)));
   if (std::isfinite(fov)) TorvaCamera::SetFieldOfView(fov);

@@ -11,7 +11,7 @@ TORVA_REGISTER_SCRIPT(TaddoCutScene);
 namespace {
 
 constexpr float kIdleBlendSeconds = 0.2f;
-constexpr uint32_t kFlagPowerGlow = 0x10;
+constexpr uint32_t kCutScenePowerGlow = 0x10;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ Taddo* TaddoCutScene::GetTaddo() const { return dynamic_cast<Taddo*>(GetNode());
 void TaddoCutScene::Update() {
   Taddo* hero = GetTaddo();
   if (hero == nullptr) return;
-  hero->SetFlags(kFlagPowerGlow, hero->powerGlow, false);
+  hero->SetFlags(kCutScenePowerGlow, hero->powerGlow, false);
   hero->velocity.x = 0.0f;
   hero->velocity.z = 0.0f;
   MoveNode(GetGlobals().systemGravity);

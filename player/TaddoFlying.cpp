@@ -12,6 +12,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoCutScene.h"
+#include "player/TaddoHero.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
@@ -37,13 +38,6 @@ void FillLines(std::deque<std::string>& bag, std::initializer_list<int> numbers)
   for (int number : numbers) bag.push_back(FormatString("taddo_cc_sh_0%d", number));
   ShuffleLines(bag);
 }
-
-TaddoCam* FindHeroCamera() {
-  CameraManager* cameras = GetCameraManager();
-  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
-}
-
-bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The horizontal unit part of the direction; zero when it has none.
 Vector3 Horizontal(const Vector3& direction) {
@@ -201,7 +195,7 @@ void TaddoFlying::OnAnimationFinished() {
   // He stands where his body landed; the body's height above his feet stays his.
   Quaternion rotation;
   Vector3 body;
-  if (hero->GetBoneTransformByName("body", rotation, body) && IsFiniteVector(body)) {
+  if (hero->GetBoneTransformByName("body", rotation, body) && body.IsFinite()) {
     const Vector3 offset = hero->GetRotation()->Rotate(Vector3(body.x, 0.0f, body.z));
     hero->SetWorldPosition(hero->GetWorldPosition() + offset);
   }

@@ -16,11 +16,9 @@ constexpr float kFloorNormalY = 0.5f;
 // A slope that keeps moving the hang point would sweep for ever.
 constexpr int kMaxWallSweeps = 8;
 
-Vector3 Normal(const CollisionHit& hit) { return Vector3(hit.plane.x, hit.plane.y, hit.plane.z); }
-
 // Where a sweep of that radius met the surface.
 Vector3 ContactPoint(const CollisionHit& hit, const Vector3& start, const Vector3& end, float radius) {
-  return start + (end - start) * hit.fraction - Normal(hit) * radius;
+  return start + (end - start) * hit.fraction - hit.Normal() * radius;
 }
 
 }  // namespace

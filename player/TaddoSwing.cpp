@@ -14,6 +14,7 @@
 #include "player/TaddoCam.h"
 #include "player/TaddoCutScene.h"
 #include "player/TaddoMain.h"
+#include "player/TaddoHero.h"
 #include "render/models/GatorNode.h"
 #include "scene/RegionManager.h"
 #include "scene/SoundManager.h"
@@ -27,11 +28,6 @@ TORVA_REGISTER_SCRIPT(TaddoSwing);
 namespace {
 
 constexpr float kHalfPi = std::numbers::pi_v<float> * 0.5f;
-
-TaddoCam* FindHeroCamera() {
-  const CameraManager* cameras = GetCameraManager();
-  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
-}
 
 // The angle of the hero from straight below the pivot; 0 for a rope of no length.
 float AngleFromBelow(const Vector3& hero, const Vector3& pivot, float length) {

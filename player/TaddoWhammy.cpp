@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/RandomFloatInRange.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/math/Matrix4.h"
 #include "foundation/math/Quaternion.h"
@@ -18,6 +19,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoCutScene.h"
+#include "player/TaddoHero.h"
 #include "render/models/GatorNode.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
@@ -50,14 +52,7 @@ int32_t g_liveSkullSounds = 0;
 uint32_t g_skullSoundLoad = 0;
 WhammyPropMain::DeathRadiusReader g_deathRadiusReader = nullptr;
 
-float NextUnit() { return static_cast<float>(static_cast<double>(NextRandom()) / 4294967296.0); }
-
 GatorNode* GetHeroNode() { return GetCritterManagerInterface().GetHero(); }
-
-TaddoCam* FindHeroCamera() {
-  CameraManager* cameras = GetCameraManager();
-  return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
-}
 
 ModelHandle LoadModel(const std::string& name) {
   ModelCache* models = GetModelCache();
@@ -69,7 +64,7 @@ std::string TextArgument(MessageArgument argument) {
   return argument.PointsTo<char>() ? std::string(argument.AsString()) : std::string();
 }
 
-void BroadcastToCritters(TorvaScript* sender, int32_t number) {
+void BroadcastWhammyMessage(TorvaScript* sender, int32_t number) {
   if (CritterManager* critters = GetCritterManager()) critters->BroadcastMessage(sender, number, 0);
 }
 
@@ -110,7 +105,7 @@ TaddoWhammyMain::TaddoWhammyMain(TorvaSceneNode* node) : CritterMain(node) {
   idleClip = FindHeroClip("taddo_powerUpIdle");
   if (auto* model = dynamic_cast<GatorNode*>(node)) model->SetAnimation(idleClip, true, false);
   WhammyRumble(0.01f, 0.03f, 0.01f, 0.03f, 1.25f);
-  BroadcastToCritters(nullptr, kMessageWhammyHold);
+  BroadcastWhammyMessage(nullptr, kMessageWhammyHold);
   if (hero != nullptr) hero->controlEnabled = false;
   const Globals& globals = GetGlobals();
   if (TaddoCam* camera = FindHeroCamera()) {
@@ -142,7 +137,7 @@ void TaddoWhammyMain::Kill() {
   propNode.Clear();
   const Globals& globals = GetGlobals();
   if (TaddoCam* camera = FindHeroCamera()) camera->SetFieldOfView(globals.camFov, globals.whammyFovChangeTime);
-  BroadcastToCritters(this, kMessageResume);
+  BroadcastWhammyMessage(this, kMessageResume);
   if (auto* hero = dynamic_cast<Taddo*>(GetNode())) hero->EnableControl();
   TorvaScript::Kill();
 }
@@ -392,7 +387,7 @@ void WhammyProjectileMain::HandleMessage(TorvaScript* /*sender*/, int32_t number
   p1 = CentreOf(target);
   const Vector3 d = p1 - p0;
   const float length = std::sqrt(d.LengthSquared());
-  t0 = (d * 4.0f).RotateY(NextUnit() * kTurnSpan - kTurnHalf);
+  t0 = (d * 4.0f).RotateY(RandomFloatInRange(0.0f, 1.0f) * kTurnSpan - kTurnHalf);
   t1 = t0;
   t0.y += length;
   t1.y -= length;

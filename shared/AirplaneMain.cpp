@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/GameUiInterface.h"
 #include "core/Globals.h"
@@ -34,7 +35,6 @@ TORVA_REGISTER_NODE_TYPE(AirplaneCam);
 namespace {
 
 constexpr int32_t kCrashTimer = 0;
-constexpr float kPlanePi = 3.14159265358979f;
 constexpr float kTiny = 1e-9f;
 // A flight message's health widget messages: the damage taken, and the new count.
 constexpr int32_t kHealthDamaged = 22;
@@ -71,7 +71,7 @@ FireFlyNode* AttachFlame(TorvaSceneNode* node, const char* effect) {
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   FireFlyNode* flame = particles != nullptr ? particles->SpawnEffectAt(effect, Vector3()) : nullptr;
   if (flame == nullptr) return nullptr;
-  flame->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), kPlanePi));
+  flame->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float>));
   node->AddChild(flame);
   return flame;
 }
@@ -358,7 +358,7 @@ int32_t AirplaneMain::Move(float dt) {
   Vector3 p = critter->GetWorldPosition();
   float t = dt;
   int32_t contacts = 0;
-  const float crashDot = -std::cos(GetGlobals().airplaneDeathAngle * kPlanePi / 180.0f);
+  const float crashDot = -std::cos(GetGlobals().airplaneDeathAngle * std::numbers::pi_v<float> / 180.0f);
   for (int32_t pass = 0; pass < kMaxMovePasses; ++pass) {
     if (std::fabs(t) < kTiny) break;
     if (std::fabs(v.x) < kTiny && std::fabs(v.y) < kTiny && std::fabs(v.z) < kTiny) {

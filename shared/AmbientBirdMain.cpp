@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <vector>
+#include <numbers>
 
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
@@ -18,7 +19,6 @@ TORVA_REGISTER_SCRIPT(AmbientBirdMain);
 namespace {
 
 constexpr int32_t kWalkTimer = 0;
-constexpr float kPi = 3.14159265358979f;
 
 // A fraction in [0, 1).
 float RandomFraction() { return static_cast<float>(NextRandom() % 65536u) / 65536.0f; }
@@ -64,7 +64,7 @@ void AmbientBirdMain::SetState(int32_t newState) {
         Vector3 offset = critter->GetWorldPosition() - home;
         offset.y = 0.0f;
         if (offset.LengthSquared() <= patrolRadius * patrolRadius) {
-          const float angle = (RandomFraction() * 2.0f - 1.0f) * kPi;
+          const float angle = (RandomFraction() * 2.0f - 1.0f) * std::numbers::pi_v<float>;
           const Vector3 forward = critter->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
           heading = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), angle).Rotate(forward);
         }

@@ -32,7 +32,7 @@ constexpr uint32_t kCrabKillSurface = 0x400;
 constexpr const char* kCrabletName = "BrackishCrabJr";
 constexpr const char* kCrabletModel = "brackishcrab_base";
 
-const CreatureReactionNames kReactions = {
+const CreatureReactionNames kCrabReactions = {
     .preDamage = "brackishCrab_predamage",
     .spinKick = "brackishCrab_damageflipkick",
     .punch = "brackishCrab_damageflipkick",
@@ -82,7 +82,7 @@ BrackishCrabMain::BrackishCrabMain(TorvaSceneNode* node) : MonsterMain(node) {
   CollectCreatureClips(blockStartClips, "brackishCrab_blockstart");
   CollectCreatureClips(blockHoldClips, "brackishCrab_blockhold");
   CollectCreatureClips(blockEndClips, "brackishCrab_blockend");
-  FillCreatureReactions(*this, kReactions);
+  FillCreatureReactions(*this, kCrabReactions);
 
   const Globals& globals = GetGlobals();
   patrolRadius = globals.crabPatrolRadius;

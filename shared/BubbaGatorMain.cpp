@@ -22,12 +22,12 @@ TORVA_REGISTER_SCRIPT(BubbaGatorMain);
 
 namespace {
 
-constexpr const char* kSource = "bubbaGator";
-constexpr const char* kShadowTexture = "bubbagatorshadow";
+constexpr const char* kGatorSource = "bubbaGator";
+constexpr const char* kGatorShadowTexture = "bubbagatorshadow";
 constexpr float kSlideSpeed = 3.0f;
 constexpr float kTauntFacing = 0.7f;
 // Idle sounds are placed at the gator; both kinds report their end.
-constexpr uint32_t kIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
+constexpr uint32_t kGatorIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
 constexpr uint32_t kWindUpSoundFlags = SoundFlags::kNotify;
 
 // Which bone of an attack must come how near the hero's centre, and the attack
@@ -52,10 +52,6 @@ const AttackReach* ReachOf(int32_t state) {
     default:
       return nullptr;
   }
-}
-
-int32_t FindBone(const GatorNode* model, const char* name) {
-  return model != nullptr && model->GetModel() ? model->GetModel()->FindBone(name) : -1;
 }
 
 }  // namespace
@@ -107,16 +103,16 @@ BubbaGatorMain::BubbaGatorMain(TorvaSceneNode* node) : MonsterMain(node) {
   EnableUpdate();
 
   auto* model = dynamic_cast<GatorNode*>(node);
-  tailBone = FindBone(model, "tail2");
-  rootBone = FindBone(model, "root");
-  jawBone = FindBone(model, "wheat2");
+  tailBone = FindModelBone(model, "tail2");
+  rootBone = FindModelBone(model, "root");
+  jawBone = FindModelBone(model, "wheat2");
   if (model != nullptr) {
     const Critter* critter = GetCritter();
     model->SetShadow(true, critter != nullptr ? critter->GetRadius() : model->GetRadius());
     model->SetShadowParameter(rootBone);
     TorvaEngine* engine = TorvaEngine::Instance();
     if (auto* textures = engine != nullptr ? dynamic_cast<TextureCache*>(engine->GetTextureCache()) : nullptr) {
-      model->SetShadowTexture(textures->Get(kShadowTexture));
+      model->SetShadowTexture(textures->Get(kGatorShadowTexture));
     }
   }
 }
@@ -180,7 +176,7 @@ void BubbaGatorMain::TestAttackHit() {
   const Vector3 centre = hero->GetWorldPosition() + Vector3(0.0f, hero->GetHeight() * 0.5f, 0.0f);
   if (std::sqrt((centre - point).LengthSquared()) >= reach->limit) return;
   HitInfo hit;
-  hit.source = kSource;
+  hit.source = kGatorSource;
   hit.attackKind = reach->kind;
   CoreServices::GetHero().ReceiveHit(this, hit);
 }
@@ -368,14 +364,14 @@ void BubbaGatorMain::SetState(int32_t newState) {
       PlayNext(critter != nullptr && critter->health > critter->maxHealth / 2 ? idleClips : injuredIdleClips, true);
       PostTimedMessage(kTimerBored, RandomFloatInRange(g.bubbagatorIdleBoredTimeMin, g.bubbagatorIdleBoredTimeMax),
                        false);
-      PlaySound("bubidle", kIdleSoundFlags, node, false, 0.0f, 0.0f);
+      PlaySound("bubidle", kGatorIdleSoundFlags, node, false, 0.0f, 0.0f);
       return;
     case kBelch:
       PlayNext(belchClips, false);
       return;
     case kScratch:
       PlayNext(scratchClips, false);
-      PlaySound("bubidle", kIdleSoundFlags, node, false, 0.0f, 0.0f);
+      PlaySound("bubidle", kGatorIdleSoundFlags, node, false, 0.0f, 0.0f);
       return;
     case kWander:
       CancelAllTimedMessages();

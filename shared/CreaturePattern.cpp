@@ -74,6 +74,10 @@ void PlayClipAtRate(GatorNode* model, const ClipHandle& clip, bool loop, bool re
   if (const auto instance = model->GetAnimation()) instance->SetSpeed(rate);
 }
 
+int32_t FindModelBone(const GatorNode* model, const char* name) {
+  return model != nullptr && model->GetModel() ? model->GetModel()->FindBone(name) : -1;
+}
+
 bool PercentChance(int32_t percent) { return static_cast<int64_t>(NextRandom() % 100u) < percent; }
 
 int32_t ThreeWayChoice() { return static_cast<int32_t>(NextRandom() % 3u); }

@@ -68,6 +68,9 @@ void FinishCreatureDeath(MonsterMain& monster);
 // Plays a clip whose speed is |rate|, forward when rate > 0 (0 holds it).
 void PlayClipAtRate(GatorNode* model, const ClipHandle& clip, bool loop, bool reverse, float rate);
 
+// The bone of that name in the node's model; -1 without one.
+int32_t FindModelBone(const GatorNode* model, const char* name);
+
 // Random choices: next value modulo 100 below percent; modulo 3; the low bit.
 bool PercentChance(int32_t percent);
 int32_t ThreeWayChoice();

@@ -30,7 +30,7 @@ Critter* Hero() { return GetCritterManagerInterface().GetHero(); }
 
 bool BugHeroCanBeDamaged() { return CoreServices::GetHero().CanBeDamaged(); }
 
-const CreatureReactionNames kReactions = {
+const CreatureReactionNames kFireBugReactions = {
     .preDamage = "firebug_predamage",
     .spinKick = "firebug_damageflipkick",
     .punch = "firebug_damageflipkick",
@@ -65,7 +65,7 @@ FireBugMain::FireBugMain(TorvaSceneNode* node) : MonsterMain(node) {
   attackLeftClip = FindPickupClip("firebug_attackleft");
   attackRightClip = FindPickupClip("firebug_attackright");
   windUpClip = FindPickupClip("firebug_attackwindup");
-  FillCreatureReactions(*this, kReactions);
+  FillCreatureReactions(*this, kFireBugReactions);
   EnableUpdate();
   const Globals& globals = GetGlobals();
   leashRadius = globals.firebugLeashRadius;

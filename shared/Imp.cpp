@@ -27,7 +27,7 @@ namespace {
 constexpr float kSlashReach = 0.25f;
 constexpr float kHeadbuttReach = 0.12f;
 
-const CreatureReactionNames kReactions = {
+const CreatureReactionNames kImpReactions = {
     .preDamage = "imp_predamage",
     .spinKick = "imp_damageflipkick",
     .punch = "imp_damageflipkick",
@@ -73,7 +73,7 @@ ImpMain::ImpMain(TorvaSceneNode* node) : MonsterMain(node) {
   CollectCreatureClips(blockStartClips, "imp_blockstart");
   CollectCreatureClips(blockHoldClips, "imp_blockhold");
   CollectCreatureClips(blockEndClips, "imp_blockend");
-  FillCreatureReactions(*this, kReactions);
+  FillCreatureReactions(*this, kImpReactions);
 
   const Globals& globals = GetGlobals();
   Critter* critter = GetCritter();

@@ -26,10 +26,10 @@ TORVA_REGISTER_SCRIPT(KillerDilloMain);
 
 namespace {
 
-constexpr const char* kSource = "killerdillo";
-constexpr const char* kShadowTexture = "killadilloshadow";
+constexpr const char* kDilloSource = "killerdillo";
+constexpr const char* kDilloShadowTexture = "killadilloshadow";
 constexpr uint32_t kLoopFlags = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
-constexpr uint32_t kIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
+constexpr uint32_t kDilloIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
 constexpr uint32_t kAttackSoundFlags = SoundFlags::kNotify;
 // The bite: how far in front the hero must stand, and how straight ahead for the
 // straight bite.
@@ -45,7 +45,7 @@ float HorizontalLengthSquared(const Vector3& v) { return v.x * v.x + v.z * v.z; 
 
 void SendHeroHit(TorvaScript* sender, const char* kind) {
   HitInfo hit;
-  hit.source = kSource;
+  hit.source = kDilloSource;
   hit.attackKind = kind;
   CoreServices::GetHero().ReceiveHit(sender, hit);
 }
@@ -100,7 +100,7 @@ KillerDilloMain::KillerDilloMain(TorvaSceneNode* node) : MonsterMain(node) {
     model->SetShadowParameter(model->GetModel() ? model->GetModel()->FindBone("move") : -1);
     TorvaEngine* engine = TorvaEngine::Instance();
     if (auto* textures = engine != nullptr ? dynamic_cast<TextureCache*>(engine->GetTextureCache()) : nullptr) {
-      model->SetShadowTexture(textures->Get(kShadowTexture));
+      model->SetShadowTexture(textures->Get(kDilloShadowTexture));
     }
   }
 }
@@ -387,7 +387,7 @@ void KillerDilloMain::SetState(int32_t newState) {
       PlayNext(critter != nullptr && critter->health > critter->maxHealth / 2 ? idleClips : injuredIdleClips, true);
       PostTimedMessage(kTimerBored, RandomFloatInRange(g.killerdilloIdleBoredTimeMin, g.killerdilloIdleBoredTimeMax),
                        false);
-      PlaySound(FormatString("killidle%02d", CoinFlip() ? 1 : 2), kIdleSoundFlags, node, false, 0.0f, 0.0f);
+      PlaySound(FormatString("killidle%02d", CoinFlip() ? 1 : 2), kDilloIdleSoundFlags, node, false, 0.0f, 0.0f);
       return;
     case kFidget:
       PlayNext(fidgetClips, false);

@@ -35,7 +35,7 @@ enum Timer : int32_t {
 constexpr float kAppearReactTime = 0.25f;
 constexpr float kMoundRiseSpeed = 3.0f;
 constexpr float kReArmFactor = 1.1f;
-constexpr uint32_t kIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
+constexpr uint32_t kMoleIdleSoundFlags = SoundFlags::kPositional | SoundFlags::kNotify;
 
 GatorNode* Model(TorvaScript& script) { return dynamic_cast<GatorNode*>(script.GetNode()); }
 
@@ -145,7 +145,7 @@ void MondoMoleMain::PlayIdle() {
     const AnimationInstanceRef playing = model->GetAnimation();
     if (!playing || !(playing->GetClip() == clip)) model->SetAnimation(clip, true, false);
   }
-  Sound("moleidle01", kIdleSoundFlags, GetNode());
+  Sound("moleidle01", kMoleIdleSoundFlags, GetNode());
 }
 
 void MondoMoleMain::SendMound(int32_t number, bool placeUnderMole) {

@@ -13,7 +13,7 @@ TORVA_REGISTER_SCRIPT(MysteryBoxMain);
 
 namespace {
 
-constexpr int32_t kHalfOpacity = 127;
+constexpr int32_t kBoxHalfOpacity = 127;
 
 Critter* FindNamed(const std::string& name) {
   CritterManager* critters = GetCritterManager();
@@ -113,7 +113,7 @@ void MysteryBoxMain::SetState(int32_t newState) {
     case kUsable:
       node->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
       node->SetFlags(TorvaSceneNode::kFlagTranslucent, true, true);
-      node->SetParamInt(0, kHalfOpacity, true);
+      node->SetParamInt(0, kBoxHalfOpacity, true);
       if (linked != nullptr) linked->SetFlags(TorvaSceneNode::kFlagHidden, false, true);
       break;
     case kFadingIn:

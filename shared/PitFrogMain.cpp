@@ -42,7 +42,7 @@ constexpr float kSoundMaxSeconds = 6.0f;
 // Attached, and the script is told when it ends (which the frog ignores).
 constexpr uint32_t kSoundFlags = 0x20;
 // The idle sounds are positional too.
-constexpr uint32_t kIdleSoundFlags = 0x28;
+constexpr uint32_t kFrogIdleSoundFlags = 0x28;
 constexpr const char* kMoveBone = "move";
 constexpr const char* kTongueTip = "tongue03";
 constexpr const char* kSkin = "pitfrog";
@@ -54,9 +54,6 @@ ClipHandle FindClip(const char* name) {
   auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
   return clips != nullptr ? clips->Get(name) : ClipHandle();
 }
-
-// r in [0, 1) from the engine's generator.
-float NextUnit() { return static_cast<float>(static_cast<double>(NextRandom()) / 4294967296.0); }
 
 void PlayFrogSound(const char* name, uint32_t flags, TorvaSceneNode* node) {
   PlaySound(name, flags, node, true, 0.0f, 0.0f);
@@ -123,7 +120,7 @@ PitFrogMain::PitFrogMain(TorvaSceneNode* node) : MonsterMain(node) {
   EnableUpdate();
 
   const float v = globals.pitfrogSizeVariance;
-  const float s = (1.0f - v) + NextUnit() * 2.0f * v;
+  const float s = (1.0f - v) + RandomFloatInRange(0.0f, 1.0f) * 2.0f * v;
   if (node != nullptr) *node->GetScale() = Vector3(s, s, s);
   if (critter != nullptr) {
     critter->SetRadius(critter->GetRadius() * s);
@@ -381,9 +378,9 @@ void PitFrogMain::OnTimer(int32_t id) {
     }
     case kTimerSound:
       if (state == kStateIdle || state == kStateCroaking) {
-        PlayFrogSound("frogidle", kIdleSoundFlags, GetNode());
+        PlayFrogSound("frogidle", kFrogIdleSoundFlags, GetNode());
       } else if (state == kStatePatrolling) {
-        PlayFrogSound(CoinFlip() ? "frogpat02" : "frogpat01", kIdleSoundFlags, GetNode());
+        PlayFrogSound(CoinFlip() ? "frogpat02" : "frogpat01", kFrogIdleSoundFlags, GetNode());
       }
       break;
     case kTimerBecomeMonster:

@@ -25,8 +25,8 @@ TORVA_REGISTER_SCRIPT(RoachBombMain);
 
 namespace {
 
-constexpr uint32_t kLoopingCue = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
-constexpr uint32_t kCueAtNode = 0x28;
+constexpr uint32_t kBombLoopingCue = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
+constexpr uint32_t kBombCueAtNode = 0x28;
 constexpr float kGrowTime = 0.5f;
 
 // The hero's control: a cutscene or his death takes it and holds the countdown.
@@ -43,7 +43,7 @@ void PlayTick(TorvaSceneNode* node, float rate) {
 
 RoachBombMain::RoachBombMain(TorvaSceneNode* node) : CritterMain(node) {
   EnableUpdate();
-  PlaySound("beetbmbt2", kCueAtNode, node, true, 0.0f, 0.0f);
+  PlaySound("beetbmbt2", kBombCueAtNode, node, true, 0.0f, 0.0f);
   state = kStateTossed;
   airborne = true;
   if (Critter* critter = GetCritter()) {
@@ -69,7 +69,7 @@ void RoachBombMain::Update() {
       return;
     }
     case kStateTicking:
-      if (tickSound.Get() == nullptr) tickSound = CreateSoundNode("timertik", kLoopingCue, critter, true);
+      if (tickSound.Get() == nullptr) tickSound = CreateSoundNode("timertik", kBombLoopingCue, critter, true);
       if (!HeroHasControl()) {
         SetState(kStateHeld);
       } else {
@@ -168,7 +168,7 @@ void RoachBombMain::OnCollision(int32_t /*flag*/, TorvaSceneNode* other, Collisi
     airborne = false;
     SetState(kStateTicking);
     elapsed = 0.0f;
-    PlaySound("beetbombhit", kCueAtNode, critter, true, 0.0f, 0.0f);
+    PlaySound("beetbombhit", kBombCueAtNode, critter, true, 0.0f, 0.0f);
     return;
   }
   critter->velocity = critter->velocity - n * (2.0f * critter->velocity.Dot(n));
@@ -194,7 +194,7 @@ void RoachBombMain::Explode() {
   }
   blastSize = 0.0f;
   DestroyTickSound();
-  PlaySound("beetbombexp", kCueAtNode, model, false, 0.0f, 0.0f);
+  PlaySound("beetbombexp", kBombCueAtNode, model, false, 0.0f, 0.0f);
 }
 
 void RoachBombMain::Kill() {

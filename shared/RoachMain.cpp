@@ -27,10 +27,10 @@ TORVA_REGISTER_SCRIPT(RoachMain);
 
 namespace {
 
-constexpr uint32_t kLoopingCue = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
+constexpr uint32_t kRoachLoopingCue = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
 constexpr int32_t kTimerBored = 0;
 
-const CreatureReactionNames kReactions = {
+const CreatureReactionNames kRoachReactions = {
     .preDamage = "roach_predamage",
     .spinKick = "roach_damageflipkick",
     .punch = "roach_damageflipkick",
@@ -53,17 +53,13 @@ const CreatureReactionNames kReactions = {
     .victory = "roach_victory",
 };
 
-int32_t FindBone(const GatorNode* model, const char* name) {
-  return model != nullptr && model->GetModel() ? model->GetModel()->FindBone(name) : -1;
-}
-
 }  // namespace
 
 RoachMain::RoachMain(TorvaSceneNode* node) : MonsterMain(node) {
   CollectCreatureClips(attackClips, "roach_attackbomb");
-  FillCreatureReactions(*this, kReactions);
+  FillCreatureReactions(*this, kRoachReactions);
   EnableUpdate();
-  if (auto* model = dynamic_cast<GatorNode*>(node)) model->SetPivotBone(FindBone(model, "move"));
+  if (auto* model = dynamic_cast<GatorNode*>(node)) model->SetPivotBone(FindModelBone(model, "move"));
 }
 
 RoachMain::~RoachMain() = default;
@@ -129,7 +125,7 @@ void RoachMain::TakeOffPath() {
 
 void RoachMain::ReturnToPath() {
   if (Critter* critter = GetCritter()) critter->ResetToHome();
-  if (auto* model = dynamic_cast<GatorNode*>(GetNode())) model->SetPivotBone(FindBone(model, "move"));
+  if (auto* model = dynamic_cast<GatorNode*>(GetNode())) model->SetPivotBone(FindModelBone(model, "move"));
 }
 
 void RoachMain::SaveFlightTime() {
@@ -231,7 +227,7 @@ void RoachMain::RenewBuzz() {
   const Critter* critter = GetCritter();
   if (!IsAlive() || (critter != nullptr && critter->killDone)) return;
   const int32_t n = 1 + static_cast<int32_t>(NextRandom() % 3u);
-  buzzSound = CreateSoundNode(FormatString("beetpat%02d", n), kLoopingCue, GetNode(), true);
+  buzzSound = CreateSoundNode(FormatString("beetpat%02d", n), kRoachLoopingCue, GetNode(), true);
 }
 
 void RoachMain::SetState(int32_t newState) {

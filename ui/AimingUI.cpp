@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -29,7 +28,7 @@ void AimingUI::Render(const Matrix4& /*world*/) {
   const UiLayout layout = GetUiLayout();
   const ScreenRect quad = GetQuad(layout.width, layout.height);
   counter_icons::DrawTexturedQuad(counter_icons::FindTexture("TargetingCrosshairs"), quad.left, quad.top, kSize, kSize,
-                                  1.0f, 1.0f, kWhite);
+                                  1.0f, 1.0f, kOpaqueWhite);
   context->SetDepthTest(depthTest);
   context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
 }

@@ -19,11 +19,6 @@ namespace {
 constexpr float kCreditY = 405.0f;
 constexpr float kCopyrightY = 1000.0f;
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 // Counts a running delay down; true on the frame it runs out.
 bool RunOut(float& delay, float dt) {
   if (delay <= 0.0f) return false;
@@ -88,7 +83,7 @@ void Camera_continueMain::OnAnimationEvent(const std::string& name, float a, flo
 }
 
 bool Camera_continueMain::SkipRequested() const {
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   if (input == nullptr) return false;
   if (input->GetMenuDirection() == kMenuAccept) return true;
   if (const InputDevice* changed = input->FindActiveDevice()) {

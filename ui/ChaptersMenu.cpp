@@ -19,19 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr const char* kBookCritter = "chapterBook";
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
-bool Pressed(const InputDevice* device, int button) { return device != nullptr && device->WasPressed(button); }
-bool KeyPressed(const InputManager& input, int key) { return input.keyPressed[static_cast<size_t>(key)]; }
-
-void PlayFrontButton() { PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f); }
 
 void SetBookHidden(bool hidden) {
   const CritterManager* critters = GetCritterManager();
@@ -50,7 +39,7 @@ std::u16string TextOrName(const std::string& key) {
 void DrawCentred(BitmapFont* font, float x, float y, const char16_t* text) {
   if (font == nullptr) return;
   font->SetScale(1.0f, 1.0f);
-  font->DrawText(x, y, kWhite, text, BitmapFont::kAlignCentre, 0.0f);
+  font->DrawText(x, y, kOpaqueWhite, text, BitmapFont::kAlignCentre, 0.0f);
 }
 
 const std::string& EmptyName() {
@@ -146,17 +135,17 @@ void ChaptersMenu::LateUpdate() {
   const float dt = FrontEndGameStep();
   picture_.alpha = std::min(1.0f, picture_.alpha + 3.0f * dt);
 
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   if (input != nullptr) {
     const InputDevice* device = input->GetActiveDevice();
     const int command = input->GetMenuDirection();
-    if (Pressed(device, PadButtonNumber::B) || KeyPressed(*input, platform::VK_ESCAPE) || command == kMenuBack) {
+    if (ButtonWasPressed(device, PadButtonNumber::B) || input->KeyWasPressed(platform::VK_ESCAPE) || command == kMenuBack) {
       PlayFrontButton();
       Destroy();
       return;
     }
-    if (Pressed(device, PadButtonNumber::A) || Pressed(device, PadButtonNumber::Start) ||
-        KeyPressed(*input, platform::VK_RETURN) || KeyPressed(*input, platform::VK_SPACE) || command == kMenuAccept) {
+    if (ButtonWasPressed(device, PadButtonNumber::A) || ButtonWasPressed(device, PadButtonNumber::Start) ||
+        input->KeyWasPressed(platform::VK_RETURN) || input->KeyWasPressed(platform::VK_SPACE) || command == kMenuAccept) {
       PlayFrontButton();
       if (chapterCount == 0) {
         Close();
@@ -174,10 +163,10 @@ void ChaptersMenu::LateUpdate() {
       return;
     }
     if (chapterCount > 0) {
-      if (Pressed(device, PadButtonNumber::DPadRight) || KeyPressed(*input, platform::VK_RIGHT) ||
+      if (ButtonWasPressed(device, PadButtonNumber::DPadRight) || input->KeyWasPressed(platform::VK_RIGHT) ||
           command == kMenuRight) {
         Page(1);
-      } else if (Pressed(device, PadButtonNumber::DPadLeft) || KeyPressed(*input, platform::VK_LEFT) ||
+      } else if (ButtonWasPressed(device, PadButtonNumber::DPadLeft) || input->KeyWasPressed(platform::VK_LEFT) ||
                  command == kMenuLeft) {
         Page(-1);
       }
@@ -187,8 +176,8 @@ void ChaptersMenu::LateUpdate() {
   for (auto [phase, arrow] : {std::pair{&leftArrowPulse, &chapterLeft_}, std::pair{&rightArrowPulse, &chapterRight_}}) {
     float scale = 2.0f;
     if (*phase >= 0.0f) {
-      *phase += 6.0f * kPi * dt;
-      if (*phase <= kPi) {
+      *phase += 6.0f * std::numbers::pi_v<float> * dt;
+      if (*phase <= std::numbers::pi_v<float>) {
         scale = 2.0f - 0.25f * std::sin(*phase);
       } else {
         *phase = -1.0f;

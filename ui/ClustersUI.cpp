@@ -16,7 +16,6 @@ TORVA_REGISTER_HUD_WIDGET("clusters", ClustersUI);
 
 namespace {
 
-constexpr float kClustersPi = std::numbers::pi_v<float>;
 // The bounce of one arrival ends here; the count rises half-way up.
 constexpr float kBounceEnd = 5.4977875f;
 
@@ -46,8 +45,8 @@ void ClustersUI::LateUpdate() {
     return;
   }
   if (bouncePhase >= 0.0f) {
-    bouncePhase += 4.0f * kClustersPi * dt;
-    if (!ready && bouncePhase >= kClustersPi * 0.5f) {
+    bouncePhase += 4.0f * std::numbers::pi_v<float> * dt;
+    if (!ready && bouncePhase >= std::numbers::pi_v<float> * 0.5f) {
       ++count;
       ready = true;
     }
@@ -55,7 +54,7 @@ void ClustersUI::LateUpdate() {
   }
   const bool bouncing = bouncePhase >= 0.0f;
   numberScale = NumberBounceScale(bouncePhase);
-  iconScale = bouncing && bouncePhase >= kClustersPi * 0.5f ? 1.0f + 0.5f * std::sin(std::min(bouncePhase - kClustersPi * 0.5f, kClustersPi))
+  iconScale = bouncing && bouncePhase >= std::numbers::pi_v<float> * 0.5f ? 1.0f + 0.5f * std::sin(std::min(bouncePhase - std::numbers::pi_v<float> * 0.5f, std::numbers::pi_v<float>))
                                                     : 1.0f;
 }
 

@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kShadowColour = 0x40000000u;
 constexpr uint32_t kDrawScreenSpaceList = 0x200;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 }  // namespace
 
@@ -88,8 +86,8 @@ std::vector<FrontEndLinePlacement> FrontEndMenu::PlaceLines(double t) const {
       place.alignment = BitmapFont::kAlignCentre;
     }
     place.y = (line.flags & FrontEndLine::kMiddle) != 0 ? kMiddleY : y;
-    if ((line.flags & FrontEndLine::kBob) != 0) place.y += 2.0f * std::sin(2.0f * kPi * time);
-    if ((line.flags & FrontEndLine::kPulse) != 0) place.scale = 0.9f - 0.05f * std::sin(1.5f * kPi * time);
+    if ((line.flags & FrontEndLine::kBob) != 0) place.y += 2.0f * std::sin(2.0f * std::numbers::pi_v<float> * time);
+    if ((line.flags & FrontEndLine::kPulse) != 0) place.scale = 0.9f - 0.05f * std::sin(1.5f * std::numbers::pi_v<float> * time);
     places.push_back(place);
     if (place.font != nullptr) y += place.font->GetFontHeight();
   }
@@ -109,7 +107,7 @@ void FrontEndMenu::Render(const Matrix4& /*world*/) {
           place.font->DrawText(place.x + dx, place.y + dy, kShadowColour, text, place.alignment, 0.0f);
         }
       }
-      place.font->DrawText(place.x, place.y, kWhite, text, place.alignment, 0.0f);
+      place.font->DrawText(place.x, place.y, kOpaqueWhite, text, place.alignment, 0.0f);
       place.font->SetScale(1.0f, 1.0f);
     }
     if (arrowsShown) {
@@ -123,7 +121,7 @@ void FrontEndMenu::Render(const Matrix4& /*world*/) {
     const bool keys = input != nullptr && input->IsKeyboardMouseActive();
     const UiLayout layout = GetUiLayout();
     mainFont->SetScale(1.0f, 1.0f);
-    mainFont->DrawText(layout.width / 2.0f, layout.height * 0.9f, kWhite,
+    mainFont->DrawText(layout.width / 2.0f, layout.height * 0.9f, kOpaqueWhite,
                        GetLocalizedStrings().GetString(keys ? "profilechange_keys" : "profilechange_win", true),
                        BitmapFont::kAlignCentre, 0.0f);
   }
@@ -132,9 +130,9 @@ void FrontEndMenu::Render(const Matrix4& /*world*/) {
 void FrontEndMenu::LateUpdate() {
   float swing = 0.0f;
   if (arrowsShown) {
-    arrowPhase += kPi * FrontEndGameStep();
-    arrowPhase = std::fmod(arrowPhase, 2.0f * kPi);
-    if (arrowPhase < kPi) swing = kArrowSwing * std::sin(arrowPhase);
+    arrowPhase += std::numbers::pi_v<float> * FrontEndGameStep();
+    arrowPhase = std::fmod(arrowPhase, 2.0f * std::numbers::pi_v<float>);
+    if (arrowPhase < std::numbers::pi_v<float>) swing = kArrowSwing * std::sin(arrowPhase);
   } else {
     arrowPhase = 0.0f;
   }

@@ -5,11 +5,6 @@
 
 namespace {
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 }  // namespace
 
 FrontEndUI::FrontEndUI() {
@@ -19,7 +14,7 @@ FrontEndUI::FrontEndUI() {
   options_->SetPosition(Vector3(kOptionsX, kOptionsY, 0.0f));
   options_->listener = this;
   // The left stick moves through the menus.
-  if (InputManager* input = GetInput()) input->stickAsDpad = true;
+  if (InputManager* input = GetEngineInput()) input->stickAsDpad = true;
 }
 
 FrontEndUI::~FrontEndUI() {
@@ -31,7 +26,7 @@ FrontEndUI::~FrontEndUI() {
 
 void FrontEndUI::OpenOptions() {
   optionsOpen = true;
-  if (InputManager* input = GetInput()) {
+  if (InputManager* input = GetEngineInput()) {
     input->ClearLatches();
     input->keyPressed.fill(false);
   }

@@ -31,7 +31,6 @@ namespace {
 HUDUI* g_hud = nullptr;
 
 constexpr int kEscapeKey = 0x1B;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kModalShadow = 0x40000000u;
 
 InputManager* Input() {
@@ -424,7 +423,7 @@ void HUDUI::DrawModalBox() {
   RenderContext* context = Context();
   const bool depthTest = context != nullptr && context->SetDepthTest(false);
   DrawScreenRectangle(cx - w * 0.5f - 16.0f, cy - 16.0f, w + 32.0f, h + 32.0f, kModalBoxColour);
-  DrawShadowedText(*pauseCountersFont, cx, cy, text, kModalShadow, kWhite, 0.0f);
+  DrawShadowedText(*pauseCountersFont, cx, cy, text, kModalShadow, kOpaqueWhite, 0.0f);
   if (context != nullptr) context->SetDepthTest(depthTest);
 }
 

@@ -11,7 +11,6 @@ TORVA_REGISTER_HUD_WIDGET("help", HelpUI);
 
 namespace {
 
-constexpr uint32_t kHelpWhite = 0xFFFFFFFFu;
 constexpr const char* kLegendKeys[3] = {"helpexit", "helpoptions", "helpresume"};
 
 }  // namespace
@@ -54,12 +53,12 @@ void HelpUI::Render(const Matrix4& /*world*/) {
   const float h = font_->GetFontHeight();
   LocalizedStrings& strings = GetLocalizedStrings();
   for (int row = 0; row < 3; ++row) {
-    font_->DrawText(x0, y0 + h * static_cast<float>(row), kHelpWhite, strings.GetString(kLegendKeys[row], false),
+    font_->DrawText(x0, y0 + h * static_cast<float>(row), kOpaqueWhite, strings.GetString(kLegendKeys[row], false),
                     BitmapFont::kAlignRight, 0.0f);
   }
   const std::array<std::u16string, 3> controls = GetControlTexts();
   for (int row = 0; row < 3; ++row) {
-    font_->DrawText(x0 + 90.0f, y0 + h * static_cast<float>(row), kHelpWhite, controls[static_cast<size_t>(row)].c_str(),
+    font_->DrawText(x0 + 90.0f, y0 + h * static_cast<float>(row), kOpaqueWhite, controls[static_cast<size_t>(row)].c_str(),
                     BitmapFont::kAlignCentre, 0.0f);
   }
 }

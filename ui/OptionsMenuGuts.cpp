@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kOptionsWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
 
@@ -93,7 +92,7 @@ constexpr std::array<LegendLine, 6> kLegendLines = {{
 const char16_t* Text(const char* key) { return GetLocalizedStrings().GetString(key, false); }
 const char16_t* OnOff(int32_t value) { return Text(value != 0 ? "on" : "off"); }
 
-void Draw(BitmapFont* font, float x, float y, const char16_t* text, uint32_t align, uint32_t colour = kOptionsWhite) {
+void Draw(BitmapFont* font, float x, float y, const char16_t* text, uint32_t align, uint32_t colour = kOpaqueWhite) {
   if (font != nullptr) font->DrawText(x, y, colour, text, align, 0.0f);
 }
 void Draw(BitmapFont* font, float x, float y, const std::u16string& text, uint32_t align) {
@@ -101,11 +100,6 @@ void Draw(BitmapFont* font, float x, float y, const std::u16string& text, uint32
 }
 
 void PlayMenuSound(const char* name) { PlaySound(name, 0, nullptr, false, 0.0f, 0.0f); }
-
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
 
 float& VolumeOf(TaddoGameOptions& options, int slider) {
   if (slider == 0) return options.musicVolume;
@@ -209,7 +203,7 @@ void OptionsMenuGuts::OnDisplayChanged(DeferredDisplayChangedEvent* /*event*/) {
 
 void OptionsMenuGuts::LateUpdate() {
   if (creditsRunning) return;
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   if (input == nullptr) {
     PlaceVolumeMarkers();
     return;
@@ -437,7 +431,7 @@ void OptionsMenuGuts::Accept() {
       options.vReverseCam = options.vReverseCam != 0 ? 0 : 1;
     } else if (selectedRow == 2) {
       options.vibrate = options.vibrate != 0 ? 0 : 1;
-      if (InputManager* input = GetInput()) input->SetRumbleEnabled(options.vibrate != 0);
+      if (InputManager* input = GetEngineInput()) input->SetRumbleEnabled(options.vibrate != 0);
     } else if (selectedRow == kControlsLayoutRow) {
       layoutViewOpen = true;
       SetHudCountersHidden(true);

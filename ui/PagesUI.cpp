@@ -16,7 +16,6 @@ TORVA_REGISTER_HUD_WIDGET("pages", PagesUI);
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 const Vector3 kRestingSpot(-1.7f, -0.22f, kIconDepth);
 
 // The loaded area's progress record; null between levels.
@@ -78,7 +77,7 @@ PagesUIMain::PagesUIMain(TorvaSceneNode* node) : UIMain(node) {
 PagesUI* PagesUIMain::GetWidget() const { return dynamic_cast<PagesUI*>(GetNode()); }
 
 void PagesUIMain::Update() {
-  StepBounce(bouncePhase, 4.0f * kPi, 7.0f * kPi / 4.0f, UiStep());
+  StepBounce(bouncePhase, 4.0f * std::numbers::pi_v<float>, 7.0f * std::numbers::pi_v<float> / 4.0f, UiStep());
   if (PagesUI* widget = GetWidget()) {
     widget->numberScale = NumberBounceScale(bouncePhase);
   }

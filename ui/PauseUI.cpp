@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr const char* kShopName = "zumboshop";
 // The confirmation pages' texts are centred on this column.
 constexpr float kConfirmX = PauseUI::kPanelX + 525.0f;
@@ -50,17 +49,6 @@ std::map<std::string, PauseUI::PageHook, std::less<>>& PageHooks() {
   return hooks;
 }
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
-void PlayFrontButton() { PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f); }
-
-bool Pressed(const InputDevice* device, int button) { return device != nullptr && device->WasPressed(button); }
-bool KeyPressed(const InputManager& input, int key) {
-  return key >= 0 && key < InputManager::kKeyCount && input.keyPressed[static_cast<size_t>(key)];
-}
 
 float RealStep() {
   const GameUI* ui = GameUI::Get();
@@ -260,7 +248,7 @@ void PauseUI::LateUpdate() {
   UINode::LateUpdate();
   UpdateMusic();
   if (hud == nullptr || !hud->pauseOpen) return;
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   if (input == nullptr) return;
   const InputDevice* device = input->GetActiveDevice();
   switch (page) {
@@ -284,14 +272,14 @@ void PauseUI::UpdateMainPage(InputManager& input, const InputDevice* device, flo
   if (leftArrowPhase >= 0.0f) leftArrow_.scaleX = leftArrow_.scaleY = 1.0f - 0.25f * std::sin(leftArrowPhase);
   if (rightArrowPhase >= 0.0f) rightArrow_.scaleX = rightArrow_.scaleY = 1.0f - 0.25f * std::sin(rightArrowPhase);
 
-  if (Pressed(device, PadButtonNumber::Y) || KeyPressed(input, HelpUI::GetQuitKey())) {
+  if (ButtonWasPressed(device, PadButtonNumber::Y) || input.KeyWasPressed(HelpUI::GetQuitKey())) {
     PlayFrontButton();
     OpenQuitPrompt(nullptr);
-  } else if (Pressed(device, PadButtonNumber::DPadRight) || KeyPressed(input, platform::VK_RIGHT)) {
+  } else if (ButtonWasPressed(device, PadButtonNumber::DPadRight) || input.KeyWasPressed(platform::VK_RIGHT)) {
     Browse(1);
-  } else if (Pressed(device, PadButtonNumber::DPadLeft) || KeyPressed(input, platform::VK_LEFT)) {
+  } else if (ButtonWasPressed(device, PadButtonNumber::DPadLeft) || input.KeyWasPressed(platform::VK_LEFT)) {
     Browse(-1);
-  } else if (Pressed(device, PadButtonNumber::X) || KeyPressed(input, HelpUI::GetOptionsKey())) {
+  } else if (ButtonWasPressed(device, PadButtonNumber::X) || input.KeyWasPressed(HelpUI::GetOptionsKey())) {
     page = kPageOptions;
     PlayFrontButton();
     SetHelpHidden(true);
@@ -306,9 +294,9 @@ void PauseUI::UpdateMainPage(InputManager& input, const InputDevice* device, flo
 
 void PauseUI::UpdateConfirmPage(InputManager& input, const InputDevice* device) {
   const int command = input.GetMenuDirection();
-  const bool confirm = Pressed(device, PadButtonNumber::A) || KeyPressed(input, platform::VK_RETURN) ||
+  const bool confirm = ButtonWasPressed(device, PadButtonNumber::A) || input.KeyWasPressed(platform::VK_RETURN) ||
                        command == kMenuAccept;
-  const bool back = !confirm && (Pressed(device, PadButtonNumber::B) || KeyPressed(input, platform::VK_ESCAPE) ||
+  const bool back = !confirm && (ButtonWasPressed(device, PadButtonNumber::B) || input.KeyWasPressed(platform::VK_ESCAPE) ||
                                  command == kMenuBack);
   if (back) {
     PlayFrontButton();
@@ -373,7 +361,7 @@ void PauseUI::RenderMainPage() {
       countersFont_->SetScale(1.0f, 1.0f);
       countersFont_->MeasureText(title.text->c_str(), &width, &height, false);
       menusFont_->SetScale(title.scale, title.scale);
-      menusFont_->DrawText(kPanelX + (1024.0f - width) / 2.0f, title.y, kWhite, title.text->c_str(), 0, 0.0f);
+      menusFont_->DrawText(kPanelX + (1024.0f - width) / 2.0f, title.y, kOpaqueWhite, title.text->c_str(), 0, 0.0f);
     }
     menusFont_->SetScale(1.0f, 1.0f);
   }
@@ -397,13 +385,13 @@ void PauseUI::RenderCounters() {
   if (countersFont_ == nullptr) return;
   countersFont_->SetScale(1.0f, 1.0f);
   const uint32_t centred = BitmapFont::kAlignCentre;
-  countersFont_->DrawText(kPanelX + 170.0f, kCounterY, kWhite,
+  countersFont_->DrawText(kPanelX + 170.0f, kCounterY, kOpaqueWhite,
                           FormatWideString("%d/%d", progress.ClustersFound, progress.ClustersRemaining).c_str(),
                           centred, 0.0f);
-  countersFont_->DrawText(kPanelX + 512.0f + middleCounterOffset, kCounterY, kWhite,
+  countersFont_->DrawText(kPanelX + 512.0f + middleCounterOffset, kCounterY, kOpaqueWhite,
                           FormatWideString("%d/%d", progress.WhammysFound, progress.WhammysRemaining).c_str(),
                           centred, 0.0f);
-  countersFont_->DrawText(kPanelX + 1024.0f - 175.0f, kCounterY, kWhite, GetPageCounterText().c_str(), centred,
+  countersFont_->DrawText(kPanelX + 1024.0f - 175.0f, kCounterY, kOpaqueWhite, GetPageCounterText().c_str(), centred,
                           0.0f);
 }
 
@@ -426,7 +414,7 @@ void PauseUI::RenderConfirmPage() {
   const uint32_t centred = BitmapFont::kAlignCentre;
   float y = kPanelY + 112.0f;
   if (page == kPageQuit || page == kPageRestart) {
-    countersFont_->DrawText(kConfirmX, y, kWhite, Text("quitwarning"), centred, 900.0f);
+    countersFont_->DrawText(kConfirmX, y, kOpaqueWhite, Text("quitwarning"), centred, 900.0f);
     y += 2.5f * h;
   }
   const char* question = "quit";
@@ -435,9 +423,9 @@ void PauseUI::RenderConfirmPage() {
   } else if (page == kPageQuit && quitCallback != nullptr) {
     question = "quitzone";
   }
-  countersFont_->DrawText(kConfirmX, y, kWhite, Text(question), centred, 0.0f);
+  countersFont_->DrawText(kConfirmX, y, kOpaqueWhite, Text(question), centred, 0.0f);
   y += page == kPageRestart ? 2.0f * h : 2.0f * h + 20.0f;
-  countersFont_->DrawText(kConfirmX, y, kWhite, Text("yesno"), centred, 0.0f);
+  countersFont_->DrawText(kConfirmX, y, kOpaqueWhite, Text("yesno"), centred, 0.0f);
 }
 
 void HUDUI::OpenQuitPrompt(void (*callback)()) {

@@ -20,20 +20,10 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGrey = 0xFF7F7F7Fu;
 constexpr uint64_t kTicksPerSecond = 10000000ull;
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
-bool Pressed(const InputDevice* device, int button) { return device != nullptr && device->WasPressed(button); }
 bool Latched(const InputDevice* device, int button) { return device != nullptr && device->IsLatched(button); }
-bool KeyPressed(const InputManager& input, int key) { return input.keyPressed[static_cast<size_t>(key)]; }
-
-void PlayFrontButton() { PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f); }
 
 const char16_t* Text(const char* key, bool forMenu) { return GetLocalizedStrings().GetString(key, forMenu); }
 
@@ -105,13 +95,13 @@ std::u16string SavedGamesScreen::FormatSaveTime(uint64_t saveTime) {
 }
 
 void SavedGamesScreen::LateUpdate() {
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   const int command = input != nullptr ? input->GetMenuDirection() : kMenuNone;
   if (input != nullptr) {
     switch (mode) {
       case kCorrupt:
-        if (Pressed(device, PadButtonNumber::A) || KeyPressed(*input, platform::VK_RETURN) || command == kMenuAccept) {
+        if (ButtonWasPressed(device, PadButtonNumber::A) || input->KeyWasPressed(platform::VK_RETURN) || command == kMenuAccept) {
           PlayFrontButton();
           mode = savedMode;
         }
@@ -140,12 +130,12 @@ void SavedGamesScreen::LateUpdate() {
 }
 
 void SavedGamesScreen::Choose(InputManager& input, const InputDevice* device, int command) {
-  if (Pressed(device, PadButtonNumber::DPadUp) || Pressed(device, PadButtonNumber::DPadDown) ||
-      KeyPressed(input, platform::VK_UP) || KeyPressed(input, platform::VK_DOWN)) {
+  if (ButtonWasPressed(device, PadButtonNumber::DPadUp) || ButtonWasPressed(device, PadButtonNumber::DPadDown) ||
+      input.KeyWasPressed(platform::VK_UP) || input.KeyWasPressed(platform::VK_DOWN)) {
     PlayFrontButton();
     choice = choice == kContinueGame ? kChapterBookChoice : kContinueGame;
-  } else if (Pressed(device, PadButtonNumber::A) || Pressed(device, PadButtonNumber::Start) ||
-             KeyPressed(input, platform::VK_RETURN) || KeyPressed(input, platform::VK_SPACE) ||
+  } else if (ButtonWasPressed(device, PadButtonNumber::A) || ButtonWasPressed(device, PadButtonNumber::Start) ||
+             input.KeyWasPressed(platform::VK_RETURN) || input.KeyWasPressed(platform::VK_SPACE) ||
              command == kMenuAccept) {
     PlayFrontButton();
     if (choice == kChapterBookChoice) {
@@ -162,7 +152,7 @@ void SavedGamesScreen::Choose(InputManager& input, const InputDevice* device, in
       savedMode = kChoosing;
       mode = kCorrupt;
     }
-  } else if (Pressed(device, PadButtonNumber::B) || KeyPressed(input, platform::VK_ESCAPE)) {
+  } else if (ButtonWasPressed(device, PadButtonNumber::B) || input.KeyWasPressed(platform::VK_ESCAPE)) {
     PlayFrontButton();
     mode = kBrowsing;
   }
@@ -171,16 +161,16 @@ void SavedGamesScreen::Choose(InputManager& input, const InputDevice* device, in
 void SavedGamesScreen::Browse(InputManager& input, const InputDevice* device, int command) {
   const auto count = static_cast<int32_t>(rows.size());
   if (count == 0) return;
-  if (Latched(device, PadButtonNumber::DPadDown) || KeyPressed(input, platform::VK_DOWN)) {
+  if (Latched(device, PadButtonNumber::DPadDown) || input.KeyWasPressed(platform::VK_DOWN)) {
     PlayFrontButton();
     selected = (selected + 1) % count;
     picturesDirty = true;
-  } else if (Latched(device, PadButtonNumber::DPadUp) || KeyPressed(input, platform::VK_UP)) {
+  } else if (Latched(device, PadButtonNumber::DPadUp) || input.KeyWasPressed(platform::VK_UP)) {
     PlayFrontButton();
     selected = (selected + count - 1) % count;
     picturesDirty = true;
   } else if (Latched(device, PadButtonNumber::A) || Latched(device, PadButtonNumber::Start) ||
-             KeyPressed(input, platform::VK_RETURN) || KeyPressed(input, platform::VK_SPACE) ||
+             input.KeyWasPressed(platform::VK_RETURN) || input.KeyWasPressed(platform::VK_SPACE) ||
              command == kMenuAccept) {
     PlayFrontButton();
     if (rows[static_cast<size_t>(selected)].playTime >= 0.0f) {
@@ -218,7 +208,7 @@ void SavedGamesScreen::Render(const Matrix4& /*world*/) {
   const float bx = cx - 50.0f;
   const float h = textFont_ != nullptr ? textFont_->GetFontHeight() : 0.0f;
   if (rows.empty()) {
-    DrawLine(textFont_, cx, layout.height / 2.0f, kWhite, Text("nosavedgames", true), BitmapFont::kAlignCentre);
+    DrawLine(textFont_, cx, layout.height / 2.0f, kOpaqueWhite, Text("nosavedgames", true), BitmapFont::kAlignCentre);
     return;
   }
   for (int32_t row = firstVisible; row <= lastVisible && row < static_cast<int32_t>(rows.size()); ++row) {
@@ -228,7 +218,7 @@ void SavedGamesScreen::Render(const Matrix4& /*world*/) {
     if (ShowsTopArrow()) arrowTop_.Draw();
     if (ShowsBottomArrow()) arrowBottom_.Draw();
   }
-  if (mode != kCorrupt) DrawLine(textFont_, cx, 960.0f, kWhite, Text("selectgame", true), BitmapFont::kAlignCentre);
+  if (mode != kCorrupt) DrawLine(textFont_, cx, 960.0f, kOpaqueWhite, Text("selectgame", true), BitmapFont::kAlignCentre);
 }
 
 void SavedGamesScreen::RenderRow(int32_t row, float bx, float h) {
@@ -245,10 +235,10 @@ void SavedGamesScreen::RenderRow(int32_t row, float bx, float h) {
   if (mode == kChoosing && isSelected) {
     const float step = static_cast<float>(static_cast<int32_t>(1.25f * h));
     DrawSpriteAt(choiceBar_, bx + 250.0f, y + 91.0f + static_cast<float>(choice) * step, 1.0f);
-    DrawLine(textFont_, bx + 150.0f, y + 61.0f, kWhite, Text("continuegame", false), BitmapFont::kAlignCentre);
-    DrawLine(textFont_, bx + 150.0f, y + 61.0f + step, kWhite, Text("chapterbook", false), BitmapFont::kAlignCentre);
+    DrawLine(textFont_, bx + 150.0f, y + 61.0f, kOpaqueWhite, Text("continuegame", false), BitmapFont::kAlignCentre);
+    DrawLine(textFont_, bx + 150.0f, y + 61.0f + step, kOpaqueWhite, Text("chapterbook", false), BitmapFont::kAlignCentre);
   } else if (mode != kCorrupt && record.playTime >= 0.0f) {
-    const uint32_t colour = mode != kBrowsing ? kGrey : kWhite;
+    const uint32_t colour = mode != kBrowsing ? kGrey : kOpaqueWhite;
     const std::string levelName = ToLower(GetFileName(record.levelPath));
     DrawLine(nameFont_, bx + 130.0f, y + 31.0f, colour, Text(levelName.c_str(), false), BitmapFont::kAlignCentre);
     DrawLine(nameFont_, bx + 130.0f, y + h + 31.0f, colour, Text(ToLower(record.area).c_str(), false),
@@ -261,5 +251,5 @@ void SavedGamesScreen::RenderRow(int32_t row, float bx, float h) {
              BitmapFont::kAlignCentre);
     DrawLine(textFont_, bx + 595.0f, yb, colour, FormatSaveTime(record.saveTime).c_str(), BitmapFont::kAlignRight);
   }
-  if (mode == kCorrupt && isSelected) DrawLine(textFont_, bx, y + 11.0f, kWhite, Text("corruptsave", true), 0);
+  if (mode == kCorrupt && isSelected) DrawLine(textFont_, bx, y + 11.0f, kOpaqueWhite, Text("corruptsave", true), 0);
 }

@@ -31,17 +31,11 @@ namespace {
 
 constexpr float kMusicFadePerSecond = 2.0f;
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
-float FrameStep() {
-  const InputManager* input = GetInput();
+float CreditsFrameStep() {
+  const InputManager* input = GetEngineInput();
   return input != nullptr ? input->step : 0.0f;
 }
 
-bool KeyPressed(const InputManager& input, int key) { return input.keyPressed[static_cast<size_t>(key)]; }
 
 // The cutscene stream with a voice that plays, or null.
 SoundStreamer* PlayingCutsceneMusic() {
@@ -76,7 +70,7 @@ TaddoCredits::TaddoCredits(TorvaSceneNode* node) : TorvaScript(node) {
   }
 
   // A button still held from the menu must be let go before it can skip.
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   skipArmed_ = device == nullptr || !(device->IsDown(PadButtonNumber::A) || device->IsDown(PadButtonNumber::Start));
 
@@ -108,7 +102,7 @@ void TaddoCredits::BuildLines() {
 }
 
 void TaddoCredits::Update() {
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   if ((input != nullptr && input->inputBlocked) || scroll_ == nullptr) return;
   if (scroll_->GetOwner() != nullptr) {
     UpdateMusic();
@@ -135,7 +129,7 @@ void TaddoCredits::UpdateMusic() {
 }
 
 void TaddoCredits::ReadSkip() {
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   if (input == nullptr) return;
   const InputDevice* device = input->GetActiveDevice();
   if (!skipArmed_) {
@@ -145,8 +139,8 @@ void TaddoCredits::ReadSkip() {
   const bool pad =
       device != nullptr && (device->WasPressed(PadButtonNumber::A) || device->WasPressed(PadButtonNumber::Start) ||
                             device->WasPressed(PadButtonNumber::B));
-  const bool keys = KeyPressed(*input, platform::VK_SPACE) || KeyPressed(*input, platform::VK_RETURN) ||
-                    KeyPressed(*input, platform::VK_ESCAPE);
+  const bool keys = input->KeyWasPressed(platform::VK_SPACE) || input->KeyWasPressed(platform::VK_RETURN) ||
+                    input->KeyWasPressed(platform::VK_ESCAPE);
   if (pad || keys || input->GetMenuDirection() == kMenuAccept) {
     PlaySound("frontbutton", 0x800, nullptr, false, 0.0f, 0.0f);
     scroll_->SetOwner(nullptr);
@@ -159,7 +153,7 @@ void TaddoCredits::UpdateEnd() {
     return;
   }
   if (SoundStreamer* music = PlayingCutsceneMusic()) {
-    const float volume = music->GetVolume() - kMusicFadePerSecond * FrameStep();
+    const float volume = music->GetVolume() - kMusicFadePerSecond * CreditsFrameStep();
     if (volume <= 0.0f) {
       StopCutsceneMusic();
     } else {

@@ -29,13 +29,8 @@ namespace {
 constexpr const char* kShopLevel = "zumboshop";
 constexpr float kWarningPassStep = 1.0f / static_cast<float>(TaddoLoadScreen::kWarningRisePasses);
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
 float GameClock() {
-  const InputManager* input = GetInput();
+  const InputManager* input = GetEngineInput();
   return input != nullptr ? input->gameTimeF : 0.0f;
 }
 
@@ -45,7 +40,7 @@ std::u16string Localized(const std::string& key) {
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-TextureHandle GetTexture(const std::string& name) {
+TextureHandle LoadScreenTexture(const std::string& name) {
   TextureCache* cache = GetTextureCache();
   return cache != nullptr ? cache->Get(name) : TextureHandle();
 }
@@ -79,7 +74,7 @@ float TextureHeight(const TextureHandle& texture) {
 
 TaddoLoadScreen::TaddoLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) {
   intro_ = areaName == "intro";
-  if (InputManager* input = GetInput()) input->ShowCursor(false, false);
+  if (InputManager* input = GetEngineInput()) input->ShowCursor(false, false);
 
   FontManager& fonts = FontManager::Get();
   areaFont_ = fonts.GetFont("main_white");
@@ -99,15 +94,15 @@ TaddoLoadScreen::TaddoLoadScreen(const std::string& levelPath, const std::string
 
   // Area names come from saves: only a plain name may become a texture name.
   if (!intro_ && TrolleyRegistry::IsPlainLevelName(areaName)) {
-    picture_ = GetTexture("loadscreen_" + (areaName.empty() ? std::string(kShopLevel) : areaName));
+    picture_ = LoadScreenTexture("loadscreen_" + (areaName.empty() ? std::string(kShopLevel) : areaName));
     pictureShown_ = true;
   }
   if (!picture_) {
-    picture_ = GetTexture(intro_ ? "plixlogo1080p" : "loadScreen");
+    picture_ = LoadScreenTexture(intro_ ? "plixlogo1080p" : "loadScreen");
     pictureShown_ = true;
     titleWarning_ = true;
   }
-  icon_ = GetTexture("game://media/loadsaveanim.dds");
+  icon_ = LoadScreenTexture("game://media/loadsaveanim.dds");
 }
 
 TaddoLoadScreen::~TaddoLoadScreen() = default;
@@ -197,7 +192,7 @@ void TaddoLoadScreen::Animate() {
 
 void TaddoLoadScreen::RenderFrame(bool comingUp, float duration) {
   if (!comingUp && titleWarning_ && !warningDone_) {
-    InputManager* input = GetInput();
+    InputManager* input = GetEngineInput();
     if (input != nullptr) input->inputBlocked = true;
     TorvaEngine* engine = TorvaEngine::Instance();
     float b = 0.0f;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char16_t* Localized(const std::string& key) { return GetLocalizedStrings().GetString(key, false); }
+const char16_t* UiLocalized(const std::string& key) { return GetLocalizedStrings().GetString(key, false); }
 
 class TaddoUi final : public GameUiInterface {
  public:
@@ -33,7 +33,7 @@ class TaddoUi final : public GameUiInterface {
   void FreeCreditsText() override { ::FreeCreditsText(); }
 
   void AddOnScreenText(const std::string& key, int32_t tag) override {
-    if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(Localized(key), tag);
+    if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(UiLocalized(key), tag);
   }
   void AddOnScreenWideText(const std::u16string& text, int32_t tag) override {
     if (HUDUI* hud = HUDUI::Get()) hud->AddOnScreenText(text, tag);
@@ -42,14 +42,14 @@ class TaddoUi final : public GameUiInterface {
     if (HUDUI* hud = HUDUI::Get()) hud->ClearOnScreenText(destroyEffects);
   }
   void QueueSubtitle(const std::string& key, float seconds) override {
-    if (HUDUI* hud = HUDUI::Get()) hud->QueueSubtitle(Localized(key), seconds);
+    if (HUDUI* hud = HUDUI::Get()) hud->QueueSubtitle(UiLocalized(key), seconds);
   }
   void DropSubtitle() override {
     if (HUDUI* hud = HUDUI::Get()) hud->DropSubtitle();
   }
   bool HasOnScreenText(const std::string& key) const override {
     const HUDUI* hud = HUDUI::Get();
-    return hud != nullptr && hud->HasOnScreenText(Localized(key));
+    return hud != nullptr && hud->HasOnScreenText(UiLocalized(key));
   }
   void SetOnScreenTextHold(bool hold) override {
     if (HUDUI* hud = HUDUI::Get()) hud->holdOnScreenText = hold;

@@ -22,22 +22,12 @@
 
 namespace {
 
-constexpr uint32_t kMapWhite = 0xFFFFFFFFu;
 
-InputManager* GetInput() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  return engine != nullptr ? engine->GetInputManager() : nullptr;
-}
-
-float RealStep() {
+float MapRealStep() {
   const GameUI* ui = GameUI::Get();
   return ui != nullptr ? ui->frameStep : 0.0f;
 }
 
-bool Pressed(const InputDevice* device, int button) { return device != nullptr && device->WasPressed(button); }
-bool KeyPressed(const InputManager& input, int key) {
-  return key >= 0 && key < InputManager::kKeyCount && input.keyPressed[static_cast<size_t>(key)];
-}
 
 void PlayDeparture() {
   PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f);
@@ -86,7 +76,7 @@ TrolleyScreen::~TrolleyScreen() {
 
 TrolleyScreen::Commands TrolleyScreen::ReadCommands() {
   Commands commands;
-  InputManager* input = GetInput();
+  InputManager* input = GetEngineInput();
   if (input == nullptr) return commands;
   const InputDevice* device = input->GetActiveDevice();
   const int menu = input->GetMenuDirection();
@@ -102,20 +92,20 @@ TrolleyScreen::Commands TrolleyScreen::ReadCommands() {
   stickX_ = x;
   stickY_ = y;
 
-  commands.travel = Pressed(device, PadButtonNumber::A) || menu == kMenuAccept || KeyPressed(*input, keys.keyJump);
-  commands.back = Pressed(device, PadButtonNumber::B) || menu == kMenuBack;
-  commands.up = Pressed(device, PadButtonNumber::DPadUp) || stickUp || KeyPressed(*input, keys.keyForward) ||
+  commands.travel = ButtonWasPressed(device, PadButtonNumber::A) || menu == kMenuAccept || input->KeyWasPressed(keys.keyJump);
+  commands.back = ButtonWasPressed(device, PadButtonNumber::B) || menu == kMenuBack;
+  commands.up = ButtonWasPressed(device, PadButtonNumber::DPadUp) || stickUp || input->KeyWasPressed(keys.keyForward) ||
                 menu == kMenuUp;
-  commands.down = Pressed(device, PadButtonNumber::DPadDown) || stickDown ||
-                  KeyPressed(*input, keys.keyBackward) || menu == kMenuDown;
-  commands.right = Pressed(device, PadButtonNumber::DPadRight) || stickRight || KeyPressed(*input, keys.keyRight) ||
-                   KeyPressed(*input, platform::VK_RIGHT);
-  commands.left = Pressed(device, PadButtonNumber::DPadLeft) || stickLeft || KeyPressed(*input, keys.keyLeft) ||
-                  KeyPressed(*input, platform::VK_LEFT);
+  commands.down = ButtonWasPressed(device, PadButtonNumber::DPadDown) || stickDown ||
+                  input->KeyWasPressed(keys.keyBackward) || menu == kMenuDown;
+  commands.right = ButtonWasPressed(device, PadButtonNumber::DPadRight) || stickRight || input->KeyWasPressed(keys.keyRight) ||
+                   input->KeyWasPressed(platform::VK_RIGHT);
+  commands.left = ButtonWasPressed(device, PadButtonNumber::DPadLeft) || stickLeft || input->KeyWasPressed(keys.keyLeft) ||
+                  input->KeyWasPressed(platform::VK_LEFT);
   return commands;
 }
 
-void TrolleyScreen::LateUpdate() { Step(ReadCommands(), RealStep()); }
+void TrolleyScreen::LateUpdate() { Step(ReadCommands(), MapRealStep()); }
 
 int32_t TrolleyScreen::FindVerticalNeighbour(const std::vector<Item>& items, int32_t selected, bool up) {
   if (selected < 0 || static_cast<size_t>(selected) >= items.size()) return -1;
@@ -239,16 +229,16 @@ void TrolleyScreen::Render(const Matrix4& /*world*/) {
     font_->SetScale(1.0f, 1.0f);
     if (selected_ >= 0) {
       const Item& selected = items_[static_cast<size_t>(selected_)];
-      font_->DrawText(layout.width * 0.5f, kNameY, kMapWhite, selected.displayName.c_str(), BitmapFont::kAlignCentre,
+      font_->DrawText(layout.width * 0.5f, kNameY, kOpaqueWhite, selected.displayName.c_str(), BitmapFont::kAlignCentre,
                       0.0f);
     }
     const float promptY = mapTop_ + static_cast<float>(map_.GetHeight()) + 15.0f;
     LocalizedStrings& strings = GetLocalizedStrings();
     if (const char16_t* select = strings.GetString("aselect", false)) {
-      font_->DrawText(1920.0f * 0.5f, promptY, kMapWhite, select, BitmapFont::kAlignCentre, 0.0f);
+      font_->DrawText(1920.0f * 0.5f, promptY, kOpaqueWhite, select, BitmapFont::kAlignCentre, 0.0f);
     }
     if (const char16_t* back = strings.GetString("bgoback", false)) {
-      font_->DrawText(1920.0f * 0.5f, promptY + font_->GetLineAdvance(), kMapWhite, back, BitmapFont::kAlignCentre, 0.0f);
+      font_->DrawText(1920.0f * 0.5f, promptY + font_->GetLineAdvance(), kOpaqueWhite, back, BitmapFont::kAlignCentre, 0.0f);
     }
   }
   context->SetDepthTest(depthTest);

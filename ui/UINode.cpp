@@ -230,3 +230,5 @@ void DrawScreenRectangle(float x, float y, float width, float height, uint32_t c
                                        {x, y + height, 0.0f, 1.0f, colour, 0.0f, 1.0f}};
   DrawScreenQuad(corners);
 }
+
+void PlayFrontButton() { PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f); }

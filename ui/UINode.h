@@ -20,6 +20,12 @@
 #include "scene/TorvaScript.h"
 #include "scene/TorvaSceneNode.h"
 
+// Opaque white, the colour of most interface text.
+inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
+// The menus' button click ("frontbutton").
+void PlayFrontButton();
+
 class BitmapFont;
 
 class UINode : public TorvaSceneNode {

@@ -20,3 +20,5 @@ inline void WriteU32(uint8_t* p, uint32_t value) {
   p[2] = static_cast<uint8_t>(value >> 16);
   p[3] = static_cast<uint8_t>(value >> 24);
 }
+
+inline void WriteF32(uint8_t* p, float value) { WriteU32(p, std::bit_cast<uint32_t>(value)); }

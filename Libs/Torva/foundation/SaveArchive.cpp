@@ -1,7 +1,5 @@
 #include "foundation/SaveArchive.h"
 
-// The stream reads the caller's text through a const pointer.
-#define ZLIB_CONST
 #include <zlib.h>
 
 #include <cstring>

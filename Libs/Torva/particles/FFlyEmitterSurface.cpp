@@ -22,11 +22,6 @@ Vector3 AtRadius(const Vector3& v, float a, float b) {
   return v * (radius / FFlyEmitterSurface::ApproximateLength(v));
 }
 
-Vector3 Rotate(const Matrix4& m, const Vector3& d) {
-  return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
-}
-
 }  // namespace
 
 float FFlyEmitterSurface::ApproximateLength(const Vector3& v) {
@@ -54,7 +49,7 @@ std::uint32_t FFlyEmitterSurface::Emit(FFlyEmitter& emitter, std::uint32_t first
     const float distance = emitter.Value(8, time) * emitter.GetStep();
     const float h = Draw() * kTwoPi;
     const float theta = emitter.Value(7, time);
-    const Vector3 displacement = Rotate(emission, LaunchDirection(point, h, theta) * distance);
+    const Vector3 displacement = emission.TransformDirection(LaunchDirection(point, h, theta) * distance);
     particle.previous = particle.position - displacement;
     ++activated;
   }

@@ -14,12 +14,6 @@ bool AtCentre(const Vector3& v) {
   return std::fabs(v.x) < kCentreEpsilon && std::fabs(v.y) < kCentreEpsilon && std::fabs(v.z) < kCentreEpsilon;
 }
 
-// The rotation part of a row-vector matrix applied to a direction.
-Vector3 Rotate(const Matrix4& m, const Vector3& d) {
-  return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
-}
-
 bool IsAlive(const FFlyParticle& particle) { return (particle.flags & FFlyParticle::kAlive) != 0; }
 
 }  // namespace
@@ -58,7 +52,7 @@ void FFlyVortex::Apply(const FFlyEmitter& emitter, FFlyParticle* particles, std:
   const float cosine = std::cos(coneAngle);
   const Matrix4& world = emitter.GetWorldMatrix();
   const Vector3 place = world.TransformPoint(centre);
-  const Vector3 turnedAxis = Rotate(world, axis);  // not normalised
+  const Vector3 turnedAxis = world.TransformDirection(axis);  // not normalised
   for (std::uint32_t i = 0; i < count; ++i) {
     FFlyParticle& particle = particles[i];
     if (!IsAlive(particle)) continue;

@@ -13,15 +13,10 @@
 namespace {
 
 constexpr float kByteToUnit = 0.0039215689f;
-constexpr std::uint32_t kStatePointSpriteEnable = 156;
+constexpr std::uint32_t kRendererPointSpriteEnable = 156;
 // Texture coordinates of a particle's six vertices: two triangles.
 constexpr float kCornerU[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kCornerV[6] = {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-
-Vector3 RotateByMatrix(const Matrix4& m, const Vector3& d) {
-  return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
-}
 
 Vector3 Normalised(const Vector3& v) { return v * (1.0f / FFlyEmitterSurface::ApproximateLength(v)); }
 
@@ -70,7 +65,7 @@ void ParticleRenderer::Render(const FFlyEmitter& emitter, const FFlyParticle* pa
   }
 
   if ((flags & FFlyEmitter::kFlagBillboard) != 0) {
-    target_.SetRenderState(kStatePointSpriteEnable, 0);
+    target_.SetRenderState(kRendererPointSpriteEnable, 0);
     target_.SetTexture(kPointSpriteSlot, TextureHandle());
     if ((flags & FFlyEmitter::kFlagFixedNormal) != 0) {
       target_.SelectShaders(kTechniqueBillboardFixedNormals, kPixelShaderBillboard);
@@ -84,7 +79,7 @@ void ParticleRenderer::Render(const FFlyEmitter& emitter, const FFlyParticle* pa
     }
     target_.SetTexture(kBillboardSlot, TextureHandle());
   } else {
-    target_.SetRenderState(kStatePointSpriteEnable, 1);
+    target_.SetRenderState(kRendererPointSpriteEnable, 1);
     target_.SetVertexMatrix(0, worldSpace ? matrices_.viewProj : matrices_.worldViewProj);
     target_.SelectShaders(kTechniquePointSprite, kPixelShaderPointSprite);
     DrawPasses(emitter, particles, count, Path::kPointSprite, sizeScale, alphaScale);
@@ -154,7 +149,7 @@ void ParticleRenderer::DrawPasses(const FFlyEmitter& emitter, const FFlyParticle
 
   Vector3 t;
   Vector3 b;
-  if (path == Path::kFixedNormal) FixedNormalAxes(RotateByMatrix(emitter.GetLocalMatrix(), def.fixedNormal), t, b);
+  if (path == Path::kFixedNormal) FixedNormalAxes(emitter.GetLocalMatrix().TransformDirection(def.fixedNormal), t, b);
 
   for (std::uint32_t pass = 0; pass <= textureCount; ++pass) {
     std::uint32_t index = 0;

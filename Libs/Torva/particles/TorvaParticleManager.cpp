@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/CoreSystem.h"
+#include "foundation/LittleEndian.h"
 #include "foundation/Strings.h"
 #include "particles/FFlyEffect.h"
 #include "particles/FireFlyNode.h"
@@ -16,11 +17,6 @@
 #include "scene/TorvaEngine.h"
 
 namespace {
-
-std::uint32_t ReadU32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 // True when any emitter record of an effect image holds world-space particles. Records
 // that lie outside the image are not looked at (the reader refuses such files anyway).

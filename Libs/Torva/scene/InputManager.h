@@ -160,6 +160,9 @@ class InputManager {
   float repeatInterval = 0.1f;
   float repeatDelay = 0.3f;
 
+  // The key went down this frame; false for a code outside the table.
+  bool KeyWasPressed(int key) const { return key >= 0 && key < kKeyCount && keyPressed[static_cast<size_t>(key)]; }
+
   // Indexed by virtual-key code.
   std::array<bool, kKeyCount> keyHeld{};
   std::array<bool, kKeyCount> keyPressed{};
@@ -204,6 +207,11 @@ class InputManager {
   std::unique_ptr<platform::FileStream> recordFile_;
   std::int64_t recordTotal_ = 0;
 };
+
+// The button went down this frame on the device; false without a device.
+inline bool ButtonWasPressed(const InputDevice* device, int button) {
+  return device != nullptr && device->WasPressed(button);
+}
 
 // The engine's input manager has the keyboard and mouse active; false without one.
 bool IsKeyboardMouseActive();

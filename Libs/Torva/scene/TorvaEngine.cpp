@@ -335,3 +335,8 @@ intptr_t TorvaWindowProc(platform::Window* window, uint32_t message, uintptr_t w
 }
 
 DebugConsole* GetDebugConsole() { return nullptr; }
+
+InputManager* GetEngineInput() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  return engine != nullptr ? engine->GetInputManager() : nullptr;
+}

@@ -178,5 +178,8 @@ class TorvaEngine {
 // The game window's procedure: the engine's HandleWindowMessage, 0 when there is no engine.
 intptr_t TorvaWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+// The engine's input manager, or null when there is no engine.
+InputManager* GetEngineInput();
+
 // The optional debug console; nothing creates one, so it is always null.
 DebugConsole* GetDebugConsole();

@@ -20,7 +20,7 @@ constexpr uint32_t kCountOffset = 24;
 
 // Deflate never gives more than 1032 bytes of output per byte of input; a
 // larger entry size cannot be met and is not worth allocating.
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kDirectoryMaxInflateRatio = 1032;
 
 // Names compare up to their terminating zero.
 std::string_view UpToZero(std::string_view key) { return key.substr(0, key.find('\0')); }
@@ -185,7 +185,7 @@ std::unique_ptr<File> BundleDirectory::OpenEntry(const BundleEntry& entry) const
     if (!file->OpenMemory(const_cast<uint8_t*>(stored), size)) return nullptr;
     return file;
   }
-  if (entry.size > uint64_t{entry.compressedSize} * kMaxInflateRatio) return nullptr;
+  if (entry.size > uint64_t{entry.compressedSize} * kDirectoryMaxInflateRatio) return nullptr;
   char* buffer = file->OpenMemoryBuffer(size);
   if (buffer == nullptr) return nullptr;
   uLongf produced = entry.size;

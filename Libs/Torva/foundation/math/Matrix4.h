@@ -58,6 +58,11 @@ struct Matrix4 {
             p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
             p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]};
   }
+  // d.x*row0 + d.y*row1 + d.z*row2: a direction turned, without the translation.
+  Vector3 TransformDirection(const Vector3& d) const {
+    return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0], d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
+            d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
+  }
   // in and out may be the same array.
   void TransformPoints(const Vector3* in, Vector3* out, size_t count) const;
   Vector4 TransformVector4(const Vector4& v) const {

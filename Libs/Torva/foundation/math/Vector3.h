@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Three floats: positions, directions, velocities, scales and RGB colours.
 struct Vector3 {
   float x = 0.0f;
@@ -23,6 +25,8 @@ struct Vector3 {
     return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
   }
   constexpr float LengthSquared() const { return Dot(*this); }
+  // No component is NaN or infinite.
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
   // Scales to unit length with ReciprocalSqrtFast and returns the factor used.
   float NormalizeFast();

@@ -49,7 +49,6 @@ BitmapFont::Glyph ReadGlyph(const std::uint8_t* p) {
   return glyph;
 }
 
-void PutF32(std::uint8_t* p, float value) { WriteU32(p, std::bit_cast<std::uint32_t>(value)); }
 
 // Where a line-feed-free white-space character after a line's last character can be
 // turned into the line end; other characters get a line feed put in front of them.
@@ -324,11 +323,11 @@ void BitmapFont::EmitGlyphQuad(const GlyphCorner (&corners)[4]) {
   std::uint8_t* out = batch_.data() + std::size_t{batchedVertexCount_} * kVertexSize;
   for (int i : kOrder) {
     const GlyphCorner& corner = corners[i];
-    PutF32(out, std::trunc(corner.x));
-    PutF32(out + 4, std::trunc(corner.y));
+    WriteF32(out, std::trunc(corner.x));
+    WriteF32(out + 4, std::trunc(corner.y));
     WriteU32(out + 8, corner.colour);
-    PutF32(out + 12, corner.u);
-    PutF32(out + 16, corner.v);
+    WriteF32(out + 12, corner.u);
+    WriteF32(out + 16, corner.v);
     std::memset(out + 20, 0, 8);
     out += kVertexSize;
   }

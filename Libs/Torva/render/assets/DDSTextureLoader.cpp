@@ -1,4 +1,5 @@
 #include "render/assets/DDSTextureLoader.h"
+#include "foundation/LittleEndian.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +16,7 @@ constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
 }
 
 constexpr std::uint32_t kMagic = MakeFourCC('D', 'D', 'S', ' ');
-constexpr std::uint32_t kHeaderSize = 124;
+constexpr std::uint32_t kDdsHeaderSize = 124;
 
 // Pixel-format flags.
 constexpr std::uint32_t kPfAlpha = 0x2;
@@ -71,11 +72,6 @@ static_assert(B4G4R4A4_UNORM == 115 && BC3_UNORM == 77 && B8G8R8X8_UNORM == 88 &
 
 constexpr GpuFormat AsFormat(Dxgi value) { return static_cast<GpuFormat>(value); }
 
-std::uint32_t ReadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 bool IsBitMask(const DDSPixelFormat& pf, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   return pf.rBitMask == r && pf.gBitMask == g && pf.bBitMask == b && pf.aBitMask == a;
 }
@@ -88,7 +84,7 @@ bool DDSReadHeader(const std::uint8_t* data, std::size_t size, DDSHeader& header
   if (ReadU32(data) != kMagic) return false;
   const std::uint8_t* h = data + 4;
   header.size = ReadU32(h + 0);
-  if (header.size != kHeaderSize) return false;
+  if (header.size != kDdsHeaderSize) return false;
   header.flags = ReadU32(h + 4);
   header.height = ReadU32(h + 8);
   header.width = ReadU32(h + 12);

@@ -4,12 +4,12 @@ namespace {
 
 CharWidthCallback g_charWidth = nullptr;
 
-constexpr char16_t kLineFeed = 10;
+constexpr char16_t kBreakLineFeed = 10;
 
 // Tabs, carriage returns and spaces, then at most one line feed; null at the terminator.
 const char16_t* SkipToNextLine(const char16_t* p) {
   while (IsLineBreakSpace(*p)) ++p;
-  if (*p == kLineFeed) ++p;
+  if (*p == kBreakLineFeed) ++p;
   return *p == 0 ? nullptr : p;
 }
 
@@ -42,7 +42,7 @@ const char16_t* FindLineBreak(const char16_t* text, unsigned maxWidth, const cha
   float sum = 0.0f;
   bool overflowed = false;
   for (;;) {
-    if (*p == kLineFeed) break;
+    if (*p == kBreakLineFeed) break;
     sum += g_charWidth(*p);
     if (sum > limit) {
       overflowed = true;
@@ -58,21 +58,21 @@ const char16_t* FindLineBreak(const char16_t* text, unsigned maxWidth, const cha
   if (p == text) {
     // The first character alone does not fit (or is a line feed): take it on its own so
     // that every call advances.
-    if (!IsLineBreakSpace(*p) && *p != kLineFeed) last = p;
+    if (!IsLineBreakSpace(*p) && *p != kBreakLineFeed) last = p;
     return SkipToNextLine(p + 1);
   }
 
   if (!overflowed) {
-    if (*p == kLineFeed) ++p;
+    if (*p == kBreakLineFeed) ++p;
     const char16_t* s = p - 1;
     for (const char16_t* q = p - 1;; --q) {
-      if (!IsLineBreakSpace(*q) && *q != kLineFeed) {
+      if (!IsLineBreakSpace(*q) && *q != kBreakLineFeed) {
         last = q;
         break;
       }
       if (q == text) break;
     }
-    if (*s == kLineFeed) return p;
+    if (*s == kBreakLineFeed) return p;
     if (*p == 0) return nullptr;
     return SkipToNextLine(p);
   }

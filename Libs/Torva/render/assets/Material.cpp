@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/LittleEndian.h"
 #include "foundation/TextData.h"
 #include "foundation/TextDataValue.h"
 #include "render/assets/MaterialCache.h"
@@ -17,16 +18,8 @@ constexpr std::size_t kSlotCountOffset = 28;
 constexpr std::size_t kRecordsOffset = 60;
 constexpr std::size_t kStringTableOffset = 76;
 constexpr std::size_t kStringPoolOffset = 80;
-constexpr std::size_t kHeaderSize = 84;
+constexpr std::size_t kMaterialHeaderSize = 84;
 
-std::uint16_t ReadU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t ReadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-float ReadF32(const std::uint8_t* p) { return std::bit_cast<float>(ReadU32(p)); }
 
 TextureHandle LoadTexture(std::string_view name) {
   TextureCache* cache = GetTextureCache();
@@ -96,7 +89,7 @@ void UnpackMaterialColour(std::uint32_t argb, float out[4]) {
 
 bool GetModelImageString(std::span<const std::uint8_t> image, std::uint32_t index, std::string_view& out) {
   out = {};
-  if (image.size() < kHeaderSize) return false;
+  if (image.size() < kMaterialHeaderSize) return false;
   const std::uint64_t table = ReadU32(&image[kStringTableOffset]);
   const std::uint64_t pool = ReadU32(&image[kStringPoolOffset]);
   const std::uint64_t entry = table + 4ull * index;
@@ -115,7 +108,7 @@ Material::Material(std::string materialName) : CachedAsset(std::move(materialNam
 
 Material::Material(std::string key, std::span<const std::uint8_t> modelImage, std::uint32_t slot)
     : CachedAsset(std::move(key)) {
-  if (modelImage.size() < kHeaderSize) return;
+  if (modelImage.size() < kMaterialHeaderSize) return;
   if (slot >= ReadU32(&modelImage[kSlotCountOffset])) return;
   const std::uint64_t offset = ReadU32(&modelImage[kRecordsOffset]) + static_cast<std::uint64_t>(slot) * kRecordSize;
   if (offset + kRecordSize > modelImage.size()) return;

@@ -15,7 +15,6 @@
 
 namespace {
 
-void PutF32(std::uint8_t* p, float value) { WriteU32(p, std::bit_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
@@ -91,11 +90,11 @@ void SpriteImage::DrawQuad(float w, float h, float positionX, float positionY, c
   for (int i = 0; i < 6; ++i) {
     const int c = kOrder[i];
     std::uint8_t* out = vertices + i * kVertexSize;
-    PutF32(out, std::trunc(corners[c].x + positionX));
-    PutF32(out + 4, std::trunc(corners[c].y + positionY));
+    WriteF32(out, std::trunc(corners[c].x + positionX));
+    WriteF32(out + 4, std::trunc(corners[c].y + positionY));
     WriteU32(out + 8, argb);
-    PutF32(out + 12, uvs[c].u);
-    PutF32(out + 16, uvs[c].v);
+    WriteF32(out + 12, uvs[c].u);
+    WriteF32(out + 16, uvs[c].v);
   }
 
   const bool depthTest = context->SetDepthTest(false);

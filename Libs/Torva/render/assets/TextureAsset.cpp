@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundation/File.h"
+#include "foundation/LittleEndian.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "platform/GpuDevice.h"
@@ -25,11 +26,6 @@ namespace {
 // The largest 2D texture the device takes; bigger requests are refused before anything
 // is allocated for them.
 constexpr std::uint32_t kMaxTextureSize = 16384;
-
-std::uint32_t ReadU32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 // Reads a whole file; false when it does not open or reads nothing.
 bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& out) {

@@ -37,7 +37,7 @@ std::string& WindowTitle() {
 // Frame metric slots.
 constexpr int kMetricTotalTime = 0;
 constexpr int kMetricUpdateTime = 1;
-constexpr int kMetricCpuRenderTime = 2;
+constexpr int kRendererMetricCpuTime = 2;
 constexpr int kMetricGpuRenderTime = 3;
 constexpr int kMetricCpuBogTime = 4;
 constexpr int kMetricNumPrimitives = 5;
@@ -60,12 +60,12 @@ constexpr std::size_t kOrthoVertexSize = 28;
 constexpr std::size_t kBoxVertexSize = 16;
 
 void PutFloat(std::uint8_t* at, float value) { std::memcpy(at, &value, sizeof value); }
-void PutU32(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
+void PutHostU32(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
 
 void PutOrthoVertex(std::uint8_t* at, float x, float y, std::uint32_t colour, float u, float v) {
   PutFloat(at + 0, x);
   PutFloat(at + 4, y);
-  PutU32(at + 8, colour);
+  PutHostU32(at + 8, colour);
   PutFloat(at + 12, u);
   PutFloat(at + 16, v);
   PutFloat(at + 20, 0.0f);
@@ -76,7 +76,7 @@ void PutBoxVertex(std::uint8_t* at, const Vector3& p) {
   PutFloat(at + 0, p.x);
   PutFloat(at + 4, p.y);
   PutFloat(at + 8, p.z);
-  PutU32(at + 12, 0xFFFFFFFFu);
+  PutHostU32(at + 12, 0xFFFFFFFFu);
 }
 
 // Two triangles over (x0, y0)-(x1, y1) with texture coordinates 0 to 1.
@@ -164,7 +164,7 @@ void TorvaRenderer::CreateFrameMetrics() {
   };
   add(kMetricTotalTime, new DebugMetrics::MetricsTimer("TotalTime", 0xFF0000FFu));
   add(kMetricUpdateTime, new DebugMetrics::MetricsTimer("UpdateTime", 0xFF0000FFu));
-  add(kMetricCpuRenderTime, new DebugMetrics::MetricsTimer("CPURenderTime", 0xFF0000FFu));
+  add(kRendererMetricCpuTime, new DebugMetrics::MetricsTimer("CPURenderTime", 0xFF0000FFu));
   add(kMetricCpuBogTime, new DebugMetrics::MetricsTimer("CPUBogTime", 0xFF0000FFu));
   add(kMetricMallocTime, new DebugMetrics::MetricsTimer("MallocTime", 0xFF0000FFu));
   add(kMetricGpuRenderTime, new GPUMetricsTimer("GPURenderTime", 0xFF0000FFu));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/LittleEndian.h"
 #include "platform/GpuTypes.h"
 #include "render/shaders/BuiltInShaders.h"
 #include "render/device/RenderContext.h"
@@ -18,14 +19,7 @@ constexpr std::size_t kQuadVertexBytes = 24;
 // Register 0 holds the kernel size, the blur switch and the buffer size; the three tables follow.
 constexpr int kGaussianRegisterCount = 1 + 3 * GaussianBlur::kMaxGaussianTableSize;
 
-void PutU32(std::uint8_t* out, std::uint32_t value) {
-  out[0] = static_cast<std::uint8_t>(value);
-  out[1] = static_cast<std::uint8_t>(value >> 8);
-  out[2] = static_cast<std::uint8_t>(value >> 16);
-  out[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
-void PutF32(std::uint8_t* out, float value) { PutU32(out, std::bit_cast<std::uint32_t>(value)); }
 
 void SetAddressMode(RenderContext& context, int slot, std::uint32_t mode) {
   context.SetSamplerState(slot, RenderContext::kSamplerAddressU, mode);
@@ -70,12 +64,12 @@ void BuildQuadVertices(QuadVertex out[6], const QuadRect& rect, int width, int h
 void PackQuadVertices(const QuadVertex in[6], std::uint8_t out[6 * 24]) {
   for (int i = 0; i < 6; ++i) {
     std::uint8_t* p = out + i * kQuadVertexBytes;
-    PutF32(p + 0, in[i].x);
-    PutF32(p + 4, in[i].y);
-    PutF32(p + 8, in[i].z);
-    PutU32(p + 12, in[i].colour);
-    PutF32(p + 16, in[i].u);
-    PutF32(p + 20, in[i].v);
+    WriteF32(p + 0, in[i].x);
+    WriteF32(p + 4, in[i].y);
+    WriteF32(p + 8, in[i].z);
+    WriteU32(p + 12, in[i].colour);
+    WriteF32(p + 16, in[i].u);
+    WriteF32(p + 20, in[i].v);
   }
 }
 

@@ -83,12 +83,10 @@ GatorVertex ReadVertex(const ImageReader& r, std::uint64_t at) {
   return v;
 }
 
-void PutU32(std::uint8_t* p, std::uint32_t value) { WriteU32(p, value); }
-void PutF32(std::uint8_t* p, float value) { WriteU32(p, std::bit_cast<std::uint32_t>(value)); }
 void PutVec3(std::uint8_t* p, const Vector3& v) {
-  PutF32(p, v.x);
-  PutF32(p + 4, v.y);
-  PutF32(p + 8, v.z);
+  WriteF32(p, v.x);
+  WriteF32(p + 4, v.y);
+  WriteF32(p + 8, v.z);
 }
 
 // The vertex buffer's bytes: the file's 64-byte layout, little-endian.
@@ -103,11 +101,11 @@ std::vector<std::uint8_t> PackVertices(const std::vector<GatorVertex>& vertices)
     }
     PutVec3(p + 20, v.normal);
     PutVec3(p + 32, v.tangent);
-    PutU32(p + 44, v.colour);
-    PutF32(p + 48, v.uv0[0]);
-    PutF32(p + 52, v.uv0[1]);
-    PutF32(p + 56, v.uv1[0]);
-    PutF32(p + 60, v.uv1[1]);
+    WriteU32(p + 44, v.colour);
+    WriteF32(p + 48, v.uv0[0]);
+    WriteF32(p + 52, v.uv0[1]);
+    WriteF32(p + 56, v.uv1[0]);
+    WriteF32(p + 60, v.uv1[1]);
     p += GatorModel::kVertexStride;
   }
   return bytes;

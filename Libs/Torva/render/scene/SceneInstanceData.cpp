@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/LittleEndian.h"
 #include "platform/GpuDevice.h"
 #include "platform/GpuTypes.h"
 #include "render/device/RenderContext.h"
@@ -12,18 +13,11 @@
 
 namespace {
 
-void PutU32(std::uint8_t* out, std::uint32_t value) {
-  out[0] = static_cast<std::uint8_t>(value);
-  out[1] = static_cast<std::uint8_t>(value >> 8);
-  out[2] = static_cast<std::uint8_t>(value >> 16);
-  out[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
 std::uint32_t GetU32(const std::uint8_t* in) {
   return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
 }
 
-void PutFloat(std::uint8_t* out, float value) { PutU32(out, std::bit_cast<std::uint32_t>(value)); }
+void PutFloat(std::uint8_t* out, float value) { WriteU32(out, std::bit_cast<std::uint32_t>(value)); }
 
 // The smallest record capacity the instance buffer starts with.
 constexpr std::uint32_t kMinInstanceCapacity = 256;
@@ -33,9 +27,9 @@ constexpr std::uint32_t kMinInstanceCapacity = 256;
 void WriteModelInstanceRecord(std::uint8_t* out, const ModelInstanceFields& f) {
   std::memcpy(out + 0, f.lightSlots, 4);
   std::memcpy(out + 4, f.lightTypes, 4);
-  PutU32(out + 8, f.firstBone);
-  PutU32(out + 12, f.flags);
-  PutU32(out + 16, f.blendMode);
+  WriteU32(out + 8, f.firstBone);
+  WriteU32(out + 12, f.flags);
+  WriteU32(out + 16, f.blendMode);
   PutFloat(out + 24, f.uvOffset0[0]);
   PutFloat(out + 28, f.uvOffset0[1]);
   PutFloat(out + 32, 0.0f);
@@ -48,10 +42,10 @@ void WriteModelInstanceRecord(std::uint8_t* out, const ModelInstanceFields& f) {
   PutFloat(out + 60, f.alphaReference);
   PutFloat(out + 64, f.glowThickness);
   PutFloat(out + 68, f.specularValue);
-  PutU32(out + 72, f.colour);
-  PutU32(out + 76, f.specularColour);
-  PutU32(out + 80, f.opacityColour);
-  PutU32(out + 84, f.glowColour);
+  WriteU32(out + 72, f.colour);
+  WriteU32(out + 76, f.specularColour);
+  WriteU32(out + 80, f.opacityColour);
+  WriteU32(out + 84, f.glowColour);
 }
 
 SceneInstanceData::SceneInstanceData() { Reset(); }
@@ -129,7 +123,7 @@ void SceneInstanceData::Rebase(const SceneInstanceData& other, const AppendBase&
   }
   const BoneRun& placed = runs_[runIndex];
   record.bonePage = placed.page;
-  PutU32(instanceBytes_.data() + std::size_t{record.instanceIndex} * kInstanceRecordSize + 8, placed.first);
+  WriteU32(instanceBytes_.data() + std::size_t{record.instanceIndex} * kInstanceRecordSize + 8, placed.first);
 }
 
 std::uint32_t SceneInstanceData::GetPageEntryCount(std::uint32_t page) const {
@@ -211,9 +205,9 @@ void SceneInstanceData::BindInstanceStream() {
 void WriteChunkInstanceRecord(std::uint8_t* out, const ChunkInstanceFields& f) {
   std::memcpy(out + 0, f.lightSlots, 4);
   std::memcpy(out + 4, f.lightTypes, 4);
-  PutU32(out + 8, f.textureFlags);
-  PutU32(out + 12, f.ambientColour);
-  PutU32(out + 16, f.specularColour);
+  WriteU32(out + 8, f.textureFlags);
+  WriteU32(out + 12, f.ambientColour);
+  WriteU32(out + 16, f.specularColour);
   PutFloat(out + 20, f.reflectivity);
   PutFloat(out + 24, f.blendMode);
   PutFloat(out + 28, 0.0f);

@@ -46,7 +46,7 @@ void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   std::uint8_t bytes[4];
   WriteU32(bytes, value);
   out.insert(out.end(), bytes, bytes + 4);
@@ -363,17 +363,17 @@ void ShaderCache::Update() {
 std::vector<std::uint8_t> ShaderCache::WriteCacheImage(const ShaderMap& shaderMap, bool& namesFit) {
   namesFit = true;
   std::vector<std::uint8_t> out;
-  PutU32(out, static_cast<std::uint32_t>(shaderMap.size()));
+  AppendU32(out, static_cast<std::uint32_t>(shaderMap.size()));
   for (const auto& [name, shader] : shaderMap) {
-    PutU32(out, kShaderTag);
-    PutU32(out, static_cast<std::uint32_t>(shader->variants.size()));
+    AppendU32(out, kShaderTag);
+    AppendU32(out, static_cast<std::uint32_t>(shader->variants.size()));
     if (name.size() > kNameBytes) namesFit = false;
     std::uint8_t field[kNameBytes] = {};
     std::memcpy(field, name.data(), name.size() < kNameBytes ? name.size() : kNameBytes);
     out.insert(out.end(), field, field + kNameBytes);
     for (const auto& [key, variant] : shader->variants) {
       PutU64(out, key);
-      PutU32(out, static_cast<std::uint32_t>(variant.bytecode.size()));
+      AppendU32(out, static_cast<std::uint32_t>(variant.bytecode.size()));
     }
     // Each shader's bytecode follows its own table, where the reader looks for it.
     for (const auto& [key, variant] : shader->variants) {

@@ -34,8 +34,6 @@ constexpr float kThird = 0.33333334f;
 
 Vector3 ReadVector3(const uint8_t* p) { return {ReadF32(p), ReadF32(p + 4), ReadF32(p + 8)}; }
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // Keeps a crossing at t on a part of the path that spans lo..hi of the whole query
 // (hi < lo when the part runs backwards) inside 0..1 of the query.
 float ClampCrossing(float t, float lo, float hi) {
@@ -126,7 +124,7 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
   for (uint64_t i = 0; i < planeCount; ++i) {
     const uint8_t* p = image + planesAt + i * kPlaneSize;
     planes[i] = Vector4(ReadVector3(p), ReadF32(p + 12));
-    if (!IsFinite(planes[i].XYZ()) || !std::isfinite(planes[i].w)) {
+    if (!planes[i].XYZ().IsFinite() || !std::isfinite(planes[i].w)) {
       return false;
     }
   }
@@ -134,7 +132,7 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
   std::vector<Vector3> points(pointCount);
   for (uint64_t i = 0; i < pointCount; ++i) {
     points[i] = ReadVector3(image + pointsAt + i * kPointSize);
-    if (!IsFinite(points[i])) {
+    if (!points[i].IsFinite()) {
       return false;
     }
   }

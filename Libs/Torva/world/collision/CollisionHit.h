@@ -29,6 +29,9 @@ struct CollisionHit {
   Vector3 displacement;
   Quaternion rotation;
 
+  // The contact plane's unit normal.
+  Vector3 Normal() const { return Vector3(plane.x, plane.y, plane.z); }
+
   // A reset record from the global pool (main thread only).
   static RefHandle<CollisionHit> Acquire();
 
