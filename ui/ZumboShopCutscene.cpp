@@ -7,7 +7,7 @@
 #include "core/LevelManager.h"
 #include "core/MusicManager.h"
 #include "objects/Critter.h"
-#include "objects/CritterManager.h"
+#include "objects/CritterManagerInterface.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
@@ -92,10 +92,10 @@ void ZumboShopCutscene::Begin() {
     if (const ModelHandle& model = actor->GetModel()) actor->SetMoveBone(model->FindBone("move"));
   }
 
-  CritterManager* critters = GetCritterManager();
-  shopFrontNonGlow_ = critters != nullptr ? critters->FindCritter("shopFrontNonGlow") : nullptr;
-  streetCrack_ = critters != nullptr ? critters->FindCritter("streetCrack") : nullptr;
-  hero_ = critters != nullptr ? critters->GetHero() : nullptr;
+  const CritterManagerInterface& critters = GetCritterManagerInterface();
+  shopFrontNonGlow_ = critters.FindCritter("shopFrontNonGlow");
+  streetCrack_ = critters.FindCritter("streetCrack");
+  hero_ = critters.GetHero();
   PlayCritterClip(shopFrontNonGlow_, "shopFrontNonGlow_idle");
   if (streetCrack_ != nullptr) {
     streetCrack_->SetSkipAnimationWhenUnseen(0);
