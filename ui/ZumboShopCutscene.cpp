@@ -210,6 +210,11 @@ void ZumboShopCutscene::PlayStep(int32_t n) {
   step = n;
 }
 
+void ZumboShopCutscene::Update() {
+  CutsceneDriver::Update();
+  if (IsAlive() && !finished_ && step >= 0 && cameraNode == nullptr) AdvanceStep(0, kStepCount);
+}
+
 void ZumboShopCutscene::OnStepAnimationFinished(int32_t actor) { AdvanceStep(actor, kStepCount); }
 
 void ZumboShopCutscene::OnAnimationEvent(int32_t actor, const std::string& name, float value, float oldValue,

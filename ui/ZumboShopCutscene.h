@@ -27,6 +27,9 @@ class ZumboShopCutscene : public CutsceneDriver {
   explicit ZumboShopCutscene(TorvaSceneNode* node);
   ~ZumboShopCutscene() override;
 
+  // The skip, and a shot whose camera is missing: nothing would end it, so the next
+  // shot follows at the next frame rather than leaving the new game waiting for ever.
+  void Update() override;
   void OnStepAnimationFinished(int32_t actor) override;
   using CutsceneDriver::OnAnimationEvent;
   void OnAnimationEvent(int32_t actor, const std::string& name, float value, float oldValue, int32_t bone) override;

@@ -292,6 +292,38 @@ TEST_F(ZumboShopCutsceneTest, ASkipAtAnyStepStopsTheMusicRemovesTheActorsAndStar
   }
 }
 
+TEST_F(ZumboShopCutsceneTest, AShotWithoutItsCameraGivesWayToTheNextOneAndTheNewGameStillStarts) {
+  struct Case {
+    std::vector<int32_t> missing;
+    // Frames until the new game: a missing shot takes one, a present one its path.
+    int fewest;
+    int most;
+  };
+  const std::vector<Case> cases = {
+      {{5, 14}, 13 * 4 + 2, 13 * 6 + 3},  // the shot that switches first, and the last one
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing.size());
+    for (int32_t n : c.missing) cameras->RemoveCamera(ZumboShopCutscene::StepCameraName(n));
+    scene_delete_test::FlushSceneDeletes();
+    const std::set<TorvaSceneNode*> before = RootChildren();
+    levels->newGame = false;
+    levels->changeRequested = false;
+    ZumboShopCutscene* cutscene = Start();
+    ASSERT_NE(cutscene, nullptr);
+    int frames = 0;
+    while (!levels->changeRequested && frames < 200) {
+      Frame(kShopCutFrame);
+      ++frames;
+    }
+    EXPECT_GE(frames, c.fewest);
+    EXPECT_LE(frames, c.most);
+    Frame(kShopCutFrame);
+    ExpectNewGameStarted(before);
+  }
+}
+
 TEST_F(ZumboShopCutsceneTest, TheGlowAndTheSwirlingDebrisFollowTheirActorsEvents) {
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   ASSERT_NE(particles, nullptr);
