@@ -11,10 +11,9 @@
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
-#include "player/TaddoCutScene.h"
 #include "render/models/GatorNode.h"
-#include "render/models/ModelCache.h"
 #include "scene/StaticRegistration.h"
+#include "ui/CounterIcons.h"
 
 TORVA_REGISTER_SCRIPT(ZumboShopCutscene);
 
@@ -27,9 +26,9 @@ struct ShopActorModel {
 
 // In the order of ZumboShopCutscene::Actor.
 constexpr ShopActorModel kShopActorModels[ZumboShopCutscene::kActorCount] = {
-    {"jeb_base", 1},        {"fingers_base", 2},     {"vexmoTruck_base", 3}, {"curio_base", 5},
-    {"cycloneDebris_base", 6}, {"zumbobox_base", 7}, {"dustbagCS_base", 8},  {"shopFrontGlow_base", 9},
-    {"dustSpill_base", 11}, {"dustHitTaddo_base", 12}};
+    {"jeb_base", 1},           {"fingers_base", 2},      {"vexmoTruck_base", 3}, {"curio_base", 5},
+    {"cycloneDebris_base", 6}, {"zumbobox_base", 7},     {"dustbagCS_base", 8},  {"shopFrontGlow_base", 9},
+    {"dustSpill_base", 11},    {"dustHitTaddo_base", 12}};
 
 // The hero's drawing defaults: flag 0x800 on, the power-glow flag 0x10 off.
 constexpr uint32_t kShopCutsceneDrawFlagOn = 0x800;
@@ -38,11 +37,7 @@ constexpr float kShopCutsceneGlowMin = 0.01f;
 constexpr float kShopCutsceneGlowMax = 0.02f;
 constexpr float kShopCutsceneTrembleScale = 0.8f;
 
-void PlayCritterClip(Critter* critter, const char* clip) {
-  if (critter != nullptr) critter->SetAnimation(FindHeroClip(clip), false, false);
-}
-
-void ScaleNode(TorvaSceneNode* node, float scale) {
+void ScaleShopCutsceneActor(TorvaSceneNode* node, float scale) {
   if (node == nullptr) return;
   *node->GetScale() = Vector3(scale, scale, scale);
   node->InvalidateWorldTransform();
@@ -64,11 +59,9 @@ void ZumboShopCutscene::Show(Actor which, bool shown) {
   if (GatorNode* actor = GetActor(which)) actor->SetFlags(TorvaSceneNode::kFlagHidden, !shown, true);
 }
 
-void ZumboShopCutscene::Play(Actor which, const char* clip) {
-  if (GatorNode* actor = GetActor(which)) actor->SetAnimation(FindHeroClip(clip), false, false);
-}
+void ZumboShopCutscene::Play(Actor which, const char* clip) { counter_icons::PlayClip(GetActor(which), clip, false); }
 
-void ZumboShopCutscene::PlayHero(const char* clip) { PlayCritterClip(hero_, clip); }
+void ZumboShopCutscene::PlayHero(const char* clip) { counter_icons::PlayClip(hero_, clip, false); }
 
 void ZumboShopCutscene::SetHeroGlow(bool on) {
   if (auto* hero = dynamic_cast<Taddo*>(hero_)) hero->powerGlow = on;
@@ -77,13 +70,10 @@ void ZumboShopCutscene::SetHeroGlow(bool on) {
 
 void ZumboShopCutscene::Begin() {
   CutsceneDriver::Begin();
-  ModelCache* models = GetModelCache();
   for (int32_t i = 0; i < kActorCount; ++i) {
     GatorNode* actor = CreateAnimatedNode(kShopActorModels[i].actor);
     actors_[static_cast<size_t>(i)] = actor;
-    if (models != nullptr) {
-      if (ModelHandle model = models->Get(kShopActorModels[i].model)) actor->SetModel(model);
-    }
+    if (ModelHandle model = counter_icons::FindModel(kShopActorModels[i].model)) actor->SetModel(model);
     actor->SetFlags(TorvaSceneNode::kFlagHidden, true, true);
   }
   for (const auto& [which, size] : {std::pair{kJeb, 1.0f}, std::pair{kFingers, 1.0f}, std::pair{kCurio, 0.5f}}) {
@@ -96,7 +86,7 @@ void ZumboShopCutscene::Begin() {
   shopFrontNonGlow_ = critters.FindCritter("shopFrontNonGlow");
   streetCrack_ = critters.FindCritter("streetCrack");
   hero_ = critters.GetHero();
-  PlayCritterClip(shopFrontNonGlow_, "shopFrontNonGlow_idle");
+  counter_icons::PlayClip(shopFrontNonGlow_, "shopFrontNonGlow_idle", false);
   if (streetCrack_ != nullptr) {
     streetCrack_->SetSkipAnimationWhenUnseen(0);
     streetCrack_->ClearAnimation();
@@ -144,21 +134,21 @@ void ZumboShopCutscene::PlayStep(int32_t n) {
       // This shot's camera comes first, and no other follows.
       UseCamera(StepCameraName(n));
       Play(kGlow, "shopFrontGlow_idle");
-      PlayCritterClip(shopFrontNonGlow_, "shopFrontNonGlow_onOff");
+      counter_icons::PlayClip(shopFrontNonGlow_, "shopFrontNonGlow_onOff", false);
       Show(kGlow, true);
       Show(kBox, false);
       break;
     case 6:
       Show(kGlow, false);
-      PlayCritterClip(shopFrontNonGlow_, "shopFrontNonGlow_idle");
+      counter_icons::PlayClip(shopFrontNonGlow_, "shopFrontNonGlow_idle", false);
       Show(kDebris, true);
       Play(kDebris, "cycloneDebris_spin");
       break;
     case 7:
       Play(kJeb, "jeb_tremble");
       Play(kFingers, "fingers_tremble");
-      ScaleNode(GetActor(kJeb), kShopCutsceneTrembleScale);
-      ScaleNode(GetActor(kFingers), kShopCutsceneTrembleScale);
+      ScaleShopCutsceneActor(GetActor(kJeb), kShopCutsceneTrembleScale);
+      ScaleShopCutsceneActor(GetActor(kFingers), kShopCutsceneTrembleScale);
       break;
     case 8:
       Show(kDustHit, true);
@@ -177,8 +167,8 @@ void ZumboShopCutscene::PlayStep(int32_t n) {
       Play(kFingers, "fingers_guffaw");
       break;
     case 11:
-      ScaleNode(GetActor(kJeb), 1.0f);
-      ScaleNode(GetActor(kFingers), 1.0f);
+      ScaleShopCutsceneActor(GetActor(kJeb), 1.0f);
+      ScaleShopCutsceneActor(GetActor(kFingers), 1.0f);
       Play(kJeb, "jeb_tossCurio");
       Play(kFingers, "fingers_tossCurio");
       Play(kCurio, "curio_tossCurio");
@@ -193,7 +183,7 @@ void ZumboShopCutscene::PlayStep(int32_t n) {
       Show(kDustSpill, false);
       Play(kDustBag, "dustbagCS_inTruck");
       Play(kTruck, "vexmoTruck_gateBob");
-      PlayCritterClip(streetCrack_, "streetCrack_open");
+      counter_icons::PlayClip(streetCrack_, "streetCrack_open", false);
       Play(kDustSpill, "dustSpill_spill");
       break;
     case 13:

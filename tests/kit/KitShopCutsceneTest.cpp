@@ -7,8 +7,7 @@
 
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
-#include "player/TaddoCutScene.h"
-#include "render/models/ModelCache.h"
+#include "ui/CounterIcons.h"
 #include "ui/PictureFrameMain.h"
 #include "ui/ZumboShopCutscene.h"
 #include "world/AnimationClip.h"
@@ -24,17 +23,15 @@ class KitShopCutsceneTest : public ::testing::Test {
 };
 
 TEST_F(KitShopCutsceneTest, TheShopHoldsEveryModelClipAndPathOfTheOpeningCutscene) {
-  ModelCache* models = GetModelCache();
-  ASSERT_NE(models, nullptr);
   for (const char* name :
        {"jeb_base", "fingers_base", "vexmoTruck_base", "curio_base", "cycloneDebris_base", "zumbobox_base",
         "dustbagCS_base", "shopFrontGlow_base", "dustSpill_base", "dustHitTaddo_base"}) {
-    const ModelHandle model = models->Get(name);
+    const ModelHandle model = counter_icons::FindModel(name);
     EXPECT_TRUE(model && model->IsLoaded()) << name;
   }
   // The three who walk carry themselves by their "move" bone.
   for (const char* name : {"jeb_base", "fingers_base", "curio_base"}) {
-    const ModelHandle model = models->Get(name);
+    const ModelHandle model = counter_icons::FindModel(name);
     EXPECT_TRUE(model && model->FindBone("move") > 0) << name;
   }
 
@@ -50,7 +47,7 @@ TEST_F(KitShopCutsceneTest, TheShopHoldsEveryModelClipAndPathOfTheOpeningCutscen
     clips.push_back(ZumboShopCutscene::StepCameraName(step) + ".campath");
   }
   for (const std::string& name : clips) {
-    const AssetHandle<AnimationClip> clip = FindHeroClip(name);
+    const AssetHandle<AnimationClip> clip = counter_icons::FindClip(name);
     EXPECT_TRUE(clip && clip->IsLoaded()) << name;
   }
 }

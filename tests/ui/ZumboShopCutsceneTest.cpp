@@ -108,8 +108,8 @@ class ZumboShopCutsceneTest : public CameraFixture {
     heroNode->SetName("taddo");
     Scene().AddNode(heroNode, 0);
     shop.hero = heroNode;
-    shopHero = dynamic_cast<ZumboShopTaddoMain*>(
-        ScriptManager::Instance().CreateScript("ZumboShopTaddoMain", heroNode));
+    shopHero =
+        dynamic_cast<ZumboShopTaddoMain*>(ScriptManager::Instance().CreateScript("ZumboShopTaddoMain", heroNode));
     ASSERT_NE(shopHero, nullptr);
     heroNode->AttachScript(shopHero);
   }
