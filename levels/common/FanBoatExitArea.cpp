@@ -1,5 +1,6 @@
 #include "levels/common/FanBoatExitArea.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "objects/Critter.h"
@@ -39,9 +40,11 @@ void FanBoatExitArea::Update() { Advance(GatorNode::GetClock().GetStep()); }
 void FanBoatExitArea::Advance(float dt) {
   auto* critter = dynamic_cast<Critter*>(GetNode());
   if (critter == nullptr) return;
+  const bool turning = 2.0f * time < 1.0f;
   time += dt;
-  const float f = 2.0f * time;
-  if (f < 1.0f) {
+  // The frame that passes half a second lands exactly on the way out.
+  const float f = std::min(1.0f, 2.0f * time);
+  if (turning) {
     critter->SetRotation(Quaternion::Slerp(fromRotation, toRotation, f));
     critter->velocity = fromVelocity * (1.0f - f) + toVelocity * f;
   }
