@@ -4,6 +4,8 @@
 
 #include "FanBoatTestSupport.h"
 #include "levels/bayou/fanboat/FanBoatWake.h"
+#include "world/CollidableNode.h"
+#include "world/CollideTestSupport.h"
 
 namespace {
 
@@ -233,6 +235,35 @@ TEST_F(FanBoatDrivingTest, AMovingBoatLaysAWakeAndLetsItGoWhenItStops) {
   main->Drive({}, kFrame);
   EXPECT_EQ(main->wake, nullptr);
   EXPECT_TRUE(wake->finished);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FanBoatDrivingTest, AFloatingBranchSlowsTheBoatTo83PercentAndLetsItThrough) {
+  auto* branch = new collide_test::TestCylinder();
+  branch->SetName("branchfloating01");
+  branch->SetPosition(Vector3(0, -0.5f, 1.2f));
+  branch->SetHeight(1.5f);
+  branch->SetRadius(0.5f);
+  branch->SetBoundingRadius(2.0f);
+  branch->SetFlags(CollidableNode::kFlagCollidable, true, false);
+  Scene().AddNode(branch, 0);
+  // A new frame, so the collision queries see the branch.
+  engine->BeginFrame();
+  const float speed = 6.0f;
+  StartDriving(Vector3(0, 0, 0.15f), Vector3(0, 0, speed));
+  main->Drive({}, kFrame);
+  const float afterDrag = speed * (1.0f - kFrame / (std::sqrt(speed) * 0.5f));
+  EXPECT_NEAR(boat->velocity.z, afterDrag * 0.83f, 1e-3f);
+  EXPECT_NEAR(boat->GetWorldPosition().z, 0.15f + afterDrag * kFrame, 1e-3f) << "passes through";
+  EXPECT_EQ(main->bumpSounds, 1);
+  EXPECT_EQ(main->lastHitNode, branch);
+  // Still in it the next frame: slowed again, no second bump.
+  main->Drive({}, kFrame);
+  EXPECT_LT(boat->velocity.z, afterDrag * 0.83f * 0.83f + 1e-3f);
+  EXPECT_EQ(main->bumpSounds, 1);
 }
 
 }  // namespace
