@@ -53,7 +53,14 @@ TorvaScript* FindCritterScript(const std::string& name) {
 bool StartCutscene(const char* className) {
   ScriptManager& scripts = ScriptManager::Instance();
   if (!scripts.IsClassRegistered(className)) return false;
-  return scripts.CreateScript(className, nullptr) != nullptr;
+  TorvaScript* script = scripts.CreateScript(className, nullptr);
+  if (script == nullptr) return false;
+  // A name without a factory makes a plain script: no cutscene plays.
+  if (script->GetClassName() != ToLower(className)) {
+    if (TorvaSceneNode* node = script->GetNode()) node->Destroy();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
