@@ -36,7 +36,8 @@ class JimmyFixture : public switch_test::SwitchFixture {
     HotBuilder bundle;
     for (const char* name : {"crawdadjimmy_idle001", "crawdadjimmy_idle002", "crawdadjimmy_askcrawdad",
                              "crawdadjimmy_askonion", "crawdadjimmy_asksausage", "crawdadjimmy_taddohasnothing",
-                             "crawdadjimmy_mightyfinegumbo", "TimberGate_open", "grateExit_open"}) {
+                             "crawdadjimmy_mightyfinegumbo", "TimberGate_open", "grateExit_open",
+                             "taddo_FR_02_Hah_InYourFace", "taddo_FR_05_CantImagine", "taddo_FR_fart"}) {
       AnimBuilder builder;
       builder.duration = switch_test::kClipSeconds;
       builder.tracks.resize(1);
