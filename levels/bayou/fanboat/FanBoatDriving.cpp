@@ -471,7 +471,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
     }
     const Vector3 start = pos;
     const Vector3 end = pos + w * T;
-    RefHandle<CollisionHit> hit = CollisionHit::Acquire();
+    RefHandle<CollisionHit> hit;
     Collide(hit, start + raise, end + raise, r, critter, 0);
     if (!hit->IsHit()) {
       if (lastBumpNode != nullptr && bumpTime > kBoatForgetBumpTime) lastBumpNode = nullptr;
@@ -534,7 +534,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
         w2.y = 0.0f;
       }
       const Vector3 contact = pos + raise;
-      RefHandle<CollisionHit> probe = CollisionHit::Acquire();
+      RefHandle<CollisionHit> probe;
       Collide(probe, contact, contact - n * r, 0.001f, critter, 0);
       const float facing = critter->GetForwardVector().Dot(n);
       if (facing < 0.0f) {
@@ -557,7 +557,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
   }
 
   // Settle onto the ground below.
-  RefHandle<CollisionHit> ground = CollisionHit::Acquire();
+  RefHandle<CollisionHit> ground;
   const Vector3 probeTop = pos + Vector3(0.0f, 0.5f * r, 0.0f);
   Collide(ground, probeTop, pos, 0.01f, critter, 0);
   if (ground->IsHit()) {
