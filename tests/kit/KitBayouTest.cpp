@@ -3,19 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/AchievementsManager.h"
 #include "core/LevelManager.h"
+#include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
 #include "objects/BasicDoorMain.h"
+#include "objects/CutsceneDriver.h"
 #include "platform/GamePad.h"
-#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "scene/TorvaSceneNode.h"
 
 namespace {
+
+class RecordingAchievements final : public AchievementsManager {
+ public:
+  bool Init() override { return true; }
+  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
+  std::vector<std::pair<int32_t, int32_t>> events;
+};
 
 constexpr const char* kMeetScene = "TaddoMeetsJimmyCutscene";
 
@@ -27,16 +40,7 @@ class KitBayou : public ::testing::Test {
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
-    ASSERT_NE(hero, nullptr);
-    Critter* jimmyNode = kit.FindCritter("CrawdadJimmy");
-    ASSERT_NE(jimmyNode, nullptr);
-    jimmy = dynamic_cast<CrawdadJimmyMain*>(jimmyNode->GetScript());
-    ASSERT_NE(jimmy, nullptr);
-    const LevelManager* levels = kit.Levels();
-    ASSERT_NE(levels, nullptr);
-    level = dynamic_cast<BayouLevelMain*>(levels->currentLevel->levelScript);
-    ASSERT_NE(level, nullptr);
+    Refind();
   }
 
   void Stick(int16_t y, uint16_t buttons = 0) {
@@ -53,16 +57,58 @@ class KitBayou : public ::testing::Test {
     return pad != nullptr && (pad->GetFlags() & TorvaSceneNode::kFlagHidden) == 0;
   }
 
-  // Walks north from the start into the meeting's region.
-  void WalkIntoTheMeeting() {
-    Stick(20000);
+  // Walks north from the start into the meeting's region, by the stick or by the
+  // forward key.
+  void WalkIntoTheMeeting(bool byKeyboard = false) {
+    const int forward = GetGameOptions().keyForward;
+    if (byKeyboard) {
+      // The keyboard takes over once its key is used while the pad idles.
+      Stick(0);
+      kit.Key(forward, true);
+    } else {
+      Stick(20000);
+    }
     ASSERT_TRUE(kit.StepUntil([&] { return MeetingRuns(); }, 600)) << "the meeting did not start";
-    Stick(0);
+    if (byKeyboard) {
+      kit.Key(forward, false);
+    } else {
+      Stick(0);
+    }
   }
 
   bool Muttering() const {
     for (const KitSound& sound : kit.PlayingSounds()) {
       if (sound.name.find("bcj_jim") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // The hero, Jimmy and the level script of the zone running now.
+  void Refind() {
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    Critter* jimmyNode = kit.FindCritter("CrawdadJimmy");
+    ASSERT_NE(jimmyNode, nullptr);
+    jimmy = dynamic_cast<CrawdadJimmyMain*>(jimmyNode->GetScript());
+    ASSERT_NE(jimmy, nullptr);
+    level = dynamic_cast<BayouLevelMain*>(kit.Levels()->currentLevel->levelScript);
+    ASSERT_NE(level, nullptr);
+  }
+
+  // Sent back to the hub in front of Jimmy, as a zone does when an ingredient is found.
+  void ArriveInFrontOfJimmy() {
+    hero->SetNextEntryLocator("loadInFrontOfJimmy", false);
+    kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "crawdadjimmys", true, 0.0f, false);
+    kit.LogMessages(true);
+    kit.ClearMessages();
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    Refind();
+  }
+
+  bool JimmyHeard(int32_t number) const {
+    for (const KitMessage& message : kit.Messages()) {
+      if (message.receiver == "crawdadjimmy" && message.number == number && !message.timed) return true;
     }
     return false;
   }
@@ -78,7 +124,7 @@ TEST_F(KitBayou, ANewGameMeetsJimmyThenHisPadShowsAndHeMutters) {
   EXPECT_FALSE(PadShown());
   hero->availableWhammies = {"whammyfrostdoll"};
   hero->SetWhammyReady(true);
-  WalkIntoTheMeeting();
+  WalkIntoTheMeeting(true);
   EXPECT_FALSE(hero->whammyReady);
   ASSERT_TRUE(kit.StepUntil([&] { return !MeetingRuns(); }, 1200)) << "the meeting did not end";
   EXPECT_TRUE(jimmy->met);
@@ -88,6 +134,71 @@ TEST_F(KitBayou, ANewGameMeetsJimmyThenHisPadShowsAndHeMutters) {
   // Put back in front of Jimmy.
   EXPECT_NEAR(hero->GetWorldPosition().z, 2.3f, 0.1f);
   EXPECT_TRUE(kit.StepUntil([&] { return Muttering(); }, 60 * 11)) << "Jimmy did not mutter";
+}
+
+TEST_F(KitBayou, ASkippedMeetingStillShowsThePadAndKeepsTheWhammy) {
+  // A save that has seen the meeting may skip it.
+  LevelManager* levels = kit.Levels();
+  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  hero->availableWhammies = {"whammyfrostdoll"};
+  hero->SetWhammyReady(true);
+  WalkIntoTheMeeting();
+  auto* scene = dynamic_cast<CutsceneDriver*>(kit.FindNode(kMeetScene)->GetScript());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_TRUE(scene->skippable);
+  ASSERT_TRUE(kit.Step(2));
+  Stick(0, platform::PadButton::A);
+  ASSERT_TRUE(kit.Step());
+  Stick(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return !MeetingRuns(); }, 5)) << "the skip did not end the meeting";
+  EXPECT_TRUE(jimmy->met);
+  EXPECT_TRUE(PadShown());
+  EXPECT_TRUE(hero->whammyReady);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 2.3f, 0.1f);
+}
+
+TEST_F(KitBayou, DeliveriesMakeJimmyTalkAndTheGumboOpensTheTimberGate) {
+  auto achievements = std::make_shared<RecordingAchievements>();
+  AchievementsManager::Install(achievements);
+  struct Delivery {
+    int32_t found;
+    int32_t ask;
+  };
+  // Onions, then sausage: he asks for the crawdaddy; the crawdaddy makes the gumbo.
+  const Delivery deliveries[] = {
+      {BayouLevelMain::kOnionFound, -1},
+      {BayouLevelMain::kSausageFound, CrawdadJimmyMain::kStateAskCrawdad},
+      {BayouLevelMain::kCrawdadFound, CrawdadJimmyMain::kStateGumbo},
+  };
+  for (const Delivery& delivery : deliveries) {
+    SCOPED_TRACE(delivery.found);
+    level->HandleMessage(nullptr, delivery.found, 0);
+    ArriveInFrontOfJimmy();
+    EXPECT_NEAR(hero->GetWorldPosition().z, 2.5f, 0.05f);
+    ASSERT_TRUE(kit.StepUntil([&] { return JimmyHeard(15); }, 600));
+    EXPECT_FALSE(hero->controlEnabled);
+    const long arrived = kit.Frames();
+    ASSERT_TRUE(kit.StepUntil([&] { return jimmy->state != CrawdadJimmyMain::kStateIdle; }, 200));
+    // 1.5 s at 60 frames a second.
+    EXPECT_NEAR(static_cast<double>(kit.Frames() - arrived), 90.0, 4.0);
+    if (delivery.ask >= 0) EXPECT_EQ(jimmy->state, delivery.ask);
+    EXPECT_FALSE(level->pendingDelivery);
+    if (delivery.ask != CrawdadJimmyMain::kStateGumbo) {
+      ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300));
+      EXPECT_EQ(jimmy->state, CrawdadJimmyMain::kStateIdle);
+    }
+  }
+  // The gumbo's clip, then the challenge, whose last step opens the gate.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JimmyChallengeCutscene") != nullptr; }, 300));
+  const auto gumbo = std::count(achievements->events.begin(), achievements->events.end(), std::make_pair(12, 1));
+  EXPECT_EQ(gumbo, 1);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JimmyChallengeCutscene") == nullptr; }, 600));
+  EXPECT_TRUE(jimmy->gateOpen);
+  auto* gate = dynamic_cast<BasicDoorMain*>(kit.FindCritter("timbergate")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_NE(gate->state, BasicDoorMain::kStateClosed);
+  EXPECT_TRUE(hero->controlEnabled);
+  AchievementsManager::Install(nullptr);
 }
 
 }  // namespace
