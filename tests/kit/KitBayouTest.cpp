@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "core/AchievementsManager.h"
 #include "core/LevelManager.h"
 #include "core/TaddoGameOptions.h"
+#include "foundation/TextData.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
@@ -199,6 +202,114 @@ TEST_F(KitBayou, DeliveriesMakeJimmyTalkAndTheGumboOpensTheTimberGate) {
   EXPECT_NE(gate->state, BasicDoorMain::kStateClosed);
   EXPECT_TRUE(hero->controlEnabled);
   AchievementsManager::Install(nullptr);
+}
+
+TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
+  // Met, all delivered and heard, the race won, the gate open.
+  level->HandleMessage(nullptr, BayouLevelMain::kOnionFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kSausageFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kCrawdadFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kDeliveryHeard, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kRaceWon, 0);
+  kit.FindCritter("timbergate")->GetScript()->HandleMessage(nullptr, BasicDoorMain::kMessageSetOpen, 0);
+  ArriveInFrontOfJimmy();
+  EXPECT_TRUE(jimmy->gateOpen);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JimmyEvilPlanCutscene") != nullptr; }, 200));
+  // Fourteen shots, then the change of zone: the hurricane is not in our data yet, so the
+  // load that follows fails and the run stops there.
+  LevelManager* levels = kit.Levels();
+  std::string requestedArea;
+  for (int frame = 0; frame < 1200 && requestedArea.empty(); ++frame) {
+    if (!kit.Step()) break;
+    if (levels->changeRequested) requestedArea = levels->nextArea;
+  }
+  EXPECT_TRUE(JimmyHeard(CrawdadJimmyMain::kMessagePlanDone));
+  EXPECT_EQ(levels->nextLevel, "game:\\levels\\bayou");
+  EXPECT_EQ(levels->nextArea, "hurricanehannah");
+  // The change saved the hero with his way in at the hurricane.
+  const std::unique_ptr<TextData> saved = TextData::CreateEmpty();
+  ASSERT_TRUE(levels->saveDiary.ReadTextData(kGameFileNames.saveData, *saved));
+  EXPECT_EQ(saved->FindSection("taddo")->GetString("TargetLocation", ""), "loadFromCrawdadJimmys");
+}
+
+TEST_F(KitBayou, ASavedHubContinuesWithItsFlagsAndDoors) {
+  level->HandleMessage(nullptr, BayouLevelMain::kOnionFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kSausageFound, 0);
+  kit.FindCritter("timbergate")->GetScript()->HandleMessage(nullptr, BasicDoorMain::kMessageSetOpen, 0);
+  LevelManager* levels = kit.Levels();
+  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  WalkIntoTheMeeting();
+  Stick(0, platform::PadButton::A);
+  ASSERT_TRUE(kit.Step());
+  Stick(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return !MeetingRuns(); }, 5));
+  kit.Save();
+
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Refind();
+  EXPECT_EQ(kit.CurrentZone(), "crawdadjimmys");
+  EXPECT_TRUE(level->onionFound);
+  EXPECT_TRUE(level->sausageFound);
+  EXPECT_FALSE(level->crawdadFound);
+  EXPECT_TRUE(level->pendingDelivery);
+  EXPECT_FALSE(level->raceWon);
+  auto* gate = dynamic_cast<BasicDoorMain*>(kit.FindCritter("timbergate")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->state, BasicDoorMain::kStateOpen);
+  // Rebuilt at the zone's start from the region and the gate.
+  EXPECT_TRUE(jimmy->met);
+  EXPECT_TRUE(jimmy->gateOpen);
+  EXPECT_TRUE(PadShown());
+}
+
+// The pad's recording, made in one run, replayed in another started from the same seed.
+TEST(KitBayouReplay, ASeededRecordingReplaysToTheSameState) {
+  const char* tmp = std::getenv("TORVA_TEST_TMP");
+  ASSERT_NE(tmp, nullptr);
+  std::filesystem::create_directories(tmp);
+  const std::string path = std::string(tmp) + "/KitBayouReplay.pad";
+  constexpr int kFrames = 600;
+  KitOptions options;
+  options.seed = 44;
+  const auto enter = [&](GameKit& kit) {
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  };
+  uint64_t recorded = 0;
+  long recordedFrames = 0;
+  {
+    GameKit kit;
+    enter(kit);
+    ASSERT_TRUE(kit.Record(path));
+    platform::GamePadState walk;
+    walk.thumbLY = 20000;
+    kit.Pad(0, walk);
+    ASSERT_TRUE(kit.Step(90));
+    walk.thumbLY = 0;
+    walk.thumbLX = 12000;
+    kit.Pad(0, walk);
+    ASSERT_TRUE(kit.Step(30));
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step(kFrames - 120));
+    kit.StopRecording();
+    // The walk reached the meeting, and Jimmy's life went on after it.
+    Critter* jimmy = kit.FindCritter("CrawdadJimmy");
+    ASSERT_NE(jimmy, nullptr);
+    auto* script = dynamic_cast<CrawdadJimmyMain*>(jimmy->GetScript());
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->met);
+    recorded = kit.StateHash();
+    recordedFrames = kit.Frames();
+  }
+  GameKit kit;
+  enter(kit);
+  ASSERT_TRUE(kit.Play(path));
+  ASSERT_TRUE(kit.Step(kFrames));
+  EXPECT_EQ(kit.Frames(), recordedFrames);
+  EXPECT_EQ(kit.StateHash(), recorded);
 }
 
 }  // namespace
