@@ -284,16 +284,13 @@ TEST(KitBayouReplay, ASeededRecordingReplaysToTheSameState) {
     GameKit kit;
     enter(kit);
     ASSERT_TRUE(kit.Record(path));
+    const long start = kit.Frames();
     platform::GamePadState walk;
     walk.thumbLY = 20000;
     kit.Pad(0, walk);
-    ASSERT_TRUE(kit.Step(90));
-    walk.thumbLY = 0;
-    walk.thumbLX = 12000;
-    kit.Pad(0, walk);
-    ASSERT_TRUE(kit.Step(30));
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("TaddoMeetsJimmyCutscene") != nullptr; }, 300));
     kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(kFrames - 120));
+    ASSERT_TRUE(kit.Step(static_cast<int>(kFrames - (kit.Frames() - start))));
     kit.StopRecording();
     // The walk reached the meeting, and Jimmy's life went on after it.
     Critter* jimmy = kit.FindCritter("CrawdadJimmy");
