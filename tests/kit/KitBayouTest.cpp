@@ -122,6 +122,42 @@ class KitBayou : public ::testing::Test {
   BayouLevelMain* level = nullptr;
 };
 
+TEST_F(KitBayou, TheHubsObjectsStandWhereItsLayoutSaysWithTheirScripts) {
+  struct Placed {
+    const char* name;
+    const char* script;  // the top script's class; empty for a plain prop
+    float x, z;
+  };
+  const Placed placed[] = {
+      {"CrawdadJimmy", "crawdadjimmymain", 4.0f, 3.0f},
+      {"activator_crawdadJimmy", "activatormain", 4.0f, 2.5f},
+      {"GrateExit", "grateexitmain", 7.95f, 2.0f},
+      {"timbergate", "timbergatemain", 4.0f, 11.8f},
+      {"fanBoatDockA", "activator_fanboatamain", 0.8f, 3.8f},
+      {"fanBoatDockB", "activator_fanboatbmain", 6.8f, 3.8f},
+      {"fanBoatDockC", "activator_fanboatcmain", 2.2f, 3.8f},
+      {"fanboat", "fanboatmain", 6.54f, 4.36f},
+      {"weathervane", "", 1.0f, 1.0f},
+      {"branchfloating1", "", 5.5f, 8.0f},
+      {"water", "", 0.0f, 0.0f},
+  };
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.name);
+    Critter* critter = kit.FindCritter(p.name);
+    ASSERT_NE(critter, nullptr);
+    if (p.script[0] != '\0') {
+      const std::vector<std::string> stack = kit.ScriptStack(*critter);
+      ASSERT_FALSE(stack.empty());
+      EXPECT_EQ(stack.back(), p.script);
+    }
+    EXPECT_NEAR(critter->GetWorldPosition().x, p.x, 0.05f);
+    EXPECT_NEAR(critter->GetWorldPosition().z, p.z, 0.05f);
+  }
+  EXPECT_NE(kit.FindLocator("locator_loadInFrontOfJimmy"), nullptr);
+  EXPECT_NE(kit.FindLocator("locator_taddoend"), nullptr);
+  EXPECT_NE(kit.FindCamera("camera_crawdadJimmy"), nullptr);
+}
+
 TEST_F(KitBayou, ANewGameMeetsJimmyThenHisPadShowsAndHeMutters) {
   EXPECT_FALSE(jimmy->met);
   EXPECT_FALSE(PadShown());
