@@ -14,6 +14,7 @@
 #include "core/AchievementsManager.h"
 #include "core/LevelManager.h"
 #include "core/TaddoGameOptions.h"
+#include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/BayouLevelMain.h"
@@ -22,6 +23,7 @@
 #include "objects/CutsceneDriver.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaSceneNode.h"
 
 namespace {
@@ -220,7 +222,9 @@ TEST_F(KitBayou, DeliveriesMakeJimmyTalkAndTheGumboOpensTheTimberGate) {
     ASSERT_TRUE(kit.StepUntil([&] { return jimmy->state != CrawdadJimmyMain::kStateIdle; }, 200));
     // 1.5 s at 60 frames a second.
     EXPECT_NEAR(static_cast<double>(kit.Frames() - arrived), 90.0, 4.0);
-    if (delivery.ask >= 0) EXPECT_EQ(jimmy->state, delivery.ask);
+    if (delivery.ask >= 0) {
+      EXPECT_EQ(jimmy->state, delivery.ask);
+    }
     EXPECT_FALSE(level->pendingDelivery);
     if (delivery.ask != CrawdadJimmyMain::kStateGumbo) {
       ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300));
@@ -238,6 +242,31 @@ TEST_F(KitBayou, DeliveriesMakeJimmyTalkAndTheGumboOpensTheTimberGate) {
   EXPECT_NE(gate->state, BasicDoorMain::kStateClosed);
   EXPECT_TRUE(hero->controlEnabled);
   AchievementsManager::Install(nullptr);
+}
+
+TEST_F(KitBayou, BringingNothingGetsAHintAboutTheMissingItemAndControlAfterIt) {
+  // Onions and sausage delivered and heard: only the crawdaddy is missing.
+  level->HandleMessage(nullptr, BayouLevelMain::kOnionFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kSausageFound, 0);
+  level->HandleMessage(nullptr, BayouLevelMain::kDeliveryHeard, 0);
+  ArriveInFrontOfJimmy();
+  ASSERT_TRUE(kit.StepUntil([&] { return jimmy->state == CrawdadJimmyMain::kStateNothing; }, 200));
+  EXPECT_EQ(ToLower(kit.CurrentCamera()->GetName()), "camera_crawdadjimmy");
+  const auto hinting = [&] {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      if (sound.name.find("jimmy_b_cj_08") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(kit.StepUntil(hinting, 120)) << "no crawdaddy hint";
+  EXPECT_EQ(jimmy->state, CrawdadJimmyMain::kStateIdle);
+  EXPECT_EQ(ToLower(kit.CurrentCamera()->GetName()), "camera_hintcrawdad");
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_FALSE(kit.Subtitles().empty());
+  EXPECT_NE(kit.Subtitles().front().find("crawdaddy"), std::string::npos);
+  // Control comes back when the line ends.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+  EXPECT_FALSE(hinting());
 }
 
 TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
