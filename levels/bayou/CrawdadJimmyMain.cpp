@@ -176,6 +176,9 @@ void CrawdadJimmyMain::Activate() {
 }
 
 void CrawdadJimmyMain::StartIdleTimers() {
+  // Restarted, never doubled: a cutscene's end both uncovers Jimmy and tells him.
+  CancelTimedMessage(kMutterTimer);
+  CancelTimedMessage(kFidgetTimer);
   PostTimedMessage(kMutterTimer, RandomFloatInRange(3.0f, 10.0f), false);
   PostTimedMessage(kFidgetTimer, RandomFloatInRange(10.0f, 20.0f), false);
 }

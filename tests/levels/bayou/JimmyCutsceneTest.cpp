@@ -67,7 +67,11 @@ TEST_F(JimmyCutsceneTest, OnlyTheStepCameraMovesTheScenesOnAndTheirEndPutsTheAct
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << (c.skipped ? " skipped" : ""));
-    jimmy->met = jimmy->gateOpen = false;
+    const bool meeting = std::string(c.name) == "TaddoMeetsJimmyCutscene";
+    // The challenge comes after the meeting.
+    jimmy->met = !meeting;
+    jimmy->gateOpen = false;
+    jimmy->CancelAllTimedMessages();
     auto* scene = Start<JimmyCutscene>(c.name);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->step, 0);
@@ -89,9 +93,11 @@ TEST_F(JimmyCutsceneTest, OnlyTheStepCameraMovesTheScenesOnAndTheirEndPutsTheAct
     EXPECT_TRUE(hero->whammyReady);
     EXPECT_EQ(hero->GetScript(), nullptr);
     EXPECT_EQ(jimmy->GetNode()->GetScript(), jimmy);
-    const bool meeting = std::string(c.name) == "TaddoMeetsJimmyCutscene";
-    EXPECT_EQ(jimmy->met, meeting);
+    EXPECT_TRUE(jimmy->met);
     EXPECT_EQ(jimmy->gateOpen, !meeting);
+    // The mutter and the fidget wait, once each.
+    const ScriptManager& scripts = ScriptManager::Instance();
+    EXPECT_EQ(scripts.GetActiveTimerCount() + scripts.GetPostedTimerCount(), 2u);
     Frame({jimmy});
   }
 }
