@@ -47,17 +47,11 @@ class KitBayouFanBoat : public ::testing::Test {
     ASSERT_NE(main, nullptr);
   }
 
-  // Dock B's pad works the boat. Until the hub's own pad classes are there, the shared
-  // pad script stands in for them, linked as a zone load links it.
+  // Dock B's pad is one of the shared pad script's kind.
   void ReadyPad() {
     Critter* pad = kit.FindCritter("fanBoatDockB");
     ASSERT_NE(pad, nullptr);
-    if (dynamic_cast<Activator_FanBoatMain*>(pad->GetScript()) == nullptr) {
-      auto* script = new Activator_FanBoatMain(pad);
-      script->target = "fanboat";
-      pad->AttachScript(script);
-      script->HandleMessage(nullptr, ActivatorMain::kMessageUse, 0);
-    }
+    ASSERT_NE(dynamic_cast<Activator_FanBoatMain*>(pad->GetScript()), nullptr);
   }
 
   void Press(std::uint16_t buttons, std::uint8_t trigger = 0, std::int16_t stickX = 0) {
@@ -95,9 +89,9 @@ class KitBayouFanBoat : public ::testing::Test {
 TEST_F(KitBayouFanBoat, HeBoardsDrivesIntoAWallOverTheRampAndLeavesAtADock) {
   ASSERT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden)) << "shown by the zone load";
   EXPECT_NEAR(main->waterLevel, -0.05f, 1e-4f);
+  EXPECT_EQ(ToLower(main->dockName), "fanboatdockb") << "the nearest of the pads that linked at the load";
   Board();
   if (HasFatalFailure()) return;
-  EXPECT_EQ(ToLower(main->dockName), "fanboatdockb") << "the nearest pad";
 
   // The boat lies along the dock facing east; full throttle runs it into the east wall.
   bool kicked = false;
