@@ -96,7 +96,9 @@ TEST_F(FanBoatDrivingTest, BuoyancyRaisesTheBoatAtMostToTheSurface) {
       main->Drive({}, kFrame);
       const float y = boat->GetWorldPosition().y;
       ASSERT_LE(y, 1e-5f) << "frame " << i;
-      if (i > 10) EXPECT_GE(y, previous - 1e-5f) << "frame " << i;
+      if (i > 10) {
+        EXPECT_GE(y, previous - 1e-5f) << "frame " << i;
+      }
       previous = y;
     }
     EXPECT_NEAR(boat->GetWorldPosition().y, 0.0f, 0.02f);
