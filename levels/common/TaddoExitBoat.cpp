@@ -54,7 +54,7 @@ void TaddoExitBoat::OnAnimationFinished() {
   hero->SetPivotBone(savedPivotBone);
   hero->CreateShadow();
   hero->SetAnimation(hero->GetIdleAnimation(), true, false);
-  hero->Update(0);
+  hero->UpdatePoseNow();
   hero->SetWorldPosition(standAt);
   hero->SetRotation(turn);
 

@@ -4,12 +4,14 @@
 #include <numbers>
 
 #include "core/LevelManager.h"
+#include "levels/bayou/fanboat/FanBoatMain.h"
 #include "core/ProgressRecords.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "render/models/ModelCache.h"
 #include "render/models/GatorModel.h"
 #include "scene/SceneManager.h"
+#include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
@@ -78,6 +80,13 @@ void FanBoat::Destroy() {
 void FanBoat::OnChildDestroyed(TorvaSceneNode* child) {
   if (child == fanBlades) fanBlades = nullptr;
   if (child == wakeEffect) wakeEffect = nullptr;
+  // The engine sounds hang on the boat; its script must not keep one that has gone.
+  for (TorvaScript* script : GetScriptStack()) {
+    if (auto* main = dynamic_cast<FanBoatMain*>(script)) {
+      if (child == static_cast<TorvaSceneNode*>(main->idleSound)) main->idleSound = nullptr;
+      if (child == static_cast<TorvaSceneNode*>(main->moveSound)) main->moveSound = nullptr;
+    }
+  }
   Critter::OnChildDestroyed(child);
 }
 

@@ -104,7 +104,7 @@ FanBoatMain::~FanBoatMain() {
     camera->SetFieldOfView(savedCamFovSetting, 0.0f);
     camera->speedScale = savedCamFollow;
   }
-  if (wake != nullptr) wake->finished = true;
+  // The wake is left alone: it lives under the root, which may already have deleted it.
 }
 
 FanBoat* FanBoatMain::GetBoat() const { return dynamic_cast<FanBoat*>(GetNode()); }
