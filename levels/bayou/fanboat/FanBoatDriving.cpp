@@ -26,6 +26,7 @@
 #include "scene/TorvaEngine.h"
 #include "ui/HUDUI.h"
 #include "world/AnimationInstance.h"
+#include "world/CollidableNode.h"
 #include "world/CollisionQueries.h"
 
 namespace {
@@ -498,9 +499,10 @@ void FanBoatMain::MoveWithCollision(float dt) {
         return;
       }
       if (ToLower(name) == "racingopponent") {
-        auto* opponent = dynamic_cast<Critter*>(hitNode);
+        const auto* opponent = dynamic_cast<const CollidableNode*>(hitNode);
         Vector3 n(hit->plane.x, 0.0f, hit->plane.z);
-        if (opponent != nullptr && (opponent->kind & kCritterVehicle) != 0 && HasMotion(n)) {
+        // A boat under way bounces the fan boat off; a still one is just a surface.
+        if (opponent != nullptr && opponent->IsMovingPlatform() && HasMotion(n)) {
           n = n.Normalized();
           const Vector3 m = T > 0.0f ? hit->displacement * (1.0f / T) : Vector3();
           w += n * (2.0f * n.Dot(m - w));

@@ -65,8 +65,9 @@ FanBoatMain::FanBoatMain(TorvaSceneNode* node) : CritterMain(node) {
   nearestDockDistance = FLT_MAX;
   bumpTime = FLT_MAX;
   auto* boat = dynamic_cast<GatorNode*>(node);
+  // Moving, as the racing opponent marks itself: what runs into it takes its motion.
+  if (boat != nullptr) boat->SetMovingPlatform(true);
   if (auto* critter = dynamic_cast<Critter*>(node)) {
-    critter->kind |= kCritterVehicle;
     critter->slopeLimit = GetGlobals().fanboatMaxRampAngle * std::numbers::pi_v<float> / 180.0f;
   }
   if (node != nullptr) boatHeading = node->GetWorldRotation();

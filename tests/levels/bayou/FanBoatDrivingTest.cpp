@@ -150,6 +150,11 @@ TEST_F(FanBoatDrivingTest, AWallKicksTheBoatAwayAndHeadOnKeepsTheThrottleWhileGr
     EXPECT_FLOAT_EQ(main->spinTotal, 0.25f);
     EXPECT_FLOAT_EQ(main->spinRate, 7.0f);
     EXPECT_LT(boat->velocity.z, 0.0f) << "bounced off";
+    if (c.yaw == 0.0f) {
+      // Restitution 0.4, and 0.99 kept per sweep.
+      const float afterDrag = 6.0f * (1.0f - kFrame / (std::sqrt(6.0f) * 0.5f));
+      EXPECT_NEAR(boat->velocity.z, -0.4f * 0.99f * afterDrag, 0.05f);
+    }
     EXPECT_LE(boat->GetWorldPosition().z, 1.0f - fanboat_test::kBoatRadius + 1e-3f);
     if (c.yaw != 0.0f) {
       // The kick turns the nose away from the wall: toward the side it was heading.
@@ -266,6 +271,50 @@ TEST_F(FanBoatDrivingTest, AFloatingBranchSlowsTheBoatTo83PercentAndLetsItThroug
   main->Drive({}, kFrame);
   EXPECT_LT(boat->velocity.z, afterDrag * 0.83f * 0.83f + 1e-3f);
   EXPECT_EQ(main->bumpSounds, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The racing opponent's hull: a solid cylinder that is under way or still.
+class OpponentHull : public collide_test::TestCylinder {
+ public:
+  bool IsMovingPlatform() const override { return underWay; }
+  bool underWay = false;
+};
+
+TEST_F(FanBoatDrivingTest, TheRacingOpponentUnderWayBouncesTheBoatAndAStillOneIsAWall) {
+  struct Case {
+    bool underWay;
+  };
+  for (const Case& c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.underWay ? "under way" : "still");
+    auto* opponent = new OpponentHull();
+    opponent->SetName("racingopponent");
+    opponent->SetPosition(Vector3(0, -0.5f, 1.2f));
+    opponent->SetHeight(1.5f);
+    opponent->SetRadius(0.5f);
+    opponent->SetBoundingRadius(2.0f);
+    opponent->underWay = c.underWay;
+    opponent->SetFlags(CollidableNode::kFlagCollidable, true, false);
+    Scene().AddNode(opponent, 0);
+    engine->BeginFrame();
+    StartDriving(Vector3(0, 0, 0.15f), Vector3(0, 0, 6.0f));
+    main->spinTime = 0.0f;
+    main->Drive({}, kFrame);
+    EXPECT_LT(boat->velocity.z, 0.0f) << "sent back";
+    EXPECT_NE(main->spinTime, 0.0f) << "a hit from the front turns the boat away either way";
+    // An elastic bounce keeps the speed; a still hull takes it as a wall does (less than half).
+    const float afterDrag = 6.0f * (1.0f - kFrame / (std::sqrt(6.0f) * 0.5f));
+    if (c.underWay) {
+      EXPECT_NEAR(-boat->velocity.z, afterDrag * 0.99f, 0.05f);
+    } else {
+      EXPECT_LT(-boat->velocity.z, 0.5f * afterDrag);
+    }
+    opponent->Destroy();
+    scene_delete_test::FlushSceneDeletes();
+  }
 }
 
 }  // namespace
