@@ -60,7 +60,7 @@ void SetBoatTuning() {
 }
 
 // Two walls facing each other along z.
-CollisionBsp* MakeSlot() {
+CollisionBsp* MakeBoatSlot() {
   BspBuilder builder;
   const float x = kBoatBenchHalfGap;
   builder.AddTriangle({-x, -5, -500}, {-x, 5, -500}, {-x, 5, 500}, 1);
@@ -96,7 +96,7 @@ void RawBoatQueries(Critter& boat) {
 void BM_FanBoatDrivingFrame(benchmark::State& state) {
   SetBoatTuning();
   bench_terrain::GroundWorld world(2, kBoatBenchStep);
-  world.engine->SetWorldCollisionTree(CollisionTreeOwner(MakeSlot(), [](CollisionBsp* tree) { delete tree; }));
+  world.engine->SetWorldCollisionTree(CollisionTreeOwner(MakeBoatSlot(), [](CollisionBsp* tree) { delete tree; }));
   ResetDisplayState();
   platform::ResetHeadlessGpuFactory();
   TorvaRenderer::SetBackend(platform::GpuBackend::Headless);

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr std::uint16_t kUseButton = 1u << TaddoMain::kPadAttack;
+constexpr std::uint16_t kBoatUseButton = 1u << TaddoMain::kPadAttack;
 // Dock B's pad and its exit point, where the boat waits.
-const Vector3 kPadB(6.8f, 0.0f, 3.8f);
+const Vector3 kBoatPadB(6.8f, 0.0f, 3.8f);
 
 class KitBayouFanBoat : public ::testing::Test {
  protected:
@@ -67,11 +67,11 @@ class KitBayouFanBoat : public ::testing::Test {
     ReadyPad();
     // (A first frame after the load screen takes the pad's state as new: he stands a while.)
     ASSERT_TRUE(kit.Step(30));
-    hero->SetWorldPosition(kPadB);
+    hero->SetWorldPosition(kBoatPadB);
     ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "fanboat"; }, 120))
         << "the pad lights for the boat: " << hero->fields.activatorTarget;
     ASSERT_EQ(main->state, FanBoatMain::kStateParked);
-    Press(kUseButton);
+    Press(kBoatUseButton);
     ASSERT_TRUE(kit.Step());
     Press(0);
     ASSERT_TRUE(kit.Step());

@@ -52,31 +52,31 @@ TaddoCam* DrivingCamera() {
   return cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
 }
 
-Quaternion Yaw(float angle) { return Quaternion::FromAxisAngle(kBoatUp, angle); }
+Quaternion BoatYaw(float angle) { return Quaternion::FromAxisAngle(kBoatUp, angle); }
 
-Quaternion Times(Quaternion a, const Quaternion& b) {
+Quaternion BoatTimes(Quaternion a, const Quaternion& b) {
   a.Multiply(b);
   return a;
 }
 
-Quaternion Unit(Quaternion q) {
+Quaternion BoatUnit(Quaternion q) {
   const float n = std::sqrt(q.Dot(q));
   if (!(n > kBoatTiny)) return Quaternion();
   return Quaternion(q.x / n, q.y / n, q.z / n, q.w / n);
 }
 
 // Moves value toward target by at most step.
-float Approach(float value, float target, float step) {
+float BoatApproach(float value, float target, float step) {
   if (value < target) return std::min(target, value + step);
   return std::max(target, value - step);
 }
 
-bool HasMotion(const Vector3& v) {
+bool BoatHasMotion(const Vector3& v) {
   return std::fabs(v.x) >= kBoatTiny || std::fabs(v.y) >= kBoatTiny || std::fabs(v.z) >= kBoatTiny;
 }
 
 // Any unit axis at right angles to the vertical-ish vector v.
-Vector3 HorizontalAxisFor(const Vector3& v) {
+Vector3 BoatHorizontalAxis(const Vector3& v) {
   Vector3 axis(-v.z, 0.0f, v.x);
   if (axis.LengthSquared() < 1e-12f) axis = Vector3(1.0f, 0.0f, 0.0f);
   return axis.Normalized();
@@ -241,12 +241,12 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
   // The yaw kick after a wall, fading as it runs out.
   spinTime = spinTime > 0.0f ? std::max(0.0f, spinTime - dt) : std::min(0.0f, spinTime + dt);
   if (spinTime != 0.0f && spinTotal != 0.0f) {
-    const Quaternion q = Yaw(spinRate * (spinTime / spinTotal) * dt);
+    const Quaternion q = BoatYaw(spinRate * (spinTime / spinTotal) * dt);
     if (tiltTime > 0.0f) {
-      tiltTo = Times(tiltTo, q);
-      tiltFrom = Times(tiltFrom, q);
+      tiltTo = BoatTimes(tiltTo, q);
+      tiltFrom = BoatTimes(tiltFrom, q);
     }
-    boatHeading = Times(boatHeading, q);
+    boatHeading = BoatTimes(boatHeading, q);
   }
 
   // Re-levelling, faster the faster the boat goes.
@@ -258,7 +258,7 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
       tiltTime = 0.0f;
       boatHeading = tiltTo;
     } else {
-      boatHeading = Unit(Quaternion::Slerp(tiltTo, tiltFrom, tiltTime / tiltTotal));
+      boatHeading = BoatUnit(Quaternion::Slerp(tiltTo, tiltFrom, tiltTime / tiltTotal));
     }
   }
 
@@ -287,13 +287,13 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
     const Vector3 up = boatHeading.Rotate(kBoatUp);
     if (up.y < kBoatLevelCosine) {
       const float a = std::acos(std::clamp(up.y, -1.0f, 1.0f));
-      const Vector3 axis = HorizontalAxisFor(up);
+      const Vector3 axis = BoatHorizontalAxis(up);
       tiltTime = tiltTotal = std::sqrt(a) * globals.fanboatTiltAdjustTime;
       tiltFrom = boatHeading;
-      Quaternion to = Times(Quaternion::FromAxisAngle(axis, a), boatHeading);
+      Quaternion to = BoatTimes(Quaternion::FromAxisAngle(axis, a), boatHeading);
       to.x = 0.0f;
       to.z = 0.0f;
-      tiltTo = Unit(to);
+      tiltTo = BoatUnit(to);
     }
     const float depth = -height;
     v.y = std::max(v.y, -globals.fanboatJumpVelocity);
@@ -304,19 +304,19 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
 
   // Rudder, bank and turn.
   const float steer = std::clamp(steerInput, -kBoatSteerLimit, kBoatSteerLimit);
-  rudder = Approach(rudder, steer, kBoatRudderRate * dt);
+  rudder = BoatApproach(rudder, steer, kBoatRudderRate * dt);
   if (boat != nullptr) {
     if (AnimationInstanceRef second = boat->GetSecondAnimation()) second->SetTime(rudderLength * 0.5f * (rudder + 1.0f));
   }
-  if (startOnWater) bank = Approach(bank, -steer * globals.fanboatBankFactor, globals.fanboatBankRate * dt);
-  if (HasMotion(v)) {
+  if (startOnWater) bank = BoatApproach(bank, -steer * globals.fanboatBankFactor, globals.fanboatBankRate * dt);
+  if (BoatHasMotion(v)) {
     const float rate = inAir ? globals.fanboatTurnRateInAir : globals.fanboatTurnRate;
-    const Quaternion q = Yaw(rate * steer * dt);
+    const Quaternion q = BoatYaw(rate * steer * dt);
     if (tiltTime > 0.0f) {
-      tiltFrom = Unit(Times(tiltFrom, q));
-      tiltTo = Unit(Times(tiltTo, q));
+      tiltFrom = BoatUnit(BoatTimes(tiltFrom, q));
+      tiltTo = BoatUnit(BoatTimes(tiltTo, q));
     }
-    boatHeading = Unit(Times(boatHeading, q));
+    boatHeading = BoatUnit(BoatTimes(boatHeading, q));
   }
   Vector3 forward = boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
   forward = forward.LengthSquared() > 0.0f ? forward.Normalized() : Vector3(0.0f, 0.0f, 1.0f);
@@ -409,7 +409,7 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
     }
   }
 
-  node->SetRotation(Times(boatHeading, Quaternion::FromEulerAngles(0.0f, 0.0f, bank)));
+  node->SetRotation(BoatTimes(boatHeading, Quaternion::FromEulerAngles(0.0f, 0.0f, bank)));
   if (Critter* hero = GetCritterManagerInterface().GetHero()) hero->SetWorldPosition(node->GetWorldPosition());
   TorvaEngine* engine = TorvaEngine::Instance();
   if (RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr) {
@@ -466,7 +466,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
   bool bounced = false;
   for (int32_t sweep = 0; sweep < kMaxSweeps; ++sweep) {
     if (std::fabs(T) < kBoatTiny || bounced) break;
-    if (!HasMotion(w)) {
+    if (!BoatHasMotion(w)) {
       v = Vector3();
       break;
     }
@@ -502,7 +502,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
         const auto* opponent = dynamic_cast<const CollidableNode*>(hitNode);
         Vector3 n(hit->plane.x, 0.0f, hit->plane.z);
         // A boat under way bounces the fan boat off; a still one is just a surface.
-        if (opponent != nullptr && opponent->IsMovingPlatform() && HasMotion(n)) {
+        if (opponent != nullptr && opponent->IsMovingPlatform() && BoatHasMotion(n)) {
           n = n.Normalized();
           const Vector3 m = T > 0.0f ? hit->displacement * (1.0f / T) : Vector3();
           w += n * (2.0f * n.Dot(m - w));
@@ -542,7 +542,7 @@ void FanBoatMain::MoveWithCollision(float dt) {
       if (facing < 0.0f) {
         throttle *= -facing;
         Vector3 flat(n.x, 0.0f, n.z);
-        if (HasMotion(flat)) {
+        if (BoatHasMotion(flat)) {
           flat = flat.Normalized();
           const float s = critter->GetWorldRotation().Rotate(Vector3(1.0f, 0.0f, 0.0f)).Dot(flat);
           const float strength = std::min(1.0f, startSpeed * 0.25f);
@@ -574,10 +574,10 @@ void FanBoatMain::MoveWithCollision(float dt) {
     if (c < kBoatLevelCosine) {
       const float a = std::acos(c);
       Vector3 axis = up.Cross(groundNormal);
-      axis = axis.LengthSquared() > 1e-12f ? axis.Normalized() : HorizontalAxisFor(up);
+      axis = axis.LengthSquared() > 1e-12f ? axis.Normalized() : BoatHorizontalAxis(up);
       tiltTime = tiltTotal = std::sqrt(a) * globals.fanboatTiltAdjustTime;
       tiltFrom = boatHeading;
-      tiltTo = Unit(Times(Quaternion::FromAxisAngle(axis, a), boatHeading));
+      tiltTo = BoatUnit(BoatTimes(Quaternion::FromAxisAngle(axis, a), boatHeading));
     }
   }
   critter->SetWorldPosition(pos);

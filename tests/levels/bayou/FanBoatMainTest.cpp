@@ -18,19 +18,19 @@ namespace {
 using fanboat_test::kFrame;
 using switch_test::RecordingTarget;
 
-constexpr float kQuarter = std::numbers::pi_v<float> * 0.5f;
+constexpr float kBoatQuarter = std::numbers::pi_v<float> * 0.5f;
 
-bool Near(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
+bool BoatNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
   return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }
 
 // Same turn (either sign of the quaternion).
-bool SameTurn(const Quaternion& a, const Quaternion& b) { return std::fabs(std::fabs(a.Dot(b)) - 1.0f) < 1e-4f; }
+bool BoatSameTurn(const Quaternion& a, const Quaternion& b) { return std::fabs(std::fabs(a.Dot(b)) - 1.0f) < 1e-4f; }
 
-Quaternion YawBy(float angle) { return Quaternion::FromAxisAngle(Vector3(0, 1, 0), angle); }
+Quaternion BoatYawBy(float angle) { return Quaternion::FromAxisAngle(Vector3(0, 1, 0), angle); }
 
-Quaternion Docked(const Quaternion& dock) {
-  Quaternion q = YawBy(kQuarter);
+Quaternion BoatDocked(const Quaternion& dock) {
+  Quaternion q = BoatYawBy(kBoatQuarter);
   q.Multiply(dock);
   return q;
 }
@@ -51,13 +51,13 @@ class FanBoatMainTest : public fanboat_test::BoatFixture {
 TEST_F(FanBoatMainTest, APadPlacesTheBoatByTheHerosEntryLocator) {
   RecordingTarget* pad = Make<RecordingTarget>("fanBoatPadA", Vector3(3, 0, 1));
   Critter* dockB = Make<RecordingTarget>("fanBoatDockB", Vector3(10, 0, 0))->GetCritter();
-  dockB->SetRotation(YawBy(0.4f));
+  dockB->SetRotation(BoatYawBy(0.4f));
   main->PuzzleStartLoc = Vector3(-5, 0, 2);
   main->PuzzleStartFacing = Vector3(1, 0, 0);
   main->DefaultStartLoc = Vector3(7, 0, 7);
   main->DefaultStartFacing = Vector3(0, 0, -1);
   main->waterLevel = -0.5f;
-  const Vector3 dockExit = Vector3(10, 0, 0) + YawBy(0.4f).Rotate(Vector3(-0.261f, 0, 0.562f));
+  const Vector3 dockExit = Vector3(10, 0, 0) + BoatYawBy(0.4f).Rotate(Vector3(-0.261f, 0, 0.562f));
   struct Case {
     const char* target;
     bool flag;
@@ -70,22 +70,22 @@ TEST_F(FanBoatMainTest, APadPlacesTheBoatByTheHerosEntryLocator) {
       {"anywhere", true, false, Vector3(-5, 0, 2), Vector3(1, 0, 0), true},
       {"LoadInFrontOfJimmy", false, true, Vector3(-5, 0, 2), Vector3(1, 0, 0), true},
       {"loadFromHurricaneHannah", false, true, Vector3(dockExit.x, -0.5f, dockExit.z),
-       Docked(YawBy(0.4f)).Rotate(Vector3(0, 0, 1)), false},
+       BoatDocked(BoatYawBy(0.4f)).Rotate(Vector3(0, 0, 1)), false},
       {"elsewhere", false, true, Vector3(7, 0, 7), Vector3(0, 0, -1), false},
       {"elsewhere", false, false, Vector3(1, 0, 1), Vector3(0, 0, 1), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.target << " flag " << c.flag << " default " << c.useDefault);
     boat->SetWorldPosition(Vector3(20, 0, 20));
-    boat->SetRotation(YawBy(2.0f));
+    boat->SetRotation(BoatYawBy(2.0f));
     boat->homeRotation = Quaternion();
     hero->SetNextEntryLocator(c.target, c.flag);
     hero->SetVehicleName("fanboat");
     main->UseDefaultStartLoc = c.useDefault;
     main->state = FanBoatMain::kStateParked;
     main->HandleMessage(pad, FanBoatMain::kMessageLink, 0);
-    EXPECT_TRUE(Near(boat->GetWorldPosition(), c.at));
-    EXPECT_TRUE(Near(boat->GetForwardVector(), c.facing));
+    EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), c.at));
+    EXPECT_TRUE(BoatNear(boat->GetForwardVector(), c.facing));
     EXPECT_EQ(hero->fields.vehicle.empty(), c.vehicleCleared);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(FanBoatMainTest, TheNearestLinkedPadBecomesTheDockAndATieKeepsTheFirst) {
   boat->SetWorldPosition(Vector3(30, 0, 30));
   main->HandleMessage(Make<RecordingTarget>("padOnTop", Vector3(30, 0, 30)), FanBoatMain::kMessageLink, 0);
   EXPECT_EQ(main->dockName, "padNearest");
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), Vector3(30, 0, 30)));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), Vector3(30, 0, 30)));
 }
 
 TEST_F(FanBoatMainTest, OnlyAParkedBoatCanBeBoardedAndAPadOnlyWithTheBoatWithinFourRadii) {
@@ -169,12 +169,12 @@ TEST_F(FanBoatMainTest, RaceMessagesHoldThrustAndSteering) {
 TEST_F(FanBoatMainTest, ReseatAndSilenceWaitForTheEngineSounds) {
   // Never seated: no engine sounds, and the two messages leave everything as it was.
   main->throttle = 0.7f;
-  main->tiltTo = YawBy(1.0f);
-  boat->SetRotation(YawBy(0.3f));
+  main->tiltTo = BoatYawBy(1.0f);
+  boat->SetRotation(BoatYawBy(0.3f));
   main->HandleMessage(nullptr, FanBoatMain::kMessageReseat, 0);
   main->HandleMessage(nullptr, FanBoatMain::kMessageSilence, 0);
   EXPECT_FLOAT_EQ(main->throttle, 0.7f);
-  EXPECT_TRUE(SameTurn(main->tiltTo, YawBy(1.0f)));
+  EXPECT_TRUE(BoatSameTurn(main->tiltTo, BoatYawBy(1.0f)));
 }
 
 TEST_F(FanBoatMainTest, ActivatingWithoutADockSeatsTheHeroAtOnceAndWithOneHeClimbsIn) {
@@ -201,7 +201,7 @@ TEST_F(FanBoatMainTest, ActivatingWithoutADockSeatsTheHeroAtOnceAndWithOneHeClim
 
 TEST_F(FanBoatMainTest, LeavingAtADockGlidesThereAndTheHeroClimbsOutToANewRespawnPoint) {
   Critter* dock = Make<RecordingTarget>("fanBoatPadB", Vector3(6, 0, 1))->GetCritter();
-  dock->SetRotation(YawBy(-0.5f));
+  dock->SetRotation(BoatYawBy(-0.5f));
   main->waterLevel = 0.0f;
   main->Activate();
   ASSERT_EQ(main->state, FanBoatMain::kStateIdle);
@@ -209,31 +209,31 @@ TEST_F(FanBoatMainTest, LeavingAtADockGlidesThereAndTheHeroClimbsOutToANewRespaw
   main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, dockName.c_str());
   EXPECT_EQ(main->state, FanBoatMain::kStateDockExit);
   const Vector3 exitTo = main->GetDockExitPosition("fanBoatPadB");
-  EXPECT_TRUE(Near(exitTo, Vector3(6, 0, 1) + YawBy(-0.5f).Rotate(Vector3(-0.261f, 0, 0.562f))));
+  EXPECT_TRUE(BoatNear(exitTo, Vector3(6, 0, 1) + BoatYawBy(-0.5f).Rotate(Vector3(-0.261f, 0, 0.562f))));
   int frames = 0;
   while (main->state == FanBoatMain::kStateDockExit && frames < 600) {
     main->Step({}, kFrame);
     ++frames;
   }
   EXPECT_EQ(main->state, FanBoatMain::kStateParked);
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), exitTo));
-  EXPECT_TRUE(SameTurn(*boat->GetRotation(), Docked(YawBy(-0.5f))));
-  EXPECT_TRUE(Near(boat->homePosition, exitTo));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), exitTo));
+  EXPECT_TRUE(BoatSameTurn(*boat->GetRotation(), BoatDocked(BoatYawBy(-0.5f))));
+  EXPECT_TRUE(BoatNear(boat->homePosition, exitTo));
   ASSERT_EQ(TopScript(hero), "taddoexitboat");
   hero->SetWorldPosition(Vector3(5, 0.5f, 2));
   hero->GetScript()->OnAnimationFinished();
   EXPECT_TRUE(hero->fields.vehicle.empty());
   EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(Near(hero->fields.respawnPosition, hero->GetWorldPosition()));
+  EXPECT_TRUE(BoatNear(hero->fields.respawnPosition, hero->GetWorldPosition()));
 }
 
 TEST_F(FanBoatMainTest, ADockThatNamesNoCritterKeepsTheBoatsRotation) {
   main->Activate();
-  boat->SetRotation(YawBy(0.8f));
+  boat->SetRotation(BoatYawBy(0.8f));
   const Vector3 at = boat->GetWorldPosition();
   main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, "nosuchdock");
-  EXPECT_TRUE(SameTurn(main->tiltTo, YawBy(0.8f)));
-  EXPECT_TRUE(Near(main->exitTo, Vector3(at.x, main->waterLevel, at.z)));
+  EXPECT_TRUE(BoatSameTurn(main->tiltTo, BoatYawBy(0.8f)));
+  EXPECT_TRUE(BoatNear(main->exitTo, Vector3(at.x, main->waterLevel, at.z)));
   // An empty dock name does nothing.
   main->state = FanBoatMain::kStateIdle;
   main->dockName.clear();
@@ -249,8 +249,8 @@ TEST_F(FanBoatMainTest, AZoneLoadShowsAnUnriddenBoatAndAnArrivalAboardGlidesItIn
   EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_FALSE(main->UseDefaultStartLoc);
   EXPECT_FLOAT_EQ(main->waterLevel, 2.5f);
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), Vector3(1, 2.5f, 1)));
-  EXPECT_TRUE(Near(main->DefaultStartLoc, Vector3(1, 0, 1)));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), Vector3(1, 2.5f, 1)));
+  EXPECT_TRUE(BoatNear(main->DefaultStartLoc, Vector3(1, 0, 1)));
   (void)water;
 
   // Ridden: hidden until the hero arrives, then three seconds of glide.
@@ -259,13 +259,13 @@ TEST_F(FanBoatMainTest, AZoneLoadShowsAnUnriddenBoatAndAnArrivalAboardGlidesItIn
   boat->SetWorldPosition(Vector3(4, 2.5f, 4));
   main->HandleMessage(nullptr, FanBoatMain::kMessageZoneLoaded, 0);
   EXPECT_TRUE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), Vector3(4, 2.5f, 4)));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), Vector3(4, 2.5f, 4)));
   main->HandleMessage(nullptr, FanBoatMain::kMessageArrived, 0);
   EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(main->state, FanBoatMain::kStateGlideIn);
   EXPECT_FLOAT_EQ(main->glideTime, 3.0f);
   main->Step({}, kFrame);
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), Vector3(4, 2.5f, 4 - (3.0f - kFrame) * (3.0f - kFrame)), 1e-3f));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), Vector3(4, 2.5f, 4 - (3.0f - kFrame) * (3.0f - kFrame)), 1e-3f));
   int frames = 1;
   while (main->state == FanBoatMain::kStateGlideIn && frames < 200) {
     main->Step({}, kFrame);
@@ -273,7 +273,7 @@ TEST_F(FanBoatMainTest, AZoneLoadShowsAnUnriddenBoatAndAnArrivalAboardGlidesItIn
   }
   EXPECT_NEAR(frames, 180, 1);
   EXPECT_EQ(main->state, FanBoatMain::kStateIdle);
-  EXPECT_TRUE(Near(boat->GetWorldPosition(), Vector3(4, 2.5f, 4), 1e-3f));
+  EXPECT_TRUE(BoatNear(boat->GetWorldPosition(), Vector3(4, 2.5f, 4), 1e-3f));
 }
 
 TEST_F(FanBoatMainTest, OnTheLastLifeTheBoatStartsAtItsDefaultPlaceNextTime) {
@@ -306,22 +306,22 @@ TEST_F(FanBoatMainTest, TheBoatsVariablesSurviveASaveAndLoad) {
   ASSERT_NE(section, nullptr);
   copy.LoadVariables(*section);
   EXPECT_TRUE(copy.UseDefaultStartLoc);
-  EXPECT_TRUE(Near(copy.DefaultStartLoc, Vector3(1.5f, -2, 3)));
-  EXPECT_TRUE(Near(copy.PuzzleStartFacing, Vector3(0, 0, -1)));
+  EXPECT_TRUE(BoatNear(copy.DefaultStartLoc, Vector3(1.5f, -2, 3)));
+  EXPECT_TRUE(BoatNear(copy.PuzzleStartFacing, Vector3(0, 0, -1)));
   EXPECT_EQ(copy.SaveVariables(), saved);
 }
 
 TEST_F(FanBoatMainTest, TheExitAreaTurnsTheVehicleOntoTheWayOutInHalfASecond) {
   Critter* gate = Make<RecordingTarget>("exitgate")->GetCritter();
   // The gate's -Y points along +x.
-  gate->SetRotation(Quaternion::FromAxisAngle(Vector3(0, 0, 1), kQuarter));
+  gate->SetRotation(Quaternion::FromAxisAngle(Vector3(0, 0, 1), kBoatQuarter));
   boat->velocity = Vector3(0, 3, 4);
   FanBoatExitArea area(boat);
   area.HandleMessage(gate->GetScript(), FanBoatExitArea::kMessageExitDirection, 0);
-  EXPECT_TRUE(Near(area.toVelocity, Vector3(4, 0, 0)));
+  EXPECT_TRUE(BoatNear(area.toVelocity, Vector3(4, 0, 0)));
   for (int i = 0; i < 30; ++i) area.Advance(kFrame);
-  EXPECT_TRUE(SameTurn(*boat->GetRotation(), Quaternion::FromDirection(Vector3(1, 0, 0))));
-  EXPECT_TRUE(Near(boat->velocity, Vector3(4, 0, 0), 0.2f));
+  EXPECT_TRUE(BoatSameTurn(*boat->GetRotation(), Quaternion::FromDirection(Vector3(1, 0, 0))));
+  EXPECT_TRUE(BoatNear(boat->velocity, Vector3(4, 0, 0), 0.2f));
   const Vector3 before = boat->GetWorldPosition();
   area.Advance(0.5f);
   EXPECT_GT(boat->GetWorldPosition().x, before.x + 1.5f) << "glides on afterwards";
