@@ -280,6 +280,10 @@ TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
   ArriveInFrontOfJimmy();
   EXPECT_TRUE(jimmy->gateOpen);
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JimmyEvilPlanCutscene") != nullptr; }, 200));
+  // The storm waits at its locator for its shot.
+  TorvaSceneNode* storm = kit.FindNode("stormstart");
+  ASSERT_NE(storm, nullptr);
+  EXPECT_NEAR(storm->GetWorldPosition().z, 9.0f, 0.01f);
   // Fourteen shots, then the change of zone: the hurricane is not in our data yet, so the
   // load that follows fails and the run stops there.
   LevelManager* levels = kit.Levels();
