@@ -24,6 +24,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"CrawdadJimmyMain", ""},
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
+    {"FanBoatMain", "FanBoat"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
