@@ -57,7 +57,11 @@ bool StartCutscene(const char* className) {
   if (script == nullptr) return false;
   // A name without a factory makes a plain script: no cutscene plays.
   if (script->GetClassName() != ToLower(className)) {
-    if (TorvaSceneNode* node = script->GetNode()) node->Destroy();
+    // The node takes the stray script with it.
+    if (TorvaSceneNode* node = script->GetNode()) {
+      if (node->GetScript() != script) node->AttachScript(script);
+      node->Destroy();
+    }
     return false;
   }
   return true;

@@ -40,7 +40,9 @@ class CrawdadJimmyMain : public CritterMain {
   static constexpr float kTalkDelay = 1.5f;
   // What the scene renderer may draw while the hub is loaded.
   static constexpr float kHubFarCull = 50.0f;
+  // A dialogue line that reports its end (which gives the hero back).
   static constexpr uint32_t kHintSoundFlags = 0x120;
+  // Positional, reporting its end.
   static constexpr uint32_t kMutterSoundFlags = 40;
   static constexpr int32_t kAchievementIngredients = 12;
 

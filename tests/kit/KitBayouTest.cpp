@@ -269,6 +269,46 @@ TEST_F(KitBayou, BringingNothingGetsAHintAboutTheMissingItemAndControlAfterIt) {
   EXPECT_FALSE(hinting());
 }
 
+TEST_F(KitBayou, UsingJimmysPadAfterTheMeetingWithNothingToBringGetsAHint) {
+  LevelManager* levels = kit.Levels();
+  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  WalkIntoTheMeeting();
+  Stick(0, platform::PadButton::A);
+  ASSERT_TRUE(kit.Step());
+  Stick(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return !MeetingRuns(); }, 5));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+  // The skip's press is also a jump: he lands first.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetWorldPosition().y < 0.01f; }, 120));
+  ASSERT_TRUE(kit.Step(5));
+  // A step onto the pad, then the use button. The skip left the view in front of him,
+  // looking back: the stick pulled back walks him towards Jimmy.
+  const Vector3 pad = kit.FindCritter("activator_crawdadJimmy")->GetWorldPosition();
+  const auto onPad = [&] {
+    const Vector3 at = hero->GetWorldPosition();
+    return (at.x - pad.x) * (at.x - pad.x) + (at.z - pad.z) * (at.z - pad.z) < 0.1f * 0.1f;
+  };
+  Stick(-20000);
+  ASSERT_TRUE(kit.StepUntil(onPad, 240)) << "the hero did not reach the pad";
+  Stick(0);
+  ASSERT_TRUE(kit.Step(10));
+  EXPECT_EQ(hero->fields.activatorTarget, "CrawdadJimmy");
+  Stick(0, platform::PadButton::X);
+  ASSERT_TRUE(kit.Step());
+  Stick(0);
+  ASSERT_TRUE(kit.Step());
+  EXPECT_EQ(jimmy->state, CrawdadJimmyMain::kStateNothing);
+  EXPECT_FALSE(hero->controlEnabled);
+  const auto hinting = [&] {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      if (sound.name.find("jimmy_b_cj_0") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(kit.StepUntil(hinting, 120)) << "no hint";
+  EXPECT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+}
+
 TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
   // Met, all delivered and heard, the race won, the gate open.
   level->HandleMessage(nullptr, BayouLevelMain::kOnionFound, 0);
@@ -280,6 +320,10 @@ TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
   ArriveInFrontOfJimmy();
   EXPECT_TRUE(jimmy->gateOpen);
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JimmyEvilPlanCutscene") != nullptr; }, 200));
+  // The storm waits at its locator for its shot.
+  TorvaSceneNode* storm = kit.FindNode("stormstart");
+  ASSERT_NE(storm, nullptr);
+  EXPECT_NEAR(storm->GetWorldPosition().z, 9.0f, 0.01f);
   // Fourteen shots, then the change of zone: the hurricane is not in our data yet, so the
   // load that follows fails and the run stops there.
   LevelManager* levels = kit.Levels();

@@ -214,6 +214,20 @@ TEST_F(JimmyFixture, ZoneStartWithoutTheRegionCountsAsMetAndSkipsMissingCritters
   EXPECT_FALSE(jimmy->IsAlive());
 }
 
+TEST_F(JimmyFixture, ThePlansEndTakesTheGrateAndAnOpenedGrateGoesWithItsScript) {
+  auto* grate = Make<GrateExitMain>("GrateExit");
+  auto* other = Make<GrateExitMain>("otherGrate");
+  CrawdadJimmyMain* jimmy = MakeJimmy();
+  jimmy->HandleMessage(nullptr, CrawdadJimmyMain::kMessagePlanDone, 0);
+  EXPECT_FALSE(grate->GetNode()->IsAlive());
+  EXPECT_FALSE(jimmy->IsAlive());
+
+  other->HandleMessage(nullptr, BasicDoorMain::kMessageOpen, 0);
+  EXPECT_EQ(other->state, BasicDoorMain::kStateOpening);
+  Run(switch_test::kClipSeconds + 0.1f, {other});
+  EXPECT_FALSE(other->IsAlive());
+}
+
 TEST_F(JimmyFixture, ALockedGateAtZoneStartCountsAsOpen) {
   struct Case {
     int32_t gateState;
