@@ -11,6 +11,9 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 #include "platform/VirtualKeys.h"
 #include "scene/InputDevice.h"
 #include "scene/TorvaCamera.h"
@@ -62,6 +65,14 @@ class KitFrontEndTest : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntilLoaded());
     EXPECT_EQ(CurrentMenuState(), Shop::kFlythrough);
     EXPECT_EQ(CameraName(), "camera_continue");
+    // The chapter book and the cutscene's dust wait hidden.
+    const Critter* book = kit.FindCritter("chapterBook");
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->TestFlags(TorvaSceneNode::kFlagHidden));
+    const TorvaParticleManager* particles = TorvaParticleManager::Get();
+    const FireFlyNode* dust = particles != nullptr ? particles->FindEffect("debrisspin") : nullptr;
+    ASSERT_NE(dust, nullptr);
+    EXPECT_TRUE(dust->TestFlags(TorvaSceneNode::kFlagHidden));
     const Vector3 start = kit.CurrentCamera()->GetWorldPosition();
     ASSERT_TRUE(kit.Step(60));
     EXPECT_GT((kit.CurrentCamera()->GetWorldPosition() - start).LengthSquared(), 0.25f) << "the title flies";
