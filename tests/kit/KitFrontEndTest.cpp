@@ -131,8 +131,14 @@ TEST_F(KitFrontEndTest, APadTurnsTheMenuRingOpensItsPagesAndStartsANewGame) {
   ASSERT_TRUE(PressPad(Button(PadButtonNumber::DPadRight)));
   ASSERT_TRUE(Reach(Shop::kNewGame));
   ASSERT_TRUE(PressPad(Button(PadButtonNumber::A)));
-  ASSERT_TRUE(kit.StepUntil([this] { return kit.CurrentZone() == "courtyard"; }, kFrontEndFrames))
-      << kit.CurrentLevel() << " " << kit.CurrentZone();
+  EXPECT_GE(CurrentMenuState(), Shop::kLaunchNewGame);
+  // START skips the opening cutscene while the shop runs it.
+  for (int frame = 0; frame < kFrontEndFrames && kit.CurrentZone() != "courtyard"; frame += 30) {
+    if (kit.CurrentZone() == "zumboshop") ASSERT_TRUE(PressPad(Button(PadButtonNumber::Start)));
+    kit.StepUntil([this] { return kit.CurrentZone() == "courtyard"; }, 28);
+  }
+  ASSERT_EQ(kit.CurrentZone(), "courtyard") << kit.CurrentLevel();
+  ASSERT_TRUE(kit.StepUntilLoaded());
 }
 
 TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
