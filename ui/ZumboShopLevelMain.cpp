@@ -1,7 +1,8 @@
 #include "ui/ZumboShopLevelMain.h"
 
+#include <initializer_list>
+
 #include "core/CutsceneMusic.h"
-#include "core/HeroInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "core/SaveSlot.h"
@@ -216,7 +217,9 @@ ZumboShopLevelMain::ZumboShopLevelMain(TorvaSceneNode* node) : LevelScript(node,
     models->Get("zumbobox_base");
   }
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
-    if (FireFlyNode* debris = particles->FindEffect("debrisspin")) debris->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+    if (FireFlyNode* debris = particles->FindEffect("debrisspin")) {
+      debris->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+    }
   }
 
   uint64_t available = 0;
@@ -234,7 +237,9 @@ void ZumboShopLevelMain::OnEnter(TorvaSceneNode* node) {
   MenuCameraMoving() = false;
 
   const CritterManager* critters = GetCritterManager();
-  if (Critter* hero = critters != nullptr ? critters->GetHero() : nullptr) hero->AttachScriptByName("ZumboShopTaddoMain");
+  if (Critter* hero = critters != nullptr ? critters->GetHero() : nullptr) {
+    hero->AttachScriptByName("ZumboShopTaddoMain");
+  }
 
   SetMenuState(kFlythrough, false);
   GameCam* title = SwitchToCamera("camera_continue", 0.0f, false, 0.0f);
@@ -349,8 +354,9 @@ void ZumboShopLevelMain::Update() {
   if (IsMainMenuState(CurrentMenuState())) {
     if (command == kMenuBack) command = kMenuNone;
     // The Y that left the press-start title this frame does not quit as well.
-    if (input != nullptr && IsMainMenuState(stateBefore) && (DevicePressed(input->GetActiveDevice(), {PadButtonNumber::Y}) ||
-                             KeyboardPressed(*input, {platform::VK_ESCAPE}))) {
+    const bool quit = input != nullptr && (DevicePressed(input->GetActiveDevice(), {PadButtonNumber::Y}) ||
+                                           KeyboardPressed(*input, {platform::VK_ESCAPE}));
+    if (quit && IsMainMenuState(stateBefore)) {
       TorvaEngine::RequestQuit();
     }
   }
