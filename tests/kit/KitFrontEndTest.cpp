@@ -26,6 +26,8 @@ namespace {
 using Shop = ZumboShopLevelMain;
 
 constexpr int kFrontEndFrames = 900;
+// The opening cutscene's shots, with room to spare.
+constexpr int kCutsceneFrames = 3000;
 
 class KitFrontEndTest : public ::testing::Test {
  protected:
@@ -132,11 +134,9 @@ TEST_F(KitFrontEndTest, APadTurnsTheMenuRingOpensItsPagesAndStartsANewGame) {
   ASSERT_TRUE(Reach(Shop::kNewGame));
   ASSERT_TRUE(PressPad(Button(PadButtonNumber::A)));
   EXPECT_GE(CurrentMenuState(), Shop::kLaunchNewGame);
-  // START skips the opening cutscene while the shop runs it.
-  for (int frame = 0; frame < kFrontEndFrames && kit.CurrentZone() != "courtyard"; frame += 30) {
-    if (kit.CurrentZone() == "zumboshop") ASSERT_TRUE(PressPad(Button(PadButtonNumber::Start)));
-    kit.StepUntil([this] { return kit.CurrentZone() == "courtyard"; }, 28);
-  }
+  // A new save has not seen the opening cutscene, so it cannot be skipped: it plays its
+  // fifteen shots (about 38 s), and its end starts the game in the demo level.
+  ASSERT_TRUE(kit.StepUntil([this] { return kit.CurrentZone() == "courtyard"; }, kCutsceneFrames));
   ASSERT_EQ(kit.CurrentZone(), "courtyard") << kit.CurrentLevel();
   ASSERT_TRUE(kit.StepUntilLoaded());
 }
