@@ -100,7 +100,11 @@ void Camera_continueMain::Update() {
   const float dt = FrontEndGameStep();
   if (SkipRequested()) {
     auto* camera = dynamic_cast<AnimCam*>(GetNode());
-    if (camera != nullptr && camera->path) camera->path->SetSpeed(kSkipSpeed);
+    // The camera hands its speed to the path each frame.
+    if (camera != nullptr && camera->path) {
+      camera->animationSpeed = kSkipSpeed;
+      camera->path->SetSpeed(kSkipSpeed);
+    }
   }
   // Every running delay counts this frame's step before any is restarted, so each text
   // shows for its whole time.

@@ -99,7 +99,8 @@ TEST(TaddoRun, WithoutGamedataItReadsTheDataBesideItOrWhereTheBuildPutsIt) {
     int status = -1;
     ASSERT_TRUE(platform::RunChild(TaddoPath(), {"--headless", "-frames=120"}, output, status));
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("Taddo: 120 frames, "), std::string::npos) << output;
+    // The first load's title warning presents frames of its own, so the run may end past 120.
+    EXPECT_GE(SummaryFrames(output), 120) << output;
   }
   const struct {
     const char* name;
@@ -257,7 +258,7 @@ TEST(TaddoRun, AReadOnlyDataFolderPlaysAndSaysOnceThatTheTuningFileWasNotWritten
                                     {folder / "user", "/dev"}, folder / "output.txt", status));
   const std::string output = folder.Read("output.txt");
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Taddo: 120 frames, "), std::string::npos) << output;
+  EXPECT_GE(SummaryFrames(output), 120) << output;
   const std::string line = "taddo: the tuning variables could not be written to " + Real(data.string()) +
                            "settings.tdf; the game goes on with them\n";
   EXPECT_NE(output.find(line), std::string::npos) << output;

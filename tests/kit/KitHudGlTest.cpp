@@ -37,6 +37,8 @@ class KitHudGl : public ::testing::Test {
     if (!StartShopOnScreen(kit_, renderer_)) return false;
     hud_ = kit_.Hud();
     EXPECT_NE(hud_, nullptr);
+    // The shop's front end hides the HUD; these frames show it over the title flight.
+    if (hud_ != nullptr) hud_->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
     return hud_ != nullptr;
   }
 

@@ -50,7 +50,8 @@ TEST(KitMemory, TwentyThousandShopFramesKeepTheLiveBlockCountFlat) {
   if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
   GameKit kit;
   ASSERT_TRUE(kit.Start()) << kit.Error();
-  ExpectNoGrowth(kit, 120, 20000);
+  // The warm-up covers the shop's title flight, which ends in the press-start title.
+  ExpectNoGrowth(kit, 480, 20000);
 }
 
 TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
@@ -66,7 +67,7 @@ TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
   if (!StartOnScreen(kit, options, started) && !started) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.Session().GetResult().onScreen);
-  ExpectNoGrowth(kit, 120, 1000);
+  ExpectNoGrowth(kit, 480, 1000);
 }
 
 }  // namespace
