@@ -55,6 +55,19 @@ CreatureHitResult ApplyCreatureHit(MonsterMain& monster, TorvaScript* sender, Me
   return alreadyDying ? CreatureHitResult::kAlreadyDying : CreatureHitResult::kDying;
 }
 
+int32_t StateAfterCreatureHit(MonsterMain& monster, TorvaScript* sender, MessageArgument argument, int32_t state,
+                              int32_t damageState, int32_t dyingState) {
+  switch (ApplyCreatureHit(monster, sender, argument, state == dyingState)) {
+    case CreatureHitResult::kDamaged:
+      return damageState;
+    case CreatureHitResult::kDying:
+      return dyingState;
+    case CreatureHitResult::kAlreadyDying:
+      break;
+  }
+  return -1;
+}
+
 bool PlayDyingClip(MonsterMain& monster) {
   Critter* critter = monster.GetCritter();
   if (critter == nullptr || !monster.reactionClip) return false;

@@ -233,21 +233,13 @@ void ImpMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument
     case kMessageHit: {
       if (!argument.PointsTo<HitInfo>()) return;
       const HitInfo& hit = *argument.As<const HitInfo>();
-      // The hit record's count is its blockable field.
       if (hit.blockable != 0 && ToLower(hit.source) == "taddo" && hit.attackKind != "headslam" &&
           (state == kStateBlockStart || state == kStateBlockHold)) {
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;
       }
-      switch (ApplyCreatureHit(*this, sender, argument, state == kStateDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kStateDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kStateDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kStateDamage, kStateDying); next >= 0) {
+        SetState(next);
       }
       return;
     }
