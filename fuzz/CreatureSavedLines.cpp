@@ -14,7 +14,7 @@ namespace {
 // One class a line.
 constexpr const char* kClasses[] = {
     "PitFrogMain", "RoachMain", "BrackishCrabMain", "BrackishCrabJrMain", "BubbaGatorMain",
-    "KillerDilloMain", "ImpMain", "FireBugMain", "MondoMoleMain",
+    "KillerDilloMain", "ImpMain", "FireBugMain",
 };
 
 }  // namespace

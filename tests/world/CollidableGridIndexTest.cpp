@@ -160,7 +160,8 @@ TEST_F(CollidableGridQuery, MeetsWhatTheFullWalkMeetsWhateverHappensToTheNodes) 
          posts[13]->SetRadius(std::numeric_limits<float>::infinity());
        }, false},
       {"posts hidden", [this] {
-         for (size_t i = 3; i < posts.size(); i += 8) posts[i]->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+         // Every ninth from the fourth: none of the posts killed above.
+         for (size_t i = 3; i < posts.size(); i += 9) posts[i]->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
        }, true},
       {"posts added", [this] {
          for (int i = 0; i < 30; ++i) {
@@ -212,9 +213,10 @@ TEST_F(CollidableGridQuery, NodesAScriptMovesDuringAQueryAreMetAsTheFullWalkMeet
 
   auto* script = static_cast<collide_test::ContactScript*>(first->GetScript());
   script->hook = [&] {
-    script->hook = nullptr;
     arriving->SetPosition({5, 0, -20});
     leaving->SetPosition({10, 0, 20});
+    // Last: this destroys the running closure.
+    script->hook = nullptr;
   };
   EXPECT_EQ(Query(s), (std::vector<std::string>{first->GetName(), arriving->GetName()}));
   EXPECT_EQ(Query(s), FullWalk(s));
