@@ -118,26 +118,9 @@ void BrackishCrabMain::PlayClip(const ClipHandle& clip, bool loop, bool reverse)
 void BrackishCrabMain::Update() {
   Critter* critter = GetCritter();
   if (critter == nullptr) return;
-  switch (state) {
-    case kStateWander:
-    case kStateChase:
-      UpdateSteering();
-      break;
-    case kStateDamage:
-    case kStateDying:
-      UpdateKnockback();
-      break;
-    default:
-      critter->velocity.x = 0.0f;
-      critter->velocity.z = 0.0f;
-      break;
-  }
-  critter->MoveWithCollision(critter->GetGravity(), 0);
-  // The move may have dropped it onto a kill surface, or the script may be gone.
-  if (critter->killDone || !IsAlive()) return;
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  if (hero == nullptr) return;
-  Sense(*critter, *hero);
+  const bool steering = state == kStateWander || state == kStateChase;
+  const bool knockback = state == kStateDamage || state == kStateDying;
+  if (Critter* hero = MoveCreature(*this, *critter, steering, knockback)) Sense(*critter, *hero);
 }
 
 void BrackishCrabMain::Sense(Critter& critter, Critter& hero) {

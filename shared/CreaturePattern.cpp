@@ -2,6 +2,7 @@
 
 #include "foundation/CoreSystem.h"
 #include "objects/Critter.h"
+#include "objects/CritterManagerInterface.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 #include "scene/TorvaScript.h"
@@ -66,6 +67,21 @@ int32_t StateAfterCreatureHit(MonsterMain& monster, TorvaScript* sender, Message
       break;
   }
   return -1;
+}
+
+Critter* MoveCreature(MonsterMain& monster, Critter& critter, bool steering, bool knockback) {
+  if (steering) {
+    monster.UpdateSteering();
+  } else if (knockback) {
+    monster.UpdateKnockback();
+  } else {
+    critter.velocity.x = 0.0f;
+    critter.velocity.z = 0.0f;
+  }
+  critter.MoveWithCollision(critter.GetGravity(), 0);
+  // The move may have dropped it onto a kill surface, or the script may be gone.
+  if (critter.killDone || !monster.IsAlive()) return nullptr;
+  return GetCritterManagerInterface().GetHero();
 }
 
 bool PlayDyingClip(MonsterMain& monster) {

@@ -62,6 +62,11 @@ CreatureHitResult ApplyCreatureHit(MonsterMain& monster, TorvaScript* sender, Me
 int32_t StateAfterCreatureHit(MonsterMain& monster, TorvaScript* sender, MessageArgument argument, int32_t state,
                               int32_t damageState, int32_t dyingState);
 
+// The per-frame move: steering or the knockback push when the state asks for it, else a
+// horizontal stop; then the move with collision under the creature's gravity. Returns the
+// hero to sense, or null when the move ended the creature or there is no hero.
+Critter* MoveCreature(MonsterMain& monster, Critter& critter, bool steering, bool knockback);
+
 // The dying state's clip: the current reaction clip, once. False when there is
 // none, and the creature finishes its death at once.
 bool PlayDyingClip(MonsterMain& monster);

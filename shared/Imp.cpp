@@ -113,25 +113,9 @@ ImpMain::~ImpMain() = default;
 void ImpMain::Update() {
   Critter* critter = GetCritter();
   if (critter == nullptr) return;
-  switch (state) {
-    case kStateHop:
-    case kStateChase:
-      UpdateSteering();
-      break;
-    case kStateDamage:
-    case kStateDying:
-      UpdateKnockback();
-      break;
-    default:
-      critter->velocity.x = 0.0f;
-      critter->velocity.z = 0.0f;
-      break;
-  }
-  critter->MoveWithCollision(critter->GetGravity(), 0);
-  if (critter->killDone || !IsAlive()) return;
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  if (hero == nullptr) return;
-  Sense(*critter, *hero);
+  const bool steering = state == kStateHop || state == kStateChase;
+  const bool knockback = state == kStateDamage || state == kStateDying;
+  if (Critter* hero = MoveCreature(*this, *critter, steering, knockback)) Sense(*critter, *hero);
 }
 
 void ImpMain::Sense(Critter& critter, Critter& hero) {
