@@ -161,3 +161,36 @@ void BM_CollideCapsuleVerticalFall(benchmark::State& state) {
 BENCHMARK(BM_CollideCapsuleVerticalFall);
 
 }  // namespace
+
+namespace {
+
+// The node part of a sweep alone: a small sphere stepping among 1,000 cylinders with the
+// world tree left out, one cylinder moved before each sweep as a frame's movers would be.
+void BM_CollideSphereAmong1000MovingCylinders(benchmark::State& state) {
+  const World& world = TheWorld();
+  EngineScope scope(1000);
+  std::vector<TorvaSceneNode*> cylinders;
+  for (TorvaSceneNode* node : TorvaEngine::Instance()->GetSceneManager()->GetRoot()->GetChildren()) {
+    if (node != scope.mover) cylinders.push_back(node);
+  }
+  Random random(11);
+  size_t i = 0;
+  size_t hits = 0;
+  for (auto _ : state) {
+    const Walk& walk = world.walks[i];
+    TorvaSceneNode* moved = cylinders[i % cylinders.size()];
+    const float x = random.Uniform(-140, 140), z = random.Uniform(-140, 140);
+    moved->SetPosition({x, Ground(x, z), z});
+    RefHandle<CollisionHit> hit;
+    const Vector3 start = walk.base + Vector3(0.0f, 0.5f, 0.0f);
+    Collide(hit, start, start + walk.step, 0.25f, scope.mover, kCollideNoWorld);
+    hits += hit->IsHit() ? 1 : 0;
+    benchmark::DoNotOptimize(hit->fraction);
+    i = (i + 1) % world.walks.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_share"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_CollideSphereAmong1000MovingCylinders);
+
+}  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 // One class a line.
 constexpr const char* kClasses[] = {
-    "PitFrogMain",
+    "PitFrogMain", "RoachMain", "BrackishCrabMain", "BrackishCrabJrMain", "BubbaGatorMain",
+    "KillerDilloMain", "ImpMain", "FireBugMain",
 };
 
 }  // namespace

@@ -118,26 +118,9 @@ void BrackishCrabMain::PlayClip(const ClipHandle& clip, bool loop, bool reverse)
 void BrackishCrabMain::Update() {
   Critter* critter = GetCritter();
   if (critter == nullptr) return;
-  switch (state) {
-    case kStateWander:
-    case kStateChase:
-      UpdateSteering();
-      break;
-    case kStateDamage:
-    case kStateDying:
-      UpdateKnockback();
-      break;
-    default:
-      critter->velocity.x = 0.0f;
-      critter->velocity.z = 0.0f;
-      break;
-  }
-  critter->MoveWithCollision(critter->GetGravity(), 0);
-  // The move may have dropped it onto a kill surface, or the script may be gone.
-  if (critter->killDone || !IsAlive()) return;
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  if (hero == nullptr) return;
-  Sense(*critter, *hero);
+  const bool steering = state == kStateWander || state == kStateChase;
+  const bool knockback = state == kStateDamage || state == kStateDying;
+  if (Critter* hero = MoveCreature(*this, *critter, steering, knockback)) Sense(*critter, *hero);
 }
 
 void BrackishCrabMain::Sense(Critter& critter, Critter& hero) {
@@ -246,21 +229,13 @@ void BrackishCrabMain::HandleMessage(TorvaScript* sender, int32_t number, Messag
     case kMessageHit: {
       if (!argument.PointsTo<HitInfo>()) return;
       const HitInfo& hit = *argument.As<const HitInfo>();
-      // The hit record's count is its blockable field.
       if (hit.blockable != 0 && ToLower(hit.source) == "taddo" && hit.attackKind != "headslam" &&
           (state == kStateBlockStart || state == kStateBlockHold)) {
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;
       }
-      switch (ApplyCreatureHit(*this, sender, argument, state == kStateDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kStateDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kStateDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kStateDamage, kStateDying); next >= 0) {
+        SetState(next);
       }
       return;
     }

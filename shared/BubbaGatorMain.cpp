@@ -294,15 +294,8 @@ void BubbaGatorMain::HandleMessage(TorvaScript* sender, int32_t number, MessageA
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;
       }
-      switch (ApplyCreatureHit(*this, sender, argument, state == kDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kDamage, kDying); next >= 0) {
+        SetState(next);
       }
       return;
     }

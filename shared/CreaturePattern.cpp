@@ -2,6 +2,7 @@
 
 #include "foundation/CoreSystem.h"
 #include "objects/Critter.h"
+#include "objects/CritterManagerInterface.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 #include "scene/TorvaScript.h"
@@ -53,6 +54,34 @@ CreatureHitResult ApplyCreatureHit(MonsterMain& monster, TorvaScript* sender, Me
   const Critter* critter = monster.GetCritter();
   if (critter != nullptr && critter->health > 0) return CreatureHitResult::kDamaged;
   return alreadyDying ? CreatureHitResult::kAlreadyDying : CreatureHitResult::kDying;
+}
+
+int32_t StateAfterCreatureHit(MonsterMain& monster, TorvaScript* sender, MessageArgument argument, int32_t state,
+                              int32_t damageState, int32_t dyingState) {
+  switch (ApplyCreatureHit(monster, sender, argument, state == dyingState)) {
+    case CreatureHitResult::kDamaged:
+      return damageState;
+    case CreatureHitResult::kDying:
+      return dyingState;
+    case CreatureHitResult::kAlreadyDying:
+      break;
+  }
+  return -1;
+}
+
+Critter* MoveCreature(MonsterMain& monster, Critter& critter, bool steering, bool knockback) {
+  if (steering) {
+    monster.UpdateSteering();
+  } else if (knockback) {
+    monster.UpdateKnockback();
+  } else {
+    critter.velocity.x = 0.0f;
+    critter.velocity.z = 0.0f;
+  }
+  critter.MoveWithCollision(critter.GetGravity(), 0);
+  // The move may have dropped it onto a kill surface, or the script may be gone.
+  if (critter.killDone || !monster.IsAlive()) return nullptr;
+  return GetCritterManagerInterface().GetHero();
 }
 
 bool PlayDyingClip(MonsterMain& monster) {

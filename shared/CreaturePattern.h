@@ -57,6 +57,16 @@ enum class CreatureHitResult {
 CreatureHitResult ApplyCreatureHit(MonsterMain& monster, TorvaScript* sender, MessageArgument argument,
                                    bool alreadyDying);
 
+// The state a hit leads to, after ApplyCreatureHit: the damage state while health is left,
+// the dying state when the hit was lethal, -1 (no change) when the creature is dying already.
+int32_t StateAfterCreatureHit(MonsterMain& monster, TorvaScript* sender, MessageArgument argument, int32_t state,
+                              int32_t damageState, int32_t dyingState);
+
+// The per-frame move: steering or the knockback push when the state asks for it, else a
+// horizontal stop; then the move with collision under the creature's gravity. Returns the
+// hero to sense, or null when the move ended the creature or there is no hero.
+Critter* MoveCreature(MonsterMain& monster, Critter& critter, bool steering, bool knockback);
+
 // The dying state's clip: the current reaction clip, once. False when there is
 // none, and the creature finishes its death at once.
 bool PlayDyingClip(MonsterMain& monster);

@@ -213,15 +213,8 @@ void FireBugMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgu
   switch (number) {
     case kMessageHit:
       // The bug never blocks.
-      switch (ApplyCreatureHit(*this, sender, argument, state == kStateDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kStateDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kStateDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kStateDamage, kStateDying); next >= 0) {
+        SetState(next);
       }
       return;
     case kMessageHeroRespawned:

@@ -113,25 +113,9 @@ ImpMain::~ImpMain() = default;
 void ImpMain::Update() {
   Critter* critter = GetCritter();
   if (critter == nullptr) return;
-  switch (state) {
-    case kStateHop:
-    case kStateChase:
-      UpdateSteering();
-      break;
-    case kStateDamage:
-    case kStateDying:
-      UpdateKnockback();
-      break;
-    default:
-      critter->velocity.x = 0.0f;
-      critter->velocity.z = 0.0f;
-      break;
-  }
-  critter->MoveWithCollision(critter->GetGravity(), 0);
-  if (critter->killDone || !IsAlive()) return;
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  if (hero == nullptr) return;
-  Sense(*critter, *hero);
+  const bool steering = state == kStateHop || state == kStateChase;
+  const bool knockback = state == kStateDamage || state == kStateDying;
+  if (Critter* hero = MoveCreature(*this, *critter, steering, knockback)) Sense(*critter, *hero);
 }
 
 void ImpMain::Sense(Critter& critter, Critter& hero) {
@@ -233,21 +217,13 @@ void ImpMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument
     case kMessageHit: {
       if (!argument.PointsTo<HitInfo>()) return;
       const HitInfo& hit = *argument.As<const HitInfo>();
-      // The hit record's count is its blockable field.
       if (hit.blockable != 0 && ToLower(hit.source) == "taddo" && hit.attackKind != "headslam" &&
           (state == kStateBlockStart || state == kStateBlockHold)) {
         if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) hero->KickBackFrom(GetNode());
         return;
       }
-      switch (ApplyCreatureHit(*this, sender, argument, state == kStateDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kStateDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kStateDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kStateDamage, kStateDying); next >= 0) {
+        SetState(next);
       }
       return;
     }

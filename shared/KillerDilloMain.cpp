@@ -306,15 +306,8 @@ void KillerDilloMain::HandleMessage(TorvaScript* sender, int32_t number, Message
   switch (number) {
     case kMessageHit: {
       if (!argument.PointsTo<HitInfo>()) return;
-      switch (ApplyCreatureHit(*this, sender, argument, state == kDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kDamage);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kDamage, kDying); next >= 0) {
+        SetState(next);
       }
       return;
     }

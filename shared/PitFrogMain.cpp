@@ -518,15 +518,8 @@ void PitFrogMain::HitHero() {
 void PitFrogMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   switch (number) {
     case kMessageHit:
-      switch (ApplyCreatureHit(*this, sender, argument, state == kStateDying)) {
-        case CreatureHitResult::kDamaged:
-          SetState(kStateDamaged);
-          break;
-        case CreatureHitResult::kDying:
-          SetState(kStateDying);
-          break;
-        case CreatureHitResult::kAlreadyDying:
-          break;
+      if (const int32_t next = StateAfterCreatureHit(*this, sender, argument, state, kStateDamaged, kStateDying); next >= 0) {
+        SetState(next);
       }
       return;
     case kMessageHeroRespawned:

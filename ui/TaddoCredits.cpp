@@ -61,11 +61,12 @@ TaddoCredits::TaddoCredits(TorvaSceneNode* node) : TorvaScript(node) {
   BuildLines();
   EnableUpdate();
 
-  scroll_ = new CreditsScroll(this, GetUiLayout().height + 1.0f);
   // The interface's numbers keep this font for the rest of the run.
   UINode::SetSharedFontName("menus");
+  // The scene owns the scroll; without one there is nothing to draw it on.
   TorvaEngine* engine = TorvaEngine::Instance();
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) {
+    scroll_ = new CreditsScroll(this, GetUiLayout().height + 1.0f);
     scene->AddNode(scroll_, 0);
   }
 

@@ -306,6 +306,20 @@ TEST_F(SoundStreamerThreaded, PlaysFromTheOffsetToTheEndOfTheStream) {
   EXPECT_EQ(host_.streamers.count(&s), 0u);
 }
 
+// A stop that comes while the reader is still starting leaves the stream inactive: the reader
+// must not mark it active again after the stop has cleared it.
+TEST_F(SoundStreamerThreaded, AStopRightAfterPlayLeavesTheStreamInactive) {
+  const std::string path = Write("quick.wav", MakeWave({}, 48000));
+  for (int round = 0; round < 100; ++round) {
+    SoundStreamer s(2);
+    ASSERT_TRUE(s.Open(path, 0));
+    s.Play();
+    s.Stop();
+    ASSERT_FALSE(s.IsActive()) << "round " << round;
+    ASSERT_FALSE(s.IsReaderRunning()) << "round " << round;
+  }
+}
+
 // A looping stream that began at an offset comes back to the start of its data, keeps
 // its place over a pause, and a stop ends its reader.
 TEST_F(SoundStreamerThreaded, LoopsToTheDataStartAndHoldsItsPlaceOverAPause) {

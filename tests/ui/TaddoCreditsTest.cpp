@@ -470,6 +470,7 @@ TEST_F(CreditsRollTest, TheEndHandsBackToTheShopOrToWhatIsUnderTheRoll) {
   credits->Kill();
   EXPECT_EQ(brain->GetScript(), own);
   EXPECT_EQ(own->messages, std::vector<int32_t>{24});
+  own->Kill();
 
 }
 

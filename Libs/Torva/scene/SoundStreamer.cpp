@@ -298,6 +298,9 @@ void SoundStreamer::Stop() {
   active_.store(false, std::memory_order_release);
   finished_.store(false, std::memory_order_release);
   StopReader();
+  // A reader still starting up marks the stream active before it sees the stop.
+  active_.store(false, std::memory_order_release);
+  finished_.store(false, std::memory_order_release);
   if (platform::AudioSourceVoice* voice = GetVoice()) {
     // Blocks the reader queued before it saw the stop.
     voice->FlushSourceBuffers();

@@ -164,7 +164,10 @@ void TorvaSceneNode::LateUpdate() { LearnHook(kNoLateUpdate); }
 int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }
 
 void TorvaSceneNode::InvalidateDescendants() {
-  ForEachDescendant(this, [](TorvaSceneNode* n) { n->worldPositionCached_ = false; });
+  ForEachDescendant(this, [](TorvaSceneNode* n) {
+    n->worldPositionCached_ = false;
+    if (n->transformWatched_) n->NotifyTransformWatcher();
+  });
 }
 
 void TorvaSceneNode::GetLocalMatrix(Matrix4& out) const {

@@ -101,7 +101,23 @@ class TorvaSceneNode {
   const Vector3* GetScale() const { return &scale_; }
   void InvalidateWorldTransform() {
     worldPositionCached_ = false;
+    if (transformWatched_) NotifyTransformWatcher();
     if (!children_.empty()) InvalidateDescendants();
+  }
+  // A spatial index of nodes hears of every change of a watched node's world transform,
+  // its own or an ancestor's, so it can place the node again before its next query. One
+  // watcher for the whole scene; main thread only.
+  using TransformWatcher = void (*)(TorvaSceneNode* node);
+  static void SetTransformWatcher(TransformWatcher watcher) { transformWatcher_ = watcher; }
+  void SetTransformWatched(bool watched) { transformWatched_ = watched; }
+  // Also for changes the transform does not show (a node's reach or its pivot).
+  void NotifyTransformWatcher() {
+    if (!transformWatched_) return;
+    if (transformWatcher_ != nullptr) {
+      transformWatcher_(this);
+    } else {
+      transformWatched_ = false;
+    }
   }
   // Scale, then rotate, then translate (row vectors).
   void GetLocalMatrix(Matrix4& out) const;
@@ -235,6 +251,7 @@ class TorvaSceneNode {
   bool worldPositionCached_ = false;
   bool pendingDelete_ = false;  // in the node-type registry's pending list
   uint8_t defaultHooks_ = 0;    // kNoUpdate, kNoLateUpdate: learned from the first calls
+  bool transformWatched_ = false;
   TorvaSceneNode* parent_ = nullptr;
   std::vector<TorvaSceneNode*> children_;
   TorvaScript* topScript_ = nullptr;  // scripts_.back(), read by every frame's script pass
@@ -256,4 +273,5 @@ class TorvaSceneNode {
   static inline std::atomic<uint64_t> structureVersion_{0};
   static inline std::atomic<uint64_t> deathCount_{0};
   static inline std::atomic<uint64_t> hooksLearned_{0};
+  static inline TransformWatcher transformWatcher_ = nullptr;
 };

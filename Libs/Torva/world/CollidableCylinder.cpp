@@ -14,7 +14,7 @@ void CollidableCylinder::SetRadius(float radius) {
 
 void CollidableCylinder::UpdateBoundingRadius() {
   const float halfHeight = height_ * 0.5f;
-  boundingRadius_ = std::sqrt(radius_ * radius_ + halfHeight * halfHeight);
+  SetBoundingRadius(std::sqrt(radius_ * radius_ + halfHeight * halfHeight));
 }
 
 void CollidableCylinder::Intersect(RefHandle<CollisionHit>& hit, const Vector3& start, const Vector3& end,

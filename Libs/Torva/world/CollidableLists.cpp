@@ -26,6 +26,7 @@ bool CollidableLists::IsEligible(const TorvaSceneNode& node) {
 void CollidableLists::Clear() {
   lists_[0].clear();
   lists_[1].clear();
+  ++buildCount_;
   built_ = false;
   builtManager_ = nullptr;
   builtRoot_ = nullptr;
@@ -51,6 +52,7 @@ void CollidableLists::Refresh(SceneManager* manager, uint32_t frame) {
 void CollidableLists::Build(SceneManager& manager, TorvaSceneNode* root) {
   lists_[0].clear();
   lists_[1].clear();
+  ++buildCount_;
   builtRoot_ = root;
   built_ = true;
   if (root == nullptr) return;

@@ -40,6 +40,8 @@ class CollidableLists {
   void Clear();
 
   std::vector<Entry>& GetList(int list) { return lists_[list]; }
+  // Changes whenever the lists are built or cleared.
+  uint64_t GetBuildCount() const { return buildCount_; }
   // The entry's sphere of a list-0 model, worked out now when it is not yet known.
   static void EnsureModelSphere(Entry& entry);
   // The lists take the node: collidable mark set, hidden clear, collision enabled.
@@ -51,5 +53,6 @@ class CollidableLists {
   const TorvaSceneNode* builtRoot_ = nullptr;
   uint32_t builtFrame_ = 0;
   uint64_t builtVersion_ = 0;
+  uint64_t buildCount_ = 0;
   bool built_ = false;
 };

@@ -54,11 +54,24 @@ class CollidableNode : public TorvaSceneNode {
                           float radius, const Vector3& centre, float sphereRadius);
 
   float GetBoundingRadius() const { return boundingRadius_; }
-  void SetBoundingRadius(float radius) { boundingRadius_ = radius; }
+  void SetBoundingRadius(float radius) {
+    boundingRadius_ = radius;
+    NotifyTransformWatcher();
+  }
   bool IsCollisionEnabled() const { return collisionEnabled_; }
-  void SetCollisionEnabled(bool enabled) { collisionEnabled_ = enabled; }
+  void SetCollisionEnabled(bool enabled) {
+    collisionEnabled_ = enabled;
+    NotifyTransformWatcher();
+  }
+  // True when the position the node reports moves with its animation as well as with
+  // its transform: a spatial index cannot keep such a node in place.
+  virtual bool ReportsAnimatedPosition() const { return false; }
+  // The node's place in the collision grid that watches it.
+  uint32_t GetGridSlot() const { return gridSlot_; }
+  void SetGridSlot(uint32_t slot) { gridSlot_ = slot; }
 
  protected:
   float boundingRadius_ = 0.0f;
   bool collisionEnabled_ = true;
+  uint32_t gridSlot_ = UINT32_MAX;
 };

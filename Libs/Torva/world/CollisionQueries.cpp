@@ -1,7 +1,9 @@
 #include "world/CollisionQueries.h"
 
 #include <cmath>
+#include <deque>
 #include <utility>
+#include <vector>
 
 #include "foundation/math/Matrix4.h"
 #include "foundation/math/Quaternion.h"
@@ -10,6 +12,7 @@
 #include "scene/TorvaScript.h"
 #include "world/CollidableLists.h"
 #include "world/CollidableNode.h"
+#include "world/collision/CollidableGrid.h"
 #include "world/collision/CollisionBsp.h"
 
 namespace {
@@ -17,6 +20,12 @@ namespace {
 // Queries running now. Scripts told of contacts may query again; those nested queries
 // use the lists as they stand, so a rebuild never pulls a list from under a loop.
 int queryDepth = 0;
+
+// The gathered slots of each running query, by depth, so nested queries keep their own.
+std::deque<std::vector<uint32_t>> gatheredByDepth;
+// The collidable lists' build the grid was last built from.
+uint64_t gridBuiltFrom = 0;
+bool gridBuilt = false;
 
 struct QueryScope {
   QueryScope() { ++queryDepth; }
@@ -161,6 +170,42 @@ void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   if (node->IsAlive()) TellCollidedBy(node, q.kind, q.mover, hit.Get());
 }
 
+void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit>& result) {
+  if (node == q.mover || !node->IsAlive() || !node->IsCollisionEnabled()) return;
+  SweepOtherNode(q, node, result);
+}
+
+// The plain nodes in list order, as a walk of the whole list would visit them, but only
+// those the grid finds near the sweep: the others fail the bounds test anyway. Should a
+// visit move or change any listed node, the rest of the list is walked in full.
+void SweepOtherNodes(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& result) {
+  std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
+  CollidableGrid& grid = CollidableGrid::Global();
+  if (!gridBuilt || gridBuiltFrom != lists.GetBuildCount() || !grid.IsWatching()) {
+    grid.Build(others);
+    gridBuiltFrom = lists.GetBuildCount();
+    gridBuilt = true;
+  }
+  size_t next = 0;
+  if (grid.GetSlotCount() == others.size()) {
+    while (gatheredByDepth.size() < static_cast<size_t>(queryDepth)) gatheredByDepth.emplace_back();
+    std::vector<uint32_t>& gathered = gatheredByDepth[static_cast<size_t>(queryDepth) - 1];
+    gathered.clear();
+    grid.Gather(q.centre, q.reach, gathered);
+    const uint64_t changes = grid.GetChangeCount();
+    size_t at = 0;
+    for (; at < gathered.size(); ++at) {
+      const uint32_t slot = gathered[at];
+      VisitOtherNode(q, others[slot].node, result);
+      next = slot + 1;
+      if (grid.GetChangeCount() != changes) break;
+    }
+    if (at == gathered.size()) return;
+  }
+  // By index: a script told of a contact may run a query of its own.
+  for (size_t i = next; i < others.size(); ++i) VisitOtherNode(q, others[i].node, result);
+}
+
 }  // namespace
 
 RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
@@ -200,14 +245,7 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
     if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
     SweepBoneTrees(q, models[i], r);
   }
-  if (mover != nullptr) {
-    std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
-    for (size_t i = 0; i < others.size(); ++i) {
-      CollidableNode* node = others[i].node;
-      if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
-      SweepOtherNode(q, node, r);
-    }
-  }
+  if (mover != nullptr) SweepOtherNodes(q, lists, r);
 
   TorvaSceneNode* hitNode = r->node;
   if (mover != nullptr && mover->IsAlive() && hitNode != nullptr && hitNode->IsAlive()) {

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include "foundation/WriterFirstSharedMutex.h"
 #include "foundation/math/Color.h"
 #include "foundation/math/Frustum.h"
 #include "foundation/math/Matrix4.h"
@@ -49,7 +50,7 @@ struct LightFamily {
 struct LightState {
   // No function holding it calls one that takes it again. Choices that fill no cache entry
   // only read, and take it shared: models prepared on several workers choose at once.
-  std::shared_mutex lock;
+  WriterFirstSharedMutex lock;
   LightMap all;
   LightFamily families[2];
   std::unordered_set<const LightNode*> registered;
@@ -69,9 +70,9 @@ LightFamily& Family(LightState& state, bool world) { return state.families[world
 thread_local int tlChoiceScopes = 0;
 
 // Takes the lock shared unless this thread's choice scope already holds it.
-std::shared_lock<std::shared_mutex> ShareUnlessScoped(LightState& state) {
-  if (tlChoiceScopes > 0) return std::shared_lock<std::shared_mutex>(state.lock, std::defer_lock);
-  return std::shared_lock<std::shared_mutex>(state.lock);
+std::shared_lock<WriterFirstSharedMutex> ShareUnlessScoped(LightState& state) {
+  if (tlChoiceScopes > 0) return std::shared_lock<WriterFirstSharedMutex>(state.lock, std::defer_lock);
+  return std::shared_lock<WriterFirstSharedMutex>(state.lock);
 }
 
 std::atomic<bool> gLightingEnabled{true};

@@ -106,6 +106,8 @@ class GatorNode : public CollidableCylinder {
   const CollisionBsp* GetBoneCollisionTree(uint32_t bone) const override;
   void GetBonePoseMatrix(uint32_t bone, Matrix4& out) const override;
   bool IsMovingPlatform() const override { return movingPlatform_; }
+  // The pivot bone's offset follows the animation.
+  bool ReportsAnimatedPosition() const override { return pivotBone_ > 0; }
   bool GetPreviousBonePoseMatrix(uint32_t bone, Matrix4& out) const override;
   void GetPreviousTransform(Quaternion& rotation, Vector3& position) override;
 
@@ -195,7 +197,10 @@ class GatorNode : public CollidableCylinder {
   float GetGlowPulseRate() const { return glowPulseRate_; }
 
   // Transform.
-  void SetPivotBone(int32_t bone) { pivotBone_ = bone; }
+  void SetPivotBone(int32_t bone) {
+    pivotBone_ = bone;
+    NotifyTransformWatcher();
+  }
   int32_t GetPivotBone() const { return pivotBone_; }
   // The bone whose travel a walk clip carries; kept for the scripts that move by it.
   void SetMoveBone(int32_t bone) { moveBone_ = bone; }

@@ -581,6 +581,12 @@ RefHandle<CollisionHit> CollisionBsp::TraceSphere(const Vector3& a, const Vector
           f.mapping = kLastPart;
         }
         f.stage = isFront ? kAfterFront : kAfterBack;
+        // A child reached only from t on gives fractions of t or more (its own are never
+        // negative): with a contact at or before t in hand, it cannot give a nearer one.
+        if (f.mapping == kLastPart && f.best.fraction <= f.t) {
+          ret = Result();
+          break;
+        }
         stack.Push({from, to, 0.0f, 0.0f, 0.0f, child, Result(), kEnter, kWhole});
         break;
       }

@@ -1,0 +1,72 @@
+#pragma once
+
+// A uniform grid over the bounding spheres of one list of collidable nodes, so that a
+// query visits only the nodes near its swept bounds instead of every node. Each node
+// sits in the one cell holding its sphere's centre; queries widen their bounds by the
+// largest indexed radius. The grid watches its nodes' transforms: a node that moved, or
+// whose radius or collision switch changed, is placed again before the next gather.
+// Nodes it cannot place safely (dead, collision off, huge, non-finite, or reporting a
+// position that moves with its animation) stay on a list every gather returns. Main
+// thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/math/Vector3.h"
+#include "world/CollidableLists.h"
+
+class CollidableNode;
+class TorvaSceneNode;
+
+class CollidableGrid {
+ public:
+  CollidableGrid() = default;
+  ~CollidableGrid();
+  CollidableGrid(const CollidableGrid&) = delete;
+  CollidableGrid& operator=(const CollidableGrid&) = delete;
+
+  // The grid the collision queries use for the collidable lists' second list.
+  static CollidableGrid& Global();
+
+  // Places every node; a node's slot is its position in nodes. The grid watches them
+  // from now on; the nodes of its previous build are never touched again.
+  void Build(const std::vector<CollidableLists::Entry>& nodes);
+  void Clear();
+  size_t GetSlotCount() const { return slots_.size(); }
+  // Whether this grid is the one its nodes report to (the last one built).
+  bool IsWatching() const;
+
+  // Appends to out, ascending, every slot whose node's sphere (centre its world position
+  // raised by its bounding radius) may come within reach of centre: a superset of the
+  // nodes the exact sphere test keeps.
+  void Gather(const Vector3& centre, float reach, std::vector<uint32_t>& out);
+
+  // Counts the watched nodes' changes; a query that sees it change while it runs cannot
+  // trust the slots it gathered before.
+  uint64_t GetChangeCount() const { return changes_; }
+
+ private:
+  struct Slot {
+    CollidableNode* node = nullptr;
+    uint64_t cell = 0;
+    uint32_t indexInCell = 0;
+    bool inCell = false;   // else on the always list
+    bool pending = false;  // changed since it was last placed
+  };
+
+  static void OnTransformChanged(TorvaSceneNode* node);
+  void NoteChanged(CollidableNode* node);
+  void Place(uint32_t slot);
+  void Unplace(uint32_t slot);
+  void PlacePending();
+
+  float cellSize_ = 1.0f;
+  float largestRadius_ = 0.0f;
+  uint64_t changes_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> pendingSlots_;
+  std::vector<uint32_t> always_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+};
