@@ -27,7 +27,7 @@ using bench_terrain::GroundWorld;
 using bench_terrain::Random;
 
 constexpr int kCount = 500;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kBeadStep = 1.0f / 30.0f;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 Vector3 OnGround(Random& random, float lift) {
@@ -51,7 +51,7 @@ void KeepInPlay(BeadMain& bead, const Vector3& hero, Random& random) {
 }
 
 void BM_BeadFrame500(benchmark::State& state) {
-  GroundWorld world(60, kStep);
+  GroundWorld world(60, kBeadStep);
   FixedStepClock& clock = world.clock;
   ScriptManager::Instance().RegisterClass("benchplainMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
@@ -92,7 +92,7 @@ void BM_BeadFrame500(benchmark::State& state) {
     Clock::duration beadTime{};
     Clock::duration plainTime{};
     for (auto _ : state) {
-      clock.time += kStep;
+      clock.time += kBeadStep;
       ++clock.frame;
       for (BeadMain* bead : beads) KeepInPlay(*bead, heroAt, random);
       const Clock::time_point start = Clock::now();

@@ -21,7 +21,7 @@ struct Triangle {
 using bench_terrain::Ground;
 using bench_terrain::Random;
 
-struct World {
+struct CollisionWorld {
   std::vector<Triangle> triangles;
   CollisionBsp tree;
   size_t treeTriangles = 0;  // after splitting
@@ -31,9 +31,9 @@ struct World {
 
 // Rolling ground of 60 x 60 cells over 300 x 300 units, and about 1,070 boxes of
 // 1-8 units turned about Y and standing on it: 20,000 triangles.
-const World& TheWorld() {
-  static const World world = [] {
-    World w;
+const CollisionWorld& TheCollisionWorld() {
+  static const CollisionWorld world = [] {
+    CollisionWorld w;
     Random random(1234);
     const int cells = 60;
     const float cell = 5.0f;
@@ -104,7 +104,7 @@ float BruteForceSegment(const std::vector<Triangle>& triangles, const Vector3& a
 }
 
 void BM_SegmentTraceTree(benchmark::State& state) {
-  const World& world = TheWorld();
+  const CollisionWorld& world = TheCollisionWorld();
   size_t i = 0;
   for (auto _ : state) {
     RefHandle<CollisionHit> hit = world.tree.TraceSegment(world.starts[i], world.ends[i], 0);
@@ -118,7 +118,7 @@ void BM_SegmentTraceTree(benchmark::State& state) {
 BENCHMARK(BM_SegmentTraceTree);
 
 void BM_SegmentTraceBruteForce(benchmark::State& state) {
-  const World& world = TheWorld();
+  const CollisionWorld& world = TheCollisionWorld();
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(BruteForceSegment(world.triangles, world.starts[i], world.ends[i]));
@@ -129,7 +129,7 @@ void BM_SegmentTraceBruteForce(benchmark::State& state) {
 BENCHMARK(BM_SegmentTraceBruteForce);
 
 void BM_SphereTraceTree(benchmark::State& state) {
-  const World& world = TheWorld();
+  const CollisionWorld& world = TheCollisionWorld();
   size_t i = 0;
   for (auto _ : state) {
     RefHandle<CollisionHit> hit = world.tree.TraceSphere(world.starts[i], world.ends[i], 0.5f, 0);

@@ -46,11 +46,11 @@ using bench_terrain::GroundWorld;
 using bench_terrain::Random;
 
 constexpr int kPerKind = 100;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kCreatureStep = 1.0f / 30.0f;
 // Every run plays the same 40 s of game time (the hero's circle is 12.6 s round), so the
 // kinds are measured over the same mix of their states.
 constexpr int kFrames = 1200;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr double kCreatureFrameBudgetMs = 1000.0 / 60.0;
 // The creatures stand in a disc round the hero's circle, so some always sense him.
 constexpr float kSpread = 6.0f;
 constexpr float kHeroCircle = 3.0f;
@@ -153,7 +153,7 @@ struct Populations {
 
 void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds, bool withPlain) {
   CacheServices services;
-  GroundWorld world(40, kStep, &services);
+  GroundWorld world(40, kCreatureStep, &services);
   FixedStepClock& clock = world.clock;
   const StepAnimationClock animationClock(clock);
   AnimationInstance::SetClock(&animationClock);
@@ -228,10 +228,10 @@ void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds
     Clock::duration plainTime{};
     float heroAngle = 0.0f;
     for (auto _ : state) {
-      clock.time += kStep;
+      clock.time += kCreatureStep;
       ++clock.frame;
-      if (input != nullptr) input->gameTimeF += kStep;
-      heroAngle += 0.5f * kStep;
+      if (input != nullptr) input->gameTimeF += kCreatureStep;
+      heroAngle += 0.5f * kCreatureStep;
       hero->SetWorldPosition(OnGround(kHeroCircle * std::cos(heroAngle), kHeroCircle * std::sin(heroAngle), 0.0f));
       // Hits do not wear him down over a long run.
       hero->health = 12;
@@ -277,7 +277,7 @@ void RunCreatures(benchmark::State& state, const std::vector<const char*>& kinds
     const double plainMs = std::chrono::duration<double, std::milli>(plainTime).count() / frames;
     state.counters["creatures"] = static_cast<double>(kinds.size() * kPerKind);
     state.counters["creatures_ms_per_frame"] = creatureMs;
-    state.counters["creatures_budget_pct"] = 100.0 * creatureMs / kFrameBudgetMs;
+    state.counters["creatures_budget_pct"] = 100.0 * creatureMs / kCreatureFrameBudgetMs;
     state.counters["state_changes_per_frame"] = stateChanges / frames;
     state.counters["shown_per_frame"] = shown / frames;
     state.counters["with_model_per_frame"] = withModel / frames;

@@ -26,7 +26,7 @@ using bench_terrain::GroundWorld;
 using bench_terrain::Random;
 
 constexpr int kCritters = 500;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kCritterStep = 1.0f / 30.0f;
 
 // The queries one steering step and one move issue for the critter where it stands now.
 void RawQueries(Critter& critter, float dt) {
@@ -51,7 +51,7 @@ void RawQueries(Critter& critter, float dt) {
 }
 
 void BM_CritterFrame500(benchmark::State& state) {
-  GroundWorld world(60, kStep);
+  GroundWorld world(60, kCritterStep);
   FixedStepClock& clock = world.clock;
   ScriptManager::Instance().RegisterClass("benchwalkerMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
@@ -82,7 +82,7 @@ void BM_CritterFrame500(benchmark::State& state) {
     Clock::duration framework{};
     Clock::duration raw{};
     for (auto _ : state) {
-      clock.time += kStep;
+      clock.time += kCritterStep;
       ++clock.frame;
       const Clock::time_point start = Clock::now();
       for (CritterMain* script : scripts) {
@@ -90,7 +90,7 @@ void BM_CritterFrame500(benchmark::State& state) {
         script->MoveNode(10.0f);
       }
       const Clock::time_point middle = Clock::now();
-      for (CritterMain* script : scripts) RawQueries(*script->GetCritter(), kStep);
+      for (CritterMain* script : scripts) RawQueries(*script->GetCritter(), kCritterStep);
       raw += Clock::now() - middle;
       framework += middle - start;
     }

@@ -35,14 +35,14 @@ using bench_terrain::MakeGroundTree;
 using bench_terrain::Random;
 
 constexpr int kExplosions = 50;
-constexpr int kBones = 32;
+constexpr int kGibletBones = 32;
 constexpr int kFramesPerRound = 25;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kGibletStep = 1.0f / 30.0f;
 
 // A chain of boxed bones, each a small piece of the monster.
 std::unique_ptr<GatorModel> MakeGibletModel() {
   ModelBuilder m;
-  m.skinnedBones = kBones;
+  m.skinnedBones = kGibletBones;
   m.boundsMin = Vector3(-1.0f, -1.0f, -1.0f);
   m.boundsMax = Vector3(1.0f, 1.0f, 1.0f);
   for (int i = 0; i < 3; ++i) {
@@ -54,7 +54,7 @@ std::unique_ptr<GatorModel> MakeGibletModel() {
   mesh.indices = {0, 1, 2};
   m.meshes = {mesh};
   m.materials.resize(1);
-  for (int i = 0; i < kBones; ++i) {
+  for (int i = 0; i < kGibletBones; ++i) {
     ModelBuilder::Bone bone;
     bone.name = "piece" + std::to_string(i);
     bone.parent = i == 0 ? 0xFFFF : 0;
@@ -78,7 +78,7 @@ void BM_GibletFrame50x32(benchmark::State& state) {
   EngineServices::Install(nullptr);
   TorvaEngine* engine = TorvaEngine::Create("", false);
   engine->SetWorldCollisionTree(CollisionTreeOwner(MakeGroundTree(40), [](CollisionBsp* tree) { delete tree; }));
-  FixedStepClock clock(kStep);
+  FixedStepClock clock(kGibletStep);
   GatorNode::SetClock(&clock);
   const float savedGravity = GetGlobals().systemGravity;
   GetGlobals().systemGravity = 10.0f;
@@ -90,7 +90,7 @@ void BM_GibletFrame50x32(benchmark::State& state) {
     Random random(29);
     std::vector<MonsterGiblets*> giblets;
     std::vector<Sweep> sweeps;
-    sweeps.reserve(kExplosions * kBones);
+    sweeps.reserve(kExplosions * kGibletBones);
     const auto startRound = [&] {
       for (MonsterGiblets* node : giblets) {
         if (node->IsAlive()) node->Destroy();
@@ -117,7 +117,7 @@ void BM_GibletFrame50x32(benchmark::State& state) {
     for (auto _ : state) {
       if (frame % kFramesPerRound == 0) startRound();
       ++frame;
-      clock.time += kStep;
+      clock.time += kGibletStep;
       ++clock.frame;
       // The sweeps this frame's step will make, from the pieces as they stand.
       sweeps.clear();
@@ -128,8 +128,8 @@ void BM_GibletFrame50x32(benchmark::State& state) {
         for (const GibletPiece& piece : node->GetPieces()) {
           if (!piece.active) continue;
           const Vector3 start = origin + piece.offset;
-          const Vector3 v(piece.velocity.x, piece.velocity.y - g * kStep, piece.velocity.z);
-          sweeps.push_back({start, start + v * kStep, node});
+          const Vector3 v(piece.velocity.x, piece.velocity.y - g * kGibletStep, piece.velocity.z);
+          sweeps.push_back({start, start + v * kGibletStep, node});
         }
       }
       pieceSweeps += static_cast<int64_t>(sweeps.size());

@@ -21,13 +21,13 @@ namespace {
 using bench_terrain::Ground;
 using bench_terrain::GroundWorld;
 
-constexpr float kStep = 1.0f / 60.0f;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr float kCameraStep = 1.0f / 60.0f;
+constexpr double kCameraFrameBudgetMs = 1000.0 / 60.0;
 // 100 x 100 squares of two triangles.
 constexpr int kCells = 100;
 
 void BM_HeroCameraFrame(benchmark::State& state) {
-  GroundWorld world(kCells, kStep);
+  GroundWorld world(kCells, kCameraStep);
   Globals& g = GetGlobals();
   const float saved[4] = {g.camOrbitradius, g.camElevation, g.camLookahead, g.camFov};
   g.camOrbitradius = 0.71f;
@@ -53,10 +53,10 @@ void BM_HeroCameraFrame(benchmark::State& state) {
     Clock::duration cameraTime{};
     float heading = 0.0f;
     for (auto _ : state) {
-      world.clock.time += kStep;
+      world.clock.time += kCameraStep;
       ++world.clock.frame;
       // At a run round a circle of radius 10, facing along it.
-      heading += 0.15f * kStep;
+      heading += 0.15f * kCameraStep;
       const float x = 10.0f * std::cos(heading);
       const float z = 10.0f * std::sin(heading);
       hero->SetWorldPosition(Vector3(x, Ground(x, z), z));
@@ -68,7 +68,7 @@ void BM_HeroCameraFrame(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     const double cameraMs = std::chrono::duration<double, std::milli>(cameraTime).count() / frames;
     state.counters["camera_ms_per_frame"] = cameraMs;
-    state.counters["camera_percent_of_budget"] = 100.0 * cameraMs / kFrameBudgetMs;
+    state.counters["camera_percent_of_budget"] = 100.0 * cameraMs / kCameraFrameBudgetMs;
     DestroyCameraManager();
     hero->Destroy();
     manager.Clear();

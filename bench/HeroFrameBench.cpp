@@ -25,8 +25,8 @@ using bench_terrain::FixedStepClock;
 using bench_terrain::Ground;
 using bench_terrain::GroundWorld;
 
-constexpr float kStep = 1.0f / 60.0f;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr float kHeroStep = 1.0f / 60.0f;
+constexpr double kHeroFrameBudgetMs = 1000.0 / 60.0;
 
 // The jump tuning a settings file gives, kept for the run and put back after.
 class JumpTuning {
@@ -53,7 +53,7 @@ class JumpTuning {
 };
 
 void BM_HeroFrame(benchmark::State& state) {
-  GroundWorld world(60, kStep);
+  GroundWorld world(60, kHeroStep);
   FixedStepClock& clock = world.clock;
   ScriptManager::Instance().RegisterClass("benchwandererMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
@@ -87,11 +87,11 @@ void BM_HeroFrame(benchmark::State& state) {
     Clock::duration critterTime{};
     float heading = 0.0f;
     for (auto _ : state) {
-      clock.time += kStep;
+      clock.time += kHeroStep;
       ++clock.frame;
-      heading += 0.5f * kStep;
+      heading += 0.5f * kHeroStep;
       const Clock::time_point begin = Clock::now();
-      hero->UpdateMovement(kStep);
+      hero->UpdateMovement(kHeroStep);
       // The stick held: full speed toward a heading that keeps turning.
       hero->currentSpeed = hero->runSpeed;
       hero->targetRotation = Quaternion::FromDirection(Vector3(std::cos(heading), 0.0f, std::sin(heading)));
@@ -108,7 +108,7 @@ void BM_HeroFrame(benchmark::State& state) {
     const double heroMs = std::chrono::duration<double, std::milli>(heroTime).count() / frames;
     const double critterMs = std::chrono::duration<double, std::milli>(critterTime).count() / frames;
     state.counters["hero_ms_per_frame"] = heroMs;
-    state.counters["hero_percent_of_budget"] = 100.0 * heroMs / kFrameBudgetMs;
+    state.counters["hero_percent_of_budget"] = 100.0 * heroMs / kHeroFrameBudgetMs;
     state.counters["critter_ms_per_frame"] = critterMs;
     state.counters["hero_to_critter"] = critterMs > 0.0 ? heroMs / critterMs : 0.0;
     hero->Destroy();

@@ -20,11 +20,11 @@ namespace {
 
 constexpr int kGroups = 100;
 constexpr int kPerGroup = 100;
-constexpr int kNodes = kGroups * kPerGroup;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kUpdateNodes = kGroups * kPerGroup;
+constexpr float kUpdateFrame = 1.0f / 60.0f;
 const Vector3 kUp(0.0f, 1.0f, 0.0f);
 
-class BenchClock final : public GameClockSource {
+class UpdateBenchClock final : public GameClockSource {
  public:
   float GetGameTime() const override { return time; }
   bool IsPaused() const override { return false; }
@@ -44,9 +44,9 @@ class MovingNode : public TorvaSceneNode {
   MovingNode() : TorvaSceneNode(kKindPlain) {}
   void Update(int pass) override {
     if (pass != 0) return;
-    motion.yaw += motion.spin * kFrame;
+    motion.yaw += motion.spin * kUpdateFrame;
     *GetRotation() = Quaternion::FromAxisAngle(kUp, motion.yaw);
-    SetPosition(*GetPosition() + motion.velocity * kFrame);
+    SetPosition(*GetPosition() + motion.velocity * kUpdateFrame);
     GetWorldMatrix(motion.world);
   }
   Motion motion;
@@ -77,7 +77,7 @@ Motion MakeMotion(int i) {
 // the cost of the passes from the scripts' messages and timers.
 void BM_SceneUpdate(benchmark::State& state) {
   const bool withScripts = state.range(0) != 0;
-  BenchClock clock;
+  UpdateBenchClock clock;
   SceneServices::SetGameClock(&clock);
   auto scene = std::make_unique<SceneManager>();
   SceneServices::SetSceneManager(scene.get());
@@ -102,11 +102,11 @@ void BM_SceneUpdate(benchmark::State& state) {
   scene->Update();  // merges the first timers
 
   for (auto _ : state) {
-    clock.time += kFrame;
+    clock.time += kUpdateFrame;
     benchmark::DoNotOptimize(scene->Update());
   }
   state.counters["ns/node"] = benchmark::Counter(
-      double(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      double(kUpdateNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   // Every script got its message and its timer every frame.
   const int frames = scripts.empty() ? 0 : scripts.front()->timers;
   for (TickScript* s : scripts) {
@@ -137,7 +137,7 @@ void BM_SceneUpdatePlainLoop(benchmark::State& state) {
     Motion motion;
   };
   std::vector<Group> groups(kGroups);
-  std::vector<Item> items(kNodes);
+  std::vector<Item> items(kUpdateNodes);
   for (int g = 0; g < kGroups; ++g) {
     groups[g].position = {float(g) * 10.0f, 0.0f, 0.0f};
     groups[g].rotation = Quaternion::FromAxisAngle(kUp, 0.01f * float(g));
@@ -150,9 +150,9 @@ void BM_SceneUpdatePlainLoop(benchmark::State& state) {
       const Group& group = groups[g];
       for (int i = 0; i < kPerGroup; ++i) {
         Item& item = items[g * kPerGroup + i];
-        item.motion.yaw += item.motion.spin * kFrame;
+        item.motion.yaw += item.motion.spin * kUpdateFrame;
         item.rotation = Quaternion::FromAxisAngle(kUp, item.motion.yaw);
-        item.position += item.motion.velocity * kFrame;
+        item.position += item.motion.velocity * kUpdateFrame;
         item.worldPositionCached = false;  // what moving a node does to its cache
         Matrix4 local = Matrix4::FromQuaternion(item.rotation);
         local.ScaleAndTranslate(one, item.position);
@@ -165,7 +165,7 @@ void BM_SceneUpdatePlainLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["ns/node"] = benchmark::Counter(
-      double(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      double(kUpdateNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SceneUpdatePlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -22,7 +22,7 @@ using bench_terrain::GroundWorld;
 using bench_terrain::Random;
 
 constexpr int kMonsters = 500;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kWeaponStep = 1.0f / 30.0f;
 constexpr float kReach = 8.0f;
 
 // A monster that takes its hits without a damage table.
@@ -48,7 +48,7 @@ int CountInReach(const std::vector<Critter*>& monsters, const Vector3& centre, f
 }
 
 void BM_WeaponHitTest500(benchmark::State& state) {
-  GroundWorld world(60, kStep);
+  GroundWorld world(60, kWeaponStep);
   ScriptManager::Instance().RegisterClass("benchtargetMain",
                                           [](TorvaSceneNode* node) -> TorvaScript* { return new Target(node); });
   {

@@ -26,9 +26,9 @@ namespace {
 using bench_terrain::Ground;
 using bench_terrain::GroundWorld;
 
-constexpr float kStep = 1.0f / 60.0f;
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
-constexpr int kMonsters = 50;
+constexpr float kWhammyStep = 1.0f / 60.0f;
+constexpr double kWhammyFrameBudgetMs = 1000.0 / 60.0;
+constexpr int kWhammyMonsters = 50;
 // The area reaches 6 units in a second; the last skulls land within the cast.
 constexpr int kCastFrames = 200;
 constexpr float kGrowthPerFrame = 0.1f;
@@ -67,7 +67,7 @@ class SkullTuning {
 };
 
 void BM_WhammyCastFrame(benchmark::State& state) {
-  GroundWorld world(60, kStep);
+  GroundWorld world(60, kWhammyStep);
   SceneClock sceneClock;
   SceneServices::SetGameClock(&sceneClock);
   WhammyPropMain::SetDeathRadiusReader(
@@ -87,9 +87,9 @@ void BM_WhammyCastFrame(benchmark::State& state) {
     manager.SetHero(hero);
 
     std::vector<Critter*> monsters;
-    for (int i = 0; i < kMonsters; ++i) {
+    for (int i = 0; i < kWhammyMonsters; ++i) {
       const float angle = 2.39996f * static_cast<float>(i);
-      const float distance = 1.0f + 4.5f * static_cast<float>(i) / kMonsters;
+      const float distance = 1.0f + 4.5f * static_cast<float>(i) / kWhammyMonsters;
       const float x = distance * std::cos(angle);
       const float z = distance * std::sin(angle);
       auto* node = new Critter();
@@ -130,9 +130,9 @@ void BM_WhammyCastFrame(benchmark::State& state) {
       }
       const size_t before = manager.GetRegisteredCount();
       const Clock::time_point begin = Clock::now();
-      world.clock.time += kStep;
+      world.clock.time += kWhammyStep;
       ++world.clock.frame;
-      sceneClock.time += kStep;
+      sceneClock.time += kWhammyStep;
       scene.Update();
       ScriptManager::Instance().FlushDeletes();
       NodeTypeRegistry::Instance().FlushPendingDeletes();
@@ -143,7 +143,7 @@ void BM_WhammyCastFrame(benchmark::State& state) {
     }
     const double ms = std::chrono::duration<double, std::milli>(castTime).count() / static_cast<double>(castFrames);
     state.counters["cast_ms_per_frame"] = ms;
-    state.counters["cast_percent_of_budget"] = 100.0 * ms / kFrameBudgetMs;
+    state.counters["cast_percent_of_budget"] = 100.0 * ms / kWhammyFrameBudgetMs;
     state.counters["skulls_per_cast"] =
         static_cast<double>(skullsFired) * kCastFrames / static_cast<double>(castFrames);
     hero->Destroy();

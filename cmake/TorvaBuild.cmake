@@ -64,7 +64,8 @@ option(TORVA_UNITY "Compile each folder's sources in groups" ON)
 set(TORVA_UNITY_SIZE 8 CACHE STRING "Sources per group of a unity build")
 
 # torva_unity_sources(<out-var> <name> <sources>...): the sources as groups, or as they are
-# with TORVA_UNITY off. Sources outside the source tree stay as they are.
+# with TORVA_UNITY off. Sources outside the source tree stay as they are. A source's
+# TORVA_UNITY_DEFINE property ("NAME=VALUE") is defined around its own text in the group only.
 function(torva_unity_sources out name)
   if(NOT TORVA_UNITY OR TORVA_UNITY_SIZE LESS 2)
     set(${out} ${ARGN} PARENT_SCOPE)
@@ -87,7 +88,14 @@ function(torva_unity_sources out name)
   set(content "")
   foreach(source IN LISTS grouped)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-    string(APPEND content "#include \"${relative}\"\n")
+    get_source_file_property(define ${source} TORVA_UNITY_DEFINE)
+    if(define)
+      string(REGEX REPLACE "=.*" "" macro "${define}")
+      string(REGEX REPLACE "^[^=]*=" "" value "${define}")
+      string(APPEND content "#define ${macro} ${value}\n#include \"${relative}\"\n#undef ${macro}\n")
+    else()
+      string(APPEND content "#include \"${relative}\"\n")
+    endif()
     math(EXPR position "${position} + 1")
     math(EXPR left "${count} - ${position}")
     math(EXPR filled "${position} % ${TORVA_UNITY_SIZE}")

@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kClasses[] = {"DustMoteMain", "GoldenJuneBugMain", "PowerIconMain", "RewardPowerIconMain"};
+constexpr const char* kPickupClasses[] = {"DustMoteMain", "GoldenJuneBugMain", "PowerIconMain", "RewardPowerIconMain"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  for (const char* className : kClasses) {
+  for (const char* className : kPickupClasses) {
     fuzz::CheckSavedLinesSettle(bytes, size, "pickup", [className](const TextData& block) {
       auto* node = new Critter();
       TorvaScript* script = ScriptManager::Instance().CreateScript(className, node);

@@ -9,7 +9,7 @@
 
 namespace {
 // Keeps the reads of every unit from being optimised away.
-volatile unsigned sink;
+volatile unsigned blobSink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   StringBlob::Free(blob);
-  sink = sum;
+  blobSink = sum;
   return 0;
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kMaxInput = 1 << 16;
 
-void Check(bool condition) {
+void CheckTrolley(bool condition) {
   if (!condition) std::abort();
 }
 
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   registry.LoadSaveSection(*saveData);
 
   for (const auto& [key, stop] : registry.GetStops()) {
-    Check(TrolleyRegistry::IsPlainLevelName(stop.level));
-    Check(TrolleyRegistry::CanSaveText(key) && TrolleyRegistry::CanSaveText(stop.area) &&
+    CheckTrolley(TrolleyRegistry::IsPlainLevelName(stop.level));
+    CheckTrolley(TrolleyRegistry::CanSaveText(key) && TrolleyRegistry::CanSaveText(stop.area) &&
           TrolleyRegistry::CanSaveText(stop.trolley));
   }
   std::string written;
@@ -60,17 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was written reads back to the same stops.
   const std::unique_ptr<TextData> again = TextData::CreateFromText(written, "saveData");
-  Check(again->IsLoaded());
+  CheckTrolley(again->IsLoaded());
   registry.LoadSaveSection(*again);
-  Check(registry.GetStopCount() == count);
+  CheckTrolley(registry.GetStopCount() == count);
   std::string rewritten;
   registry.WriteSaveSection(rewritten);
-  Check(rewritten == written);
+  CheckTrolley(rewritten == written);
 
   int32_t current = -2;
   const auto shown = registry.GetShownStops(current);
-  Check(shown.size() <= registry.GetMapStops().size());
-  Check(current >= -1 && (current < 0 || static_cast<size_t>(current) < shown.size()));
+  CheckTrolley(shown.size() <= registry.GetMapStops().size());
+  CheckTrolley(current >= -1 && (current < 0 || static_cast<size_t>(current) < shown.size()));
   registry.ClearStops();
   return 0;
 }

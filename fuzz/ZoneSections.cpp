@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 16;
+constexpr size_t kMaxZoneInput = 1 << 16;
 
 struct Zone {
   TorvaEngine* engine = nullptr;
@@ -72,7 +72,7 @@ void CollectNames(const TextData& section, std::vector<std::string>& names) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInput) return 0;
+  if (size > kMaxZoneInput) return 0;
   Zone& zone = TheZone();
   LevelManager& manager = *zone.manager;
 

@@ -21,83 +21,83 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using LoopLog = std::vector<std::string>;
 
-class RecordingHero final : public HeroInterface {
+class LoopRecordingHero final : public HeroInterface {
  public:
-  explicit RecordingHero(Log& log) : log_(log) {}
+  explicit LoopRecordingHero(LoopLog& log) : log_(log) {}
   void QueueVoiceLine(const std::string&, const std::string&) override {}
   void Respawn(bool flag) override { log_.push_back(flag ? "respawn 1" : "respawn 0"); }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 class RecordingFramework final : public FrameworkInterface {
  public:
-  explicit RecordingFramework(Log& log) : log_(log) {}
+  explicit RecordingFramework(LoopLog& log) : log_(log) {}
   void BroadcastCritterMessage(TorvaScript*, int32_t number, MessageArgument) override {
     log_.push_back("critters " + std::to_string(number));
   }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 class RecordingLocators final : public FrameworkLocators {
  public:
-  explicit RecordingLocators(Log& log) : log_(log) {}
+  explicit RecordingLocators(LoopLog& log) : log_(log) {}
   void BroadcastLocatorMessage(TorvaScript*, int32_t number, MessageArgument) override {
     log_.push_back("locators " + std::to_string(number));
   }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 class RecordingCameras final : public FrameworkCameras {
  public:
-  explicit RecordingCameras(Log& log) : log_(log) {}
+  explicit RecordingCameras(LoopLog& log) : log_(log) {}
   void UpdateCameras() override { log_.push_back("cameras"); }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 class WidgetScript final : public TorvaScript {
  public:
-  WidgetScript(TorvaSceneNode* node, Log& log) : TorvaScript(node), log_(log) {}
+  WidgetScript(TorvaSceneNode* node, LoopLog& log) : TorvaScript(node), log_(log) {}
   void HandleMessage(TorvaScript*, int32_t number, MessageArgument argument) override {
     log_.push_back("lives widget " + std::to_string(number) + " " + std::to_string(argument.AsInt()));
   }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 // A HUD with one widget, "lives".
 class RecordingHud final : public HUDUIBase {
  public:
-  explicit RecordingHud(Log& log) : log_(log), lives_(0), script_(&lives_, log) { lives_.AttachScript(&script_); }
+  explicit RecordingHud(LoopLog& log) : log_(log), lives_(0), script_(&lives_, log) { lives_.AttachScript(&script_); }
   TorvaSceneNode* FindWidget(const std::string& name) override { return name == "lives" ? &lives_ : nullptr; }
   void LateUpdate() override { log_.push_back("hud late update"); }
 
  private:
-  Log& log_;
+  LoopLog& log_;
   TorvaSceneNode lives_;
   WidgetScript script_;
 };
 
 class LoggedUi final : public GameUIBase {
  public:
-  explicit LoggedUi(Log& log) : log_(log) {}
+  explicit LoggedUi(LoopLog& log) : log_(log) {}
   void Update() override { log_.push_back("ui update"); }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
-class RecordingUi final : public GameUIBase {
+class LoopRecordingUi final : public GameUIBase {
  public:
   std::function<void()> onUpdate;
   int draws = 0;
@@ -115,7 +115,7 @@ class SilentScreen final : public LoadScreen {
 
 class RecordingUiInterface final : public GameUiInterface {
  public:
-  explicit RecordingUiInterface(Log& log) : log_(log) {}
+  explicit RecordingUiInterface(LoopLog& log) : log_(log) {}
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override {
     log_.push_back("load screen '" + levelPath + "' '" + areaName + "' saving " + (saving ? "1" : "0"));
     return new SilentScreen();
@@ -123,7 +123,7 @@ class RecordingUiInterface final : public GameUiInterface {
   void EndSaving(LoadScreen&) override { log_.push_back("end saving"); }
 
  private:
-  Log& log_;
+  LoopLog& log_;
 };
 
 // The game core's seams replaced by recording ones; the HUD and GameUI made current.
@@ -142,8 +142,8 @@ class GameUpdateTest : public ::testing::Test {
     CoreServices::SetGameUi(nullptr);
   }
 
-  Log log_;
-  RecordingHero hero_{log_};
+  LoopLog log_;
+  LoopRecordingHero hero_{log_};
   RecordingFramework framework_{log_};
   RecordingLocators locators_{log_};
   RecordingUiInterface ui_{log_};
@@ -156,7 +156,7 @@ TEST_F(GameUpdateTest, APendingRespawnSpendsALifeOrEndsTheGame) {
     bool allowed;
     bool goesOn;
     int32_t livesAfter;
-    Log log;
+    LoopLog log;
   } cases[] = {
       {1, true, false, 1, {"critters 2", "locators 2"}},
       {2, true, true, 1, {"critters 2", "locators 2", "lives widget 25 1", "respawn 1", "hud late update"}},
@@ -184,7 +184,7 @@ TEST_F(GameUpdateTest, WithoutAPendingRespawnTheCamerasThenTheUiThenTheHudUpdate
   hero_.GetFields().respawnAllowed = true;
   EXPECT_TRUE(UpdateGame());
   CoreServices::SetCameras(nullptr);
-  EXPECT_EQ(log_, (Log{"cameras", "ui update", "hud late update"}));
+  EXPECT_EQ(log_, (LoopLog{"cameras", "ui update", "hud late update"}));
 }
 
 // Device choice on an input manager of its own: pads 0 to 3, the keyboard in slot 4.
@@ -352,7 +352,7 @@ class LevelFramesTest : public GameUpdateTest {
 
   NoRenderer services_;
   double now_ = 10.0;
-  RecordingUi gameUi_;
+  LoopRecordingUi gameUi_;
   GameRun run_;
 };
 
@@ -402,7 +402,7 @@ TEST_F(LevelFramesTest, AGameOverSavesBehindASavingScreenAndReturnsToTheShop) {
   FrameRateWindow window;
   BeginLevelFrames(window);
   EXPECT_EQ(RunLevelFrame(run_, window), LevelFrameResult::kGameOver);
-  EXPECT_EQ(log_, (Log{"critters 2", "locators 2", "load screen '' '' saving 1", "end saving"}));
+  EXPECT_EQ(log_, (LoopLog{"critters 2", "locators 2", "load screen '' '' saving 1", "end saving"}));
   EXPECT_EQ(levels.loadKind, kLoadShop);
   EXPECT_TRUE(levels.changeRequested);
   EXPECT_NE(levels.loadScreen, nullptr);
@@ -418,7 +418,7 @@ TEST_F(LevelFramesTest, AGameOverInAChapterReplayShowsNoSaving) {
   FrameRateWindow window;
   BeginLevelFrames(window);
   EXPECT_EQ(RunLevelFrame(run_, window), LevelFrameResult::kGameOver);
-  EXPECT_EQ(log_, (Log{"critters 2", "locators 2", "load screen '' '' saving 0", "end saving"}));
+  EXPECT_EQ(log_, (LoopLog{"critters 2", "locators 2", "load screen '' '' saving 0", "end saving"}));
 }
 
 }  // namespace

@@ -23,21 +23,13 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "platform/FileStream.h"
+#include "platform/FileTestFolder.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::set<std::string> Listing(const fs::path& folder) {
   std::set<std::string> names;
@@ -179,7 +171,7 @@ class GlobalsFileTest : public ::testing::Test {
     Globals globals;
     LoadTuningVariables(globals);
     EXPECT_TRUE(SaveTuningVariables(globals));
-    std::string text = ReadBytes(File());
+    std::string text = ReadFileBytes(File());
     fs::remove(File());
     return text;
   }
@@ -236,7 +228,7 @@ TEST_F(GlobalsFileTest, WithoutAFileEveryRowKeepsItsDefault) {
 }
 
 TEST_F(GlobalsFileTest, ValuesInTheFileReplaceTheDefaults) {
-  WriteBytes(File(), "TADDO_DEFAULT_LIVES = 5;\ncam_fov = 1.2;\nGATEKEEPER_NOTE_SEQUENCE = 1,2;\n");
+  WriteFileBytes(File(), "TADDO_DEFAULT_LIVES = 5;\ncam_fov = 1.2;\nGATEKEEPER_NOTE_SEQUENCE = 1,2;\n");
   Globals globals;
   LoadTuningVariables(globals);
   EXPECT_EQ(globals.taddoDefaultLives, 5);
@@ -254,7 +246,7 @@ TEST_F(GlobalsFileTest, AnUnreadRowIsWrittenBackInTheSameForm) {
   // every other line as it was.
   std::string edited = defaults;
   edited.replace(edited.find(line), line.size(), "CHOPPER_ACCEL = 2.5;\n");
-  WriteBytes(File(), edited);
+  WriteFileBytes(File(), edited);
   Globals globals;
   LoadTuningVariables(globals);
   EXPECT_FLOAT_EQ(globals.chopperAccel, 2.5f);
@@ -262,7 +254,7 @@ TEST_F(GlobalsFileTest, AnUnreadRowIsWrittenBackInTheSameForm) {
 
   std::string expected = defaults;
   expected.replace(expected.find(line), line.size(), "CHOPPER_ACCEL = 2.500000;\n");
-  EXPECT_EQ(ReadBytes(File()), expected);
+  EXPECT_EQ(ReadFileBytes(File()), expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 580);
 }
 
@@ -303,7 +295,7 @@ TEST_F(GlobalsFileTest, WritesTheSameBytesUnderADecimalCommaLocale) {
   reference.gammaCorrection = 0.5f;
   reference.fireflyLightFreeColor[1] = 12.25f;
   ASSERT_TRUE(SaveTuningVariables(reference));
-  const std::string inC = ReadBytes(File());
+  const std::string inC = ReadFileBytes(File());
   ASSERT_NE(inC.find("GAMMA_CORRECTION = 0.500000;\n"), std::string::npos);
   ASSERT_NE(inC.find("FIREFLY_LIGHT_FREE_COLOR = 300.000000,12.250000,0.000000;\n"), std::string::npos);
 
@@ -322,7 +314,7 @@ TEST_F(GlobalsFileTest, WritesTheSameBytesUnderADecimalCommaLocale) {
   const float gamma = globals.gammaCorrection;
   const float green = globals.fireflyLightFreeColor[1];
   const bool written = SaveTuningVariables(globals);
-  const std::string inComma = ReadBytes(File());
+  const std::string inComma = ReadFileBytes(File());
 
   std::locale::global(std::locale::classic());
   std::setlocale(LC_NUMERIC, savedNumeric.c_str());
@@ -359,7 +351,7 @@ class WithoutPermissionOverride {
 
 TEST_F(GlobalsFileTest, AReadOnlyDataFolderIsLeftUntouched) {
   const std::string original = "SYSTEM_GRAVITY = 9;\n// shipped with the game\n";
-  WriteBytes(File(), original);
+  WriteFileBytes(File(), original);
   const fs::path userData = GetFileSystem().GetSaveRoot();
   const bool userDataExisted = fs::exists(userData);
   const std::set<std::string> userListing = userDataExisted ? Listing(userData) : std::set<std::string>{};
@@ -384,7 +376,7 @@ TEST_F(GlobalsFileTest, AReadOnlyDataFolderIsLeftUntouched) {
   }
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(ReadBytes(File()), original);
+  EXPECT_EQ(ReadFileBytes(File()), original);
   EXPECT_EQ(Listing(data_), std::set<std::string>{"settings.tdf"});  // no temporary left behind
   if (userDataExisted) {
     EXPECT_EQ(Listing(userData), userListing);  // no copy written elsewhere
@@ -396,17 +388,17 @@ TEST_F(GlobalsFileTest, AReadOnlyDataFolderIsLeftUntouched) {
 
 TEST_F(GlobalsFileTest, AWriteThatFailsKeepsThePreviousFile) {
   const std::string original = "TADDO_DEFAULT_LIVES = 7;\n";
-  WriteBytes(File(), original);
+  WriteFileBytes(File(), original);
   Globals globals;
   LoadTuningVariables(globals);
   platform::SetFileWriteFault(0);
   EXPECT_FALSE(SaveTuningVariables(globals));
   platform::SetFileWriteFault(-1);
-  EXPECT_EQ(ReadBytes(File()), original);
+  EXPECT_EQ(ReadFileBytes(File()), original);
   EXPECT_EQ(Listing(data_), std::set<std::string>{"settings.tdf"});
 
   ASSERT_TRUE(SaveTuningVariables(globals));
-  EXPECT_NE(ReadBytes(File()).find("TADDO_DEFAULT_LIVES = 7;\n"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(File()).find("TADDO_DEFAULT_LIVES = 7;\n"), std::string::npos);
 }
 
 TEST_F(GlobalsFileTest, NothingIsSavedBeforeTheFileWasLoaded) {

@@ -25,7 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Strings = std::vector<std::string>;
 
-class RecordingHero final : public HeroInterface {
+class ScriptRecordingHero final : public HeroInterface {
  public:
   void QueueVoiceLine(const std::string& cue, const std::string& hintKey) override {
     lines.push_back(cue + "|" + hintKey);
@@ -101,7 +101,7 @@ class LevelScriptHints : public ScriptFixture {
     return out;
   }
 
-  RecordingHero hero;
+  ScriptRecordingHero hero;
   TestHud hud;
   TestLevel level;
   FileTestFolder folder_;

@@ -67,10 +67,10 @@ StringBlob* LoadBlob(const BlobTexts& texts) {
 
 std::u16string Text(const char16_t* text) { return text == nullptr ? u"<null>" : std::u16string(text); }
 
-class LocalizedStringsTest : public ActiveDeviceTest {
+class LocalizedStringsTest : public EngineDeviceTest {
  protected:
   void SetUp() override {
-    ActiveDeviceTest::SetUp();
+    EngineDeviceTest::SetUp();
     strings_.SetGameBlob(LoadBlob(kTexts));
   }
 

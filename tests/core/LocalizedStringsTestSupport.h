@@ -20,7 +20,7 @@ using BlobTexts = StringBlobTexts;
 
 // An engine without a window or renderer, for its input manager's active device. The
 // key bindings go back to their defaults around each test.
-class ActiveDeviceTest : public ::testing::Test {
+class EngineDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBindings();

@@ -17,6 +17,7 @@
 #include "platform/FileTestFolder.h"
 #include "tools/hotbuild/HotBuilder.h"
 #include "foundation/BundleTestSupport.h"
+#include "foundation/AreaLoadTestSupport.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ class TestCache : public TypedAssetCache<TestAsset> {
 
 int32_t CountOf(const CachedAsset* asset) { return asset->refCount.load(); }
 
-std::vector<uint8_t> Bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 TEST(AssetCache, NormalisesNamesAsGetLooksThemUp) {
   struct Case {

@@ -13,12 +13,12 @@
 #include "foundation/bundles/BundleDirectory.h"
 #include "foundation/bundles/BundleWrapper.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "foundation/AreaLoadTestSupport.h"
 
 namespace {
 
 using namespace HotImage;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   std::vector<uint8_t> out(size);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kBlock = BundleArena::kBlockSize;
+constexpr uint32_t kWrapperBlock = BundleArena::kBlockSize;
 
 class Counted : public SmartBase {
  public:
@@ -81,7 +81,7 @@ class BundleWrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DestroyBundleArena();
-    SetBundleArenaSize(16 * kBlock);
+    SetBundleArenaSize(16 * kWrapperBlock);
   }
   void TearDown() override {
     DestroyBundleArena();
@@ -91,15 +91,15 @@ class BundleWrapperTest : public ::testing::Test {
 
 TEST_F(BundleWrapperTest, TakesArenaMemoryAndGivesItBackWithTheLastReference) {
   BundleArena& arena = GetBundleArena();
-  SmartRef<BundleWrapper> low(new BundleWrapper(3 * kBlock, 0));
-  SmartRef<BundleWrapper> high(new BundleWrapper(kBlock + 1, BundleWrapper::kFlagHighEnd));
+  SmartRef<BundleWrapper> low(new BundleWrapper(3 * kWrapperBlock, 0));
+  SmartRef<BundleWrapper> high(new BundleWrapper(kWrapperBlock + 1, BundleWrapper::kFlagHighEnd));
   SmartRef<BundleWrapper> target(new BundleWrapper(100, BundleWrapper::kFlagInflationTarget));
   ASSERT_NE(low->GetData(), nullptr);
   ASSERT_NE(high->GetData(), nullptr);
   EXPECT_EQ(arena.GetBlockIndex(low->GetData()), 0);
   EXPECT_EQ(arena.GetBlockIndex(high->GetData()), 14);
   EXPECT_EQ(arena.GetBlockIndex(target->GetData()), 3);  // bit 0 changes nothing
-  EXPECT_EQ(high->GetSize(), kBlock + 1);
+  EXPECT_EQ(high->GetSize(), kWrapperBlock + 1);
   EXPECT_EQ(high->GetFlags(), BundleWrapper::kFlagHighEnd);
   EXPECT_EQ(arena.GetLargestFreeRun(), 10u);
 
@@ -113,7 +113,7 @@ TEST_F(BundleWrapperTest, TakesArenaMemoryAndGivesItBackWithTheLastReference) {
 }
 
 TEST_F(BundleWrapperTest, NoMemoryWhenTheArenaCannotHoldIt) {
-  SmartRef<BundleWrapper> whole(new BundleWrapper(16 * kBlock, 0));
+  SmartRef<BundleWrapper> whole(new BundleWrapper(16 * kWrapperBlock, 0));
   ASSERT_NE(whole->GetData(), nullptr);
   SmartRef<BundleWrapper> full(new BundleWrapper(1, 0));
   SmartRef<BundleWrapper> empty(new BundleWrapper(0, 0));
@@ -127,13 +127,13 @@ TEST_F(BundleWrapperTest, NoMemoryWhenTheArenaCannotHoldIt) {
 }
 
 TEST_F(BundleWrapperTest, OutlivingTheArenaIsSafe) {
-  SmartRef<BundleWrapper> bundle(new BundleWrapper(kBlock, 0));
+  SmartRef<BundleWrapper> bundle(new BundleWrapper(kWrapperBlock, 0));
   ASSERT_NE(bundle->GetData(), nullptr);
   DestroyBundleArena();
   EXPECT_EQ(bundle->GetData(), nullptr);
   bundle.Release();
   // A new arena starts whole.
-  SmartRef<BundleWrapper> next(new BundleWrapper(16 * kBlock, 0));
+  SmartRef<BundleWrapper> next(new BundleWrapper(16 * kWrapperBlock, 0));
   EXPECT_NE(next->GetData(), nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "tools/databuild/DataFolderBuild.h"
 #include "tools/hotbuild/HotBuilder.h"
 #include "tools/hotbuild/HotDescription.h"
+#include "foundation/AreaLoadTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,6 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Every file below the folder with its bytes, by relative path.
 std::map<std::string, std::string> Tree(const fs::path& folder) {

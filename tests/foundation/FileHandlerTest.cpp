@@ -15,14 +15,14 @@
 
 namespace {
 
-std::vector<std::string> gReadErrors;
-void RecordReadError(const char* path) { gReadErrors.emplace_back(path); }
+std::vector<std::string> gHandlerReadErrors;
+void RecordHandlerReadError(const char* path) { gHandlerReadErrors.emplace_back(path); }
 
 class ReadErrors : public ::testing::Test {
  protected:
   void SetUp() override {
-    gReadErrors.clear();
-    SetFileReadErrorCallback(&RecordReadError);
+    gHandlerReadErrors.clear();
+    SetFileReadErrorCallback(&RecordHandlerReadError);
   }
   void TearDown() override { SetFileReadErrorCallback(nullptr); }
 };
@@ -67,7 +67,7 @@ TEST_F(ReadErrors, ContentsAreReadOnceAndTerminated) {
   EXPECT_EQ(handler.Tell(), 2);  // the position comes back
   EXPECT_EQ(handler.GetContents("a.tdf"), first);
   EXPECT_EQ(handler.reads, 1);
-  EXPECT_TRUE(gReadErrors.empty());
+  EXPECT_TRUE(gHandlerReadErrors.empty());
 }
 
 TEST_F(ReadErrors, ContentsOfBadSizesAndShortReads) {
@@ -86,7 +86,7 @@ TEST_F(ReadErrors, ContentsOfBadSizesAndShortReads) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(text, 7), std::string("abc\0\0\0\0", 7));
 
-  EXPECT_EQ(gReadErrors, (std::vector<std::string>{"empty.tdf", "bad.tdf"}));
+  EXPECT_EQ(gHandlerReadErrors, (std::vector<std::string>{"empty.tdf", "bad.tdf"}));
 }
 
 TEST(MemoryFileHandler, SeeksStayInsideTheBlock) {

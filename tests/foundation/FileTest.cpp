@@ -12,16 +12,16 @@
 
 namespace {
 
-std::vector<std::string> gReadErrors;
-void RecordReadError(const char* path) { gReadErrors.emplace_back(path); }
+std::vector<std::string> gFileReadErrors;
+void RecordFileReadError(const char* path) { gFileReadErrors.emplace_back(path); }
 
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousRoot_ = GetFileSystem().GetDataRoot();
     GetFileSystem().SetDataRoot(folder_.Path() + "/");
-    gReadErrors.clear();
-    SetFileReadErrorCallback(&RecordReadError);
+    gFileReadErrors.clear();
+    SetFileReadErrorCallback(&RecordFileReadError);
   }
   void TearDown() override {
     SetFileReadErrorCallback(nullptr);
@@ -43,7 +43,7 @@ TEST_F(FileTest, OpenReadKeepsTheSearchCandidateAsPath) {
   char text[5] = {};
   EXPECT_EQ(file.Read(text, 4), 4);
   EXPECT_STREQ(text, "opts");
-  EXPECT_TRUE(gReadErrors.empty());
+  EXPECT_TRUE(gFileReadErrors.empty());
 }
 
 TEST_F(FileTest, MissingFileLeavesTheFileClosed) {
@@ -59,7 +59,7 @@ TEST_F(FileTest, MissingFileLeavesTheFileClosed) {
     char byte;
     EXPECT_EQ(file.Read(&byte, 1), 0);
   }
-  EXPECT_TRUE(gReadErrors.empty());  // a closed file reports nothing
+  EXPECT_TRUE(gFileReadErrors.empty());  // a closed file reports nothing
   EXPECT_FALSE(file.Printf("x"));
   EXPECT_EQ(file.Write("x", 1), 0);
 }
@@ -72,11 +72,11 @@ TEST_F(FileTest, ReadsThatDeliverNothingAreReported) {
   EXPECT_EQ(file.Read(buffer, 0), 0);
   EXPECT_EQ(file.Read(buffer, 3), 3);
   EXPECT_EQ(file.Read(buffer, 1), 0);  // at the end
-  EXPECT_EQ(gReadErrors, (std::vector<std::string>{"game:/three.bin", "game:/three.bin"}));
+  EXPECT_EQ(gFileReadErrors, (std::vector<std::string>{"game:/three.bin", "game:/three.bin"}));
 
   SetFileReadErrorCallback(nullptr);  // the quiet default again
   EXPECT_EQ(file.Read(buffer, 1), 0);
-  EXPECT_EQ(gReadErrors.size(), 2u);
+  EXPECT_EQ(gFileReadErrors.size(), 2u);
 }
 
 TEST_F(FileTest, MemoryBufferHasARoomForItsZero) {
@@ -109,7 +109,7 @@ TEST_F(FileTest, MemoryReadsAreAllOrNothing) {
   EXPECT_EQ(file.GetHandler()->Tell(), 95);
   EXPECT_EQ(file.Read(buffer, 5), 5);
   EXPECT_EQ(buffer[0], 95);
-  EXPECT_EQ(gReadErrors, (std::vector<std::string>{""}));
+  EXPECT_EQ(gFileReadErrors, (std::vector<std::string>{""}));
 
   EXPECT_FALSE(file.OpenMemory(block.data(), -1));
   EXPECT_FALSE(file.OpenMemory(nullptr, 4));

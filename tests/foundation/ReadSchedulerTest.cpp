@@ -16,19 +16,19 @@
 
 namespace {
 
-std::vector<std::string> gReadErrors;
-void RecordReadError(const char* path) { gReadErrors.emplace_back(path); }
+std::vector<std::string> gSchedulerReadErrors;
+void RecordSchedulerReadError(const char* path) { gSchedulerReadErrors.emplace_back(path); }
 
 class ReadErrorPaths {
  public:
   ReadErrorPaths() {
-    gReadErrors.clear();
-    SetFileReadErrorCallback(&RecordReadError);
+    gSchedulerReadErrors.clear();
+    SetFileReadErrorCallback(&RecordSchedulerReadError);
   }
   ~ReadErrorPaths() { SetFileReadErrorCallback(nullptr); }
   ReadErrorPaths(const ReadErrorPaths&) = delete;
   ReadErrorPaths& operator=(const ReadErrorPaths&) = delete;
-  const std::vector<std::string>& Get() const { return gReadErrors; }
+  const std::vector<std::string>& Get() const { return gSchedulerReadErrors; }
 };
 
 struct StartRecord {

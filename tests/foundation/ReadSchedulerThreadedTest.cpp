@@ -14,14 +14,14 @@
 
 namespace {
 
-std::vector<std::string> gReadErrors;
-void RecordReadError(const char* path) { gReadErrors.emplace_back(path); }
+std::vector<std::string> gThreadedReadErrors;
+void RecordThreadedReadError(const char* path) { gThreadedReadErrors.emplace_back(path); }
 
 class ReadSchedulerThreaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    gReadErrors.clear();
-    SetFileReadErrorCallback(&RecordReadError);
+    gThreadedReadErrors.clear();
+    SetFileReadErrorCallback(&RecordThreadedReadError);
   }
   void TearDown() override { SetFileReadErrorCallback(nullptr); }
 
@@ -88,7 +88,7 @@ TEST_F(ReadSchedulerThreaded, BundleReadsCompleteInTheBackground) {
     EXPECT_EQ(std::string(buffers[i].begin(), buffers[i].end()), contents[i]) << i;
   }
   EXPECT_EQ(statuses[kFiles], ReadDevice::kStatusFailed);
-  EXPECT_EQ(gReadErrors, std::vector<std::string>{folder / "Area/bundle0.hot"});
+  EXPECT_EQ(gThreadedReadErrors, std::vector<std::string>{folder / "Area/bundle0.hot"});
   EXPECT_EQ(scheduler.GetDvdDrive().GetActiveCount(), 0);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ReadSchedulerThreaded, UpdatesTheHardDiskBeforeTheDvdDrive) {
   }
   EXPECT_EQ(diskStatus, 0);
   EXPECT_EQ(dvdStatus, 0);
-  EXPECT_EQ(gReadErrors, (std::vector<std::string>{folder / "disk.bin", folder / "dvd.bin"}));
+  EXPECT_EQ(gThreadedReadErrors, (std::vector<std::string>{folder / "disk.bin", folder / "dvd.bin"}));
 }
 
 TEST_F(ReadSchedulerThreaded, CancelAndDestructionWaitForTheTransferInFlight) {
@@ -150,7 +150,7 @@ TEST_F(ReadSchedulerThreaded, CancelAndDestructionWaitForTheTransferInFlight) {
   }
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes);
-  EXPECT_TRUE(gReadErrors.empty());
+  EXPECT_TRUE(gThreadedReadErrors.empty());
 }
 
 }  // namespace

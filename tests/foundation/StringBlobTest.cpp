@@ -189,13 +189,13 @@ TEST(StringBlob, EveryTruncationFails) {
   }
 }
 
-struct DamageCase {
+struct BlobDamageCase {
   const char* what;
   std::function<void(Bytes&, const BlobLayout&)> damage;
 };
 
 TEST(StringBlob, DamagedBlobsAreRejected) {
-  const DamageCase cases[] = {
+  const BlobDamageCase cases[] = {
       {"magic", [](Bytes& b, const BlobLayout&) { b.data[3] = 'X'; }},
       {"table offset past the end",
        [](Bytes& b, const BlobLayout&) { b.PutU32(4, uint32_t(b.Size())); }},
@@ -244,7 +244,7 @@ TEST(StringBlob, DamagedBlobsAreRejected) {
   BlobLayout layout;
   const std::vector<uint8_t> image = BuildBlob(kStrings, {2, 0, 1}, 0, &layout);
   ASSERT_NE(LoadImage(image).get(), nullptr);
-  for (const DamageCase& c : cases) {
+  for (const BlobDamageCase& c : cases) {
     Bytes bytes{image};
     c.damage(bytes, layout);
     EXPECT_EQ(LoadImage(bytes.data).get(), nullptr) << c.what;

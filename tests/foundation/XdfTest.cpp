@@ -17,7 +17,7 @@ class XdfFileTest : public ::testing::Test {
   FileTestFolder folder_;
 };
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string XdfBytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) {
     out += static_cast<char>(v);
@@ -26,8 +26,8 @@ std::string Bytes(std::initializer_list<int> values) {
 }
 
 TEST(XdfEnvelope, AbcLayout) {
-  const std::string expected = Bytes({'X', 'D', 'F', ' ', 0, 0, 0, 1, 1, 0, 0, 0, 0x26, 0x01, 0, 0}) +
-                               std::string(16, '\0') + Bytes({0x61, 0x63, 0x61});
+  const std::string expected = XdfBytes({'X', 'D', 'F', ' ', 0, 0, 0, 1, 1, 0, 0, 0, 0x26, 0x01, 0, 0}) +
+                               std::string(16, '\0') + XdfBytes({0x61, 0x63, 0x61});
   EXPECT_EQ(MakeXdfEnvelope("abc"), expected);  // checksum 294 = 0x126
 }
 

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 constexpr std::uint16_t kPickup = 1u << TaddoMain::kPadPickup;
 
 // Every monster of the arena.

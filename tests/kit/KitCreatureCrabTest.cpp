@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 // Where he stands to fight: the crab faces him 0.15 ahead, close enough for his slap
 // (his radius 0.04 and the crab's 0.06) and for its pincher.
 const Vector3 kSpot(4.0f, 0.0f, 3.0f);
@@ -279,11 +279,11 @@ TEST_P(KitCreatureCrabUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
   ASSERT_TRUE(kit_.StepUntil([&] { return CrabState() == BrackishCrabMain::kStateWander; }, 120));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string CrabMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"Striking", "Dying", "CrabletsFlying"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureCrabUnload, ::testing::Values(0, 1, 2), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureCrabUnload, ::testing::Values(0, 1, 2), CrabMomentName);
 
 }  // namespace

@@ -21,14 +21,14 @@
 
 namespace {
 
-using State = KillerDilloMain::State;
+using DilloState = KillerDilloMain::State;
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 // Where the dillo stands, facing -z towards where he starts.
 const Vector3 kDilloHome(4.0f, 0.0f, 5.0f);
 // Centre to centre: within his slap's reach of the dillo (its radius 0.08, his 0.04).
-constexpr float kSlapDistance = 0.13f;
+constexpr float kDilloSlapDistance = 0.13f;
 
 class KitCreatureDillo : public hero_yard::KitHeroYard {
  protected:
@@ -107,7 +107,7 @@ TEST_F(KitCreatureDillo, ItKeepsItsOwnRadiiWhateverItsLevelDataSaysAndSavesNothi
 TEST_F(KitCreatureDillo, CloseInFrontItBitesHimForTheTablesAmount) {
   EXPECT_EQ(Dillo()->health, 2);
   // The level's load set it wandering.
-  EXPECT_EQ(DilloState(), State::kWander);
+  EXPECT_EQ(DilloState(), DilloState::kWander);
   FaceOff(0.3f);
   if (HasFatalFailure()) return;
   std::vector<int32_t> states;
@@ -119,15 +119,15 @@ TEST_F(KitCreatureDillo, CloseInFrontItBitesHimForTheTablesAmount) {
       },
       300));
   EXPECT_EQ(hero_->health, health - 1);
-  EXPECT_NE(std::find(states.begin(), states.end(), State::kBiteWindUpStraight), states.end());
-  EXPECT_EQ(states.back(), State::kBiteStraight);
+  EXPECT_NE(std::find(states.begin(), states.end(), DilloState::kBiteWindUpStraight), states.end());
+  EXPECT_EQ(states.back(), DilloState::kBiteStraight);
 }
 
 TEST_F(KitCreatureDillo, ItRollsAtHimFromAfarAndItsExplosionHurtsHimAndShakesHisCamera) {
   FaceOff(0.7f);
   if (HasFatalFailure()) return;
   const int32_t health = hero_->health;
-  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == State::kRolling; }, 120));
+  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == DilloState::kRolling; }, 120));
   ASSERT_TRUE(kit_.StepUntil([&] { return Dillo() == nullptr; }, 240));
   EXPECT_EQ(hero_->health, health - 2);
   GameCam* camera = HeroCamera();
@@ -145,20 +145,20 @@ TEST_F(KitCreatureDillo, ARollIntoTheWallBlowsItUpWithoutHurtingHimFarAway) {
   dillo->SetWorldPosition(Vector3(1.0f, 0.0f, 4.0f));
   dillo->SetRotation(Quaternion(0.0f, -0.7071068f, 0.0f, 0.7071068f));
   Script()->home = dillo->GetWorldPosition();
-  Script()->SetState(State::kIdle);
-  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == State::kRollStart; }, 60));
+  Script()->SetState(DilloState::kIdle);
+  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == DilloState::kRollStart; }, 60));
   hero_->SetWorldPosition(Vector3(6.0f, 0.0f, 6.0f));
   const int32_t health = hero_->health;
-  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == State::kRolling; }, 120));
+  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == DilloState::kRolling; }, 120));
   ASSERT_TRUE(kit_.StepUntil([&] { return Dillo() == nullptr; }, 120));
   EXPECT_EQ(hero_->health, health);
   EXPECT_FLOAT_EQ(HeroCamera()->shakeMagnitude, 0.0f);
 }
 
 TEST_F(KitCreatureDillo, HeSlapsItToDeath) {
-  for (int round = 0; round < 10 && Dillo() != nullptr && DilloState() != State::kDying; ++round) {
+  for (int round = 0; round < 10 && Dillo() != nullptr && DilloState() != DilloState::kDying; ++round) {
     SCOPED_TRACE(round);
-    FaceOff(kSlapDistance);
+    FaceOff(kDilloSlapDistance);
     if (HasFatalFailure()) return;
     const int32_t health = Dillo()->health;
     PressButtons(kAttack);
@@ -177,7 +177,7 @@ TEST_F(KitCreatureDillo, ItGloatsWhenHeDiesBesideItOutsideItsBiteAndHisRespawnRe
   if (HasFatalFailure()) return;
   hero_->health = 1;
   ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddodeath"; }, 300));
-  EXPECT_EQ(DilloState(), State::kBiteStraight);
+  EXPECT_EQ(DilloState(), DilloState::kBiteStraight);
   ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddomain" && hero_->controlEnabled; }, 900));
 
   // He runs into its back on his last point: the bump kills him and it gloats.
@@ -193,15 +193,15 @@ TEST_F(KitCreatureDillo, ItGloatsWhenHeDiesBesideItOutsideItsBiteAndHisRespawnRe
   ASSERT_TRUE(RunAt(*dillo, [&] { return TopScript() == "taddodeath"; }, 240));
   kit_.Pad(0, platform::GamePadState{});
   ASSERT_TRUE(kit_.Step(2));
-  EXPECT_EQ(DilloState(), State::kVictory);
+  EXPECT_EQ(DilloState(), DilloState::kVictory);
   EXPECT_EQ(Script()->GetUpdateCount(), 0);
 
-  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() != State::kVictory; }, 900));
+  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() != DilloState::kVictory; }, 900));
   const auto& messages = kit_.Messages();
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const KitMessage& m) {
     return m.receiver == "pitdillo" && m.number == KillerDilloMain::kMessageRespawned && !m.timed;
   }));
-  EXPECT_EQ(DilloState(), State::kIdle);
+  EXPECT_EQ(DilloState(), DilloState::kIdle);
   EXPECT_GT(Script()->GetUpdateCount(), 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(KitCreatureDillo, TheFrostDollFreezesItAndHisSpinShattersIt) {
       *dillo,
       [&] {
         const Vector3 d = dillo->GetWorldPosition() - hero_->GetWorldPosition();
-        return std::hypot(d.x, d.z) < kSlapDistance;
+        return std::hypot(d.x, d.z) < kDilloSlapDistance;
       },
       240));
   kit_.Pad(0, platform::GamePadState{});
@@ -243,7 +243,7 @@ TEST_P(KitCreatureDilloUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
     PressWhammy();
     ASSERT_TRUE(kit_.StepUntil([&] { return TopOfDillo() == "whammyresultfrozenmain"; }, 900));
   } else {
-    ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == State::kRolling; }, 120));
+    ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == DilloState::kRolling; }, 120));
     ASSERT_NE(Script()->loopSound, nullptr);
   }
 
@@ -251,18 +251,18 @@ TEST_P(KitCreatureDilloUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
   if (HasFatalFailure()) return;
   ASSERT_NE(Script(), nullptr);
   EXPECT_EQ(TopOfDillo(), "killerdillomain");
-  EXPECT_EQ(DilloState(), State::kWander);
+  EXPECT_EQ(DilloState(), DilloState::kWander);
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   FaceOff(0.3f);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == State::kBiteStraight; }, 300));
+  ASSERT_TRUE(kit_.StepUntil([&] { return DilloState() == DilloState::kBiteStraight; }, 300));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string DilloMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"Rolling", "Frozen"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureDilloUnload, ::testing::Values(0, 1), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureDilloUnload, ::testing::Values(0, 1), DilloMomentName);
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 const Vector3 kBugHome(4.0f, 0.04f, 5.0f);
 
 class KitCreatureFireBug : public hero_yard::KitHeroYard {
@@ -176,11 +176,11 @@ TEST_P(KitCreatureFireBugUnload, ALevelLoadInTheMiddleOfItsAttackEndsItCleanly) 
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->health < health; }, 600));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string FireBugMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"WindUp", "ShotFlying", "Reeling"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureFireBugUnload, ::testing::Values(0, 1, 2), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureFireBugUnload, ::testing::Values(0, 1, 2), FireBugMomentName);
 
 }  // namespace

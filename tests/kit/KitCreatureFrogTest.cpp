@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 const Vector3 kStart(2.0f, 0.0f, 2.0f);
 // Where the pit frog lands, facing +z.
 const Vector3 kLanding(9.0f, 0.0f, 10.0f);

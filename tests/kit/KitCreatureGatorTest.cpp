@@ -23,10 +23,10 @@
 
 namespace {
 
-using State = BubbaGatorMain::State;
+using GatorState = BubbaGatorMain::State;
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 // Where the gator stands, facing -z towards where he starts.
 const Vector3 kGatorHome(4.0f, 0.0f, 5.0f);
 // Centre to centre: within his slap's reach of the gator (its radius 0.12, his 0.04).
@@ -35,7 +35,7 @@ constexpr float kSlapDistance = 0.17f;
 // What each attack costs him, as the level's damage table has it.
 int32_t TableDamage(int32_t state) {
   switch (state) {
-    case State::kBellyAttack:
+    case GatorState::kBellyAttack:
       return 2;
     default:
       return 1;  // the tail, the bite, and the bump of walking into it
@@ -120,7 +120,7 @@ class KitCreatureGator : public hero_yard::KitHeroYard {
 TEST_F(KitCreatureGator, ItsAttacksCostHimTheTablesAmountsAndHeSlapsItToDeath) {
   Critter* gator = Gator();
   EXPECT_EQ(gator->health, 4);
-  EXPECT_EQ(Script()->state, State::kIdle);
+  EXPECT_EQ(Script()->state, GatorState::kIdle);
 
   // He stands before it and lets it attack: each hurt costs what the table gives that
   // attack. (The test gives him his health back each time.)
@@ -140,7 +140,7 @@ TEST_F(KitCreatureGator, ItsAttacksCostHimTheTablesAmountsAndHeSlapsItToDeath) {
   for (const Hurt& hurt : hurts_) EXPECT_EQ(hurt.amount, TableDamage(hurt.gatorState)) << hurt.gatorState;
   // Its tail, its belly or its bite did it, and more than one kind over the rounds.
   for (int32_t state : attacks) {
-    EXPECT_TRUE(state == State::kTailAttack || state == State::kBellyAttack || state == State::kBite) << state;
+    EXPECT_TRUE(state == GatorState::kTailAttack || state == GatorState::kBellyAttack || state == GatorState::kBite) << state;
   }
   std::sort(attacks.begin(), attacks.end());
   EXPECT_GT(std::unique(attacks.begin(), attacks.end()) - attacks.begin(), 1);
@@ -161,12 +161,12 @@ TEST_F(KitCreatureGator, ItsAttacksCostHimTheTablesAmountsAndHeSlapsItToDeath) {
         [&] {
           const int32_t s = Script()->state;
           const bool ready = main_->state == TaddoMain::kIdle;
-          return ready && (s == State::kBlockStart || s == State::kTailWindUp || s == State::kBellyWindUp);
+          return ready && (s == GatorState::kBlockStart || s == GatorState::kTailWindUp || s == GatorState::kBellyWindUp);
         },
         600));
     // Its knockback may have carried it off: he steps back within a slap of it.
     hero_->SetWorldPosition(Gator()->GetWorldPosition() - Vector3(0.0f, 0.0f, kSlapDistance));
-    const bool blocking = Script()->state == State::kBlockStart;
+    const bool blocking = Script()->state == GatorState::kBlockStart;
     const int32_t health = Gator()->health;
     PressButtons(kAttack);
     ASSERT_TRUE(kit_.StepUntil(
@@ -180,7 +180,7 @@ TEST_F(KitCreatureGator, ItsAttacksCostHimTheTablesAmountsAndHeSlapsItToDeath) {
       ++landed;
     }
     // A lethal slap: it plays out its death and is gone.
-    if (Gator() != nullptr && Script()->state == State::kDying) {
+    if (Gator() != nullptr && Script()->state == GatorState::kDying) {
       ASSERT_TRUE(kit_.StepUntil([&] { return Gator() == nullptr; }, 240));
     }
     kit_.Pad(0, platform::GamePadState{});
@@ -200,9 +200,9 @@ TEST_F(KitCreatureGator, ItsAttackKillsHimWithoutAVictoryButABumpFromBehindGetsO
   hero_->health = 1;
   ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddodeath"; }, 600));
   const int32_t when = Script()->state;
-  EXPECT_TRUE(when == State::kTailAttack || when == State::kBellyAttack || when == State::kBite) << when;
+  EXPECT_TRUE(when == GatorState::kTailAttack || when == GatorState::kBellyAttack || when == GatorState::kBite) << when;
   ASSERT_TRUE(kit_.Step(2));
-  EXPECT_NE(Script()->state, State::kVictory);
+  EXPECT_NE(Script()->state, GatorState::kVictory);
 
   // He respawns; the gator, never in its victory, fights on.
   ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddomain" && hero_->controlEnabled; }, 900));
@@ -220,7 +220,7 @@ TEST_F(KitCreatureGator, ItsAttackKillsHimWithoutAVictoryButABumpFromBehindGetsO
   ASSERT_TRUE(RunAt(*gator, [&] { return TopScript() == "taddodeath"; }, 240));
   kit_.Pad(0, platform::GamePadState{});
   ASSERT_TRUE(kit_.Step(2));
-  EXPECT_EQ(Script()->state, State::kVictory);
+  EXPECT_EQ(Script()->state, GatorState::kVictory);
   EXPECT_EQ(Script()->GetUpdateCount(), 0);
   // It faces him.
   const Vector3 toHero = hero_->GetWorldPosition() - gator->GetWorldPosition();
@@ -228,12 +228,12 @@ TEST_F(KitCreatureGator, ItsAttackKillsHimWithoutAVictoryButABumpFromBehindGetsO
   EXPECT_GT((facing.x * toHero.x + facing.z * toHero.z) / std::hypot(toHero.x, toHero.z), 0.99f);
 
   // His respawn (message 2) sets it back to idling, sensing again.
-  ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state != State::kVictory; }, 900));
+  ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state != GatorState::kVictory; }, 900));
   const auto& messages = kit_.Messages();
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const KitMessage& m) {
     return m.receiver == "pondgator" && m.number == BubbaGatorMain::kMessageRespawned && !m.timed;
   }));
-  EXPECT_EQ(Script()->state, State::kIdle);
+  EXPECT_EQ(Script()->state, GatorState::kIdle);
   EXPECT_GT(Script()->GetUpdateCount(), 0);
 }
 
@@ -280,18 +280,18 @@ TEST_P(KitCreatureGatorUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
       ASSERT_TRUE(kit_.StepUntil(
           [&] {
             const int32_t s = Script()->state;
-            return s == State::kTailAttack || s == State::kBellyAttack || s == State::kBite;
+            return s == GatorState::kTailAttack || s == GatorState::kBellyAttack || s == GatorState::kBite;
           },
           600));
       break;
     case 1:
       Gator()->health = 1;
-      for (int i = 0; i < 10 && Script()->state != State::kDying; ++i) {
+      for (int i = 0; i < 10 && Script()->state != GatorState::kDying; ++i) {
         PressButtons(kAttack);
-        ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state == State::kDying || main_->state == TaddoMain::kIdle; },
+        ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state == GatorState::kDying || main_->state == TaddoMain::kIdle; },
                                    120));
       }
-      ASSERT_EQ(Script()->state, State::kDying);
+      ASSERT_EQ(Script()->state, GatorState::kDying);
       break;
     default:
       PressWhammy();
@@ -308,14 +308,14 @@ TEST_P(KitCreatureGatorUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   FaceOff(0.3f);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state != State::kIdle; }, 300));
+  ASSERT_TRUE(kit_.StepUntil([&] { return Script()->state != GatorState::kIdle; }, 300));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string GatorMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"Attacking", "Dying", "Frozen"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureGatorUnload, ::testing::Values(0, 1, 2), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureGatorUnload, ::testing::Values(0, 1, 2), GatorMomentName);
 
 }  // namespace

@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 // Where he stands to fight: the imp faces him 0.12 ahead, close enough for his slap (his
 // radius 0.04 and the imp's 0.05) and for its attacks.
-const Vector3 kSpot(4.0f, 0.0f, 3.0f);
-constexpr float kApart = 0.12f;
+const Vector3 kImpSpot(4.0f, 0.0f, 3.0f);
+constexpr float kImpApart = 0.12f;
 
 // On a copy of the data: a level's end writes the tuning the tests change back to its settings.
 class KitCreatureImp : public hero_yard::KitHeroYardTuned {
@@ -60,14 +60,14 @@ class KitCreatureImp : public hero_yard::KitHeroYardTuned {
     return script != nullptr ? script->state : -100;
   }
 
-  // He stands at the spot facing +z; the imp stands kApart ahead of him facing him, at home
+  // He stands at the spot facing +z; the imp stands kImpApart ahead of him facing him, at home
   // there.
   void FaceOff() {
-    Place(kSpot);
+    Place(kImpSpot);
     if (HasFatalFailure()) return;
     Critter* imp = Imp();
     ASSERT_NE(imp, nullptr);
-    const Vector3 at = kSpot + Vector3(0.0f, 0.0f, kApart);
+    const Vector3 at = kImpSpot + Vector3(0.0f, 0.0f, kImpApart);
     imp->SetWorldPosition(at);
     imp->SetRotation(Quaternion::FromDirection(Vector3(0.0f, 0.0f, -1.0f)));
     imp->velocity = Vector3();
@@ -167,8 +167,8 @@ TEST_F(KitCreatureImp, HisDeathIsItsVictoryOnlyWhenItWasNotBusyAndItIdlesWhenHeI
       ASSERT_TRUE(kit_.Step());
       EXPECT_NE(ImpState(), ImpMain::kStateVictory);
     } else {
-      Imp()->SetWorldPosition(kSpot + Vector3(0.0f, 0.0f, 1.0f));
-      ImpScript()->home = kSpot + Vector3(0.0f, 0.0f, 1.0f);
+      Imp()->SetWorldPosition(kImpSpot + Vector3(0.0f, 0.0f, 1.0f));
+      ImpScript()->home = kImpSpot + Vector3(0.0f, 0.0f, 1.0f);
       ImpScript()->SetState(ImpMain::kStateHop);
       hero_->health = 0;
       CoreServices::GetHero().StartDeath();
@@ -241,11 +241,11 @@ TEST_P(KitCreatureImpUnload, ALevelLoadInTheMiddleOfItsActionEndsItCleanly) {
   ASSERT_TRUE(kit_.Step(30));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string ImpMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"Striking", "Dying"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureImpUnload, ::testing::Values(0, 1), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureImpUnload, ::testing::Values(0, 1), ImpMomentName);
 
 }  // namespace

@@ -18,10 +18,10 @@
 
 namespace {
 
-using State = MondoMoleMain::State;
+using MoleState = MondoMoleMain::State;
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 const Vector3 kMoleAt(2.0f, 0.0f, 3.5f);
 
 class KitCreatureMole : public hero_yard::KitHeroYard {
@@ -59,7 +59,7 @@ class KitCreatureMole : public hero_yard::KitHeroYard {
     CritterManager* critters = GetCritterManager();
     ASSERT_NE(critters, nullptr);
     critters->StartScriptsByPrefix("mole", 0);
-    ASSERT_EQ(mole_->state, State::kWaiting);
+    ASSERT_EQ(mole_->state, MoleState::kWaiting);
   }
 
   void PressButtons(std::uint16_t buttons) {
@@ -101,34 +101,34 @@ TEST_F(KitCreatureMole, ItPopsUpAsHeComesHisSlapMakesItDuckAndItsSwipeCostsHimTh
   // Far off, the started mole waits unseen.
   StartMoles();
   ASSERT_TRUE(kit_.Step(30));
-  EXPECT_EQ(mole_->state, State::kWaiting);
+  EXPECT_EQ(mole_->state, MoleState::kWaiting);
   EXPECT_TRUE(mole_->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
 
   // Right in front of it, facing it: it comes up with its mound and he slaps it.
   Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
-  ASSERT_TRUE(MoleReaches(State::kAppeared, 60));
+  ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
   EXPECT_FALSE(mole_->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_FALSE(mole_->GetMound()->TestFlags(TorvaSceneNode::kFlagHidden));
   const int32_t health = mole_->GetCritter()->health;
   ASSERT_EQ(health, 3);
   PressButtons(kAttack);
-  ASSERT_TRUE(MoleReaches(State::kDamaged, 30));
+  ASSERT_TRUE(MoleReaches(MoleState::kDamaged, 30));
   EXPECT_EQ(mole_->GetCritter()->health, health - 1);
-  ASSERT_TRUE(MoleReaches(State::kHidden, 120));
+  ASSERT_TRUE(MoleReaches(MoleState::kHidden, 120));
   EXPECT_TRUE(mole_->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
 
   // It stays under while he is near; he walks off and back, and it comes up and swipes.
   Place(Vector3(2.0f, 0.0f, 1.0f));
-  ASSERT_TRUE(MoleReaches(State::kWaiting, 30));
+  ASSERT_TRUE(MoleReaches(MoleState::kWaiting, 30));
   const int32_t heroHealth = hero_->health;
   Place(kMoleAt - Vector3(0.0f, 0.0f, 0.6f));
-  ASSERT_TRUE(MoleReaches(State::kStruck, 240));
-  EXPECT_TRUE(Saw(State::kPreAttack));
-  EXPECT_TRUE(Saw(State::kAttack));
+  ASSERT_TRUE(MoleReaches(MoleState::kStruck, 240));
+  EXPECT_TRUE(Saw(MoleState::kPreAttack));
+  EXPECT_TRUE(Saw(MoleState::kAttack));
   ASSERT_TRUE(kit_.Step(2));
   EXPECT_EQ(hero_->health, heroHealth - 1);
   // After the swipe it rests and watches him again.
-  ASSERT_TRUE(MoleReaches(State::kWatching, 120));
+  ASSERT_TRUE(MoleReaches(MoleState::kWatching, 120));
 }
 
 // It gloats over him only when he dies while it watches or gets ready: a death from its
@@ -152,13 +152,13 @@ TEST_F(KitCreatureMole, ItGloatsOverHisDeathOnlyFromItsWatchfulStatesAndDucksWhe
     } else {
       // Beyond its reach it only watches him; there his life runs out.
       Place(kMoleAt - Vector3(0.0f, 0.0f, 1.1f));
-      ASSERT_TRUE(MoleReaches(State::kWatching, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kWatching, 60));
       hero_->health = 0;
       hero_->StartDeath();
     }
     ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddodeath"; }, 600));
     ASSERT_TRUE(kit_.Step(2));
-    EXPECT_EQ(mole_->state == State::kGloating, !c.bySwipe) << mole_->state;
+    EXPECT_EQ(mole_->state == MoleState::kGloating, !c.bySwipe) << mole_->state;
     seen_.clear();
     // He respawns and fades in: a gloating mole goes straight under.
     ASSERT_TRUE(kit_.StepUntil(
@@ -168,18 +168,18 @@ TEST_F(KitCreatureMole, ItGloatsOverHisDeathOnlyFromItsWatchfulStatesAndDucksWhe
         },
         900));
     if (c.bySwipe) {
-      EXPECT_FALSE(Saw(State::kGloating));
+      EXPECT_FALSE(Saw(MoleState::kGloating));
       continue;
     }
-    ASSERT_TRUE(MoleReaches(State::kHidden, 240));
-    EXPECT_EQ(seen_, (std::vector<int32_t>{State::kGloating, State::kDisappearing, State::kHidden}));
+    ASSERT_TRUE(MoleReaches(MoleState::kHidden, 240));
+    EXPECT_EQ(seen_, (std::vector<int32_t>{MoleState::kGloating, MoleState::kDisappearing, MoleState::kHidden}));
   }
 }
 
 TEST_F(KitCreatureMole, TheFrostDollFinishesTheMoleAndItsMoundGoesWithIt) {
   StartMoles();
   Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
-  ASSERT_TRUE(MoleReaches(State::kAppeared, 60));
+  ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
   hero_->SetBeadBarCount(2);
   hero_->AddPower("whammyfrostdoll", true);
   hero_->FillBeadsToNextBar();
@@ -209,30 +209,30 @@ TEST_P(KitCreatureMoleReload, ALevelLoadInTheMiddleOfItsMovesLeavesAFreshMoleAnd
   StartMoles();
   const int32_t moment = GetParam();
   switch (moment) {
-    case State::kAppearing:
+    case MoleState::kAppearing:
       Place(kMoleAt - Vector3(0.0f, 0.0f, 1.1f));
-      ASSERT_TRUE(MoleReaches(State::kAppearing, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kAppearing, 60));
       break;
-    case State::kAttack:
+    case MoleState::kAttack:
       Place(kMoleAt - Vector3(0.0f, 0.0f, 0.6f));
-      ASSERT_TRUE(MoleReaches(State::kAttack, 240));
+      ASSERT_TRUE(MoleReaches(MoleState::kAttack, 240));
       break;
-    case State::kDisappearing:
+    case MoleState::kDisappearing:
       Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
-      ASSERT_TRUE(MoleReaches(State::kAppeared, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
       PressButtons(kAttack);
-      ASSERT_TRUE(MoleReaches(State::kDisappearing, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kDisappearing, 60));
       break;
-    case State::kDying:
+    case MoleState::kDying:
       Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
-      ASSERT_TRUE(MoleReaches(State::kAppeared, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
       mole_->GetCritter()->health = 1;
       PressButtons(kAttack);
-      ASSERT_TRUE(MoleReaches(State::kDying, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kDying, 60));
       break;
     default: {
       Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
-      ASSERT_TRUE(MoleReaches(State::kAppeared, 60));
+      ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
       hero_->SetBeadBarCount(2);
       hero_->AddPower("whammyfrostdoll", true);
       hero_->FillBeadsToNextBar();
@@ -257,18 +257,18 @@ TEST_P(KitCreatureMoleReload, ALevelLoadInTheMiddleOfItsMovesLeavesAFreshMoleAnd
   // The new mole plays on.
   StartMoles();
   Place(kMoleAt - Vector3(0.0f, 0.0f, 1.1f));
-  EXPECT_TRUE(MoleReaches(State::kAppeared, 60));
+  EXPECT_TRUE(MoleReaches(MoleState::kAppeared, 60));
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int32_t>& info) {
+std::string MoleMomentName(const ::testing::TestParamInfo<int32_t>& info) {
   switch (info.param) {
-    case State::kAppearing:
+    case MoleState::kAppearing:
       return "Appearing";
-    case State::kAttack:
+    case MoleState::kAttack:
       return "Swiping";
-    case State::kDisappearing:
+    case MoleState::kDisappearing:
       return "Ducking";
-    case State::kDying:
+    case MoleState::kDying:
       return "Dying";
     default:
       return "WhammyHeld";
@@ -276,8 +276,8 @@ std::string MomentName(const ::testing::TestParamInfo<int32_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureMoleReload,
-                         ::testing::Values(State::kAppearing, State::kAttack, State::kDisappearing, State::kDying,
+                         ::testing::Values(MoleState::kAppearing, MoleState::kAttack, MoleState::kDisappearing, MoleState::kDying,
                                            -1),
-                         MomentName);
+                         MoleMomentName);
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+using hero_yard::kAttack;
+using hero_yard::kSpin;
 // The centre of the roach's flight circle (radius 0.5).
 const Vector3 kPathCentre(4.0f, 0.0f, 5.0f);
 
@@ -192,11 +192,11 @@ TEST_P(KitCreatureRoachUnload, ALevelLoadWhileABombTicksOrBlastsEndsItCleanly) {
   BombLanded();
 }
 
-std::string MomentName(const ::testing::TestParamInfo<int>& info) {
+std::string RoachMomentName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"Ticking", "Blasting"};
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureRoachUnload, ::testing::Values(0, 1), MomentName);
+INSTANTIATE_TEST_SUITE_P(Moments, KitCreatureRoachUnload, ::testing::Values(0, 1), RoachMomentName);
 
 }  // namespace

@@ -34,9 +34,9 @@ namespace {
 
 using hero_yard::KitHeroYard;
 
-constexpr int kDoorOpen = 1;
+constexpr int kObjectsDoorOpen = 1;
 
-CritterMain* ScriptOf(Critter* critter) {
+CritterMain* ObjectsScriptOf(Critter* critter) {
   return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
 }
 
@@ -161,7 +161,7 @@ class KitDemoObjects : public KitHeroYard {
   // this stop, A; the trolley runs its arrival here, and no level loads.
   void RideWithinTheCourtyard() {
     TrolleyRegistry& registry = TrolleyRegistry::Get();
-    auto* trolley = dynamic_cast<TrolleyMain*>(ScriptOf(Placed("trolley")));
+    auto* trolley = dynamic_cast<TrolleyMain*>(ObjectsScriptOf(Placed("trolley")));
     Critter* pad = Placed("trolleyPadCourtyard");
     ASSERT_NE(trolley, nullptr);
     ASSERT_NE(pad, nullptr);
@@ -257,8 +257,8 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   if (HasFatalFailure()) return;
 
   // The last page brings the mystery box; its pad opens it and lets the bug out.
-  auto* box = dynamic_cast<MysteryBoxMain*>(ScriptOf(Placed("mysteryBox")));
-  auto* bug = dynamic_cast<GoldenJuneBugMain*>(ScriptOf(Placed("GoldenJuneBug")));
+  auto* box = dynamic_cast<MysteryBoxMain*>(ObjectsScriptOf(Placed("mysteryBox")));
+  auto* bug = dynamic_cast<GoldenJuneBugMain*>(ObjectsScriptOf(Placed("GoldenJuneBug")));
   ASSERT_NE(box, nullptr);
   ASSERT_NE(bug, nullptr);
   ASSERT_TRUE(
@@ -274,16 +274,16 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_EQ(hero_->fields.beads, hero_->maxBeads);
 
   // The lever on the gatehouse wall opens the gate in the south wall.
-  CritterMain* gate = ScriptOf(Placed("switchGate"));
-  auto* lever = dynamic_cast<SwitchMain*>(ScriptOf(Placed("wallSwitch")));
+  CritterMain* gate = ObjectsScriptOf(Placed("switchGate"));
+  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("wallSwitch")));
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(lever, nullptr);
-  ASSERT_NE(gate->state, kDoorOpen);
+  ASSERT_NE(gate->state, kObjectsDoorOpen);
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
   UsePad("wallSwitchPad", "wallSwitch");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(kit_.StepUntil([&] { return lever->state == SwitchMain::kStateDown; }, 120));
-  ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kDoorOpen; }, 600));
+  ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kObjectsDoorOpen; }, 600));
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
 
   // The courtyard's stop: its sign tagged it as he came by on his way to the box; with no

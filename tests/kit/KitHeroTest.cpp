@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int16_t kFullStick = 32767;
+constexpr std::int16_t kHeroFullStick = 32767;
 
 class KitRealHero : public KitCourtyardHero {
  protected:
@@ -59,7 +59,7 @@ TEST_F(KitRealHero, TheLevelsTaddoIsTheRealHeroTheGameTalksTo) {
 TEST_F(KitRealHero, TheStickRunsHimAndTheJumpButtonLiftsHimToTheJumpHeight) {
   // A second of full stick: up to his run speed, and no further than that speed takes him.
   const Vector3 start = hero_->GetWorldPosition();
-  HoldPad(kFullStick, 0, 60);
+  HoldPad(kHeroFullStick, 0, 60);
   EXPECT_NEAR(hero_->currentSpeed, hero_->runSpeed, 1e-4f);
   const Vector3 ran = hero_->GetWorldPosition();
   const float distance = std::hypot(ran.x - start.x, ran.z - start.z);

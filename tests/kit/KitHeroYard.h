@@ -26,6 +26,9 @@
 namespace hero_yard {
 
 inline constexpr std::int16_t kFullStick = 32767;
+// The attack and spin buttons as a pad's button bits.
+inline constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+inline constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
 
 class KitHeroYard : public ::testing::Test {
  protected:

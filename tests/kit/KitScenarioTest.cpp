@@ -11,7 +11,7 @@
 namespace {
 
 // The middle of the courtyard's area exit, a thin wall across the way east.
-const Vector3 kExitToMarket{27.5f, 1.5f, 12.0f};
+const Vector3 kScenarioExitToMarket{27.5f, 1.5f, 12.0f};
 
 TEST(KitScenario, ContinuingRestoresWhatTheSaveHad) {
   FileTestFolder folder;
@@ -35,9 +35,9 @@ TEST(KitScenario, ContinuingRestoresWhatTheSaveHad) {
     kit.Hero().GivePower(kMoveBoomerang);
     // He walks through the courtyard's exit to the market street: it sends him on as he
     // leaves it.
-    kit.Hero().Move(kExitToMarket);
+    kit.Hero().Move(kScenarioExitToMarket);
     ASSERT_TRUE(kit.Step(1));
-    kit.Hero().Move(kExitToMarket + Vector3{2.0f, 0.0f, 0.0f});
+    kit.Hero().Move(kScenarioExitToMarket + Vector3{2.0f, 0.0f, 0.0f});
     ASSERT_TRUE(kit.StepUntil([&kit] { return kit.CurrentZone() == "marketstreet"; }, 600)) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded());
     ASSERT_TRUE(kit.Step(10));

@@ -21,7 +21,7 @@ namespace {
 // walls are warm.
 bool Bluish(const GlPixel& c) { return c.b > c.r + 30.0f && c.b > c.g; }
 
-float Difference(const GlPixel& a, const GlPixel& b) {
+float TraversalDifference(const GlPixel& a, const GlPixel& b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
@@ -102,7 +102,7 @@ TEST_F(KitTraversalGl, AfterThePullInBehindTheScreenWallHeIsSeenInTheMiddleOfThe
       const GlPixel b = without.At(x, y);
       ++total;
       if (Bluish(b)) ++blueWithout;
-      if (Bluish(a) && Difference(a, b) > 60.0f) ++his;
+      if (Bluish(a) && TraversalDifference(a, b) > 60.0f) ++his;
     }
   }
   EXPECT_EQ(blueWithout, 0);

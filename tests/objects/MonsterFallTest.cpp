@@ -24,7 +24,7 @@ namespace {
 
 using collide_test::MakeFloor;
 
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kFallStep = 1.0f / 30.0f;
 constexpr uint32_t kKill = 0x400;
 
 class SceneClock final : public GameClockSource {
@@ -35,7 +35,7 @@ class SceneClock final : public GameClockSource {
 };
 
 // Logs the messages it is sent, with the sender's class, before the base handles them.
-class LoggingMonster : public MonsterMain {
+class FallLoggingMonster : public MonsterMain {
  public:
   using MonsterMain::MonsterMain;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override {
@@ -80,7 +80,7 @@ class MonsterWorld : public critter_test::CritterWorld {
   }
 
   // A "crab" critter in the scene with a logging monster script.
-  LoggingMonster* AddMonster(const Vector3& at) {
+  FallLoggingMonster* AddMonster(const Vector3& at) {
     auto* node = new Critter();
     node->SetName("crab1");
     node->SetTypeName("crab");
@@ -90,16 +90,16 @@ class MonsterWorld : public critter_test::CritterWorld {
     node->SetRadius(0.25f);
     node->health = node->maxHealth = 3;
     engine->GetSceneManager()->AddNode(node, 0);
-    auto* monster = new LoggingMonster(node);
+    auto* monster = new FallLoggingMonster(node);
     node->AttachScript(monster);
     return monster;
   }
 
   // One frame of the scene: scripts, timers, nodes and their late update.
   void Frame() {
-    clock.step = kStep;
-    clock.time += kStep;
-    sceneClock.time += kStep;
+    clock.step = kFallStep;
+    clock.time += kFallStep;
+    sceneClock.time += kFallStep;
     engine->GetSceneManager()->Update();
     Flush();
   }
@@ -126,7 +126,7 @@ using MonsterFalls = MonsterWorld;
 
 TEST_F(MonsterFalls, AKillSurfaceDropsItForTwoSecondsThenItDies) {
   SetWorld(MakeFloor(0.0f, 10.0f, kKill));
-  LoggingMonster* monster = AddMonster(Vector3(0.0f, 0.05f, 0.0f));
+  FallLoggingMonster* monster = AddMonster(Vector3(0.0f, 0.05f, 0.0f));
   auto* crab = static_cast<Critter*>(monster->GetNode());
   monster->EnableUpdate();
   crab->velocity = Vector3(0.0f, -3.0f, 0.0f);
@@ -143,12 +143,12 @@ TEST_F(MonsterFalls, AKillSurfaceDropsItForTwoSecondsThenItDies) {
     ++frames;
     if (frames == 30) {
       // Straight down at gravity from the speed it had, through the floor.
-      const float drop = startSpeed * 30 * kStep - 10.0f * kStep * kStep * 30 * 31 / 2;
+      const float drop = startSpeed * 30 * kFallStep - 10.0f * kFallStep * kFallStep * 30 * 31 / 2;
       EXPECT_NEAR(crab->GetWorldPosition().y, startY + drop, 1e-3f);
       EXPECT_EQ(crab->velocity.x, 0.0f);
     }
   }
-  EXPECT_NEAR(frames * kStep, MonsterFall::kFallSeconds, 1.5f * kStep);
+  EXPECT_NEAR(frames * kFallStep, MonsterFall::kFallSeconds, 1.5f * kFallStep);
   EXPECT_EQ(monster->log, (std::vector<std::string>{"20 -1 from monsterfall"}));
   EXPECT_TRUE(crab->killDone);
   // Kept after death: hidden at home.
@@ -159,7 +159,7 @@ TEST_F(MonsterFalls, AKillSurfaceDropsItForTwoSecondsThenItDies) {
 using MonsterExplodes = MonsterWorld;
 
 TEST_F(MonsterExplodes, WithoutGibletModelsOnlyTheEffectPlays) {
-  LoggingMonster* monster = AddMonster(Vector3(1.0f, 2.0f, 3.0f));
+  FallLoggingMonster* monster = AddMonster(Vector3(1.0f, 2.0f, 3.0f));
   monster->Explode();
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   ASSERT_NE(particles, nullptr);
@@ -168,7 +168,7 @@ TEST_F(MonsterExplodes, WithoutGibletModelsOnlyTheEffectPlays) {
 }
 
 TEST_F(MonsterExplodes, GibletsStartAtTheMonsterWithOnePiecePerBone) {
-  LoggingMonster* monster = AddMonster(Vector3(1.0f, 2.0f, 3.0f));
+  FallLoggingMonster* monster = AddMonster(Vector3(1.0f, 2.0f, 3.0f));
   *monster->GetNode()->GetScale() = Vector3(2.0f, 2.0f, 2.0f);
   monster->gibletModels = {AddModel("crab_giblets001_base", 5)};
   monster->Explode();
@@ -230,13 +230,13 @@ TEST_F(GibletPieces, ARestingPieceStaysAndTheNodeFadesOutInASecond) {
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(piece.offset.y, rested.y);
   EXPECT_TRUE(giblets->TestFlags(TorvaSceneNode::kFlagTranslucent));
-  EXPECT_NEAR(static_cast<float>(giblets->GetParamInt(0)), (1.0f - 11 * kStep) * 255.0f, 1.0f);
+  EXPECT_NEAR(static_cast<float>(giblets->GetParamInt(0)), (1.0f - 11 * kFallStep) * 255.0f, 1.0f);
   int frames = 11;
   while (!Giblets().empty() && frames < 100) {
     Frame();
     ++frames;
   }
-  EXPECT_NEAR(frames * kStep, 1.0f, 1.5f * kStep);
+  EXPECT_NEAR(frames * kFallStep, 1.0f, 1.5f * kFallStep);
 }
 
 TEST_F(GibletPieces, OnlyBonesFromTheThirdOnFly) {

@@ -48,13 +48,13 @@ class CountingWeapon final : public WeaponMain {
   std::vector<Critter*> killed;
 };
 
-constexpr const char* kDamage = "[test] { [crab] { [blast] { damage = 1; } } }";
+constexpr const char* kWeaponDamage = "[test] { [crab] { [blast] { damage = 1; } } }";
 
 class WeaponMainTest : public carried_test::CarriedWorld {
  protected:
   void SetUp() override {
     CarriedWorld::SetUp();
-    const std::unique_ptr<TextData> file = TextData::CreateFromText(kDamage, "damage");
+    const std::unique_ptr<TextData> file = TextData::CreateFromText(kWeaponDamage, "damage");
     manager.LoadDamageTable(*file, "test");
   }
 

@@ -9,7 +9,7 @@ namespace {
 
 class GpuGlResource : public GpuGlTest {};
 
-constexpr std::uint32_t kRed = Rgba(255, 0, 0);
+constexpr std::uint32_t kResourceRed = Rgba(255, 0, 0);
 constexpr std::uint32_t kGreen = Rgba(0, 255, 0);
 constexpr std::uint32_t kBlue = Rgba(0, 0, 255);
 constexpr std::uint32_t kWhite = Rgba(255, 255, 255);
@@ -50,7 +50,7 @@ TEST_F(GpuGlResource, TextureRowZeroIsTheTopAndSlotsMapToTheSamplersUnit) {
     context_->SetSamplers(GpuShaderStage::Pixel, 0, 2, samplers);
     context_->SetShaderResources(GpuShaderStage::Pixel, 2, 1, &raw);
     const auto bytes = DrawQuad(ps.get());
-    EXPECT_EQ(Texel(bytes, kSize, 20, 20), kRed);
+    EXPECT_EQ(Texel(bytes, kSize, 20, 20), kResourceRed);
     EXPECT_EQ(Texel(bytes, kSize, 44, 20), kGreen);
     EXPECT_EQ(Texel(bytes, kSize, 20, 44), kBlue);
     EXPECT_EQ(Texel(bytes, kSize, 44, 44), kWhite);
@@ -170,7 +170,7 @@ TEST_F(GpuGlResource, CompressedBlocksUploadSampleAndReadBackUnchanged) {
   auto ps = PixelShader(kTexturePs, {{"gTexture", 0, 0, 0, GpuViewDimension::Texture2D}});
   GpuShaderResourceView* raw = view.get();
   context_->SetShaderResources(GpuShaderStage::Pixel, 0, 1, &raw);
-  EXPECT_EQ(Texel(DrawQuad(ps.get()), kSize, 30, 30), kRed);
+  EXPECT_EQ(Texel(DrawQuad(ps.get()), kSize, 30, 30), kResourceRed);
 }
 
 TEST_F(GpuGlResource, PackedPairsConvertOnEveryUploadAndStayOffTheCpu) {
@@ -317,7 +317,7 @@ TEST_F(GpuGlResource, PresentShowsRowZeroAtTheTopOfTheWindow) {
   ASSERT_TRUE(ReadGlWindowPixels(*swapChain_, pixels, width, height));
   ASSERT_EQ(width, kSize);
   ASSERT_EQ(height, kSize);
-  EXPECT_EQ(Texel(pixels, width, 10, 3), kRed);
+  EXPECT_EQ(Texel(pixels, width, 10, 3), kResourceRed);
   EXPECT_EQ(Texel(pixels, width, 10, 40), kGreen);
   EXPECT_EQ(device_->GetDeviceRemovedReason(), GpuResult::Ok);
 

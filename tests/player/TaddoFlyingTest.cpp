@@ -19,7 +19,7 @@
 namespace {
 
 constexpr float kGravity = 6.5f;
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kFlyingStep = 1.0f / 30.0f;
 
 float Len(const Vector3& v) { return std::sqrt(v.LengthSquared()); }
 
@@ -47,8 +47,8 @@ class TaddoFlyingTest : public camera_test::HeroCameraFixture {
 
   // One frame of the game clock: the timed messages, then the flight's update while it lives.
   void Frame(TaddoFlying* flying) {
-    clock.step = kStep;
-    input->gameTimeF += kStep;
+    clock.step = kFlyingStep;
+    input->gameTimeF += kFlyingStep;
     ScriptManager::Instance().DispatchTimedMessages();
     if (hero->GetScript() == flying && flying->IsAlive()) flying->Update();
   }
@@ -83,7 +83,7 @@ TEST_F(TaddoFlyingTest, ALaunchTakesTheCameraBehindHimAlongHisFlightAndControlFr
   const Vector3 along = hero->velocity * (1.0f / Len(hero->velocity));
   EXPECT_NEAR(Len(Position() - (start - along)), 0.0f, 1e-5f);
   EXPECT_LT(hero->velocity.y, 3.0f);
-  EXPECT_NEAR(hero->velocity.y, 3.0f - 0.22f * kGravity * kStep, 1e-4f);
+  EXPECT_NEAR(hero->velocity.y, 3.0f - 0.22f * kGravity * kFlyingStep, 1e-4f);
 
   flying->End();
   EXPECT_TRUE(hero->controlEnabled);

@@ -142,7 +142,7 @@ class TaddoHangTest : public hero_test::HeroFixture {
     if (auto* hang = dynamic_cast<TaddoHang*>(hero->GetScript())) hang->Kill();
   }
 
-  gator_node_test::RecordingServices services;
+  gator_node_test::GatorRecordingServices services;
   std::unique_ptr<MaterialCache> materials;
   std::vector<std::unique_ptr<GatorModel>> models;
   InputManager* input = nullptr;

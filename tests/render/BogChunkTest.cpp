@@ -35,7 +35,7 @@ BogBuilder::SortItem Item(uint16_t material, uint16_t a, uint16_t b, uint16_t c)
 }
 
 // A quad at depth z across x in [x0, x0 + 1].
-void AddQuadAt(BogBuilder::Chunk& chunk, float x0, float z, uint32_t material) {
+void AddBogQuadAt(BogBuilder::Chunk& chunk, float x0, float z, uint32_t material) {
   const Vector3 corners[4] = {{x0, 0.0f, z}, {x0 + 1.0f, 0.0f, z}, {x0 + 1.0f, 1.0f, z}, {x0, 1.0f, z}};
   chunk.AddQuad(corners, material);
 }
@@ -44,7 +44,7 @@ void AddQuadAt(BogBuilder::Chunk& chunk, float x0, float z, uint32_t material) {
 // (items 3 / 4), its back child on x = 0 as well (items 5 / 6). Each item's material names it.
 BogBuilder::Chunk TreeChunk() {
   BogBuilder::Chunk chunk;
-  AddQuadAt(chunk, 0.0f, 0.0f, 1);
+  AddBogQuadAt(chunk, 0.0f, 0.0f, 1);
   chunk.planes = {Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(1.0f, 0.0f, 0.0f, 0.0f)};
   chunk.nodes.resize(3);
   chunk.nodes[0].plane = 0;
@@ -72,8 +72,8 @@ std::vector<uint16_t> Walk(const BogChunk& chunk, const Vector3& point, size_t r
 
 TEST(BogChunk, ContainerListsItsChunksAndRejectsBadTables) {
   BogBuilder builder;
-  AddQuadAt(builder.AddChunk(), 0.0f, 1.0f, 0);
-  AddQuadAt(builder.AddChunk(), 0.0f, 2.0f, 0);
+  AddBogQuadAt(builder.AddChunk(), 0.0f, 1.0f, 0);
+  AddBogQuadAt(builder.AddChunk(), 0.0f, 2.0f, 0);
   std::vector<uint8_t> container = builder.Build();
   std::vector<std::span<const uint8_t>> chunks;
   ASSERT_TRUE(BogImage::ReadContainer(container, chunks));
@@ -101,7 +101,7 @@ TEST(BogChunk, ContainerListsItsChunksAndRejectsBadTables) {
 
 TEST(BogChunk, CountsTrianglesAndBuildsBillboardRecords) {
   BogBuilder::Chunk built;
-  AddQuadAt(built, 0.0f, 1.0f, 3);
+  AddBogQuadAt(built, 0.0f, 1.0f, 3);
   const Vector3 corners[4] = {{-1.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 5.0f}, {1.0f, 2.0f, 5.0f}, {-1.0f, 2.0f, 5.0f}};
   built.AddBillboard({0.0f, 1.0f, 5.0f}, corners, 0, {1.0f, 0.5f, 0.0f});
   const std::vector<uint8_t> image = built.Build();
@@ -140,7 +140,7 @@ TEST_F(BogChunkBuffers, TrianglesGetDynamicBuffersAndBillboardsTheirOwn) {
   world->SetDevice(renderer_->GetDevice());
 
   BogBuilder::Chunk built;
-  AddQuadAt(built, 0.0f, 1.0f, 0);
+  AddBogQuadAt(built, 0.0f, 1.0f, 0);
   const Vector3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   built.AddBillboard({0, 0, 0}, corners, 0);
   const std::vector<uint8_t> image = built.Build();
@@ -179,7 +179,7 @@ TEST_F(BogChunkBuffers, CorruptImagesGiveEmptyChunks) {
   world->SetDevice(renderer_->GetDevice());
 
   BogBuilder::Chunk built = TreeChunk();
-  AddQuadAt(built, 2.0f, 3.0f, 0);
+  AddBogQuadAt(built, 2.0f, 3.0f, 0);
   BogBuilder::Chunk::Layout layout;
   const std::vector<uint8_t> good = built.Build(&layout);
   const uint32_t root = layout.nodeOffsets[0];
@@ -349,8 +349,8 @@ TEST(BogChunk, VisibleListMatchesABruteForceDepthOrder) {
 
 TEST(BogChunk, JobListsEachEntrysIndicesAtItsPosition) {
   BogBuilder::Chunk built;
-  AddQuadAt(built, 0.0f, 5.0f, 1);
-  AddQuadAt(built, 0.0f, 2.0f, 2);
+  AddBogQuadAt(built, 0.0f, 5.0f, 1);
+  AddBogQuadAt(built, 0.0f, 2.0f, 2);
   const Vector3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   built.AddBillboard({0.0f, 0.0f, 9.0f}, corners, 0);
   const std::vector<uint8_t> image = built.Build();

@@ -306,11 +306,11 @@ TEST(BuiltInShadersEffects, SimplexNoiseIsZeroAtGridCornersAndBoundedElsewhere) 
 
 namespace {
 
-using Rgba = GlPixel;
+using EffectsRgba = GlPixel;
 
 constexpr int kImageSize = 4;
 constexpr std::uint32_t kClearColour = 0xFF102030u;
-const Rgba kClearPixel{16, 32, 48, 255};
+const EffectsRgba kClearPixel{16, 32, 48, 255};
 
 // A small image whose every texel differs from the others, RGBA bytes, rows top first.
 std::vector<std::uint8_t> DistinctTexels() {
@@ -333,9 +333,9 @@ struct GaussianSetup {
 
 // The blur of pixel (x, y) of a kImageSize-square target over the same-size image with
 // wrapping texel-centre reads: the sum of kernel[i] x image(pixel + offset(i)).
-Rgba GaussianReference(const std::vector<std::uint8_t>& texels, const GaussianSetup& setup, float vertexAlpha, int x,
+EffectsRgba GaussianReference(const std::vector<std::uint8_t>& texels, const GaussianSetup& setup, float vertexAlpha, int x,
                        int y) {
-  Rgba sum;
+  EffectsRgba sum;
   for (int i = 0; i < setup.kernelSize; ++i) {
     const GaussianTapSource source = GaussianTapOffsetSource(vertexAlpha, i);
     const float* offset = source.table == GaussianTapSource::kHorizontal ? setup.horizontal[source.index]
@@ -371,13 +371,13 @@ protected:
     Context().SetShaderConstants(kVSConst, 12, &identity.m[0][0], 4);   // gWorldMatrix
   }
 
-  Rgba Texel(const std::vector<std::uint8_t>& texels, int x, int y) const {
+  EffectsRgba Texel(const std::vector<std::uint8_t>& texels, int x, int y) const {
     const std::uint8_t* t = &texels[(static_cast<std::size_t>(y) * kImageSize + x) * 4];
     return {static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]), static_cast<float>(t[3])};
   }
 
-  void ExpectPixel(const std::vector<Rgba>& pixels, int x, int y, const Rgba& expected, float tolerance = 2.0f) {
-    const Rgba got = pixels[static_cast<std::size_t>(y) * kImageSize + x];
+  void ExpectPixel(const std::vector<EffectsRgba>& pixels, int x, int y, const EffectsRgba& expected, float tolerance = 2.0f) {
+    const EffectsRgba got = pixels[static_cast<std::size_t>(y) * kImageSize + x];
     const bool near = std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
                       std::abs(got.b - expected.b) <= tolerance && std::abs(got.a - expected.a) <= tolerance;
     EXPECT_TRUE(near) << "pixel " << x << "," << y << " is " << got << ", expected " << expected;
@@ -421,14 +421,14 @@ TEST_F(BuiltInShadersEffectsGl, GaussianBlurReadsTheTableTheVertexAlphaPicks) {
   v.AddQuad(-1.0f, 1.0f, 1.0f, 0.0f, 0x00FFFFFFu);  // alpha 0: horizontal
   v.AddQuad(-1.0f, 0.0f, 1.0f, -1.0f, 0xFFFFFFFFu);  // alpha 1: vertical
   Context().DrawPrimitiveUP(4, v.Count(), v.Data(), 24);
-  const std::vector<Rgba> pixels = ReadTarget();
+  const std::vector<EffectsRgba> pixels = ReadTarget();
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kImageSize * kImageSize));
 
   for (int y = 0; y < kImageSize; ++y) {
     for (int x = 0; x < kImageSize; ++x) {
       const float alpha = y < kImageSize / 2 ? 0.0f : 1.0f;
-      const Rgba expected = GaussianReference(texels, setup, alpha, x, y);
-      const Rgba got = pixels[static_cast<std::size_t>(y) * kImageSize + x];
+      const EffectsRgba expected = GaussianReference(texels, setup, alpha, x, y);
+      const EffectsRgba got = pixels[static_cast<std::size_t>(y) * kImageSize + x];
       EXPECT_NEAR(got.r, expected.r, 2.0f) << "pixel " << x << "," << y << " " << got << " vs " << expected;
       EXPECT_NEAR(got.g, expected.g, 2.0f) << "pixel " << x << "," << y << " " << got << " vs " << expected;
       EXPECT_NEAR(got.b, expected.b, 2.0f) << "pixel " << x << "," << y << " " << got << " vs " << expected;
@@ -468,7 +468,7 @@ TEST_F(BuiltInShadersEffectsGl, PointSpritesSpanHalfTheirSizeAndReadSlotThree) {
   Context().SelectTechnique(kTechniquePointSprite);
   Context().SelectPixelShader(kPixelShaderPointSprite);
   Context().DrawPrimitiveUP(4, 6, bytes.data(), 36);
-  const std::vector<Rgba> pixels = ReadTarget();
+  const std::vector<EffectsRgba> pixels = ReadTarget();
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kImageSize * kImageSize));
   for (int y = 0; y < kImageSize; ++y) {
     for (int x = 0; x < kImageSize; ++x) ExpectPixel(pixels, x, y, Texel(texels, x, y));
@@ -517,7 +517,7 @@ TEST_F(BuiltInShadersEffectsGl, Billboard1PointsBecomeTexturedQuadsThroughTheGeo
   renderer_->GetDeviceContext()->Draw(1, 0);
   Context().SelectGeometryShader(RenderContext::kNoShader);
   Context().SetVertexBuffer(nullptr, 0);
-  const std::vector<Rgba> pixels = ReadTarget();
+  const std::vector<EffectsRgba> pixels = ReadTarget();
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kImageSize * kImageSize));
 
   for (int y = 0; y < kImageSize; ++y) {
@@ -577,17 +577,17 @@ TEST_F(BuiltInShadersEffectsGl, SpotlightConesFollowTheFacingAndTheNoise) {
   draw(kPixelShaderSpotlightCone, 6);
   draw(kPixelShaderSpotlightEndCap, 12);
   Context().SetVertexBuffer(nullptr, 0);
-  const std::vector<Rgba> pixels = ReadTarget();
+  const std::vector<EffectsRgba> pixels = ReadTarget();
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kImageSize * kImageSize));
 
   const float n = (SimplexNoise2D(0.0f, noiseZ) + 1.0f) * 0.5f;
   const float alpha = vertexAlpha * colour[3];
   const float coneAlpha = alpha * alpha * (params[0] + n * (params[1] - params[0]));
   const float facing = 0.8f * 0.8f * 0.8f;
-  auto bytes = [](float r, float g, float b, float a) { return Rgba{r * 255.0f, g * 255.0f, b * 255.0f, a * 255.0f}; };
-  const Rgba lit = bytes(colour[0] * facing, colour[1] * facing, colour[2] * facing, coneAlpha);
-  const Rgba facingFully = bytes(colour[0], colour[1], colour[2], coneAlpha);
-  const Rgba endCap = bytes(colour[0], colour[1], colour[2], params[1]);
+  auto bytes = [](float r, float g, float b, float a) { return EffectsRgba{r * 255.0f, g * 255.0f, b * 255.0f, a * 255.0f}; };
+  const EffectsRgba lit = bytes(colour[0] * facing, colour[1] * facing, colour[2] * facing, coneAlpha);
+  const EffectsRgba facingFully = bytes(colour[0], colour[1], colour[2], coneAlpha);
+  const EffectsRgba endCap = bytes(colour[0], colour[1], colour[2], params[1]);
   for (int y = 0; y < kImageSize; ++y) {
     for (int x = 0; x < kImageSize; ++x) {
       ExpectPixel(pixels, x, y, y < 2 ? lit : x < 2 ? facingFully : endCap);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kSkinningSize = 32;
 constexpr int kBonesRegister = 58;  // gBones in VSConst, three registers a bone
 
 // A bone as the palette holds it: three registers, register r giving output coordinate r as
@@ -99,7 +99,7 @@ protected:
 // the whole transform, translation included, towards the origin. Pixels within three quarters
 // of a pixel of an edge are left out of the comparison.
 TEST_F(BuiltInShadersSkinningGl, TriangleLandsWhereTheWeightedBonesPutIt) {
-  if (!Open(kSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  if (!Open(kSkinningSize)) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
   std::vector<Bone> palette(60, Translate(0, 0));
   palette[0] = Translate(0.4f, 0.0f);
   palette[1] = Translate(0.0f, 0.3f);
@@ -127,22 +127,22 @@ TEST_F(BuiltInShadersSkinningGl, TriangleLandsWhereTheWeightedBonesPutIt) {
       {"weights summing to about one half", same({0, 1, 2, 3}, {64, 32, 32, 255})},
       {"an index past the palette takes the last bone", same({200, 1, 2, 3}, {255, 0, 0, 255})},
   };
-  const float margin = 0.75f * 2.0f / kSize;
+  const float margin = 0.75f * 2.0f / kSkinningSize;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DrawSkinned(palette, c.vertices);
     const std::vector<GlPixel> pixels = ReadTarget();
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize));
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSkinningSize * kSkinningSize));
     std::array<Point, 3> triangle;
     for (int i = 0; i < 3; ++i) triangle[i] = SkinReference(palette, c.vertices[i], kDepth);
     // On failure the picture shows drawn pixels as '#', expected ones as 'o', both as '@'.
     int inside = 0, outside = 0, wrong = 0;
     std::string picture;
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const Point centre{(x + 0.5f) / kSize * 2.0f - 1.0f, 1.0f - (y + 0.5f) / kSize * 2.0f};
+    for (int y = 0; y < kSkinningSize; ++y) {
+      for (int x = 0; x < kSkinningSize; ++x) {
+        const Point centre{(x + 0.5f) / kSkinningSize * 2.0f - 1.0f, 1.0f - (y + 0.5f) / kSkinningSize * 2.0f};
         const float distance = EdgeMargin(triangle, centre);
-        const float red = pixels[static_cast<std::size_t>(y) * kSize + x].r;
+        const float red = pixels[static_cast<std::size_t>(y) * kSkinningSize + x].r;
         picture += distance > 0 ? (red ? '@' : 'o') : (red ? '#' : '.');
         if (std::abs(distance) < margin) continue;
         const bool covered = distance > 0;

@@ -70,10 +70,10 @@ const std::string kSprite = "POSITION f3, COLOR c, PSIZE f1, TEXCOORD1 f2, TEXCO
 const std::string kWorld =
     "POSITION f3, NORMAL f3, TANGENT f3, TEXCOORD3 f3, COLOR c, TEXCOORD0 f2, TEXCOORD1 f2, TEXCOORD2 f2; "
     "instance: BLENDINDICES0 u, BLENDINDICES1 u, COLOR1 u1, COLOR2 n, COLOR3 n, TEXCOORD4 f4";
-const std::string kSkinned =
+const std::string kSkinnedLayout =
     "POSITION f3, BLENDWEIGHT n, BLENDINDICES u, NORMAL f3, TANGENT f3, COLOR c, TEXCOORD0 f2, TEXCOORD1 f2";
 const std::string kPhong = "POSITION f3, NORMAL f3, TANGENT f3, COLOR c, TEXCOORD0 f2, TEXCOORD1 f2";
-const std::string kEdgeGlow = kSkinned +
+const std::string kEdgeGlow = kSkinnedLayout +
                               "; instance: TEXCOORD2 u, TEXCOORD3 u, TEXCOORD4 u4, TEXCOORD5 f4, TEXCOORD6 f4, "
                               "TEXCOORD7 f4, COLOR1 c, COLOR2 c, COLOR3 c, COLOR4 c";
 const std::string kBox = "POSITION f3, COLOR c";
@@ -96,25 +96,25 @@ const TechniqueCase kTechniqueCases[kVertexTechniqueCount] = {
     {"BillboardFixedNormals", "BillboardFixedNormalsVS", kSprite, 36, true},
     {"World", "WorldBasicVS", kWorld, 0, false},
     {"Bog", "BogVS", "POSITION f3, NORMAL f3, COLOR f3, TEXCOORD0 f2, TEXCOORD1 f2, TEXCOORD2 f2, COLOR1 u1", 0, false},
-    {"CloudLayer", "CloudLayerVS", kSkinned, 0, false},
-    {"DayNightSky", "DayNightSkyVS", kSkinned, 0, false},
+    {"CloudLayer", "CloudLayerVS", kSkinnedLayout, 0, false},
+    {"DayNightSky", "DayNightSkyVS", kSkinnedLayout, 0, false},
     {"Water", "WaterVS", "POSITION f3, NORMAL f3, TANGENT f3, COLOR c, TEXCOORD0 f2, TEXCOORD1 f2, TEXCOORD2 f2", 0,
      false},
     {"Phong", "PhongVS", kPhong, 0, false},
-    {"PhongWeighted", "PhongWeightedVS", kSkinned, 0, false},
+    {"PhongWeighted", "PhongWeightedVS", kSkinnedLayout, 0, false},
     {"PhongShadowMap", "PhongShadowMapVS", kPhong, 0, false},
-    {"PhongWeightedShadowMap", "PhongWeightedShadowMapVS", kSkinned, 0, false},
+    {"PhongWeightedShadowMap", "PhongWeightedShadowMapVS", kSkinnedLayout, 0, false},
     {"FogZone", "FogZoneVS", kPhong, 56, true},
     {"NoTexture", "NoTextureVS", kPhong, 56, true},
-    {"NoTextureWeighted", "NoTextureWeightedVS", kSkinned, 0, false},
-    {"HiddenPath", "HiddenPathVS", kSkinned, 0, false},
+    {"NoTextureWeighted", "NoTextureWeightedVS", kSkinnedLayout, 0, false},
+    {"HiddenPath", "HiddenPathVS", kSkinnedLayout, 0, false},
     {"BoatWake", "BoatWakeVS", kBasic, 24, true},
     {"HeatShimmer", "HeatShimmerVS", kSprite, 36, true},
     {"Spooky", "SpookyVS", kBasic, 24, true},
     {"SpookyBlur", "SpookyBlurVS", kBasic, 24, true},
     {"SpotlightCone", "SpotlightConeVS", "POSITION f3, NORMAL f3, TEXCOORD0 f1", 0, false},
     {"EdgeGlowWeighted", "EdgeGlowWeightedVS", kEdgeGlow, 0, false},
-    {"ScalerWeighted", "ScalerWeightedVS", kSkinned, 0, false},
+    {"ScalerWeighted", "ScalerWeightedVS", kSkinnedLayout, 0, false},
     {"FloatyBits", "FloatyBitsVS", kBasic, 24, false},
     {"Box", "BoxVS", kBox, 0, false},
     {"WolrdNoTexture", "WorldNoTextureVS", kWorld, 0, false},

@@ -30,14 +30,14 @@ using platform::GpuViewDimension;
 
 namespace {
 
-struct VertexShaderCase {
+struct WorldVertexShaderCase {
   int technique;
   const char* entryPoint;
   std::vector<std::string> reads;  // "SEMANTICn" of the row's elements the computation uses
 };
 
-const std::vector<VertexShaderCase>& VertexShaderCases() {
-  static const std::vector<VertexShaderCase> cases = {
+const std::vector<WorldVertexShaderCase>& WorldVertexShaderCases() {
+  static const std::vector<WorldVertexShaderCase> cases = {
       {kTechniqueWorld,
        "WorldBasicVS",
        {"POSITION0", "NORMAL0", "TANGENT0", "COLOR0", "TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "BLENDINDICES0",
@@ -55,7 +55,7 @@ const std::vector<VertexShaderCase>& VertexShaderCases() {
 }
 
 TEST(BuiltInShadersWorld, VertexShadersReadTheirTechniqueRowBySemantic) {
-  for (const VertexShaderCase& c : VertexShaderCases()) {
+  for (const WorldVertexShaderCase& c : WorldVertexShaderCases()) {
     SCOPED_TRACE(c.entryPoint);
     const VertexTechnique* technique = GetVertexTechnique(c.technique);
     ASSERT_NE(technique, nullptr);
@@ -105,7 +105,7 @@ std::ostream& operator<<(std::ostream& out, const SamplerUse& s) {
   return out << "t" << s.texture << "/s" << s.sampler << (s.dimension == GpuViewDimension::TextureCube ? " cube" : "");
 }
 
-struct PixelShaderCase {
+struct WorldPixelShaderCase {
   int index;
   const char* entryPoint;
   std::vector<SamplerUse> samplers;
@@ -119,7 +119,7 @@ const std::vector<SamplerUse>& LitWorldSamplers() {
 }
 
 TEST(BuiltInShadersWorld, PixelShadersSampleTheirRegisters) {
-  const std::vector<PixelShaderCase> cases = {
+  const std::vector<WorldPixelShaderCase> cases = {
       {kPixelShaderWorld, "WorldPS", LitWorldSamplers()},
       {kPixelShaderWorldAlphaTest, "WorldAlphaTestPS", LitWorldSamplers()},
       // Ten plain textures: slot 3 is 2D here, not the environment cube.
@@ -129,7 +129,7 @@ TEST(BuiltInShadersWorld, PixelShadersSampleTheirRegisters) {
       // The mask keeps the sampler of its own slot, which its drawing code clamps.
       {kPixelShaderHiddenPath, "HiddenPathPS", {{0, 0}, {1, 0}, {2, 2}}},
   };
-  for (const PixelShaderCase& c : cases) {
+  for (const WorldPixelShaderCase& c : cases) {
     SCOPED_TRACE(c.entryPoint);
     const PixelShaderEntry* entry = GetPixelShader(c.index);
     ASSERT_NE(entry, nullptr);
@@ -148,7 +148,7 @@ TEST(BuiltInShadersWorld, PixelShadersSampleTheirRegisters) {
 }
 
 // One varying of a GLSL stage interface: location -> "flat type".
-std::map<int, std::string> StageInterface(const std::string& glsl, const char* direction) {
+std::map<int, std::string> WorldStageInterface(const std::string& glsl, const char* direction) {
   std::map<int, std::string> variables;
   const std::regex pattern(std::string(R"(layout\(location = (\d+)\) (flat )?)") + direction + R"( (\w+) \w+;)");
   for (std::sregex_iterator it(glsl.begin(), glsl.end(), pattern), end; it != end; ++it) {
@@ -171,8 +171,8 @@ TEST(BuiltInShadersWorld, VertexOutputsMeetThePixelInputsTheyAreDrawnWith) {
   };
   for (const auto& [vertex, pixel] : pairs) {
     SCOPED_TRACE(std::string(vertex) + " -> " + pixel);
-    const auto outputs = StageInterface(LoadBuiltInBlob(vertex).glsl, "out");
-    const auto inputs = StageInterface(LoadBuiltInBlob(pixel).glsl, "in");
+    const auto outputs = WorldStageInterface(LoadBuiltInBlob(vertex).glsl, "out");
+    const auto inputs = WorldStageInterface(LoadBuiltInBlob(pixel).glsl, "in");
     EXPECT_FALSE(outputs.empty());
     for (const auto& [location, type] : inputs) {
       const auto found = outputs.find(location);
@@ -210,7 +210,7 @@ TEST(BuiltInShadersWorld, ReferenceFormulasHoldTheirEdges) {
 
 // --- GL read-back -----------------------------------------------------------------------
 
-using Rgba = GlPixel;
+using WorldRgba = GlPixel;
 
 // A rectangle in clip space as two clockwise triangles, corners in draw order.
 struct Corner {
@@ -220,7 +220,7 @@ std::vector<Corner> QuadCorners(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
 }
 
-constexpr float kDepth = 0.5f;
+constexpr float kWorldDepth = 0.5f;
 
 // The per-instance record of the world mesh (36 bytes).
 struct WorldInstance {
@@ -264,7 +264,7 @@ protected:
   void DrawBogQuad(float x0, float y0, float x1, float y1, std::uint32_t textureIndex) {
     VertexBytes v;
     for (const Corner& c : QuadCorners(x0, y0, x1, y1)) {
-      v.Floats({c.x, c.y, kDepth, 0.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f});
+      v.Floats({c.x, c.y, kWorldDepth, 0.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f});
       v.Uint(textureIndex);
     }
     ASSERT_EQ(v.Data().size(), 6u * 64u);
@@ -282,7 +282,7 @@ protected:
                      std::uint8_t vertexGrey = 255) {
     VertexBytes v;
     for (const Corner& c : QuadCorners(x0, y0, x1, y1)) {
-      v.Floats({c.x, c.y, kDepth, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+      v.Floats({c.x, c.y, kWorldDepth, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
       v.Bytes({vertexGrey, vertexGrey, vertexGrey, 255});  // BGRA
       v.Floats({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
     }
@@ -312,7 +312,7 @@ protected:
     return {static_cast<int>((x + 1.0f) * 0.5f * image_.width),
             static_cast<int>((1.0f - y) * 0.5f * image_.height)};
   }
-  Rgba At(float x, float y) const {
+  WorldRgba At(float x, float y) const {
     const auto [px, py] = PixelAt(x, y);
     return image_.At(px, py);
   }
@@ -321,7 +321,7 @@ protected:
     return {(px + 0.5f) / image_.width * 2.0f - 1.0f, 1.0f - (py + 0.5f) / image_.height * 2.0f};
   }
 
-  static bool Near(const Rgba& c, int r, int g, int b, int tolerance = 3) {
+  static bool Near(const WorldRgba& c, int r, int g, int b, int tolerance = 3) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
   }
 
@@ -350,7 +350,7 @@ TEST_F(BuiltInShadersWorldGl, BogIndexSelectsOneOfTenTexturesAndOthersAreRed) {
   ASSERT_TRUE(renderer_->EndFrame());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     SCOPED_TRACE(indices[i]);
-    const Rgba pixel = At(-1.0f + width * (static_cast<float>(i) + 0.5f), 0.0f);
+    const WorldRgba pixel = At(-1.0f + width * (static_cast<float>(i) + 0.5f), 0.0f);
     if (indices[i] < 10) {
       const auto c = slotColour(static_cast<int>(indices[i]));
       EXPECT_TRUE(Near(pixel, c[0], c[1], c[2])) << pixel;
@@ -390,7 +390,7 @@ TEST_F(BuiltInShadersWorldGl, AlphaTestKeepsTexelsAtTheReferenceAndDropsThoseBel
     const bool kept = AlphaTestKeeps(cases[i].alpha, static_cast<float>(cases[i].reference));
     const float x = -1.0f + width * (static_cast<float>(i) + 0.5f);
     for (float y : {0.5f, -0.5f}) {
-      const Rgba pixel = At(x, y);
+      const WorldRgba pixel = At(x, y);
       EXPECT_TRUE(kept ? Near(pixel, 40, 200, 90) : Near(pixel, 0, 0, 0)) << (y > 0 ? "World " : "Bog ") << pixel;
     }
   }
@@ -458,12 +458,12 @@ TEST_F(BuiltInShadersWorldGl, FogFadesTowardsTheFogColourBetweenNearAndFar) {
     for (float y : {0.8f, 0.0f, -0.6f}) {
       const float x = -1.0f + width * (static_cast<float>(i) + 0.3f);
       const Corner p = PixelCentre(x, y);
-      const float distance = std::sqrt(p.x * p.x + p.y * p.y + kDepth * kDepth);
+      const float distance = std::sqrt(p.x * p.x + p.y * p.y + kWorldDepth * kWorldDepth);
       auto channel = [&](float c) {
         return static_cast<int>(std::lround(255.0f * FogReference(c, fogGrey, cases[i].nearDistance,
                                                                   cases[i].farDistance, distance)));
       };
-      const Rgba pixel = At(x, y);
+      const WorldRgba pixel = At(x, y);
       EXPECT_TRUE(Near(pixel, channel(1.0f), channel(160.0f / 255.0f), channel(0.0f)))
           << "case " << i << " at " << x << "," << y << " distance " << distance << ": " << pixel;
     }

@@ -216,14 +216,14 @@ struct Patch {
   std::uint32_t value;
 };
 
-struct Corruption {
+struct DdsCorruption {
   const char* name;
   std::vector<Patch> patches;
   std::size_t truncateTo;  // 0: keep the length
   DDSResult::Code expected;
 };
 
-void ExpectRejected(const std::vector<std::uint8_t>& valid, const Corruption& c) {
+void ExpectRejected(const std::vector<std::uint8_t>& valid, const DdsCorruption& c) {
   SCOPED_TRACE(c.name);
   std::vector<std::uint8_t> file = valid;
   for (const Patch& p : c.patches) PatchU32(file, p.offset, p.value);
@@ -243,17 +243,17 @@ void ExpectRejected(const std::vector<std::uint8_t>& valid, const Corruption& c)
 }
 
 // Header offsets in the file (after the four-byte magic).
-constexpr std::size_t kSize = 4, kFlags = 8, kHeight = 12, kWidth = 16, kDepth = 24, kMips = 28;
+constexpr std::size_t kDdsSize = 4, kFlags = 8, kHeight = 12, kWidth = 16, kDdsDepth = 24, kMips = 28;
 constexpr std::size_t kPfFlags = 80, kPfFourCC = 84, kRedMask = 92, kCaps2 = 112;
 constexpr std::size_t kDxgiFormat = 128, kDimension = 132, kMisc = 136, kArraySize = 140;
 
 TEST(DDSTextureLoader, MalformedLegacyHeadersAreRejected) {
   const std::vector<std::uint8_t> valid = ReadFixture("bgra8x8_mips.dds");  // 8x8, four levels, 468 bytes
   ASSERT_EQ(valid.size(), 468u);
-  const Corruption cases[] = {
+  const DdsCorruption cases[] = {
       {"127 bytes", {}, 127, DDSResult::E_FAIL},
       {"bad magic", {{0, FourCC("DDSX")}}, 0, DDSResult::E_FAIL},
-      {"header size 123", {{kSize, 123}}, 0, DDSResult::E_FAIL},
+      {"header size 123", {{kDdsSize, 123}}, 0, DDSResult::E_FAIL},
       {"DX10 announced in 147 bytes", {{kPfFlags, 0x4}, {kPfFourCC, FourCC("DX10")}}, 147, DDSResult::E_FAIL},
       {"last level one byte short", {}, 467, DDSResult::HandleEof},
       {"a fifth level past the end", {{kMips, 5}}, 0, DDSResult::HandleEof},
@@ -265,11 +265,11 @@ TEST(DDSTextureLoader, MalformedLegacyHeadersAreRejected) {
       {"unknown four letters", {{kPfFlags, 0x4}, {kPfFourCC, FourCC("DXT9")}}, 0, DDSResult::NotSupported},
       {"cube with five faces", {{kCaps2, 0x200 | 0x7C00}}, 0, DDSResult::NotSupported},
       {"cube with six faces too short", {{kCaps2, kCubeAllFaces}}, 0, DDSResult::HandleEof},
-      {"volume deeper than 2048", {{kFlags, kFlagsTexture | kFlagVolume}, {kDepth, 2049}}, 0,
+      {"volume deeper than 2048", {{kFlags, kFlagsTexture | kFlagVolume}, {kDdsDepth, 2049}}, 0,
        DDSResult::NotSupported},
-      {"volume past the end", {{kFlags, kFlagsTexture | kFlagVolume}, {kDepth, 2}}, 0, DDSResult::HandleEof},
+      {"volume past the end", {{kFlags, kFlagsTexture | kFlagVolume}, {kDdsDepth, 2}}, 0, DDSResult::HandleEof},
   };
-  for (const Corruption& c : cases) ExpectRejected(valid, c);
+  for (const DdsCorruption& c : cases) ExpectRejected(valid, c);
 }
 
 TEST(DDSTextureLoader, MalformedExtendedHeadersAreRejected) {
@@ -280,7 +280,7 @@ TEST(DDSTextureLoader, MalformedExtendedHeadersAreRejected) {
     platform::HeadlessGpuDevice device;
     ASSERT_EQ(Load(device, valid).result, DDSResult::S_OK);
   }
-  const Corruption cases[] = {
+  const DdsCorruption cases[] = {
       {"147 bytes", {}, 147, DDSResult::E_FAIL},
       {"array size 0", {{kArraySize, 0}}, 0, DDSResult::InvalidData},
       {"format 0", {{kDxgiFormat, 0}}, 0, DDSResult::NotSupported},
@@ -298,7 +298,7 @@ TEST(DDSTextureLoader, MalformedExtendedHeadersAreRejected) {
       {"cube count that wraps", {{kMisc, 0x4}, {kArraySize, 0x2AAAAAAB}}, 0, DDSResult::NotSupported},
       {"array of two cubes", {{kMisc, 0x4}, {kArraySize, 2}}, 0, DDSResult::NotSupported},
   };
-  for (const Corruption& c : cases) ExpectRejected(valid, c);
+  for (const DdsCorruption& c : cases) ExpectRejected(valid, c);
 }
 
 TEST(DDSTextureLoader, ArgumentsAreCheckedAndOutputsCleared) {

@@ -12,7 +12,7 @@ using namespace GatorImage;
 using Image = std::vector<uint8_t>;
 
 uint32_t Field(const Image& image, uint32_t offset) { return GetU32(image, offset); }
-uint32_t Bone(const Image& image, uint32_t bone) { return Field(image, kBones) + bone * kBoneSize; }
+uint32_t BoneRecord(const Image& image, uint32_t bone) { return Field(image, kBones) + bone * kBoneSize; }
 uint32_t Mesh(const Image& image, uint32_t mesh) { return Field(image, kMeshes) + mesh * kMeshSize; }
 
 struct Case {
@@ -26,7 +26,7 @@ TEST(GatorModelMalformed, EveryBrokenFieldIsRejected) {
   const Case cases[] = {
       {"header cut short", [](Image& m) { m.resize(127); }},
       {"last tree cut short", [](Image& m) { m.resize(m.size() - 4); }},
-      {"bones cut off", [](Image& m) { m.resize(Bone(m, 2) + 100); }},
+      {"bones cut off", [](Image& m) { m.resize(BoneRecord(m, 2) + 100); }},
       {"magic", [](Image& m) { m[3] = 'X'; }},
       {"version 28", [](Image& m) { PutU32(m, kVersion, 28); }},
       {"version 30", [](Image& m) { PutU32(m, kVersion, 30); }},
@@ -45,13 +45,13 @@ TEST(GatorModelMalformed, EveryBrokenFieldIsRejected) {
       {"mesh-name string", [](Image& m) { PutU32(m, Field(m, kMeshNames) + 4, 0x40000000u); }},
       {"bone count", [](Image& m) { PutU32(m, kBoneCount, 4); }},
       {"bone groups exceed the bones", [](Image& m) { PutU16(m, kLocatorBoneCount, 2); }},
-      {"parent is itself", [](Image& m) { PutU16(m, Bone(m, 1) + kBoneParent, 1); }},
-      {"parent comes later", [](Image& m) { PutU16(m, Bone(m, 0) + kBoneParent, 2); }},
-      {"bone name", [](Image& m) { PutU16(m, Bone(m, 0) + kBoneName, 0x7FFF); }},
+      {"parent is itself", [](Image& m) { PutU16(m, BoneRecord(m, 1) + kBoneParent, 1); }},
+      {"parent comes later", [](Image& m) { PutU16(m, BoneRecord(m, 0) + kBoneParent, 2); }},
+      {"bone name", [](Image& m) { PutU16(m, BoneRecord(m, 0) + kBoneName, 0x7FFF); }},
       {"tree offset past the end",
-       [](Image& m) { PutU32(m, Bone(m, 0) + kBoneTree, static_cast<uint32_t>(m.size())); }},
-      {"tree offset at the vertices", [](Image& m) { PutU32(m, Bone(m, 0) + kBoneTree, Field(m, kVertices)); }},
-      {"tree magic", [](Image& m) { m[Field(m, Bone(m, 1) + kBoneTree)] = 'X'; }},
+       [](Image& m) { PutU32(m, BoneRecord(m, 0) + kBoneTree, static_cast<uint32_t>(m.size())); }},
+      {"tree offset at the vertices", [](Image& m) { PutU32(m, BoneRecord(m, 0) + kBoneTree, Field(m, kVertices)); }},
+      {"tree magic", [](Image& m) { m[Field(m, BoneRecord(m, 1) + kBoneTree)] = 'X'; }},
       {"palette index", [](Image& m) { PutU16(m, Mesh(m, 1) + kMeshPalette, 0x4000); }},
       {"palette table offset", [](Image& m) { PutU32(m, kPaletteTable, static_cast<uint32_t>(m.size()) - 4); }},
       {"palette array offset", [](Image& m) { PutU32(m, Field(m, kPaletteTable) + 4, 0xFFFFFF00u); }},
@@ -102,7 +102,7 @@ TEST(GatorModelMalformed, AFailedReloadEmptiesTheModel) {
   GatorModel model("sample");
   ASSERT_TRUE(model.LoadFromImage(model_test::SampleModel().Build(), nullptr));
   Image broken = model_test::SampleModel().Build();
-  PutU16(broken, Bone(broken, 1) + kBoneParent, 1);
+  PutU16(broken, BoneRecord(broken, 1) + kBoneParent, 1);
   EXPECT_FALSE(model.LoadFromImage(broken, nullptr));
   EXPECT_FALSE(model.IsLoaded());
   EXPECT_TRUE(model.GetMeshes().empty());

@@ -14,7 +14,7 @@ using collide_test::Log;
 using gator_node_test::ChainModel;
 using gator_node_test::MovingClip;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
+void ExpectCollideNear(const Vector3& actual, const Vector3& expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-4f);
   EXPECT_NEAR(actual.y, expected.y, 1e-4f);
   EXPECT_NEAR(actual.z, expected.z, 1e-4f);
@@ -110,7 +110,7 @@ TEST_F(GatorNodeCollide, PosingTheBoneMovesItsTree) {
   BeginFrame(model, 0.1f);
   BeginFrame(model, 1.0f);
   ASSERT_EQ(model->GetPose().size(), 1u);
-  ExpectNear(model->GetPose()[0].TransformPoint({0, 0, 0}), {1, 0, 0});
+  ExpectCollideNear(model->GetPose()[0].TransformPoint({0, 0, 0}), {1, 0, 0});
 
   RefHandle<CollisionHit> hit;
   // The floor spans x in [0, 2] now.
@@ -154,9 +154,9 @@ TEST_F(GatorNodeCollide, MovingPlatformIsSweptWhereItWasAndGivesItsDisplacement)
     EXPECT_EQ(hit->node, lift);
     EXPECT_NEAR(hit->fraction, c.fraction, 1e-4f);
     EXPECT_EQ(hit->moving, c.moving);
-    if (c.moving) ExpectNear(hit->displacement, {1, 1, 0});
+    if (c.moving) ExpectCollideNear(hit->displacement, {1, 1, 0});
     // The plane is where the lift is now.
-    ExpectNear(hit->plane.XYZ(), {0, 1, 0});
+    ExpectCollideNear(hit->plane.XYZ(), {0, 1, 0});
     EXPECT_NEAR(hit->plane.w, -1.0f, 1e-4f);
     EndFrame(lift);
     lift->DeleteNow();
@@ -180,7 +180,7 @@ TEST_F(GatorNodeCollide, AStoppedPlatformCarriesNothing) {
   ASSERT_TRUE(hit->IsHit());
   EXPECT_TRUE(hit->moving);
   EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
-  ExpectNear(hit->displacement, {0, 0, 0});
+  ExpectCollideNear(hit->displacement, {0, 0, 0});
   EndFrame(lift);
 }
 
@@ -225,7 +225,7 @@ TEST_F(GatorNodeCollide, APivotBoneLeavesTheTreesOnTheModel) {
     EXPECT_NEAR(hit->fraction, 0.5f, 1e-4f);
     EXPECT_NEAR(hit->plane.w, 0.0f, 1e-4f);
     // Standing still: nothing to carry.
-    if (hit->moving) ExpectNear(hit->displacement, {0, 0, 0});
+    if (hit->moving) ExpectCollideNear(hit->displacement, {0, 0, 0});
   }
   EndFrame(lift);
 }

@@ -147,7 +147,7 @@ class GatorNodeRenderTest : public EngineRendererTest {
   TorvaEngine* engine_ = nullptr;
   TorvaCamera camera_;
   gator_node_test::TestNodeClock clock_;
-  gator_node_test::RecordingServices services_;
+  gator_node_test::GatorRecordingServices services_;
   std::unique_ptr<MaterialCache> ownMaterials_;
   std::unique_ptr<TextureCache> ownTextures_;
   std::vector<std::unique_ptr<GatorModel>> models_;

@@ -26,7 +26,7 @@ namespace gator_node_test {
 using model_clock_test::TestAnimClock;
 using model_clock_test::TestNodeClock;
 
-class RecordingServices final : public GatorNodeServices {
+class GatorRecordingServices final : public GatorNodeServices {
  public:
   TorvaSceneNode* CreateShadow(GatorNode&, float size) override {
     log.push_back(FormatString("shadow %g", double(size)));
@@ -118,7 +118,7 @@ class GatorNodeHarness {
 
   TestAnimClock animClock;
   TestNodeClock nodeClock;
-  RecordingServices services;
+  GatorRecordingServices services;
   std::unique_ptr<MaterialCache> materials;
   std::vector<std::unique_ptr<GatorModel>> models;
   std::vector<std::unique_ptr<AnimationClip>> clips;

@@ -36,8 +36,8 @@ class ModelImage {
 
   std::vector<std::uint8_t> Build() const {
     std::vector<std::uint8_t> image(84, 0);
-    PutU32(image, 28, static_cast<std::uint32_t>(records_.size()));
-    PutU32(image, 60, static_cast<std::uint32_t>(image.size()));
+    PatchU32(image, 28, static_cast<std::uint32_t>(records_.size()));
+    PatchU32(image, 60, static_cast<std::uint32_t>(image.size()));
     for (const Record& r : records_) {
       std::vector<std::uint8_t> bytes(64, 0);
       for (int i = 0; i < 7; ++i) {
@@ -46,19 +46,19 @@ class ModelImage {
       }
       bytes[14] = static_cast<std::uint8_t>(r.blend);
       bytes[15] = static_cast<std::uint8_t>(r.blend >> 8);
-      PutU32(bytes, 20, std::bit_cast<std::uint32_t>(r.reflectivity));
-      PutU32(bytes, 24, std::bit_cast<std::uint32_t>(r.specularPower));
-      for (int i = 0; i < 5; ++i) PutU32(bytes, 28 + 4 * i, r.colours[i]);
-      for (int i = 0; i < 4; ++i) PutU32(bytes, 48 + 4 * i, std::bit_cast<std::uint32_t>(r.uvRates[i]));
+      PatchU32(bytes, 20, std::bit_cast<std::uint32_t>(r.reflectivity));
+      PatchU32(bytes, 24, std::bit_cast<std::uint32_t>(r.specularPower));
+      for (int i = 0; i < 5; ++i) PatchU32(bytes, 28 + 4 * i, r.colours[i]);
+      for (int i = 0; i < 4; ++i) PatchU32(bytes, 48 + 4 * i, std::bit_cast<std::uint32_t>(r.uvRates[i]));
       image.insert(image.end(), bytes.begin(), bytes.end());
     }
-    PutU32(image, 76, static_cast<std::uint32_t>(image.size()));
+    PatchU32(image, 76, static_cast<std::uint32_t>(image.size()));
     image.resize(image.size() + 4 * strings_.size());
-    PutU32(image, 80, static_cast<std::uint32_t>(image.size()));
+    PatchU32(image, 80, static_cast<std::uint32_t>(image.size()));
     std::uint32_t offset = 0;
     const std::uint32_t table = static_cast<std::uint32_t>(image.size() - 4 * strings_.size());
     for (std::size_t i = 0; i < strings_.size(); ++i) {
-      PutU32(image, table + 4 * i, offset);
+      PatchU32(image, table + 4 * i, offset);
       image.insert(image.end(), strings_[i].begin(), strings_[i].end());
       image.push_back(0);
       offset += static_cast<std::uint32_t>(strings_[i].size() + 1);

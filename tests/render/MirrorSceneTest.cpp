@@ -24,7 +24,7 @@ using namespace platform;
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
+void ExpectMirrorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -52,9 +52,9 @@ TEST(MirrorMath, TheEyeIsReflectedAcrossTheMirrorPlane) {
       {{0.0f, 1.0f, 0.0f, -2.0f}, {4.0f, 2.0f, 1.0f}, {4.0f, 2.0f, 1.0f}},  // on the plane
   };
   for (const Case& c : cases) {
-    ExpectNear(MirrorMath::ReflectPoint(c.plane, c.eye), c.reflected);
+    ExpectMirrorNear(MirrorMath::ReflectPoint(c.plane, c.eye), c.reflected);
     // The reflection matrix moves points the same way.
-    ExpectNear(Matrix4::FromReflectionPlane(c.plane).TransformPoint(c.eye), c.reflected);
+    ExpectMirrorNear(Matrix4::FromReflectionPlane(c.plane).TransformPoint(c.eye), c.reflected);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(MirrorScene, AMirrorsViewIsTheReflectedEyeClippedAtTheMirror) {
     // The eye of the reflected view is E' = E - 2(n·E + d)n.
     Matrix4 eye;
     mirror.GetViewMatrix().InvertGeneral(eye);
-    ExpectNear(Vector3(eye.m[3][0], eye.m[3][1], eye.m[3][2]), Vector3(0.0f, 2.0f, 10.0f));
+    ExpectMirrorNear(Vector3(eye.m[3][0], eye.m[3][1], eye.m[3][2]), Vector3(0.0f, 2.0f, 10.0f));
     // The reflected camera looks back at the mirror: its front plane faces -z from z = 10.
     const Vector4& front = mirror.GetFrustumPlanes()[4];
     EXPECT_NEAR(front.z, -1.0f, 1e-5f);
@@ -304,7 +304,7 @@ TEST_F(MirrorScene, AReflectionDrawsAnEffectNodeOnce) {
 }
 
 // A unit square in the model's z = 0 plane, its one mesh flagged as a mirror.
-ModelBuilder MirrorModel() {
+ModelBuilder MirrorSceneModel() {
   ModelBuilder m = model_test::OneStripModel({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}},
                                              Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
   m.meshes[0].flags = 2;
@@ -315,7 +315,7 @@ TEST_F(MirrorScene, AModelMirrorIsInNoListOfAMirrorAndItsRecordGoesWithTheNode) 
   std::unique_ptr<MaterialCache> materials;
   if (GetMaterialCache() == nullptr) materials = std::make_unique<MaterialCache>();
   GatorModel model("mirror.gator");
-  ASSERT_TRUE(model.LoadFromImage(MirrorModel().Build(), renderer_->GetDevice()));
+  ASSERT_TRUE(model.LoadFromImage(MirrorSceneModel().Build(), renderer_->GetDevice()));
   ASSERT_EQ(model.GetMirrorMeshes().size(), 1u);
   auto node = std::make_unique<GatorNode>(ModelHandle(&model));
   node->SetPosition(Vector3(0.0f, 0.0f, 6.0f));

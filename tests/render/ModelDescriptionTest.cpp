@@ -28,7 +28,7 @@ std::unique_ptr<GatorModel> Load(const std::string& text) {
   return model;
 }
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
+void ExpectModelNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
   EXPECT_NEAR(a.z, b.z, tolerance);
@@ -84,7 +84,7 @@ TEST(ModelDescription, TheFigureReadsBackThroughTheModelLoader) {
   const float heights[4] = {0.0f, 1.0f, 2.0f, 2.5f};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(bones[i].parent, parents[i]) << i;
-    ExpectNear(Vector3(bones[i].bind.m[3][0], bones[i].bind.m[3][1], bones[i].bind.m[3][2]), Vector3(0, heights[i], 0));
+    ExpectModelNear(Vector3(bones[i].bind.m[3][0], bones[i].bind.m[3][1], bones[i].bind.m[3][2]), Vector3(0, heights[i], 0));
     EXPECT_FLOAT_EQ(bones[i].inverseBind.m[3][1], -heights[i]) << i;
   }
   // The head's box holds its chain vertices and the hat; the locator has none.
@@ -110,8 +110,8 @@ TEST(ModelDescription, TheFigureReadsBackThroughTheModelLoader) {
   EXPECT_EQ(visible, (std::vector<bool>{false, true, false}));
 
   // Bounds and the given cylinder.
-  ExpectNear(model->GetBoundingBox().min, Vector3(-1.0f, 0.0f, -1.0f));
-  ExpectNear(model->GetBoundingBox().max, Vector3(1.0f, 2.4f, 1.0f));
+  ExpectModelNear(model->GetBoundingBox().min, Vector3(-1.0f, 0.0f, -1.0f));
+  ExpectModelNear(model->GetBoundingBox().max, Vector3(1.0f, 2.4f, 1.0f));
   EXPECT_FLOAT_EQ(model->GetCollisionCylinder().radius, 0.5f);
   EXPECT_FLOAT_EQ(model->GetCollisionCylinder().halfHeight, 1.25f);
 
@@ -199,8 +199,8 @@ TEST(ModelDescription, ShapesAreClosedAndFaceOutwards) {
     for (const bool inside : {false, true}) {
       const std::string text = std::string("[Meshes] { [m] { Inside = ") + (inside ? "1" : "0") + "; " + c.shape + " } }";
       const std::unique_ptr<GatorModel> model = Load(text);
-      ExpectNear(model->GetBoundingBox().min, c.min, 1e-3f);
-      ExpectNear(model->GetBoundingBox().max, c.max, 1e-3f);
+      ExpectModelNear(model->GetBoundingBox().min, c.min, 1e-3f);
+      ExpectModelNear(model->GetBoundingBox().max, c.max, 1e-3f);
       EXPECT_EQ(model->ContainsPoint(c.inside), !inside) << c.shape;
       EXPECT_FALSE(model->ContainsPoint(c.outside)) << c.shape;
       // Normals agree with the faces.
@@ -221,7 +221,7 @@ TEST(ModelDescription, APlaneFacesUpUnlessTurnedInside) {
     ASSERT_EQ(model->GetMirrorMeshes().size(), 1u);
     EXPECT_NEAR(model->GetMirrorMeshes()[0].plane.y, inside ? -1.0f : 1.0f, 1e-5f);
     EXPECT_NEAR(model->GetMirrorMeshes()[0].plane.w, inside ? 1.0f : -1.0f, 1e-5f);
-    ExpectNear(model->GetBoundingBox().min, Vector3(-2, 1, -3));
+    ExpectModelNear(model->GetBoundingBox().min, Vector3(-2, 1, -3));
     // The tiling reaches the far corner's texture coordinates.
     float most[2] = {0.0f, 0.0f};
     for (const GatorVertex& v : model->GetVertices()) {

@@ -20,15 +20,15 @@
 
 namespace {
 
-struct QuadCorner {
+struct PostQuadCorner {
   float x, y, z;
   std::uint32_t colour;
   float u, v;
 };
 
 // The 24-byte vertices a recorded draw took from its vertex buffer.
-std::vector<QuadCorner> ReadQuad(const platform::HeadlessDrawRecord& draw) {
-  std::vector<QuadCorner> out;
+std::vector<PostQuadCorner> ReadPostQuad(const platform::HeadlessDrawRecord& draw) {
+  std::vector<PostQuadCorner> out;
   if (draw.state == nullptr || draw.state->vertexBuffers[0] == nullptr) return out;
   const std::span<std::uint8_t> bytes = platform::HeadlessGpuBytes(draw.state->vertexBuffers[0]);
   const std::uint32_t stride = draw.state->vertexStrides[0];
@@ -41,7 +41,7 @@ std::vector<QuadCorner> ReadQuad(const platform::HeadlessDrawRecord& draw) {
   return out;
 }
 
-float Register(const RenderContext& context, int buffer, int reg, int component) {
+float PostRegister(const RenderContext& context, int buffer, int reg, int component) {
   const std::vector<std::uint8_t>& data = context.GetConstantBuffer(buffer).data;
   return ReadF32(data.data() + reg * 16 + component * 4);
 }
@@ -222,7 +222,7 @@ TEST_F(PostEffectsDrawTest, BlurDrawsHorizontallyIntoATemporaryAndVerticallyBack
   // Clear quad: transparent black into the temporary, without depth.
   EXPECT_EQ(draws[0].state->renderTargets[0], temporary->GetColorTargetView());
   EXPECT_EQ(draws[0].state->depthStencil, nullptr);
-  for (const QuadCorner& v : ReadQuad(draws[0])) EXPECT_EQ(v.colour, 0u);
+  for (const PostQuadCorner& v : ReadPostQuad(draws[0])) EXPECT_EQ(v.colour, 0u);
   // Horizontal: the source read into the temporary with vertex alpha 0.
   EXPECT_EQ(draws[1].state->renderTargets[0], temporary->GetColorTargetView());
   EXPECT_EQ(pixelView(draws[1]), source->GetColorShaderView());
@@ -230,8 +230,8 @@ TEST_F(PostEffectsDrawTest, BlurDrawsHorizontallyIntoATemporaryAndVerticallyBack
   EXPECT_EQ(draws[2].state->renderTargets[0], source->GetColorTargetView());
   EXPECT_EQ(draws[2].state->depthStencil, source->GetDepthView());
   EXPECT_EQ(pixelView(draws[2]), temporary->GetColorShaderView());
-  const std::vector<QuadCorner> horizontal = ReadQuad(draws[1]);
-  const std::vector<QuadCorner> vertical = ReadQuad(draws[2]);
+  const std::vector<PostQuadCorner> horizontal = ReadPostQuad(draws[1]);
+  const std::vector<PostQuadCorner> vertical = ReadPostQuad(draws[2]);
   ASSERT_EQ(horizontal.size(), 6u);
   ASSERT_EQ(vertical.size(), 6u);
   for (int i = 0; i < 6; ++i) {
@@ -252,14 +252,14 @@ TEST_F(PostEffectsDrawTest, BlurDrawsHorizontallyIntoATemporaryAndVerticallyBack
   // The kernel block: size, switch, buffer size, then 21 entries of each 32-entry table.
   EXPECT_EQ(RegisterInt(*context_, kPSGaussianConst, 0, 0), 21);
   EXPECT_EQ(RegisterInt(*context_, kPSGaussianConst, 0, 1), 1);
-  EXPECT_EQ(Register(*context_, kPSGaussianConst, 0, 2), static_cast<float>(width_));
-  EXPECT_EQ(Register(*context_, kPSGaussianConst, 0, 3), static_cast<float>(height_));
+  EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 0, 2), static_cast<float>(width_));
+  EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 0, 3), static_cast<float>(height_));
   for (int i = 0; i < 21; ++i) {
-    EXPECT_EQ(Register(*context_, kPSGaussianConst, 1 + i, 0), blur.weights[i][0]);
-    EXPECT_EQ(Register(*context_, kPSGaussianConst, 33 + i, 0), blur.horizontalOffsets[i][0]);
-    EXPECT_EQ(Register(*context_, kPSGaussianConst, 65 + i, 1), blur.verticalOffsets[i][1]);
+    EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 1 + i, 0), blur.weights[i][0]);
+    EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 33 + i, 0), blur.horizontalOffsets[i][0]);
+    EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 65 + i, 1), blur.verticalOffsets[i][1]);
   }
-  EXPECT_EQ(Register(*context_, kPSGaussianConst, 1 + 21, 0), 0.0f);
+  EXPECT_EQ(PostRegister(*context_, kPSGaussianConst, 1 + 21, 0), 0.0f);
 
   // The frame goes on in the scene target with the depth test on.
   EXPECT_EQ(context_->GetCurrentTarget(), renderer_->GetSceneTarget());
@@ -320,7 +320,7 @@ TEST_F(PostEffectsDrawTest, CompositeBlendsByModeAndReleasesBothTargets) {
     EXPECT_EQ(context_->GetBoundPixelShader(), kPixelShaderSpooky);
     EXPECT_EQ(context_->GetRenderState(RenderContext::kStateSrcBlend), platform::GpuBlend::SrcAlpha);
     EXPECT_EQ(context_->GetRenderState(RenderContext::kStateDestBlend), c.destBlend);
-    for (const QuadCorner& v : ReadQuad(draws[0])) EXPECT_EQ(v.colour, 0x7FFFFFFFu);
+    for (const PostQuadCorner& v : ReadPostQuad(draws[0])) EXPECT_EQ(v.colour, 0x7FFFFFFFu);
 
     EXPECT_FALSE(first->inUse);
     EXPECT_FALSE(second->inUse);
@@ -347,10 +347,10 @@ TEST_F(PostEffectsDrawTest, CompositeQuadCoversTheViewAtTheNodeDepth) {
   spooky.DrawComposite(2.0f, Vector3{1.0f, 2.0f, 7.0f});  // 10 ahead; opacity held to 1
 
   ASSERT_EQ(Device().GetDraws().size(), 1u);
-  const std::vector<QuadCorner> quad = ReadQuad(Device().GetDraws()[0]);
+  const std::vector<PostQuadCorner> quad = ReadPostQuad(Device().GetDraws()[0]);
   ASSERT_EQ(quad.size(), 6u);
   const Matrix4 projection = camera.GetProjectionMatrix();
-  for (const QuadCorner& v : quad) {
+  for (const PostQuadCorner& v : quad) {
     EXPECT_NEAR(v.z, 10.0f, 1e-4f);
     EXPECT_EQ(v.colour >> 24, 0xFFu);
     const Vector4 clip = projection.TransformVector4(Vector4{v.x, v.y, v.z, 1.0f});
@@ -363,10 +363,10 @@ TEST_F(PostEffectsDrawTest, CompositeQuadCoversTheViewAtTheNodeDepth) {
     EXPECT_NEAR(v.v, (1.0f - ndcY) / 2.0f * static_cast<float>(height_), 1e-2f);
   }
   const int sizeRegister = FindShaderConstantRegister(kVSConst, "gSpookyRenderTargetSize");
-  EXPECT_EQ(Register(*context_, kVSConst, sizeRegister, 0), static_cast<float>(width_));
-  EXPECT_EQ(Register(*context_, kVSConst, sizeRegister, 1), static_cast<float>(height_));
+  EXPECT_EQ(PostRegister(*context_, kVSConst, sizeRegister, 0), static_cast<float>(width_));
+  EXPECT_EQ(PostRegister(*context_, kVSConst, sizeRegister, 1), static_cast<float>(height_));
   const int viewProj = FindShaderConstantRegister(kVSConst, "gMatViewProj");
-  EXPECT_EQ(Register(*context_, kVSConst, viewProj + 1, 1), projection.m[1][1]);
+  EXPECT_EQ(PostRegister(*context_, kVSConst, viewProj + 1, 1), projection.m[1][1]);
 }
 
 TEST_F(PostEffectsDrawTest, MirrorPassPlacesTheQuadAtTheReflectedDepth) {
@@ -382,7 +382,7 @@ TEST_F(PostEffectsDrawTest, MirrorPassPlacesTheQuadAtTheReflectedDepth) {
   SpookyEffect::SetMirrorPlane(Vector4{0.0f, 1.0f, 0.0f, 0.0f});
 
   ASSERT_EQ(Device().GetDraws().size(), 1u);
-  for (const QuadCorner& v : ReadQuad(Device().GetDraws()[0])) EXPECT_NEAR(v.z, 35.0f, 1e-3f);
+  for (const PostQuadCorner& v : ReadPostQuad(Device().GetDraws()[0])) EXPECT_NEAR(v.z, 35.0f, 1e-3f);
 }
 
 // --- Heat shimmer ---

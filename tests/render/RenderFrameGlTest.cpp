@@ -15,7 +15,7 @@
 
 namespace {
 
-using Rgba = GlPixel;
+using FrameRgba = GlPixel;
 
 // Clip position = p * matrix (row vectors): x halved and moved right by a quarter, so the
 // picture shows whether the matrix reached the shader unturned.
@@ -94,19 +94,19 @@ protected:
   // The presented back buffer, read through a staging copy.
   void ReadBack() { image_ = ReadTexture(renderer_->GetSwapChain()->GetBuffer(0)); }
 
-  Rgba At(int x, int y) const { return image_.At(x, y); }
+  FrameRgba At(int x, int y) const { return image_.At(x, y); }
 
   // Back-buffer pixel of a clip-space point in the 4:3 window's letterbox (640 x 360 at y 60).
   static std::array<int, 2> Letterboxed(float x, float y) {
     return {static_cast<int>((x + 1.0f) * 0.5f * 640.0f), 60 + static_cast<int>((1.0f - y) * 0.5f * 360.0f)};
   }
-  Rgba AtClip(float x, float y) const {
+  FrameRgba AtClip(float x, float y) const {
     const auto p = Letterboxed(x, y);
     return At(p[0], p[1]);
   }
 
-  static bool IsBlack(const Rgba& c) { return c.r < 8 && c.g < 8 && c.b < 8; }
-  static bool Near(const Rgba& c, int r, int g, int b, int tolerance = 24) {
+  static bool IsBlack(const FrameRgba& c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+  static bool Near(const FrameRgba& c, int r, int g, int b, int tolerance = 24) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
   }
 
@@ -153,7 +153,7 @@ TEST_F(RenderFrameGl, AFullScaleFrameShowsTheTriangleTheTextureAndTheBoxInTheLet
   EXPECT_TRUE(Near(AtClip(-0.8f, 0.3f), 0, 255, 0)) << AtClip(-0.8f, 0.3f);
   EXPECT_TRUE(Near(AtClip(-0.6f, 0.3f), 255, 255, 255)) << AtClip(-0.6f, 0.3f);
   // The debug box: blue inside its square, nothing just outside it.
-  const Rgba box = AtClip(0.6f, -0.5f);
+  const FrameRgba box = AtClip(0.6f, -0.5f);
   EXPECT_TRUE(box.b > 128 && box.r < 64 && box.g < 64) << box;
   EXPECT_TRUE(IsBlack(AtClip(0.6f, -0.75f))) << AtClip(0.6f, -0.75f);
   EXPECT_TRUE(IsBlack(AtClip(0.9f, -0.5f))) << AtClip(0.9f, -0.5f);

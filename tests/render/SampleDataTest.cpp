@@ -44,7 +44,7 @@ namespace {
 
 const std::filesystem::path kRepository = SourceRoot();
 const std::filesystem::path kDescription = kRepository / "data-src" / "Area_Sample.world.tdf";
-const std::filesystem::path kData = GeneratedDataRoot();
+const std::filesystem::path kSampleData = GeneratedDataRoot();
 
 std::vector<char> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,13 +74,13 @@ TEST(SampleData, TheGeneratedAreaIsWhatTheBuilderMakesOfItsDescription) {
   ASSERT_FALSE(written.empty());
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(std::filesystem::exists(kData / name)) << "not in the data folder: build torva_data";
-    EXPECT_TRUE(FileBytes(std::filesystem::path(output.Path()) / name) == FileBytes(kData / name))
+    ASSERT_TRUE(std::filesystem::exists(kSampleData / name)) << "not in the data folder: build torva_data";
+    EXPECT_TRUE(FileBytes(std::filesystem::path(output.Path()) / name) == FileBytes(kSampleData / name))
         << name << " differs from what " << kDescription.filename().string()
         << " builds: build torva_data";
   }
   // Nothing stale from an earlier build of the area.
-  for (const std::string& name : FilesBelow(kData / "Area_Sample")) {
+  for (const std::string& name : FilesBelow(kSampleData / "Area_Sample")) {
     EXPECT_TRUE(written.count("Area_Sample/" + name)) << "Area_Sample/" << name << " is not built";
   }
 }
@@ -91,7 +91,7 @@ class SampleArea : public EngineRendererTest {
     EngineRendererTest::SetUp();
     ResetLightLists();
     engine_ = &StartEngine();
-    GetFileSystem().SetDataRoot(kData.string() + "/");
+    GetFileSystem().SetDataRoot(kSampleData.string() + "/");
     materials_ = std::make_unique<MaterialCache>();
     AreaLoadServices::Install(&services_);
     InstallSceneRender();

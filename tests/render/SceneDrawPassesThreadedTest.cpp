@@ -31,7 +31,7 @@ void AddQuadAt(BogBuilder::Chunk& chunk, float x, float z) {
   chunk.AddQuad(corners, 0);
 }
 
-std::vector<std::uint16_t> OrderFor(const BogChunk& chunk, const Matrix4& view) {
+std::vector<std::uint16_t> ThreadedOrderFor(const BogChunk& chunk, const Matrix4& view) {
   std::vector<BogDrawEntry> list;
   chunk.BuildVisibleList(view, list);
   std::vector<std::uint16_t> out;
@@ -69,7 +69,7 @@ TEST_F(SceneDrawPassesThreaded, EachFrameDrawsTheOrderOfTheFrameBefore) {
     for (std::size_t c = 0; c < 3; ++c) {
       const BogChunk& chunk = *zone.GetChunks()[c];
       // The first frame waits for its own view's order; later frames draw the last one's.
-      const std::vector<std::uint16_t> expected = OrderFor(chunk, views[f == 0 ? 0 : f - 1]);
+      const std::vector<std::uint16_t> expected = ThreadedOrderFor(chunk, views[f == 0 ? 0 : f - 1]);
       ASSERT_EQ(draws[c]->count, expected.size());
       std::vector<std::uint16_t> drawn(expected.size());
       std::memcpy(drawn.data(), platform::HeadlessGpuBytes(draws[c]->state->indexBuffer).data(), drawn.size() * 2);

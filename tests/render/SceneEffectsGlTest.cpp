@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kEffectsSize = 32;
 
 // A closed box from -1 to 1 on each axis as one strip, every face wound clockwise seen from
 // outside; joined by repeated corners.
@@ -46,7 +46,7 @@ class SceneEffectsGl : public EffectGlTest {
   }
 
   bool Open() {
-    if (!OpenScene(kSize)) return false;
+    if (!OpenScene(kEffectsSize)) return false;
     textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
     root_ = std::make_unique<RootNode>();
     scene_ = std::make_unique<SceneRenderer>(0);
@@ -115,7 +115,7 @@ TEST_F(SceneEffectsGl, AWhiteDecalOverBlackReadsItsOpacityOnce) {
     decal->InvalidateWorldTransform();
 
     const GlImage image = SceneFrame();
-    const GlPixel centre = image.At(kSize / 2, kSize / 2);
+    const GlPixel centre = image.At(kEffectsSize / 2, kEffectsSize / 2);
     EXPECT_NEAR(centre.r, c.expected, 2.0f) << centre;
     EXPECT_NEAR(centre.g, c.expected, 2.0f) << centre;
     EXPECT_NEAR(centre.b, c.expected, 2.0f) << centre;
@@ -137,10 +137,10 @@ TEST_F(SceneEffectsGl, AnAdditiveFogVolumeAddsOneDrawsLight) {
   beam->SetPosition(Vector3{0.0f, 0.0f, 6.0f});
   ASSERT_EQ(beam->GetKind(), TorvaSceneNode::kKindEffect);
 
-  const GlPixel once = OneDraw(*beam).At(kSize / 2, kSize / 2);
+  const GlPixel once = OneDraw(*beam).At(kEffectsSize / 2, kEffectsSize / 2);
   ASSERT_GT(Brightness(once), 60.0f) << once;
   ASSERT_LT(once.r, 160.0f) << once;  // room to show a second draw
-  const GlPixel frame = SceneFrame().At(kSize / 2, kSize / 2);
+  const GlPixel frame = SceneFrame().At(kEffectsSize / 2, kEffectsSize / 2);
   EXPECT_NEAR(frame.r, once.r, 2.0f) << frame << " / one draw " << once;
   EXPECT_NEAR(frame.g, once.g, 2.0f) << frame << " / one draw " << once;
   EXPECT_NEAR(frame.b, once.b, 2.0f) << frame << " / one draw " << once;

@@ -72,7 +72,7 @@ class ProbeModel : public GatorNode {
   void Render(const Matrix4& world) override { g_log->push_back(Observe(this, world)); }
 };
 
-ModelBuilder BoxModel() {
+ModelBuilder SceneBoxModel() {
   return model_test::OneStripModel({Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(2, 0, 0)}, Vector3(-1.0f, -1.0f, -1.0f),
                                    Vector3(1.0f, 1.0f, 1.0f));
 }
@@ -275,7 +275,7 @@ TEST_F(SceneRender, LoadedModelsDrawAtOnceLoadingOnesThroughTheList) {
   std::unique_ptr<MaterialCache> materials;
   if (GetMaterialCache() == nullptr) materials = std::make_unique<MaterialCache>();
   GatorModel model("box.gator");
-  ASSERT_TRUE(model.LoadFromImage(BoxModel().Build(), renderer_->GetDevice()));
+  ASSERT_TRUE(model.LoadFromImage(SceneBoxModel().Build(), renderer_->GetDevice()));
   GatorModel loading("later.gator");  // never loaded
   {
     ProbeModel loaded{ModelHandle(&model)};

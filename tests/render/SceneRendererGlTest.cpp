@@ -18,7 +18,7 @@ namespace {
 
 using namespace world_gl_test;
 
-const std::filesystem::path kData = GeneratedDataRoot();
+const std::filesystem::path kRendererData = GeneratedDataRoot();
 
 class SceneRendererGl : public WorldGlTest {
  protected:
@@ -39,7 +39,7 @@ class SceneRendererGl : public WorldGlTest {
 };
 
 TEST_F(SceneRendererGl, TheCourtyardFloorIsLitByTheAreasSun) {
-  if (!OpenWorld(kData.string(), "Sample")) {
+  if (!OpenWorld(kRendererData.string(), "Sample")) {
     if (renderer_ == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
     FAIL() << "the sample area did not load";
   }

@@ -35,14 +35,14 @@ constexpr Element kColour{"COLOR", 0, GpuScalarType::Float, 4};
 constexpr Element kUV0{"TEXCOORD", 0, GpuScalarType::Float, 2};
 constexpr Element kUV1{"TEXCOORD", 1, GpuScalarType::Float, 2};
 
-struct VertexShaderCase {
+struct BlobVertexShaderCase {
   const char* entryPoint;
   std::vector<Element> techniqueInputs;
   std::vector<const char*> unread;  // row elements this shader's computation does not use
 };
 
-const std::vector<VertexShaderCase>& VertexShaderCases() {
-  static const std::vector<VertexShaderCase> cases = {
+const std::vector<BlobVertexShaderCase>& BlobVertexShaderCases() {
+  static const std::vector<BlobVertexShaderCase> cases = {
       {"BasicOneTextureVS", {kPosition3, kColour, kUV0}, {}},
       {"BasicTwoTextureVS", {kPosition3, kColour, kUV0, kUV1}, {}},
       {"BasicNoTextureVS", {kPosition3, kColour, kUV0}, {}},
@@ -56,13 +56,13 @@ const std::vector<VertexShaderCase>& VertexShaderCases() {
   return cases;
 }
 
-struct PixelShaderCase {
+struct BlobPixelShaderCase {
   const char* entryPoint;
   std::vector<std::uint32_t> textureSlots;  // sampled, in unit order
 };
 
-const std::vector<PixelShaderCase>& PixelShaderCases() {
-  static const std::vector<PixelShaderCase> cases = {
+const std::vector<BlobPixelShaderCase>& BlobPixelShaderCases() {
+  static const std::vector<BlobPixelShaderCase> cases = {
       {"BasicOneTexturePS", {0}}, {"BasicTwoTexturePS", {0, 1}}, {"BasicNoTexturePS", {}},
       {"NoTexturePS", {}},        {"BoxPS", {}},
   };
@@ -102,7 +102,7 @@ TEST(ShaderBuildBlobs, TableIsSortedAndLookupFindsExactNamesOnly) {
 }
 
 TEST(ShaderBuildBlobs, VertexShadersReadTheirTechniqueInputsBySemantic) {
-  for (const VertexShaderCase& c : VertexShaderCases()) {
+  for (const BlobVertexShaderCase& c : BlobVertexShaderCases()) {
     SCOPED_TRACE(c.entryPoint);
     const GpuShaderBlob blob = LoadBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Vertex);
@@ -131,7 +131,7 @@ TEST(ShaderBuildBlobs, VertexShadersReadTheirTechniqueInputsBySemantic) {
 }
 
 TEST(ShaderBuildBlobs, PixelShadersSampleTheirSlotsOnPixelUnits) {
-  for (const PixelShaderCase& c : PixelShaderCases()) {
+  for (const BlobPixelShaderCase& c : BlobPixelShaderCases()) {
     SCOPED_TRACE(c.entryPoint);
     const GpuShaderBlob blob = LoadBlob(c.entryPoint);
     EXPECT_EQ(blob.stage, GpuShaderStage::Pixel);

@@ -149,7 +149,7 @@ class ShadowBuffers : public EngineRendererTest {
   TorvaEngine* engine_ = nullptr;
   TorvaCamera camera_;
   gator_node_test::TestNodeClock nodeClock_;
-  gator_node_test::RecordingServices services_;
+  gator_node_test::GatorRecordingServices services_;
   std::unique_ptr<MaterialCache> ownMaterials_;
   std::vector<std::unique_ptr<GatorModel>> models_;
   std::vector<std::unique_ptr<LightNode>> lights_;

@@ -19,7 +19,7 @@
 
 namespace {
 
-using Rgba = std::array<int, 4>;
+using BuilderRgba = std::array<int, 4>;
 
 struct ReadBack {
   DDSHeader header;
@@ -29,7 +29,7 @@ struct ReadBack {
   bool cube = false;
 
   // A texel of face `face`, level `level`, as r g b a.
-  Rgba Texel(std::uint32_t face, std::uint32_t level, std::uint32_t x, std::uint32_t y) const {
+  BuilderRgba Texel(std::uint32_t face, std::uint32_t level, std::uint32_t x, std::uint32_t y) const {
     const std::uint32_t mips = std::max<std::uint32_t>(1, header.mipMapCount);
     const platform::GpuSubresourceData& sub = levels.subresources[face * mips + level];
     const auto* p = static_cast<const std::uint8_t*>(sub.data) + y * sub.rowPitch + x * 4;
@@ -64,7 +64,7 @@ struct TextureCase {
   std::uint32_t width, height, mips;
   bool cube, translucent;
   // face, level, x, y and the colour there
-  std::vector<std::pair<std::array<std::uint32_t, 4>, Rgba>> texels;
+  std::vector<std::pair<std::array<std::uint32_t, 4>, BuilderRgba>> texels;
 };
 
 TEST(TextureBuilder, DescriptionsReadBackWithTheirSizeLevelsAndColours) {

@@ -15,32 +15,31 @@
 #include "platform/HeadlessGpu.h"
 #include "render/assets/TextureCache.h"
 #include "tools/hotbuild/HotBuilder.h"
+#include "tools/texbuild/DdsImage.h"
 
 namespace texture_test {
 
-inline void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using dds_image::PatchU32;
 
 // A 32-bit BGRA DDS image whose fourth capability word (byte 120) is `capsWord`.
 inline std::vector<std::uint8_t> MakeDds(std::uint32_t width, std::uint32_t height, std::uint32_t capsWord = 0) {
   std::vector<std::uint8_t> image(128 + static_cast<std::size_t>(width) * height * 4, 0x7F);
   std::memset(image.data(), 0, 128);
   std::memcpy(image.data(), "DDS ", 4);
-  PutU32(image, 4, 124);
-  PutU32(image, 8, 0x1007);  // caps, height, width, pixel format
-  PutU32(image, 12, height);
-  PutU32(image, 16, width);
-  PutU32(image, 28, 1);  // mip count
-  PutU32(image, 76, 32);
-  PutU32(image, 80, 0x41);  // RGB with alpha
-  PutU32(image, 88, 32);
-  PutU32(image, 92, 0xFF0000);
-  PutU32(image, 96, 0xFF00);
-  PutU32(image, 100, 0xFF);
-  PutU32(image, 104, 0xFF000000);
-  PutU32(image, 108, 0x1000);  // texture
-  PutU32(image, 120, capsWord);
+  PatchU32(image, 4, 124);
+  PatchU32(image, 8, 0x1007);  // caps, height, width, pixel format
+  PatchU32(image, 12, height);
+  PatchU32(image, 16, width);
+  PatchU32(image, 28, 1);  // mip count
+  PatchU32(image, 76, 32);
+  PatchU32(image, 80, 0x41);  // RGB with alpha
+  PatchU32(image, 88, 32);
+  PatchU32(image, 92, 0xFF0000);
+  PatchU32(image, 96, 0xFF00);
+  PatchU32(image, 100, 0xFF);
+  PatchU32(image, 104, 0xFF000000);
+  PatchU32(image, 108, 0x1000);  // texture
+  PatchU32(image, 120, capsWord);
   return image;
 }
 

@@ -16,22 +16,20 @@
 #include "render/world/FldImage.h"
 #include "render/world/WorldData.h"
 #include "tools/worldbuild/FldBuilder.h"
+#include "render/TextureTestSupport.h"
 
 namespace {
 
 using Record = FldBuilder::Record;
-
-void PutU32(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+using texture_test::PatchU32;
 
 // A "BOGC" container of chunks that are not chunk images: each becomes an empty chunk.
 std::vector<uint8_t> EmptyChunkContainer(uint32_t count) {
   std::vector<uint8_t> container(16 + 4 * count + 8, 0);
   std::memcpy(container.data(), "BOGC", 4);
-  PutU32(container, 4, 1);
-  PutU32(container, 12, count);
-  for (uint32_t i = 0; i < count; ++i) PutU32(container, 16 + 4 * i, 16 + 4 * count);
+  PatchU32(container, 4, 1);
+  PatchU32(container, 12, count);
+  for (uint32_t i = 0; i < count; ++i) PatchU32(container, 16 + 4 * i, 16 + 4 * count);
   return container;
 }
 
@@ -229,8 +227,8 @@ TEST_F(ZoneNodeTest, AChildMayStandBeforeItsParent) {
   std::vector<uint8_t> image = fld.Build();
   const std::vector<uint32_t> at = fld.GetRecordOffsets();
   ASSERT_EQ(at.size(), 5u);
-  PutU32(image, at[1] + FldImage::kRecordChildCount, 0);
-  PutU32(image, at[3] + FldImage::kRecordChildren, at[2] - at[3]);
+  PatchU32(image, at[1] + FldImage::kRecordChildCount, 0);
+  PatchU32(image, at[3] + FldImage::kRecordChildren, at[2] - at[3]);
 
   std::unique_ptr<ZoneNode> zone = Make(image);
   ASSERT_TRUE(zone->IsValid());
@@ -271,7 +269,7 @@ TEST_F(ZoneNodeTest, MalformedZoneImagesAreRefused) {
     const std::vector<uint8_t>* image = nullptr;
   };
   auto set = [](uint32_t offset, uint32_t value) {
-    return [=](std::vector<uint8_t>& image) { PutU32(image, offset, value); };
+    return [=](std::vector<uint8_t>& image) { PatchU32(image, offset, value); };
   };
   const std::vector<Case> cases = {
       {"bad magic", [](std::vector<uint8_t>& image) { image[0] = 'X'; }},
@@ -283,12 +281,12 @@ TEST_F(ZoneNodeTest, MalformedZoneImagesAreRefused) {
       {"second root outside",
        [](std::vector<uint8_t>& image) {
          image[FldImage::kHasSecondTree] = 1;
-         PutU32(image, FldImage::kSecondRoot, 0xFFFFFF00u);
+         PatchU32(image, FldImage::kSecondRoot, 0xFFFFFF00u);
        }},
       {"second tree sharing the first",
        [&](std::vector<uint8_t>& image) {
          image[FldImage::kHasSecondTree] = 1;
-         PutU32(image, FldImage::kSecondRoot, at[1]);
+         PatchU32(image, FldImage::kSecondRoot, at[1]);
        }},
       {"child table outside", set(at[0] + FldImage::kRecordChildCount, 0x40000000)},
       {"child pointing at itself", set(rootChildren, 0)},

@@ -42,7 +42,7 @@ void ShapeRegion(RegionTrigger& region, Shape shape) {
   }
 }
 
-struct StepCase {
+struct TriggerStepCase {
   const char* what;
   Shape shape;
   Vector3 previous;
@@ -51,7 +51,7 @@ struct StepCase {
   const char* expected;  // "enter", "exit" or "" for nothing
 };
 
-const StepCase kStepCases[] = {
+const TriggerStepCase kStepCases[] = {
     {"box: onto a face from outside counts as entering", Shape::kBox, {3, 0, 0}, {1, 0, 0}, false, "enter"},
     {"box: onto a corner", Shape::kBox, {3, 3, 3}, {1, 1, 1}, false, "enter"},
     {"box: off a face", Shape::kBox, {-1, 0, 0}, {-1.5f, 0, 0}, false, "exit"},
@@ -88,10 +88,10 @@ const StepCase kStepCases[] = {
     {"no shape never fires", Shape::kNone, {0, 0, 0}, {0, 0, 0}, true, ""},
 };
 
-class RegionStepTest : public RegionFixture, public ::testing::WithParamInterface<StepCase> {};
+class RegionStepTest : public RegionFixture, public ::testing::WithParamInterface<TriggerStepCase> {};
 
 TEST_P(RegionStepTest, FiresWhatTheStepCrosses) {
-  const StepCase& c = GetParam();
+  const TriggerStepCase& c = GetParam();
   RegionTrigger* region = MakeProbedRegion("region");
   ShapeRegion(*region, c.shape);
   TorvaSceneNode mover(TorvaSceneNode::kKindPlain);
@@ -176,9 +176,9 @@ TEST_F(RegionFixture, SettersKeepTheShapeFields) {
 }
 
 // Zone node for placement tests.
-class ZoneStub : public TorvaSceneNode {
+class TriggerZoneStub : public TorvaSceneNode {
  public:
-  explicit ZoneStub(int32_t number) : TorvaSceneNode(kKindZone), number_(number) {}
+  explicit TriggerZoneStub(int32_t number) : TorvaSceneNode(kKindZone), number_(number) {}
   int32_t GetZoneNumber() const override { return number_; }
 
  private:
@@ -244,8 +244,8 @@ TEST_F(RegionFixture, MissingKeysTakeSoundDefaults) {
 }
 
 TEST_F(RegionFixture, EnabledAndZoneComeFromTheBlock) {
-  auto* zone3 = new ZoneStub(3);
-  auto* zone7 = new ZoneStub(7);
+  auto* zone3 = new TriggerZoneStub(3);
+  auto* zone7 = new TriggerZoneStub(7);
   scene->GetRoot()->AddChild(zone3);
   scene->GetRoot()->AddChild(zone7);
   auto data = Parse(

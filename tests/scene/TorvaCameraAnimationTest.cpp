@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+constexpr float kAnimHalfPi = std::numbers::pi_v<float> / 2.0f;
 
 // Plays as the animation instance does: SetSpeed keeps the direction when the speed is 0.
 class FakeAnimation final : public SceneAnimation {
@@ -176,7 +176,7 @@ TEST_F(TorvaCameraAnimationTest, OnlyTheSecondPassPlays) {
 TEST_F(TorvaCameraAnimationTest, TheFirstTrackPlacesAndTurnsTheCamera) {
   FakeAnimation& anim = Attach();
   anim.sampleTranslation = {1.0f, 2.0f, 3.0f};
-  anim.sampleRotation = {0.0f, kHalfPi, 0.0f};
+  anim.sampleRotation = {0.0f, kAnimHalfPi, 0.0f};
   camera->Update(1);
   EXPECT_EQ(anim.sampledTrack, 0);
   ExpectVectorNear(camera->GetWorldPosition(), {1.0f, 2.0f, 3.0f});
@@ -188,7 +188,7 @@ TEST_F(TorvaCameraAnimationTest, TheFirstTrackPlacesAndTurnsTheCamera) {
   // A roll reaches the view through the up vector: rolled a quarter turn, what was to the
   // camera's left is now above it.
   anim.sampleTranslation = {0.0f, 0.0f, 0.0f};
-  anim.sampleRotation = {0.0f, 0.0f, kHalfPi};
+  anim.sampleRotation = {0.0f, 0.0f, kAnimHalfPi};
   camera->Update(1);
   camera->GetWorldForward(forward);
   ExpectVectorNear(forward, {0.0f, 0.0f, 1.0f});

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+constexpr float kCameraHalfPi = std::numbers::pi_v<float> / 2.0f;
 
 using TorvaCameraLensTest = CameraFixture;
 
@@ -139,7 +139,7 @@ TEST_F(TorvaCameraLensTest, RotationSettersInvalidateTheSubtree) {
   camera.SetRotationFromDirection({1.0f, 0.0f, 0.0f});
   ExpectVectorNear(child.GetWorldPosition(), {1.0f, 0.0f, 0.0f});
 
-  camera.SetRotation(Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, -kHalfPi));
+  camera.SetRotation(Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, -kCameraHalfPi));
   ExpectVectorNear(child.GetWorldPosition(), {-1.0f, 0.0f, 0.0f});
   child.Detach();
 }

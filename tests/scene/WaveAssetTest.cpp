@@ -25,10 +25,10 @@ void PutU16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));
   v.push_back(static_cast<uint8_t>(x >> 8));
 }
-void PutU32(std::vector<uint8_t>& v, uint32_t x) {
+void WavePutU32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
-void PutTag(std::vector<uint8_t>& v, const char* tag) {
+void WavePutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
@@ -50,27 +50,27 @@ struct WaveLayout {
 
 std::vector<uint8_t> MakeWave(const WaveLayout& s) {
   std::vector<uint8_t> v;
-  PutTag(v, "RIFF");
-  PutU32(v, 0);
-  PutTag(v, "WAVE");
-  PutTag(v, "fmt ");
-  PutU32(v, s.formatSize);
+  WavePutTag(v, "RIFF");
+  WavePutU32(v, 0);
+  WavePutTag(v, "WAVE");
+  WavePutTag(v, "fmt ");
+  WavePutU32(v, s.formatSize);
   std::vector<uint8_t> record;
   PutU16(record, s.tag);
   PutU16(record, s.channels);
-  PutU32(record, s.rate);
-  PutU32(record, s.avg);
+  WavePutU32(record, s.rate);
+  WavePutU32(record, s.avg);
   PutU16(record, s.align);
   PutU16(record, s.bits);
   record.resize(s.formatSize, 0);
   v.insert(v.end(), record.begin(), record.end());
   if (s.padding >= 0) {
-    PutTag(v, "PAAD");
-    PutU32(v, s.paddingClaim != 0xFFFFFFFF ? s.paddingClaim : static_cast<uint32_t>(s.padding));
+    WavePutTag(v, "PAAD");
+    WavePutU32(v, s.paddingClaim != 0xFFFFFFFF ? s.paddingClaim : static_cast<uint32_t>(s.padding));
     v.resize(v.size() + static_cast<size_t>(s.padding), 0xEE);
   }
-  PutTag(v, s.dataTag);
-  PutU32(v, s.dataClaim != 0xFFFFFFFF ? s.dataClaim : static_cast<uint32_t>(s.samples.size()));
+  WavePutTag(v, s.dataTag);
+  WavePutU32(v, s.dataClaim != 0xFFFFFFFF ? s.dataClaim : static_cast<uint32_t>(s.samples.size()));
   v.insert(v.end(), s.samples.begin(), s.samples.end());
   return v;
 }

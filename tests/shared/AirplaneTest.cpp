@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kAirplanePi = 3.14159265358979f;
 
 class AirplaneTest : public switch_test::SwitchFixture {
  protected:
@@ -108,7 +108,7 @@ TEST_F(AirplaneTest, OnlyAWallMetBeyondTheDeathAngleCrashesThePlane) {
     main->state = AirplaneMain::kStateFlying;
     plane->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
     plane->SetWorldPosition(Vector3());
-    plane->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), c.degrees * kPi / 180.0f));
+    plane->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), c.degrees * kAirplanePi / 180.0f));
     plane->velocity = Vector3(0.0f, 0.0f, 4.0f);
     EXPECT_EQ(main->Move(0.5f), 1);
     EXPECT_EQ(hero->health, c.crash ? 0 : 8);
@@ -277,7 +277,7 @@ TEST_F(AirplaneTest, ControlsKeepTheGamesInputCodes) {
 
 TEST_F(AirplaneTest, TheCameraSitsBehindAndAboveThePlaneAndIgnoresAMissingOne) {
   plane->SetWorldPosition(Vector3(1.0f, 2.0f, 3.0f));
-  main->flightOrientation = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), kPi / 2.0f);
+  main->flightOrientation = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), kAirplanePi / 2.0f);
   auto* camera = new AirplaneCam();
   Scene().AddNode(camera, 0);
   camera->SetTargetPlane("plane");

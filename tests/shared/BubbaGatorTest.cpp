@@ -22,9 +22,9 @@
 
 namespace {
 
-using State = BubbaGatorMain::State;
+using BubbaState = BubbaGatorMain::State;
 
-constexpr float kStep = 1.0f / 30.0f;
+constexpr float kBubbaStep = 1.0f / 30.0f;
 
 // The hero as the monsters meet him: whether he can be hurt now, and the hits he gets.
 class GatorHero final : public HeroInterface {
@@ -109,14 +109,14 @@ class BubbaGator : public hero_test::HeroFixture {
 
   // One frame: the game clock, the timed messages, then the gator's update.
   void Frame() {
-    clock.step = kStep;
-    clock.time += kStep;
-    engine->GetInputManager()->gameTimeF += kStep;
+    clock.step = kBubbaStep;
+    clock.time += kBubbaStep;
+    engine->GetInputManager()->gameTimeF += kBubbaStep;
     ScriptManager::Instance().DispatchTimedMessages();
     if (script->IsAlive() && !gator->killDone) script->Update();
   }
   void Wait(float seconds) {
-    for (float t = 0.0f; t < seconds; t += kStep) Frame();
+    for (float t = 0.0f; t < seconds; t += kBubbaStep) Frame();
   }
 
   // The gator back at the origin facing +z in the state, the hero at the point.
@@ -154,7 +154,7 @@ class BubbaGator : public hero_test::HeroFixture {
 };
 
 TEST_F(BubbaGator, IsMadeByItsTypeAndStartsIdleAtItsHome) {
-  EXPECT_EQ(script->state, State::kIdle);
+  EXPECT_EQ(script->state, BubbaState::kIdle);
   EXPECT_EQ(Playing(), "idle");
   EXPECT_GT(script->GetUpdateCount(), 0);
   EXPECT_FLOAT_EQ(script->attackReach, 0.625f);
@@ -170,12 +170,12 @@ TEST_F(BubbaGator, EveryThirdTailOrBellyAttackLeavesItOutOfBreathAndBitesDoNotCo
     int32_t counter;
   };
   const Case cases[] = {
-      {"one tail", {State::kTailAttack}, State::kIdle, 1},
-      {"tail, belly, tail", {State::kTailAttack, State::kBellyAttack, State::kTailAttack}, State::kBreathingHard, 0},
-      {"three bellies", {State::kBellyAttack, State::kBellyAttack, State::kBellyAttack}, State::kBreathingHard, 0},
-      {"bites between", {State::kTailAttack, State::kBite, State::kBite, State::kBellyAttack}, State::kIdle, 2},
-      {"the fourth after a rest", {State::kTailAttack, State::kTailAttack, State::kTailAttack, State::kBellyAttack},
-       State::kIdle, 1},
+      {"one tail", {BubbaState::kTailAttack}, BubbaState::kIdle, 1},
+      {"tail, belly, tail", {BubbaState::kTailAttack, BubbaState::kBellyAttack, BubbaState::kTailAttack}, BubbaState::kBreathingHard, 0},
+      {"three bellies", {BubbaState::kBellyAttack, BubbaState::kBellyAttack, BubbaState::kBellyAttack}, BubbaState::kBreathingHard, 0},
+      {"bites between", {BubbaState::kTailAttack, BubbaState::kBite, BubbaState::kBite, BubbaState::kBellyAttack}, BubbaState::kIdle, 2},
+      {"the fourth after a rest", {BubbaState::kTailAttack, BubbaState::kTailAttack, BubbaState::kTailAttack, BubbaState::kBellyAttack},
+       BubbaState::kIdle, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -183,29 +183,29 @@ TEST_F(BubbaGator, EveryThirdTailOrBellyAttackLeavesItOutOfBreathAndBitesDoNotCo
     for (int32_t attack : c.attacks) {
       Stage(attack, Vector3(0.0f, 0.0f, -20.0f));
       script->OnAnimationFinished();
-      if (script->state == State::kBreathingHard && attack != c.attacks.back()) script->OnAnimationFinished();
+      if (script->state == BubbaState::kBreathingHard && attack != c.attacks.back()) script->OnAnimationFinished();
     }
     EXPECT_EQ(script->state, c.finalState);
     EXPECT_EQ(script->exhaustion, c.counter);
   }
   // Out of breath it idles again.
-  Stage(State::kBreathingHard, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kBreathingHard, Vector3(0.0f, 0.0f, -20.0f));
   script->OnAnimationFinished();
-  EXPECT_EQ(script->state, State::kIdle);
+  EXPECT_EQ(script->state, BubbaState::kIdle);
 }
 
 TEST_F(BubbaGator, AttacksFarApartStillAddUp) {
   // The counted attacks do not expire: every third one tires it, however long between.
   gatorHero.damageable = false;
   for (int i = 0; i < 2; ++i) {
-    Stage(State::kTailAttack, Vector3(0.0f, 0.0f, -20.0f));
+    Stage(BubbaState::kTailAttack, Vector3(0.0f, 0.0f, -20.0f));
     script->OnAnimationFinished();
     Wait(GetGlobals().bubbagatorExhaustedTime + 1.0f);
   }
   EXPECT_EQ(script->exhaustion, 2);
-  Stage(State::kBellyAttack, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kBellyAttack, Vector3(0.0f, 0.0f, -20.0f));
   script->OnAnimationFinished();
-  EXPECT_EQ(script->state, State::kBreathingHard);
+  EXPECT_EQ(script->state, BubbaState::kBreathingHard);
 }
 
 TEST_F(BubbaGator, AtHalfItsHealthOrBelowItIdlesInjured) {
@@ -217,16 +217,16 @@ TEST_F(BubbaGator, AtHalfItsHealthOrBelowItIdlesInjured) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.health);
     gator->health = c.health;
-    Stage(State::kIdle, Vector3(0.0f, 0.0f, -20.0f));
+    Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, -20.0f));
     EXPECT_EQ(Playing(), c.clip);
   }
   // An odd maximum halves down: 3 of 7 is injured, 4 is not.
   gator->maxHealth = 7;
   gator->health = 4;
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, -20.0f));
   EXPECT_EQ(Playing(), "idle");
   gator->health = 3;
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, -20.0f));
   EXPECT_EQ(Playing(), "injured");
 }
 
@@ -240,14 +240,14 @@ TEST_F(BubbaGator, ABlockPushesTheHeroBackInsteadOfTakingHisPunchOrKick) {
     bool blocked;
   };
   const Case cases[] = {
-      {"punch on block start", State::kBlockStart, "taddo", "punch1", 1, true},
-      {"spin on block hold", State::kBlockHold, "taddo", "spin", 1, true},
-      {"the source's case is ignored", State::kBlockHold, "TADDO", "punch1", 1, true},
-      {"a headslam gets through", State::kBlockHold, "taddo", "headslam", 1, false},
-      {"an unblockable hit gets through", State::kBlockStart, "taddo", "punch1", 0, false},
-      {"another's hit is never blocked", State::kBlockHold, "frog", "punch1", 1, false},
-      {"no block while idle", State::kIdle, "taddo", "punch1", 1, false},
-      {"no block in the bite", State::kBite, "taddo", "punch1", 1, false},
+      {"punch on block start", BubbaState::kBlockStart, "taddo", "punch1", 1, true},
+      {"spin on block hold", BubbaState::kBlockHold, "taddo", "spin", 1, true},
+      {"the source's case is ignored", BubbaState::kBlockHold, "TADDO", "punch1", 1, true},
+      {"a headslam gets through", BubbaState::kBlockHold, "taddo", "headslam", 1, false},
+      {"an unblockable hit gets through", BubbaState::kBlockStart, "taddo", "punch1", 0, false},
+      {"another's hit is never blocked", BubbaState::kBlockHold, "frog", "punch1", 1, false},
+      {"no block while idle", BubbaState::kIdle, "taddo", "punch1", 1, false},
+      {"no block in the bite", BubbaState::kBite, "taddo", "punch1", 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -264,7 +264,7 @@ TEST_F(BubbaGator, ABlockPushesTheHeroBackInsteadOfTakingHisPunchOrKick) {
       EXPECT_FLOAT_EQ(hero->knockback.z, 3.0f);
     } else {
       EXPECT_LT(gator->health, 10);
-      EXPECT_EQ(script->state, State::kDamage);
+      EXPECT_EQ(script->state, BubbaState::kDamage);
       EXPECT_EQ(hero->knockbackTime, 0.0f);
     }
   }
@@ -276,8 +276,8 @@ TEST_F(BubbaGator, CloseInFrontItBlocksThenAlwaysBitesOrAttacksWithTailOrBelly) 
     std::vector<int32_t> allowed;
   };
   const Case cases[] = {
-      {100, {State::kBlockStart}},
-      {0, {State::kTailWindUp, State::kBellyWindUp}},
+      {100, {BubbaState::kBlockStart}},
+      {0, {BubbaState::kTailWindUp, BubbaState::kBellyWindUp}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pct);
@@ -285,7 +285,7 @@ TEST_F(BubbaGator, CloseInFrontItBlocksThenAlwaysBitesOrAttacksWithTailOrBelly) 
     std::vector<int32_t> seen;
     for (uint64_t seed = 1; seed <= 16; ++seed) {
       CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
-      Stage(State::kIdle, Vector3(0.0f, 0.0f, 0.4f));
+      Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, 0.4f));
       Frame();
       EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), script->state), c.allowed.end()) << script->state;
       if (std::find(seen.begin(), seen.end(), script->state) == seen.end()) seen.push_back(script->state);
@@ -294,21 +294,21 @@ TEST_F(BubbaGator, CloseInFrontItBlocksThenAlwaysBitesOrAttacksWithTailOrBelly) 
     EXPECT_EQ(seen.size(), c.allowed.size());
   }
   // Behind it, it does not strike.
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, -0.4f));
+  Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, -0.4f));
   Frame();
-  EXPECT_EQ(script->state, State::kChase);
+  EXPECT_EQ(script->state, BubbaState::kChase);
 
   // The block holds for its time, then the bite comes whatever the generator says.
   for (uint64_t seed = 1; seed <= 4; ++seed) {
     CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
     gatorHero.damageable = false;
-    Stage(State::kBlockStart, Vector3(0.0f, 0.0f, 0.4f));
+    Stage(BubbaState::kBlockStart, Vector3(0.0f, 0.0f, 0.4f));
     script->OnAnimationFinished();
-    EXPECT_EQ(script->state, State::kBlockHold);
-    Wait(GetGlobals().bubbagatorBlockTime + 2.0f * kStep);
-    EXPECT_EQ(script->state, State::kBite);
+    EXPECT_EQ(script->state, BubbaState::kBlockHold);
+    Wait(GetGlobals().bubbagatorBlockTime + 2.0f * kBubbaStep);
+    EXPECT_EQ(script->state, BubbaState::kBite);
     script->OnAnimationFinished();
-    EXPECT_EQ(script->state, State::kIdle);
+    EXPECT_EQ(script->state, BubbaState::kIdle);
   }
 }
 
@@ -320,20 +320,20 @@ TEST_F(BubbaGator, ItTauntsOnlyFromIdleWithTheHeroAheadAndChasesFromAnyIdleVaria
     int32_t next;
   };
   const Case cases[] = {
-      {"ahead in taunt range", State::kIdle, {0.0f, 0.0f, 2.0f}, State::kTaunt},
-      {"ahead at 40 degrees", State::kIdle, {1.2f, 0.0f, 1.5f}, State::kTaunt},
-      {"ahead at 50 degrees", State::kIdle, {1.5f, 0.0f, 1.2f}, State::kIdle},
-      {"behind", State::kIdle, {0.0f, 0.0f, -2.0f}, State::kIdle},
-      {"beyond taunt range", State::kIdle, {0.0f, 0.0f, 3.2f}, State::kIdle},
-      {"above it", State::kIdle, {0.0f, 0.5f, 2.0f}, State::kIdle},
-      {"belching", State::kBelch, {0.0f, 0.0f, 2.0f}, State::kBelch},
-      {"scratching", State::kScratch, {0.0f, 0.0f, 2.0f}, State::kScratch},
-      {"wandering", State::kWander, {0.0f, 0.0f, 2.0f}, State::kWander},
-      {"chase from idle", State::kIdle, {0.0f, 0.0f, 0.8f}, State::kChase},
-      {"chase from a belch, behind", State::kBelch, {0.0f, 0.0f, -0.8f}, State::kChase},
-      {"chase from a scratch", State::kScratch, {0.6f, 0.0f, -0.6f}, State::kChase},
-      {"chase from a taunt", State::kTaunt, {0.0f, 0.0f, 0.9f}, State::kChase},
-      {"no chase from too high", State::kBelch, {0.0f, 0.3f, -0.8f}, State::kBelch},
+      {"ahead in taunt range", BubbaState::kIdle, {0.0f, 0.0f, 2.0f}, BubbaState::kTaunt},
+      {"ahead at 40 degrees", BubbaState::kIdle, {1.2f, 0.0f, 1.5f}, BubbaState::kTaunt},
+      {"ahead at 50 degrees", BubbaState::kIdle, {1.5f, 0.0f, 1.2f}, BubbaState::kIdle},
+      {"behind", BubbaState::kIdle, {0.0f, 0.0f, -2.0f}, BubbaState::kIdle},
+      {"beyond taunt range", BubbaState::kIdle, {0.0f, 0.0f, 3.2f}, BubbaState::kIdle},
+      {"above it", BubbaState::kIdle, {0.0f, 0.5f, 2.0f}, BubbaState::kIdle},
+      {"belching", BubbaState::kBelch, {0.0f, 0.0f, 2.0f}, BubbaState::kBelch},
+      {"scratching", BubbaState::kScratch, {0.0f, 0.0f, 2.0f}, BubbaState::kScratch},
+      {"wandering", BubbaState::kWander, {0.0f, 0.0f, 2.0f}, BubbaState::kWander},
+      {"chase from idle", BubbaState::kIdle, {0.0f, 0.0f, 0.8f}, BubbaState::kChase},
+      {"chase from a belch, behind", BubbaState::kBelch, {0.0f, 0.0f, -0.8f}, BubbaState::kChase},
+      {"chase from a scratch", BubbaState::kScratch, {0.6f, 0.0f, -0.6f}, BubbaState::kChase},
+      {"chase from a taunt", BubbaState::kTaunt, {0.0f, 0.0f, 0.9f}, BubbaState::kChase},
+      {"no chase from too high", BubbaState::kBelch, {0.0f, 0.3f, -0.8f}, BubbaState::kBelch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -343,34 +343,34 @@ TEST_F(BubbaGator, ItTauntsOnlyFromIdleWithTheHeroAheadAndChasesFromAnyIdleVaria
   }
   // A hero who cannot be hurt is not noticed at all.
   gatorHero.damageable = false;
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, 0.8f));
+  Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, 0.8f));
   Frame();
-  EXPECT_EQ(script->state, State::kIdle);
+  EXPECT_EQ(script->state, BubbaState::kIdle);
 }
 
 TEST_F(BubbaGator, TheChaseEndsBeyondItsRangeOrItsLeash) {
-  Stage(State::kChase, Vector3(0.0f, 0.0f, 0.9f));
+  Stage(BubbaState::kChase, Vector3(0.0f, 0.0f, 0.9f));
   Frame();
-  EXPECT_EQ(script->state, State::kChase);
+  EXPECT_EQ(script->state, BubbaState::kChase);
   hero->SetWorldPosition(gator->GetWorldPosition() + Vector3(0.0f, 0.0f, 1.2f));
   Frame();
-  EXPECT_EQ(script->state, State::kWander);
+  EXPECT_EQ(script->state, BubbaState::kWander);
   EXPECT_EQ(script->mode, CritterMain::kModeWander);
   // The override takes the tuning's place.
   script->chaseRangeOverride = 2.0f;
-  Stage(State::kChase, Vector3(0.0f, 0.0f, 1.5f));
+  Stage(BubbaState::kChase, Vector3(0.0f, 0.0f, 1.5f));
   Frame();
-  EXPECT_EQ(script->state, State::kChase);
+  EXPECT_EQ(script->state, BubbaState::kChase);
   script->HandleMessage(nullptr, CritterMain::kMessageTargetLost, 0);
-  EXPECT_EQ(script->state, State::kWander);
+  EXPECT_EQ(script->state, BubbaState::kWander);
   // Leaving the wander clears the steering mode.
-  script->SetState(State::kBelch);
+  script->SetState(BubbaState::kBelch);
   EXPECT_EQ(script->mode, CritterMain::kModeNone);
 }
 
 TEST_F(BubbaGator, TheBellySlideFollowsTheClipsEvents) {
   gatorHero.damageable = false;
-  Stage(State::kBellyAttack, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kBellyAttack, Vector3(0.0f, 0.0f, -20.0f));
   script->OnAnimationEvent("slide", 1.0f, 0.0f, 0);
   EXPECT_TRUE(script->sliding);
   Frame();
@@ -380,7 +380,7 @@ TEST_F(BubbaGator, TheBellySlideFollowsTheClipsEvents) {
   Frame();
   EXPECT_FLOAT_EQ(gator->velocity.z, 0.0f);
   // Outside the belly attack events change nothing.
-  Stage(State::kTailAttack, Vector3(0.0f, 0.0f, -20.0f));
+  Stage(BubbaState::kTailAttack, Vector3(0.0f, 0.0f, -20.0f));
   script->OnAnimationEvent("slide", 1.0f, 0.0f, 0);
   EXPECT_FALSE(script->sliding);
 }
@@ -391,27 +391,27 @@ TEST_F(BubbaGator, TheHerosDeathBringsVictoryExceptMidAttackAndHisRespawnResetsI
     bool victory;
   };
   const Case cases[] = {
-      {State::kIdle, true},       {State::kWander, true},      {State::kChase, true},
-      {State::kTailWindUp, true}, {State::kBlockHold, true},   {State::kTailAttack, false},
-      {State::kBellyAttack, false}, {State::kBite, false},     {State::kDamage, false},
+      {BubbaState::kIdle, true},       {BubbaState::kWander, true},      {BubbaState::kChase, true},
+      {BubbaState::kTailWindUp, true}, {BubbaState::kBlockHold, true},   {BubbaState::kTailAttack, false},
+      {BubbaState::kBellyAttack, false}, {BubbaState::kBite, false},     {BubbaState::kDamage, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     Stage(c.state, Vector3(0.0f, 0.0f, 2.0f));
     script->HandleMessage(nullptr, BubbaGatorMain::kMessageHeroDied, 0);
-    EXPECT_EQ(script->state, c.victory ? State::kVictory : c.state);
+    EXPECT_EQ(script->state, c.victory ? BubbaState::kVictory : c.state);
     if (!c.victory) continue;
     EXPECT_EQ(script->GetUpdateCount(), 0);
     EXPECT_NE(Playing(), "(none)");
     // He respawns: it idles and senses again.
     script->HandleMessage(nullptr, BubbaGatorMain::kMessageRespawned, 0);
-    EXPECT_EQ(script->state, State::kIdle);
+    EXPECT_EQ(script->state, BubbaState::kIdle);
     EXPECT_GT(script->GetUpdateCount(), 0);
   }
   // A respawn outside the victory changes nothing.
-  Stage(State::kBelch, Vector3(0.0f, 0.0f, 2.0f));
+  Stage(BubbaState::kBelch, Vector3(0.0f, 0.0f, 2.0f));
   script->HandleMessage(nullptr, BubbaGatorMain::kMessageRespawned, 0);
-  EXPECT_EQ(script->state, State::kBelch);
+  EXPECT_EQ(script->state, BubbaState::kBelch);
 }
 
 TEST_F(BubbaGator, OnlyADeathThatNoWhammyCausedCountsAsKilledWithoutOne) {
@@ -449,7 +449,7 @@ TEST_F(BubbaGator, ADrowningCountsAsKilledWithoutAWhammy) {
 
 TEST_F(BubbaGator, ALethalHitEndsInOneDeath) {
   gator->health = 1;
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, 2.0f));
+  Stage(BubbaState::kIdle, Vector3(0.0f, 0.0f, 2.0f));
   Hit("taddo", "headslam");
   // No reaction clip for a headslam kill: it dies at once, once.
   EXPECT_TRUE(gator->killDone);

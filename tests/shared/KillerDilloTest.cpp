@@ -23,10 +23,10 @@
 
 namespace {
 
-using State = KillerDilloMain::State;
+using DilloState = KillerDilloMain::State;
 
-constexpr float kStep = 1.0f / 30.0f;
-constexpr float kPi = 3.14159265f;
+constexpr float kDilloStep = 1.0f / 30.0f;
+constexpr float kDilloPi = 3.14159265f;
 
 // The hero as the monsters meet him: whether he can be hurt now, and the hits he gets.
 class DilloHero final : public HeroInterface {
@@ -81,9 +81,9 @@ class KillerDillo : public hero_test::HeroFixture {
 
   // One frame: the game clock, the timed messages, then the dillo's update.
   void Frame() {
-    clock.step = kStep;
-    clock.time += kStep;
-    engine->GetInputManager()->gameTimeF += kStep;
+    clock.step = kDilloStep;
+    clock.time += kDilloStep;
+    engine->GetInputManager()->gameTimeF += kDilloStep;
     ScriptManager::Instance().DispatchTimedMessages();
     if (script->IsAlive() && !dillo->killDone) script->Update();
   }
@@ -108,7 +108,7 @@ class KillerDillo : public hero_test::HeroFixture {
   }
 
   static Vector3 AtAngle(float degrees, float distance) {
-    const float a = degrees * kPi / 180.0f;
+    const float a = degrees * kDilloPi / 180.0f;
     return Vector3(std::sin(a) * distance, 0.0f, std::cos(a) * distance);
   }
 
@@ -134,7 +134,7 @@ TEST_F(KillerDillo, DoesNothingUntilTheLevelHasLoadedThenWanders) {
 
   dillo->SetWorldPosition(Vector3(1.0f, 0.0f, 2.0f));
   script->HandleMessage(nullptr, KillerDilloMain::kMessageLevelLoaded, 0);
-  EXPECT_EQ(script->state, State::kWander);
+  EXPECT_EQ(script->state, DilloState::kWander);
   EXPECT_FLOAT_EQ(script->home.x, 1.0f);
   EXPECT_FLOAT_EQ(script->home.z, 2.0f);
   EXPECT_EQ(script->mode, CritterMain::kModeWander);
@@ -149,21 +149,21 @@ TEST_F(KillerDillo, WhereTheHeroStandsDecidesBetweenRollBiteAndApproach) {
     int32_t next;
   };
   const Case cases[] = {
-      {"0.7 straight ahead rolls", State::kIdle, {0.0f, 0.0f, 0.7f}, State::kRollStart},
-      {"0.15 beside the roll point rolls", State::kWander, {0.15f, 0.0f, 0.7f}, State::kRollStart},
-      {"0.25 beside the roll point approaches", State::kIdle, {0.25f, 0.0f, 0.7f}, State::kApproach},
-      {"0.3 straight ahead bites straight", State::kIdle, AtAngle(0.0f, 0.3f), State::kBiteWindUpStraight},
-      {"0.3 at 24 degrees right bites straight", State::kFidget, AtAngle(-24.0f, 0.3f), State::kBiteWindUpStraight},
+      {"0.7 straight ahead rolls", DilloState::kIdle, {0.0f, 0.0f, 0.7f}, DilloState::kRollStart},
+      {"0.15 beside the roll point rolls", DilloState::kWander, {0.15f, 0.0f, 0.7f}, DilloState::kRollStart},
+      {"0.25 beside the roll point approaches", DilloState::kIdle, {0.25f, 0.0f, 0.7f}, DilloState::kApproach},
+      {"0.3 straight ahead bites straight", DilloState::kIdle, AtAngle(0.0f, 0.3f), DilloState::kBiteWindUpStraight},
+      {"0.3 at 24 degrees right bites straight", DilloState::kFidget, AtAngle(-24.0f, 0.3f), DilloState::kBiteWindUpStraight},
       // Its right axis is +x turned by its rotation.
-      {"0.3 at 30 degrees to +x bites right", State::kIdle, AtAngle(30.0f, 0.3f), State::kBiteWindUpRight},
-      {"0.3 at 30 degrees to -x bites left", State::kFidget, AtAngle(-30.0f, 0.3f), State::kBiteWindUpLeft},
-      {"0.3 at 50 degrees bites", State::kIdle, AtAngle(-50.0f, 0.3f), State::kBiteWindUpLeft},
-      {"0.3 at 56 degrees approaches", State::kIdle, AtAngle(56.0f, 0.3f), State::kApproach},
-      {"0.3 behind approaches", State::kIdle, AtAngle(180.0f, 0.3f), State::kApproach},
-      {"beyond the chase range", State::kIdle, {0.0f, 0.0f, -1.8f}, State::kIdle},
-      {"above its height", State::kIdle, {0.0f, 0.12f, 0.7f}, State::kIdle},
-      {"the approach ends beyond the range", State::kApproach, {0.0f, 0.0f, -1.8f}, State::kWander},
-      {"no sensing in a bite", State::kBiteStraight, {0.0f, 0.0f, 0.7f}, State::kBiteStraight},
+      {"0.3 at 30 degrees to +x bites right", DilloState::kIdle, AtAngle(30.0f, 0.3f), DilloState::kBiteWindUpRight},
+      {"0.3 at 30 degrees to -x bites left", DilloState::kFidget, AtAngle(-30.0f, 0.3f), DilloState::kBiteWindUpLeft},
+      {"0.3 at 50 degrees bites", DilloState::kIdle, AtAngle(-50.0f, 0.3f), DilloState::kBiteWindUpLeft},
+      {"0.3 at 56 degrees approaches", DilloState::kIdle, AtAngle(56.0f, 0.3f), DilloState::kApproach},
+      {"0.3 behind approaches", DilloState::kIdle, AtAngle(180.0f, 0.3f), DilloState::kApproach},
+      {"beyond the chase range", DilloState::kIdle, {0.0f, 0.0f, -1.8f}, DilloState::kIdle},
+      {"above its height", DilloState::kIdle, {0.0f, 0.12f, 0.7f}, DilloState::kIdle},
+      {"the approach ends beyond the range", DilloState::kApproach, {0.0f, 0.0f, -1.8f}, DilloState::kWander},
+      {"no sensing in a bite", DilloState::kBiteStraight, {0.0f, 0.0f, 0.7f}, DilloState::kBiteStraight},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -173,9 +173,9 @@ TEST_F(KillerDillo, WhereTheHeroStandsDecidesBetweenRollBiteAndApproach) {
   }
   // A hero who cannot be hurt is not noticed.
   dilloHero.damageable = false;
-  Stage(State::kIdle, Vector3(0.0f, 0.0f, 0.7f));
+  Stage(DilloState::kIdle, Vector3(0.0f, 0.0f, 0.7f));
   Frame();
-  EXPECT_EQ(script->state, State::kIdle);
+  EXPECT_EQ(script->state, DilloState::kIdle);
 }
 
 TEST_F(KillerDillo, ABiteWindsUpThenBitesOnItsSide) {
@@ -183,15 +183,15 @@ TEST_F(KillerDillo, ABiteWindsUpThenBitesOnItsSide) {
     int32_t windUp;
     int32_t bite;
   };
-  for (const Case& c : {Case{State::kBiteWindUpStraight, State::kBiteStraight},
-                        Case{State::kBiteWindUpLeft, State::kBiteLeft},
-                        Case{State::kBiteWindUpRight, State::kBiteRight}}) {
+  for (const Case& c : {Case{DilloState::kBiteWindUpStraight, DilloState::kBiteStraight},
+                        Case{DilloState::kBiteWindUpLeft, DilloState::kBiteLeft},
+                        Case{DilloState::kBiteWindUpRight, DilloState::kBiteRight}}) {
     SCOPED_TRACE(c.windUp);
     Stage(c.windUp, Vector3(0.0f, 0.0f, -20.0f));
     script->OnAnimationFinished();
     EXPECT_EQ(script->state, c.bite);
     script->OnAnimationFinished();
-    EXPECT_EQ(script->state, State::kIdle);
+    EXPECT_EQ(script->state, DilloState::kIdle);
   }
 }
 
@@ -209,14 +209,14 @@ TEST_F(KillerDillo, ARollEndsAfterItsTimeOrASecondAfterLosingTheHeroAndMovesItsH
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     // He stands off to the side of its path, within its leash: the steering keeps him.
-    Stage(State::kRollStart, Vector3(0.6f, 0.0f, 1.0f));
+    Stage(DilloState::kRollStart, Vector3(0.6f, 0.0f, 1.0f));
     script->OnAnimationFinished();
-    ASSERT_EQ(script->state, State::kRolling);
+    ASSERT_EQ(script->state, DilloState::kRolling);
     EXPECT_FLOAT_EQ(script->speed, GetGlobals().killerdilloRollSpeed);
     EXPECT_EQ(script->mode, CritterMain::kModeChase);
     float t = 0.0f;
     bool lost = false;
-    while (script->state == State::kRolling && t < 5.0f) {
+    while (script->state == DilloState::kRolling && t < 5.0f) {
       if (!lost && c.lostAt >= 0.0f && t >= c.lostAt) {
         script->HandleMessage(nullptr, CritterMain::kMessageTargetLost, 0);
         lost = true;
@@ -224,12 +224,12 @@ TEST_F(KillerDillo, ARollEndsAfterItsTimeOrASecondAfterLosingTheHeroAndMovesItsH
       // It rolls on: the test moves it as a roll would.
       dillo->SetWorldPosition(Vector3(0.0f, 0.0f, t));
       Frame();
-      t += kStep;
+      t += kDilloStep;
     }
-    EXPECT_NEAR(t, c.endsAt, 2.0f * kStep);
+    EXPECT_NEAR(t, c.endsAt, 2.0f * kDilloStep);
     // It stopped where the roll took it, and that is its home now.
-    EXPECT_NE(script->state, State::kRolling);
-    EXPECT_NEAR(script->home.z, t - kStep, 1e-4f);
+    EXPECT_NE(script->state, DilloState::kRolling);
+    EXPECT_NEAR(script->home.z, t - kDilloStep, 1e-4f);
   }
 }
 
@@ -259,12 +259,12 @@ TEST_F(KillerDillo, ASteepWallOrTheHeroSetsOffTheRollingDilloAndOnlyANearHeroIsH
     ASSERT_NE(node, nullptr);
     node->SetHeight(0.1f);
     node->SetRadius(0.08f);
-    node->slopeLimit = 50.0f * kPi / 180.0f;
+    node->slopeLimit = 50.0f * kDilloPi / 180.0f;
     script = dynamic_cast<KillerDilloMain*>(node->GetScript());
     ASSERT_NE(script, nullptr);
     dillo = node;
     dilloHero.hits.clear();
-    Stage(State::kRolling, c.heroAt);
+    Stage(DilloState::kRolling, c.heroAt);
     Contact(c.normal, c.hitsHero ? hero : nullptr);
     EXPECT_EQ(script->exploded, c.explodes);
     EXPECT_EQ(node->killDone, c.explodes);
@@ -273,7 +273,7 @@ TEST_F(KillerDillo, ASteepWallOrTheHeroSetsOffTheRollingDilloAndOnlyANearHeroIsH
 }
 
 TEST_F(KillerDillo, ItExplodesOnceHoweverManyContactsTheMoveHad) {
-  Stage(State::kRolling, Vector3(0.0f, 0.0f, 0.15f));
+  Stage(DilloState::kRolling, Vector3(0.0f, 0.0f, 0.15f));
   script->OnTouchHero(0, hero, nullptr);
   Contact(Vector3(0.0f, 0.0f, -1.0f), hero);
   Contact(Vector3(1.0f, 0.0f, 0.0f));
@@ -283,7 +283,7 @@ TEST_F(KillerDillo, ItExplodesOnceHoweverManyContactsTheMoveHad) {
 }
 
 TEST_F(KillerDillo, OutsideTheRollAWallIsAWallAndTheHeroIsBumped) {
-  Stage(State::kWander, Vector3(0.0f, 0.0f, 0.15f));
+  Stage(DilloState::kWander, Vector3(0.0f, 0.0f, 0.15f));
   Contact(Vector3(1.0f, 0.0f, 0.0f));
   script->OnTouchHero(0, hero, nullptr);
   EXPECT_FALSE(script->exploded);
@@ -297,21 +297,21 @@ TEST_F(KillerDillo, TheHerosDeathBringsVictoryOnlyOutsideRollsBitesAndHurts) {
     bool victory;
   };
   const Case cases[] = {
-      {State::kIdle, true},         {State::kFidget, true},         {State::kWander, true},
-      {State::kApproach, true},     {State::kBiteWindUpStraight, true}, {State::kBiteWindUpLeft, true},
-      {State::kBiteWindUpRight, true}, {State::kRollStart, false},  {State::kRolling, false},
-      {State::kBiteStraight, false}, {State::kBiteLeft, false},     {State::kBiteRight, false},
-      {State::kDamage, false},
+      {DilloState::kIdle, true},         {DilloState::kFidget, true},         {DilloState::kWander, true},
+      {DilloState::kApproach, true},     {DilloState::kBiteWindUpStraight, true}, {DilloState::kBiteWindUpLeft, true},
+      {DilloState::kBiteWindUpRight, true}, {DilloState::kRollStart, false},  {DilloState::kRolling, false},
+      {DilloState::kBiteStraight, false}, {DilloState::kBiteLeft, false},     {DilloState::kBiteRight, false},
+      {DilloState::kDamage, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     Stage(c.state, Vector3(0.0f, 0.0f, 2.0f));
     script->HandleMessage(nullptr, KillerDilloMain::kMessageHeroDied, 0);
-    EXPECT_EQ(script->state, c.victory ? State::kVictory : c.state);
+    EXPECT_EQ(script->state, c.victory ? DilloState::kVictory : c.state);
     if (!c.victory) continue;
     EXPECT_EQ(script->GetUpdateCount(), 0);
     script->HandleMessage(nullptr, KillerDilloMain::kMessageRespawned, 0);
-    EXPECT_EQ(script->state, State::kIdle);
+    EXPECT_EQ(script->state, DilloState::kIdle);
     EXPECT_GT(script->GetUpdateCount(), 0);
   }
 }
@@ -323,15 +323,15 @@ TEST_F(KillerDillo, AHitHurtsItItNeverBlocksAndALethalOneKillsItOnce) {
   HitInfo punch;
   punch.source = "taddo";
   punch.attackKind = "punch1";
-  for (int32_t state : {State::kIdle, State::kBiteWindUpStraight, State::kRolling}) {
+  for (int32_t state : {DilloState::kIdle, DilloState::kBiteWindUpStraight, DilloState::kRolling}) {
     SCOPED_TRACE(state);
     dillo->health = 4;
     Stage(state, Vector3(0.0f, 0.0f, 0.2f));
     script->HandleMessage(nullptr, MonsterMain::kMessageHit, &punch);
     EXPECT_EQ(dillo->health, 3);
-    EXPECT_EQ(script->state, State::kDamage);
+    EXPECT_EQ(script->state, DilloState::kDamage);
     script->OnAnimationFinished();
-    EXPECT_EQ(script->state, State::kIdle);
+    EXPECT_EQ(script->state, DilloState::kIdle);
   }
   dillo->health = 1;
   HitInfo slam = punch;

@@ -24,7 +24,7 @@
 
 namespace {
 
-using State = MondoMoleMain::State;
+using MoleState = MondoMoleMain::State;
 
 // The hero's top script: the hits he is sent.
 class HitRecorder final : public TorvaScript {
@@ -166,13 +166,13 @@ TEST_F(MondoMole, WaitsHiddenUntilActivatedAboveAMoundThatCollidesWithNothing) {
 
   mole->Activate();
   EXPECT_TRUE(mole->started);
-  EXPECT_EQ(mole->state, State::kWaiting);
+  EXPECT_EQ(mole->state, MoleState::kWaiting);
   EXPECT_EQ(mole->GetUpdateCount(), 1);
   mole->Activate();  // only the first call counts
   EXPECT_EQ(mole->GetUpdateCount(), 1);
 
   Frame(mole);
-  EXPECT_EQ(mole->state, State::kAppearing);
+  EXPECT_EQ(mole->state, MoleState::kAppearing);
   EXPECT_FALSE(node->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(MoundState(mole), 1);
   EXPECT_FALSE(mound->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -217,14 +217,14 @@ TEST_F(MondoMole, TheHeroWakesItWithinTheAlertRadiusAndIsInReachOnlyWithinRangeA
     int32_t expected;  // -1: a block or an attack
   };
   const Case cases[] = {
-      {{1.3f, 0.0f, 0.0f}, State::kWaiting},     // beyond the alert radius
-      {{0.0f, 0.0f, 1.19f}, State::kAppeared},   // between range and alert radius
-      {{1.0f, 0.0f, 0.1f}, State::kAppeared},    // just beyond the range
+      {{1.3f, 0.0f, 0.0f}, MoleState::kWaiting},     // beyond the alert radius
+      {{0.0f, 0.0f, 1.19f}, MoleState::kAppeared},   // between range and alert radius
+      {{1.0f, 0.0f, 0.1f}, MoleState::kAppeared},    // just beyond the range
       {{0.6f, 0.0f, 0.0f}, -1},                  // in reach
       {{0.6f, 0.12f, 0.0f}, -1},                 // a little above
-      {{0.6f, 0.125f, 0.0f}, State::kAppeared},  // half his height above
-      {{0.6f, -0.125f, 0.0f}, State::kAppeared}, // half his height below
-      {{0.6f, 0.5f, 0.0f}, State::kAppeared},
+      {{0.6f, 0.125f, 0.0f}, MoleState::kAppeared},  // half his height above
+      {{0.6f, -0.125f, 0.0f}, MoleState::kAppeared}, // half his height below
+      {{0.6f, 0.5f, 0.0f}, MoleState::kAppeared},
   };
   for (const Case& c : cases) {
     MondoMoleMain* mole = SpawnMole(c.heroAt);
@@ -232,7 +232,7 @@ TEST_F(MondoMole, TheHeroWakesItWithinTheAlertRadiusAndIsInReachOnlyWithinRangeA
     // Long enough to appear and react, short of the idle time.
     Frames(mole, 1.5f);
     if (c.expected < 0) {
-      EXPECT_TRUE(mole->state == State::kBlockStart || mole->state == State::kPreAttack)
+      EXPECT_TRUE(mole->state == MoleState::kBlockStart || mole->state == MoleState::kPreAttack)
           << c.heroAt.x << " " << c.heroAt.y << " got " << mole->state;
     } else {
       EXPECT_EQ(mole->state, c.expected) << c.heroAt.x << " " << c.heroAt.y << " " << c.heroAt.z;
@@ -246,14 +246,14 @@ TEST_F(MondoMole, ItTurnsToFaceTheHeroEveryFrameHiddenOrNot) {
   MondoMoleMain* mole = SpawnMole(Vector3(3.0f, 0.0f, 0.0f));
   mole->Activate();
   Frame(mole);
-  EXPECT_EQ(mole->state, State::kWaiting);
+  EXPECT_EQ(mole->state, MoleState::kWaiting);
   const Vector3 forward = mole->GetNode()->GetForwardVector();
   EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
   EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
   // Straight above: no direction to turn to, and nothing else happens either.
   hero->SetWorldPosition(Vector3(0.0f, 0.05f, 0.0f));
   Frame(mole);
-  EXPECT_EQ(mole->state, State::kWaiting);
+  EXPECT_EQ(mole->state, MoleState::kWaiting);
   EXPECT_NEAR(mole->GetNode()->GetForwardVector().x, 1.0f, 1e-5f);
 }
 
@@ -263,12 +263,12 @@ TEST_F(MondoMole, WithBothChancesAtZeroItNeverBlocksAndAlwaysUsesTheNormalAttack
   for (uint64_t seed = 1; seed <= 20; ++seed) {
     CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
     MondoMoleMain* mole = AppearedMole();
-    ASSERT_EQ(mole->state, State::kAppeared);
+    ASSERT_EQ(mole->state, MoleState::kAppeared);
     hero->SetWorldPosition(Vector3(0.5f, 0.0f, 0.0f));
     Frame(mole);
-    EXPECT_EQ(mole->state, State::kPreAttack) << seed;
+    EXPECT_EQ(mole->state, MoleState::kPreAttack) << seed;
     mole->OnAnimationFinished();
-    EXPECT_EQ(mole->state, State::kAttack) << seed;
+    EXPECT_EQ(mole->state, MoleState::kAttack) << seed;
     EXPECT_FALSE(mole->alternateAttack);
     mole->GetCritter()->Destroy();
   }
@@ -284,10 +284,10 @@ TEST_F(MondoMole, TheChancesChooseBlockAndAlternateAttack) {
     int32_t afterPreAttack;
   };
   const Case cases[] = {
-      {100, 0, true, State::kBlockStart, false, State::kAttack},
-      {0, 100, true, State::kPreAttack, true, State::kStriking},
+      {100, 0, true, MoleState::kBlockStart, false, MoleState::kAttack},
+      {0, 100, true, MoleState::kPreAttack, true, MoleState::kStriking},
       // Drawn, but with nothing to play it falls back to the normal attack.
-      {0, 100, false, State::kPreAttack, false, State::kAttack},
+      {0, 100, false, MoleState::kPreAttack, false, MoleState::kAttack},
   };
   for (const Case& c : cases) {
     GetGlobals().mondomolePctBlockFirst = c.block;
@@ -297,13 +297,13 @@ TEST_F(MondoMole, TheChancesChooseBlockAndAlternateAttack) {
     hero->SetWorldPosition(Vector3(0.5f, 0.0f, 0.0f));
     Frame(mole);
     EXPECT_EQ(mole->state, c.afterReach);
-    if (c.afterReach == State::kBlockStart) {
+    if (c.afterReach == MoleState::kBlockStart) {
       mole->OnAnimationFinished();
-      EXPECT_EQ(mole->state, State::kBlocking);
+      EXPECT_EQ(mole->state, MoleState::kBlocking);
       Frames(mole, 0.3f);  // the block is held for its time
-      EXPECT_EQ(mole->state, State::kBlockEnd);
+      EXPECT_EQ(mole->state, MoleState::kBlockEnd);
       mole->OnAnimationFinished();
-      EXPECT_EQ(mole->state, State::kPreAttack);
+      EXPECT_EQ(mole->state, MoleState::kPreAttack);
     }
     EXPECT_EQ(mole->alternateAttack, c.alternateSet);
     mole->OnAnimationFinished();
@@ -321,15 +321,15 @@ TEST_F(MondoMole, TheStrikeWindowHitsTheHeroOnceWithAMondomoleHit) {
   hero->SetWorldPosition(Vector3(0.5f, 0.0f, 0.0f));
   Frame(mole);
   mole->OnAnimationFinished();
-  ASSERT_EQ(mole->state, State::kAttack);
+  ASSERT_EQ(mole->state, MoleState::kAttack);
   Frame(mole);  // in reach, but the window is shut
   EXPECT_TRUE(recorder->hits.empty());
   mole->OnAnimationEvent("swing", 1.0f, 0.0f, 0);
-  EXPECT_EQ(mole->state, State::kAttack);
+  EXPECT_EQ(mole->state, MoleState::kAttack);
   mole->OnAnimationEvent("attack", 1.0f, 0.0f, 0);
-  EXPECT_EQ(mole->state, State::kStriking);
+  EXPECT_EQ(mole->state, MoleState::kStriking);
   Frame(mole);
-  EXPECT_EQ(mole->state, State::kStruck);
+  EXPECT_EQ(mole->state, MoleState::kStruck);
   ASSERT_EQ(recorder->hits.size(), 1u);
   EXPECT_EQ(recorder->hits[0].source, "mondomole");
   EXPECT_EQ(recorder->hits[0].attackKind, "hit");
@@ -339,13 +339,13 @@ TEST_F(MondoMole, TheStrikeWindowHitsTheHeroOnceWithAMondomoleHit) {
   Frame(mole);
   EXPECT_EQ(recorder->hits.size(), 1u);
   mole->OnAnimationFinished();
-  EXPECT_EQ(mole->state, State::kResting);
+  EXPECT_EQ(mole->state, MoleState::kResting);
 
   // A window that shuts with the hero away misses him.
-  mole->SetState(State::kAttack);
+  mole->SetState(MoleState::kAttack);
   mole->OnAnimationEvent("attack", 1.0f, 0.0f, 0);
   mole->OnAnimationEvent("attack", 0.0f, 1.0f, 0);
-  EXPECT_EQ(mole->state, State::kStruck);
+  EXPECT_EQ(mole->state, MoleState::kStruck);
   Frame(mole);
   EXPECT_EQ(recorder->hits.size(), 1u);
 }
@@ -359,15 +359,15 @@ TEST_F(MondoMole, ABlockingMoleTurnsAsideTheHerosPunchesAndSpinsButNotHisHeadsla
     bool blocked;
   };
   const Case cases[] = {
-      {State::kBlockStart, "taddo", "punch1", 1, true},
-      {State::kBlocking, "taddo", "spin", 1, true},
-      {State::kBlocking, "TADDO", "Punch1", 1, true},
-      {State::kBlocking, "taddo", "headslam", 1, false},
-      {State::kBlockStart, "taddo", "HeadSlam", 1, false},
-      {State::kBlocking, "taddo", "punch1", 0, false},
-      {State::kBlocking, "imp", "punch1", 1, false},
-      {State::kBlockEnd, "taddo", "punch1", 1, false},
-      {State::kWatching, "taddo", "punch1", 1, false},
+      {MoleState::kBlockStart, "taddo", "punch1", 1, true},
+      {MoleState::kBlocking, "taddo", "spin", 1, true},
+      {MoleState::kBlocking, "TADDO", "Punch1", 1, true},
+      {MoleState::kBlocking, "taddo", "headslam", 1, false},
+      {MoleState::kBlockStart, "taddo", "HeadSlam", 1, false},
+      {MoleState::kBlocking, "taddo", "punch1", 0, false},
+      {MoleState::kBlocking, "imp", "punch1", 1, false},
+      {MoleState::kBlockEnd, "taddo", "punch1", 1, false},
+      {MoleState::kWatching, "taddo", "punch1", 1, false},
   };
   for (const Case& c : cases) {
     MondoMoleMain* mole = AppearedMole();
@@ -383,7 +383,7 @@ TEST_F(MondoMole, ABlockingMoleTurnsAsideTheHerosPunchesAndSpinsButNotHisHeadsla
       EXPECT_GT(hero->knockback.x, 0.0f) << what;  // away from the mole
     } else {
       EXPECT_LT(mole->GetCritter()->health, before) << what;
-      EXPECT_EQ(mole->state, State::kDamaged) << what;
+      EXPECT_EQ(mole->state, MoleState::kDamaged) << what;
       EXPECT_EQ(hero->knockbackTime, 0.0f) << what;
     }
     mole->GetCritter()->Destroy();
@@ -396,16 +396,16 @@ TEST_F(MondoMole, HitsFlinchItExceptWhileDuckingAndALethalOneKillsItOnce) {
   ASSERT_EQ(node->health, 4);
   Hit(mole, "taddo", "punch1");
   EXPECT_EQ(node->health, 3);
-  EXPECT_EQ(mole->state, State::kDamaged);
+  EXPECT_EQ(mole->state, MoleState::kDamaged);
   EXPECT_EQ(MoundState(mole), 2);  // the mound stands raised under it
   mole->OnAnimationFinished();
-  EXPECT_EQ(mole->state, State::kDisappearing);
+  EXPECT_EQ(mole->state, MoleState::kDisappearing);
   EXPECT_EQ(MoundState(mole), 3);
 
   // Ducking: damaged, but the duck goes on.
   Hit(mole, "taddo", "punch1");
   EXPECT_EQ(node->health, 2);
-  EXPECT_EQ(mole->state, State::kDisappearing);
+  EXPECT_EQ(mole->state, MoleState::kDisappearing);
 
   // A plain number in the word is no hit.
   mole->HandleMessage(nullptr, 0, MessageArgument(5));
@@ -414,11 +414,11 @@ TEST_F(MondoMole, HitsFlinchItExceptWhileDuckingAndALethalOneKillsItOnce) {
   // Lethal: with no reaction clip it dies at once, the mound sinking for good.
   Hit(mole, "taddo", "headslam");
   EXPECT_EQ(node->health, 0);
-  EXPECT_EQ(mole->state, State::kDying);
+  EXPECT_EQ(mole->state, MoleState::kDying);
   EXPECT_TRUE(node->killDone || node->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(MoundState(mole), 4);
   Hit(mole, "taddo", "headslam");
-  EXPECT_EQ(mole->state, State::kDying);
+  EXPECT_EQ(mole->state, MoleState::kDying);
   EXPECT_EQ(MoundState(mole), 4);
 }
 
@@ -436,10 +436,10 @@ TEST_F(MondoMole, TheMoundItHoldsIsSeenAsGoneOnceItRemovedItself) {
   mole->Activate();
   hero->SetWorldPosition(Vector3(0.5f, 0.0f, 0.0f));
   Frame(mole);
-  EXPECT_EQ(mole->state, State::kAppearing);
+  EXPECT_EQ(mole->state, MoleState::kAppearing);
   Hit(mole, "taddo", "punch1");
   mole->OnAnimationFinished();
-  EXPECT_EQ(mole->state, State::kDisappearing);
+  EXPECT_EQ(mole->state, MoleState::kDisappearing);
 
   // A mound restored from saved lines removes itself; its mole spawns a fresh one.
   MondoMoleMain* second = SpawnMole(Vector3(0.5f, 0.0f, 0.0f));
@@ -451,7 +451,7 @@ TEST_F(MondoMole, TheMoundItHoldsIsSeenAsGoneOnceItRemovedItself) {
   Flush();
   second->Activate();
   Frame(second);
-  EXPECT_EQ(second->state, State::kAppearing);
+  EXPECT_EQ(second->state, MoleState::kAppearing);
 }
 
 TEST_F(MondoMole, AfterItsIdleTimeItLaughsOrDucksAndReArmsOnlyOnceTheHeroHasGoneFarEnough) {
@@ -460,30 +460,30 @@ TEST_F(MondoMole, AfterItsIdleTimeItLaughsOrDucksAndReArmsOnlyOnceTheHeroHasGone
     CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
     MondoMoleMain* mole = AppearedMole();
     mole->OnAnimationFinished();
-    ASSERT_EQ(mole->state, State::kWatching);
+    ASSERT_EQ(mole->state, MoleState::kWatching);
     Frames(mole, 2.9f);
-    EXPECT_EQ(mole->state, State::kWatching);
+    EXPECT_EQ(mole->state, MoleState::kWatching);
     Frames(mole, 0.2f);
-    ASSERT_TRUE(mole->state == State::kLaughing || mole->state == State::kDisappearing) << mole->state;
+    ASSERT_TRUE(mole->state == MoleState::kLaughing || mole->state == MoleState::kDisappearing) << mole->state;
     seen.insert(mole->state);
-    if (mole->state == State::kLaughing) mole->OnAnimationFinished();
-    EXPECT_EQ(mole->state, State::kDisappearing);
+    if (mole->state == MoleState::kLaughing) mole->OnAnimationFinished();
+    EXPECT_EQ(mole->state, MoleState::kDisappearing);
     mole->OnAnimationFinished();
-    EXPECT_EQ(mole->state, State::kHidden);
+    EXPECT_EQ(mole->state, MoleState::kHidden);
     EXPECT_TRUE(mole->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
     // Beyond the alert radius but within 1.1 times it: still hidden, not re-armed.
     hero->SetWorldPosition(Vector3(1.3f, 0.0f, 0.0f));
     Frames(mole, 0.5f);
-    EXPECT_EQ(mole->state, State::kHidden);
+    EXPECT_EQ(mole->state, MoleState::kHidden);
     hero->SetWorldPosition(Vector3(0.9f, 0.0f, 0.0f));
     Frame(mole);
-    EXPECT_EQ(mole->state, State::kHidden);
+    EXPECT_EQ(mole->state, MoleState::kHidden);
     hero->SetWorldPosition(Vector3(1.35f, 0.0f, 0.0f));
     Frame(mole);
-    EXPECT_EQ(mole->state, State::kWaiting);
+    EXPECT_EQ(mole->state, MoleState::kWaiting);
     hero->SetWorldPosition(Vector3(1.1f, 0.0f, 0.0f));
     Frame(mole);
-    EXPECT_EQ(mole->state, State::kAppearing);
+    EXPECT_EQ(mole->state, MoleState::kAppearing);
     mole->GetCritter()->Destroy();
   }
   EXPECT_EQ(seen.size(), 2u);
@@ -495,20 +495,20 @@ TEST_F(MondoMole, ItGloatsOverTheDeadHeroOnlyFromItsCalmStatesAndDucksWhenHeResp
     bool gloats;
   };
   const Case cases[] = {
-      {State::kResting, true},     {State::kWatching, true},  {State::kPreAttack, true},
-      {State::kBlockStart, true},  {State::kBlockEnd, true},  {State::kAttack, false},
-      {State::kStriking, false},   {State::kDamaged, false},  {State::kAppearing, false},
-      {State::kDisappearing, false}, {State::kWaiting, true},    {State::kGloating, true},
+      {MoleState::kResting, true},     {MoleState::kWatching, true},  {MoleState::kPreAttack, true},
+      {MoleState::kBlockStart, true},  {MoleState::kBlockEnd, true},  {MoleState::kAttack, false},
+      {MoleState::kStriking, false},   {MoleState::kDamaged, false},  {MoleState::kAppearing, false},
+      {MoleState::kDisappearing, false}, {MoleState::kWaiting, true},    {MoleState::kGloating, true},
   };
   for (const Case& c : cases) {
     MondoMoleMain* mole = AppearedMole();
     mole->SetState(c.state);
     mole->HandleMessage(nullptr, MondoMoleMain::kMessageHeroDied, MessageArgument());
     if (c.gloats) {
-      EXPECT_EQ(mole->state, State::kGloating) << c.state;
+      EXPECT_EQ(mole->state, MoleState::kGloating) << c.state;
       EXPECT_EQ(mole->GetUpdateCount(), 0) << c.state;
       mole->HandleMessage(nullptr, MondoMoleMain::kMessageHeroRespawned, MessageArgument());
-      EXPECT_EQ(mole->state, State::kDisappearing) << c.state;
+      EXPECT_EQ(mole->state, MoleState::kDisappearing) << c.state;
       EXPECT_GT(mole->GetUpdateCount(), 0) << c.state;
     } else {
       EXPECT_EQ(mole->state, c.state);
@@ -527,11 +527,11 @@ TEST_F(MondoMole, AWhammyPausesAHiddenMoleAndHoldsAVisibleOneAboveItsMound) {
   EXPECT_EQ(mole->GetNode()->GetScript(), mole);
   mole->HandleMessage(nullptr, CritterMain::kMessageResume, MessageArgument());
   EXPECT_FALSE(mole->IsPaused());
-  EXPECT_EQ(mole->state, State::kWaiting);
+  EXPECT_EQ(mole->state, MoleState::kWaiting);
 
   MondoMoleMain* shown = AppearedMole();
   shown->OnAnimationFinished();
-  ASSERT_EQ(shown->state, State::kWatching);
+  ASSERT_EQ(shown->state, MoleState::kWatching);
   shown->HandleMessage(nullptr, MonsterMain::kMessageWhammyHold, MessageArgument());
   EXPECT_EQ(MoundState(shown), 2);
   TorvaScript* top = shown->GetNode()->GetScript();
@@ -539,7 +539,7 @@ TEST_F(MondoMole, AWhammyPausesAHiddenMoleAndHoldsAVisibleOneAboveItsMound) {
   EXPECT_EQ(top->GetClassName(), "waitforwhammymain");
   top->HandleMessage(nullptr, CritterMain::kMessageResume, MessageArgument());
   EXPECT_EQ(shown->GetNode()->GetScript(), shown);
-  EXPECT_EQ(shown->state, State::kWatching);
+  EXPECT_EQ(shown->state, MoleState::kWatching);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using switch_test::kStep;
+constexpr float kFrogStep = switch_test::kStep;
 
 constexpr char kDamage[] =
     "[test] {"
@@ -123,7 +123,7 @@ class PitFrogFixture : public switch_test::SwitchFixture {
 
   // Frames until the frog is in the state; false when it is not after the seconds.
   bool RunUntilState(PitFrogMain* frog, int32_t state, float seconds) {
-    for (float t = 0.0f; t < seconds; t += kStep) {
+    for (float t = 0.0f; t < seconds; t += kFrogStep) {
       if (frog->state == state) return true;
       Frame({frog});
     }
@@ -333,7 +333,7 @@ TEST_F(PitFrog, AnIdleFrogArmsItsSoundAndBoredomTimersAndPatrolsWhenBoredFirst) 
   EXPECT_EQ(timers(), before + 2);
   frog->SetState(PitFrogMain::kStateIdle);
   EXPECT_EQ(timers(), before + 2) << "idle again: the old two go, two new ones come";
-  ASSERT_TRUE(RunUntilState(frog, PitFrogMain::kStatePatrolling, GetGlobals().pitfrogIdleBoredTimeMax + kStep));
+  ASSERT_TRUE(RunUntilState(frog, PitFrogMain::kStatePatrolling, GetGlobals().pitfrogIdleBoredTimeMax + kFrogStep));
   TorvaScript::SetMessageObserver(nullptr, nullptr);
   ASSERT_FALSE(fired.empty());
   EXPECT_EQ(fired.back(), PitFrogMain::kTimerBored);

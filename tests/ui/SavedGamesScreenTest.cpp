@@ -239,9 +239,9 @@ class RecordedPath final : public SceneAnimation {
 };
 
 // Logs the message numbers it gets.
-class RecordingScript final : public TorvaScript {
+class SavedGamesRecordingScript final : public TorvaScript {
  public:
-  explicit RecordingScript(TorvaSceneNode* node) : TorvaScript(node) {}
+  explicit SavedGamesRecordingScript(TorvaSceneNode* node) : TorvaScript(node) {}
   void HandleMessage(TorvaScript*, int32_t number, MessageArgument) override { messages.push_back(number); }
   std::vector<int32_t> messages;
 };
@@ -350,7 +350,7 @@ TEST_F(TitleCameraTest, SkipJumpsToThePathsEndAndTheEndTellsTheLevelScript) {
   levels->currentLevel = std::make_unique<CurrentLevel>();
   auto* shop = new TorvaSceneNode(0);
   engine->GetSceneManager()->AddNode(shop, 0);
-  auto* levelScript = new RecordingScript(shop);
+  auto* levelScript = new SavedGamesRecordingScript(shop);
   shop->AttachScript(levelScript);
   levels->currentLevel->levelScript = levelScript;
   TitleHud* overlay = script->overlay;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr uint16_t kPadA = 1u << PadButtonNumber::A;
-constexpr uint16_t kPadB = 1u << PadButtonNumber::B;
+constexpr uint16_t kTrolleyPadA = 1u << PadButtonNumber::A;
+constexpr uint16_t kTrolleyPadB = 1u << PadButtonNumber::B;
 
 class TrolleyScreenTest : public ui_test::UiFixture {
  protected:
@@ -182,7 +182,7 @@ TEST_F(TrolleyScreenTest, AcceptTravelsToTheSelectedStopAndBackToTheBoardingOne)
   // B: back where he boarded, within the area.
   TrolleyScreen* screen = Open();
   Settle(*screen);
-  Press({}, kPadB);
+  Press({}, kTrolleyPadB);
   EXPECT_FALSE(registry().IsMapOpen());
   EXPECT_EQ(hud->overrideNode, nullptr);
   EXPECT_FALSE(input->paused);
@@ -194,7 +194,7 @@ TEST_F(TrolleyScreenTest, AcceptTravelsToTheSelectedStopAndBackToTheBoardingOne)
   Settle(*screen);
   Press({platform::VK_RIGHT});
   Settle(*screen);
-  Press({}, kPadA);
+  Press({}, kTrolleyPadA);
   EXPECT_FALSE(registry().IsMapOpen());
   EXPECT_TRUE(levels->changeRequested);
   EXPECT_EQ(levels->nextLevel, "game:\\levels\\bayou");
@@ -207,7 +207,7 @@ TEST_F(TrolleyScreenTest, WithTheBoardingStopOffTheMapEitherChoiceStillTakesTheH
   registry().AddStop("dock", "game:\\levels\\bayou", "dock", "trolley_dock");
   registry().LoadMapStops(
       *TextData::CreateFromText("[Stops]\n{\n\t[dock]\n\t{\n\t\tlocation = 900 200;\n\t}\n}\n", "trolleymap"));
-  for (const uint16_t button : {kPadA, kPadB}) {
+  for (const uint16_t button : {kTrolleyPadA, kTrolleyPadB}) {
     SCOPED_TRACE(button);
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
     TrolleyScreen* screen = Open();

@@ -8,11 +8,11 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using AnimationInstanceEventTest = AnimationInstanceFixture;
-using Track = AnimBuilder::EventTrack;
+using ClipTrack = AnimBuilder::EventTrack;
 
 TEST_F(AnimationInstanceEventTest, TrackValueIsTheLastKeyAtOrBeforeTheTime) {
   AssetHandle<AnimationClip> clip = Events(
-      3.0f, {Track{"steps", 0, 0, {{0.5f, 1.0f}, {1.0f, 2.0f}, {1.5f, 3.0f}, {2.0f, 0.0f}}}, Track{"none", 0, 0, {}}});
+      3.0f, {ClipTrack{"steps", 0, 0, {{0.5f, 1.0f}, {1.0f, 2.0f}, {1.5f, 3.0f}, {2.0f, 0.0f}}}, ClipTrack{"none", 0, 0, {}}});
   struct Case {
     float time;
     float value;
@@ -25,8 +25,8 @@ TEST_F(AnimationInstanceEventTest, TrackValueIsTheLastKeyAtOrBeforeTheTime) {
 }
 
 TEST_F(AnimationInstanceEventTest, StartValuesFireOnlyWhenPlayingForward) {
-  const std::vector<Track> tracks = {Track{"door", 4, 0, {{0.0f, 1.0f}}},
-                                     Track{"lamp", 2, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
+  const std::vector<ClipTrack> tracks = {ClipTrack{"door", 4, 0, {{0.0f, 1.0f}}},
+                                     ClipTrack{"lamp", 2, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
   AnimationInstance forward(Events(2.0f, tracks), owner, false, false, false);
   forward.UpdateEventTracks(script);
   EXPECT_THAT(Messages(), ElementsAre("event door 1 0 4"));
@@ -47,12 +47,12 @@ TEST_F(AnimationInstanceEventTest, StartValuesFireOnlyWhenPlayingForward) {
 }
 
 TEST_F(AnimationInstanceEventTest, EndedOrStoppedInstancesFireNothing) {
-  AnimationInstance stopped(Events(2.0f, {Track{"door", 0, 0, {{0.0f, 1.0f}}}}), owner, false, false, false);
+  AnimationInstance stopped(Events(2.0f, {ClipTrack{"door", 0, 0, {{0.0f, 1.0f}}}}), owner, false, false, false);
   stopped.SetSpeed(0.0f);
   stopped.UpdateEventTracks(script);
   EXPECT_THAT(stopped.GetEventValues(), IsEmpty());
 
-  AnimationInstance ended(Events(2.0f, {Track{"door", 0, 0, {{0.0f, 1.0f}}}}), owner, false, false, false);
+  AnimationInstance ended(Events(2.0f, {ClipTrack{"door", 0, 0, {{0.0f, 1.0f}}}}), owner, false, false, false);
   ended.RemoveSpawnedNodes();
   EXPECT_TRUE(ended.IsEnded());
   ended.UpdateEventTracks(script);
@@ -61,7 +61,7 @@ TEST_F(AnimationInstanceEventTest, EndedOrStoppedInstancesFireNothing) {
 }
 
 TEST_F(AnimationInstanceEventTest, SoundTrackStartsOnRisingValuesAndItsNodeEndsWithTheInstance) {
-  AnimationInstance instance(Events(2.0f, {Track{"Sound_splash", 3, 0x1F, {{0.0f, 0.0f}, {1.0f, 1.0f}, {1.5f, 0.0f}}}}),
+  AnimationInstance instance(Events(2.0f, {ClipTrack{"Sound_splash", 3, 0x1F, {{0.0f, 0.0f}, {1.0f, 1.0f}, {1.5f, 0.0f}}}}),
                              owner, false, false, false);
   AdvanceTo(instance, 1.0);
   instance.UpdateEventTracks(script);
@@ -111,7 +111,7 @@ TEST_F(AnimationInstanceEventTest, SoundTrackRequests) {
     SCOPED_TRACE(testing::Message() << c.name << " flags " << c.flags << " model " << c.modelOwner);
     actions.log.clear();
     script->ClearMessages();
-    AnimationInstance instance(Events(1.0f, {Track{c.name, 1, c.flags, {{0.0f, 1.0f}}}}), c.modelOwner ? owner : plain,
+    AnimationInstance instance(Events(1.0f, {ClipTrack{c.name, 1, c.flags, {{0.0f, 1.0f}}}}), c.modelOwner ? owner : plain,
                                false, false, false);
     instance.UpdateEventTracks(script);
     EXPECT_EQ(actions.log, c.log);
@@ -122,7 +122,7 @@ TEST_F(AnimationInstanceEventTest, SoundTrackRequests) {
 
 TEST_F(AnimationInstanceEventTest, DestroyingTheInstanceDestroysItsSpawnedNodes) {
   AnimationInstanceRef instance(
-      new AnimationInstance(Events(1.0f, {Track{"sound_hum", 0, 0x10, {{0.0f, 1.0f}}}}), owner, true, false, false));
+      new AnimationInstance(Events(1.0f, {ClipTrack{"sound_hum", 0, 0x10, {{0.0f, 1.0f}}}}), owner, true, false, false));
   instance->UpdateEventTracks(script);
   ASSERT_EQ(actions.made.size(), 1u);
   instance.Release();
@@ -131,7 +131,7 @@ TEST_F(AnimationInstanceEventTest, DestroyingTheInstanceDestroysItsSpawnedNodes)
 }
 
 TEST_F(AnimationInstanceEventTest, ForgottenSpawnedNodesAreLeftAlone) {
-  AnimationInstance instance(Events(1.0f, {Track{"sound_hum", 0, 0x10, {{0.0f, 1.0f}}}}), owner, false, false, false);
+  AnimationInstance instance(Events(1.0f, {ClipTrack{"sound_hum", 0, 0x10, {{0.0f, 1.0f}}}}), owner, false, false, false);
   instance.UpdateEventTracks(script);
   ASSERT_EQ(actions.made.size(), 1u);
   instance.ForgetSpawnedNode(actions.made[0]);
@@ -140,8 +140,8 @@ TEST_F(AnimationInstanceEventTest, ForgottenSpawnedNodesAreLeftAlone) {
 }
 
 TEST_F(AnimationInstanceEventTest, TextureSwapTracksInstallAndRemoveSwaps) {
-  AnimationInstance instance(Events(2.0f, {Track{"textureswap_rock_moss", 0, 0, {{0.0f, 1.0f}, {1.0f, 0.0f}}},
-                                           Track{"TextureSwap_bark", 0, 0, {{0.0f, 1.0f}, {1.0f, 2.0f}}}}),
+  AnimationInstance instance(Events(2.0f, {ClipTrack{"textureswap_rock_moss", 0, 0, {{0.0f, 1.0f}, {1.0f, 0.0f}}},
+                                           ClipTrack{"TextureSwap_bark", 0, 0, {{0.0f, 1.0f}, {1.0f, 2.0f}}}}),
                              owner, false, false, false);
   AdvanceTo(instance, 1.0);
   instance.UpdateEventTracks(script);
@@ -152,10 +152,10 @@ TEST_F(AnimationInstanceEventTest, TextureSwapTracksInstallAndRemoveSwaps) {
 }
 
 TEST_F(AnimationInstanceEventTest, VisibilityLightTriggerParticlesAndPlainEvents) {
-  AnimationInstance instance(Events(2.0f, {Track{"Visibility", 0, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}},
-                                           Track{"trigger_light", 0, 0, {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.5f, 0.0f}}},
-                                           Track{"particle_smoke", 2, 1, {{0.0f, 0.0f}, {1.0f, 1.0f}}},
-                                           Track{"footstep", 5, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}}}),
+  AnimationInstance instance(Events(2.0f, {ClipTrack{"Visibility", 0, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}},
+                                           ClipTrack{"trigger_light", 0, 0, {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.5f, 0.0f}}},
+                                           ClipTrack{"particle_smoke", 2, 1, {{0.0f, 0.0f}, {1.0f, 1.0f}}},
+                                           ClipTrack{"footstep", 5, 0, {{0.0f, 0.0f}, {1.0f, 1.0f}}}}),
                              owner, false, false, false);
   AdvanceTo(instance, 1.0);
   instance.UpdateEventTracks(script);
@@ -180,8 +180,8 @@ TEST_F(AnimationInstanceEventTest, VisibilityLightTriggerParticlesAndPlainEvents
 
 TEST_F(AnimationInstanceEventTest, OwnersThatAreNotModelsOnlyNotifyTheirScript) {
   TorvaSceneNode* plain = MakeNode("plain");
-  AnimationInstance instance(Events(1.0f, {Track{"particle_smoke", 0, 0, {{0.0f, 1.0f}}},
-                                           Track{"textureswap_rock_moss", 0, 0, {{0.0f, 1.0f}}}}),
+  AnimationInstance instance(Events(1.0f, {ClipTrack{"particle_smoke", 0, 0, {{0.0f, 1.0f}}},
+                                           ClipTrack{"textureswap_rock_moss", 0, 0, {{0.0f, 1.0f}}}}),
                              plain, false, false, false);
   instance.UpdateEventTracks(script);
   EXPECT_THAT(actions.log, IsEmpty());

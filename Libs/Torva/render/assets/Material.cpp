@@ -80,6 +80,11 @@ std::uint32_t PackColour(const float colour[4]) {
 
 }  // namespace
 
+bool BaseMapTranslucent(const Material* material) {
+  const TextureAsset* base = material != nullptr ? material->base.Get() : nullptr;
+  return base != nullptr && base->IsTranslucent();
+}
+
 void UnpackMaterialColour(std::uint32_t argb, float out[4]) {
   out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
   out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;

@@ -97,6 +97,8 @@ class Material : public CachedAsset {
   bool renderLast = false;
 };
 
+// Whether the material's base map has see-through texels; false without one.
+bool BaseMapTranslucent(const Material* material);
 // A colour 0xAARRGGBB as red, green, blue, alpha in 0..1.
 void UnpackMaterialColour(std::uint32_t argb, float out[4]);
 // The string of a model image's string table; false when the index or the text lies

@@ -26,7 +26,6 @@ static_assert(offsetof(CRenderImmMode::Vertex, uv1) == 48);
 namespace {
 
 constexpr int kRegViewProjection = 0;
-constexpr int kRegWorld = 12;
 constexpr int kRegEyePosition = 22;
 constexpr float kLightRadius = 10.0f;
 
@@ -39,10 +38,6 @@ std::uint32_t Topology(int kind) {
     default:
       return platform::GpuTopology::TriangleList;
   }
-}
-
-void SetMatrixRegisters(RenderContext& context, int reg, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, reg, &m.m[0][0], 4);
 }
 
 }  // namespace
@@ -266,7 +261,7 @@ void CRenderImmMode::ImmResetMatrixStack() {
 void CRenderImmMode::ImmSetLights(const Matrix4& matrix) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
-  SetMatrixRegisters(*context, kRegWorld, matrix);
+  context->SetVertexMatrix(kRegWorld, matrix);
   LightSet lights;
   ChooseLightsForObject(Vector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]), kLightRadius, lights, false,
                         nullptr, false);
@@ -287,7 +282,7 @@ void CRenderImmMode::ImmResetState() {
   context->SelectPixelShader(kPixelShaderPhong);
   Matrix4 viewProjection;
   Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProjection);
-  SetMatrixRegisters(*context, kRegViewProjection, viewProjection);
+  context->SetVertexMatrix(kRegViewProjection, viewProjection);
   TorvaEngine* engine = TorvaEngine::Instance();
   if (TorvaCamera* camera = engine != nullptr ? engine->GetActiveCamera() : nullptr) {
     Vector3 eye;

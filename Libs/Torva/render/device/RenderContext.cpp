@@ -19,8 +19,6 @@ namespace {
 using platform::GpuShaderStage;
 
 // Registers the context writes itself.
-constexpr std::uint32_t kRegT0Scaling = 16;       // vertex
-constexpr std::uint32_t kRegT1Scaling = 17;       // vertex
 constexpr std::uint32_t kRegConstColor = 36;      // vertex
 constexpr std::uint32_t kRegAlphaTest = 34;       // pixel
 constexpr std::uint32_t kRegPhongDiffuse = 38;    // pixel, five registers to the specular power
@@ -183,6 +181,10 @@ void RenderContext::BindConstantBuffers() {
 }
 
 // --- Constants ---
+
+void RenderContext::SetVertexMatrix(int firstRegister, const Matrix4& m) {
+  SetShaderConstants(kVSConst, firstRegister, &m.m[0][0], 4);
+}
 
 void RenderContext::SetShaderConstants(int buffer, int firstRegister, const float* data, int registerCount) {
   if (buffer < 0 || buffer >= kConstantBufferCount || firstRegister < 0 || registerCount <= 0 || !data) return;

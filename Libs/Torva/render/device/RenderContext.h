@@ -120,6 +120,8 @@ public:
   // Constants. registerCount float4 registers from firstRegister of buffer (ShaderConstantBufferIndex);
   // a range outside the buffer changes nothing.
   void SetShaderConstants(int buffer, int firstRegister, const float* data, int registerCount);
+  // A matrix's four rows into the vertex constants from firstRegister.
+  void SetVertexMatrix(int firstRegister, const Matrix4& m);
   void UploadConstantBuffers();
   // gConstColor from packed ARGB; answers the previous value.
   std::array<float, 4> SetConstColor(std::uint32_t argb);

@@ -10,6 +10,7 @@
 #include "render/device/RenderLayerList.h"
 #include "render/scene/OcclusionPredicates.h"
 #include "render/shaders/BuiltInShaders.h"
+#include "render/shaders/ShaderConstants.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/DynamicBuffer.h"
 #include "render/device/GPUMetricsTimer.h"
@@ -47,10 +48,8 @@ constexpr int kMetricMallocTime = 23;
 
 // Vertex-shader registers.
 constexpr int kRegMatViewProj = 0;
-constexpr int kRegOrthoMatrix = 8;
 constexpr int kRegWorldMatrix = 12;
 constexpr int kRegViewMatrix = 23;
-constexpr int kRegOrthoScaling = 47;
 constexpr int kRegBoxParams = 52;
 constexpr int kRegOrtho3DMatrix = 54;
 

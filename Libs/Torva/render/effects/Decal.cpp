@@ -13,17 +13,11 @@
 
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegWorld = 12;
 
 float GameStep() {
   TorvaEngine* engine = TorvaEngine::Instance();
   const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   return input != nullptr ? input->step : 0.0f;
-}
-
-void UploadRows(RenderContext& context, int firstRegister, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, firstRegister, &m.m[0][0], 4);
 }
 
 }  // namespace
@@ -74,8 +68,8 @@ void Decal::Render(const Matrix4& world) {
   context->SelectPixelShader(kPixelShaderBasicOneTexture);
   Matrix4 viewProj;
   Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-  UploadRows(*context, kRegViewProj, viewProj);
-  UploadRows(*context, kRegWorld, world);
+  context->SetVertexMatrix(kRegViewProj, viewProj);
+  context->SetVertexMatrix(kRegWorld, world);
   context->SetTexture(0, texture_);
   context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);

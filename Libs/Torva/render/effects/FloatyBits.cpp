@@ -35,15 +35,8 @@ float BitsRandom::NextFloat() { return std::bit_cast<float>((Next() >> 9) | 0x3F
 namespace floaty_bits {
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegView = 23;
 constexpr int kRegFloatyParams = 41;
 constexpr int kFloatyParamRegisters = 6;
-
-void UploadRows(RenderContext& context, int firstRegister, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, firstRegister, &m.m[0][0], 4);
-}
 
 void PushWord(std::vector<uint8_t>& out, uint32_t word) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(word >> shift));
@@ -92,9 +85,9 @@ void RenderCubes(platform::GpuBuffer* buffer, uint32_t count, const Matrix4& tra
 
   Matrix4 viewProj;
   Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-  UploadRows(*context, kRegViewProj, viewProj);
-  UploadRows(*context, kRegView, context->viewMatrix);
-  UploadRows(*context, kRegProjection, context->projectionMatrix);
+  context->SetVertexMatrix(kRegViewProj, viewProj);
+  context->SetVertexMatrix(kRegView, context->viewMatrix);
+  context->SetVertexMatrix(kRegProjection, context->projectionMatrix);
 
   context->SetRenderState(RenderContext::kStateZWriteEnable, RenderContext::kStateOff);
   if (TextureCache* cache = GetTextureCache()) context->SetTexture(0, cache->GetCircleTexture());

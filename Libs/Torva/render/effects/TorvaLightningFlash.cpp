@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kRegOrthoMatrix = 8;
-constexpr int kRegOrthoScaling = 47;
 constexpr int kBaseWidth = 1920;
 constexpr int kBaseHeight = 1080;
 

@@ -17,18 +17,11 @@
 
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegWorld = 12;
-constexpr int kRegView = 23;
 constexpr float kTowardCamera = 0.02f;
 
 TorvaShadow::GroundQuery& InstalledQuery() {
   static TorvaShadow::GroundQuery query = nullptr;
   return query;
-}
-
-void UploadRows(RenderContext& context, int firstRegister, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, firstRegister, &m.m[0][0], 4);
 }
 
 // Corners on the ground plane with their texture coordinates.
@@ -119,9 +112,9 @@ void TorvaShadow::Render(TextureHandle texture, float factor) {
   world.m[3][0] = position.x;
   world.m[3][1] = position.y;
   world.m[3][2] = position.z;
-  UploadRows(*context, kRegWorld, world);
-  UploadRows(*context, kRegView, context->viewMatrix);
-  UploadRows(*context, kRegViewProj, viewProj);
+  context->SetVertexMatrix(kRegWorld, world);
+  context->SetVertexMatrix(kRegView, context->viewMatrix);
+  context->SetVertexMatrix(kRegViewProj, viewProj);
 
   context->SelectTechnique(kTechniqueBasicOneTexture);
   context->SelectPixelShader(kPixelShaderBasicOneTexture);

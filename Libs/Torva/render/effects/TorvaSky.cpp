@@ -31,14 +31,6 @@ bool skyEnabled = false;
 // Into [0, 1), negative speeds included.
 float Wrap(double value) { return static_cast<float>(value - std::floor(value)); }
 
-void UploadRows(RenderContext& context, int firstRegister, const Matrix4& m) {
-  float rows[16];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = m.m[r][c];
-  }
-  context.SetShaderConstants(kVSConst, firstRegister, rows, 4);
-}
-
 void UploadCloudConstants(RenderContext& context, const float cloudOffset[4], const float uvScroll[4]) {
   context.SetShaderConstants(kVSConst, kRegCloudOffset, cloudOffset, 1);
   context.SetShaderConstants(kVSConst, kRegUVScroll, uvScroll, 1);
@@ -114,7 +106,7 @@ void RenderSky(TorvaSky& sky) {
     view.m[3][3] = 1.0f;
     Matrix4 viewProjection;
     Matrix4::Multiply(view, context->projectionMatrix, viewProjection);
-    UploadRows(*context, kRegMatViewProj, viewProjection);
+    context->SetVertexMatrix(kRegMatViewProj, viewProjection);
     const float uvScroll[4] = {sky.dayNightPhase, 0.0f, 0.0f, 0.0f};
     context->SetShaderConstants(kVSConst, kRegUVScroll, uvScroll, 1);
     model.Draw(request);

@@ -16,13 +16,6 @@
 
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegWorld = 12;
-constexpr int kRegView = 23;
-
-void SetMatrix(RenderContext& context, int reg, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, reg, &m.m[0][0], 4);
-}
 
 void PutFloat(std::vector<std::uint8_t>& out, float value) {
   std::uint32_t bits;
@@ -120,9 +113,9 @@ void TorvaWaterNode::MarkOutline() {
   RenderContext& context = *GetRenderContext();
   Matrix4 viewProj;
   Matrix4::Multiply(context.viewMatrix, context.projectionMatrix, viewProj);
-  SetMatrix(context, kRegWorld, Matrix4{});
-  SetMatrix(context, kRegView, context.viewMatrix);
-  SetMatrix(context, kRegViewProj, viewProj);
+  context.SetVertexMatrix(kRegWorld, Matrix4{});
+  context.SetVertexMatrix(kRegView, context.viewMatrix);
+  context.SetVertexMatrix(kRegViewProj, viewProj);
   context.SetCullMode(RenderContext::kCullNone);
   context.SelectTechnique(kTechniqueNoTexture);
   context.SelectPixelShader(kPixelShaderNoTexture);

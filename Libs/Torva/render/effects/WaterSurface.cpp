@@ -24,13 +24,8 @@
 
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegWorld = 12;
 constexpr int kRegEyeVS = 22;
-constexpr int kRegView = 23;
 constexpr int kRegEyePS = 32;
-constexpr int kRegMaterial = 33;
 constexpr int kRegSpecular = 40;
 constexpr int kRegEmissive = 41;
 constexpr int kRegWaterParams = 51;
@@ -59,10 +54,6 @@ bool Finite(const Matrix4& m) {
     }
   }
   return true;
-}
-
-void SetMatrix(RenderContext& context, int reg, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, reg, &m.m[0][0], 4);
 }
 
 void SetVector(RenderContext& context, int buffer, int reg, const Vector4& v) {
@@ -460,10 +451,10 @@ void WaterSurface::Render(const Matrix4& world, const Material* material) {
   context->SelectPixelShader(kPixelShaderWater);
   Matrix4 viewProj;
   Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-  SetMatrix(*context, kRegViewProj, viewProj);
-  SetMatrix(*context, kRegProjection, context->projectionMatrix);
-  SetMatrix(*context, kRegView, context->viewMatrix);
-  SetMatrix(*context, kRegWorld, world);
+  context->SetVertexMatrix(kRegViewProj, viewProj);
+  context->SetVertexMatrix(kRegProjection, context->projectionMatrix);
+  context->SetVertexMatrix(kRegView, context->viewMatrix);
+  context->SetVertexMatrix(kRegWorld, world);
   Vector3 eye{0.0f, 0.0f, 0.0f};
   TorvaEngine* engine = TorvaEngine::Instance();
   if (TorvaCamera* camera = engine != nullptr ? engine->GetActiveCamera() : nullptr) camera->GetEyePosition(eye);

@@ -126,7 +126,7 @@ void EndShadowPass() {
   if (TorvaRenderer* renderer = GetRenderer(); renderer != nullptr) renderer->BindSceneTarget();
 }
 
-TorvaSceneNode* SceneRoot() {
+TorvaSceneNode* ShadowSceneRoot() {
   SceneManager* scene = SceneServices::GetSceneManager();
   if (scene == nullptr) {
     TorvaEngine* engine = TorvaEngine::Instance();
@@ -179,7 +179,7 @@ void GenerateShadowBuffers(TorvaCamera& camera) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr) return;
   for (int slot = kFirstShadowSlot; slot <= kLastShadowSlot; ++slot) context->SetTextureView(slot, nullptr);
-  TorvaSceneNode* root = SceneRoot();
+  TorvaSceneNode* root = ShadowSceneRoot();
   const Vector3 focus = camera.GetWorldPosition();
   for (LightNode* light : GetShadowLights().Get()) {
     if (RenderTarget* target = light->GetShadowTarget(); target != nullptr) {

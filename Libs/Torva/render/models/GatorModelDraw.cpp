@@ -10,6 +10,7 @@
 #include "platform/GpuTypes.h"
 #include "render/shaders/BuiltInShaders.h"
 #include "render/models/GatorModel.h"
+#include "render/assets/Material.h"
 #include "render/models/GatorNode.h"
 #include "render/lights/LightLists.h"
 #include "render/models/ModelDrawRequest.h"
@@ -108,11 +109,6 @@ void MeshOffset(const std::vector<std::array<float, 2>>* offsets, std::size_t me
     u = (*offsets)[mesh][0];
     v = (*offsets)[mesh][1];
   }
-}
-
-bool BaseMapTranslucent(const Material* material) {
-  const TextureAsset* base = material != nullptr ? material->base.Get() : nullptr;
-  return base != nullptr && base->IsTranslucent();
 }
 
 }  // namespace

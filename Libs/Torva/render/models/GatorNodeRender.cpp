@@ -83,11 +83,6 @@ uint32_t PackGlowColour(const Vector3& colour) {
   return 0xFF000000u | (PackClamped(Vector4(colour.x, colour.y, colour.z, 0.0f)) & 0x00FFFFFFu);
 }
 
-bool BaseMapTranslucent(const Material* material) {
-  const TextureAsset* base = material != nullptr ? material->base.Get() : nullptr;
-  return base != nullptr && base->IsTranslucent();
-}
-
 Vector3 BoundsCentre(const BoundingBox& box) { return (box.min + box.max) * 0.5f; }
 
 float HalfDiagonal(const BoundingBox& box) {

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kMetricNumChunkVerts = 9;
 constexpr int kMetricNumChunksRendered = 10;
 constexpr int kMetricNumNodesRendered = 11;
 constexpr float kEmptyParticleSize = 0.5f;

@@ -31,16 +31,6 @@
 
 namespace {
 
-// Vertex registers of the world shaders.
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegWorld = 12;
-constexpr int kRegT0Scaling = 16;
-constexpr int kRegT1Scaling = 17;
-constexpr int kRegView = 23;
-constexpr int kRegMaterial = 33;  // pixel
-
-constexpr int kWorldVertexStride = 76;
 constexpr int kChunkVertexStride = static_cast<int>(BogImage::kVertexSize);
 constexpr int kBillboardStride = static_cast<int>(BogImage::kBillboardRecordSize);
 constexpr int kLightMapSlot = 6;
@@ -214,7 +204,7 @@ void SceneRenderer::RenderWorldList(int pass, RenderItemList& list, int first, i
     BindChunkMaterial(item);
     // A record without buffers (none made without a device) has nothing to draw.
     if (record.vertexBuffer == nullptr || record.indexBuffer == nullptr || device == nullptr) continue;
-    context->SetStreamSource(0, record.vertexBuffer.get(), kWorldVertexStride, 0);
+    context->SetStreamSource(0, record.vertexBuffer.get(), WorldData::kVertexSize, 0);
     device->IASetIndexBuffer(record.indexBuffer.get(), platform::GpuFormat::R16_Uint, 0);
     const std::uint32_t count = std::min(record.indexCount, IndexCapacity(record.indexBuffer.get()));
     if (count == 0) continue;

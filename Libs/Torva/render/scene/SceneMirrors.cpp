@@ -26,26 +26,15 @@ namespace {
 
 constexpr int kMetricNumMirrors = 12;
 constexpr float kMirrorCullDistance = 10.0f;
-constexpr std::uint32_t kWorldVertexStride = 76;
 constexpr std::uint32_t kColourWritesAll = 0xF;
-
-// Registers of the scene's vertex constants.
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegWorld = 12;
-constexpr int kRegView = 23;
-
-void SetMatrixConstants(RenderContext& context, int reg, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, reg, &m.m[0][0], 4);
-}
 
 void SetViewConstants(RenderContext& context, const Matrix4& world) {
   Matrix4 viewProj;
   Matrix4::Multiply(context.viewMatrix, context.projectionMatrix, viewProj);
-  SetMatrixConstants(context, kRegWorld, world);
-  SetMatrixConstants(context, kRegView, context.viewMatrix);
-  SetMatrixConstants(context, kRegProjection, context.projectionMatrix);
-  SetMatrixConstants(context, kRegViewProj, viewProj);
+  context.SetVertexMatrix(kRegWorld, world);
+  context.SetVertexMatrix(kRegView, context.viewMatrix);
+  context.SetVertexMatrix(kRegProjection, context.projectionMatrix);
+  context.SetVertexMatrix(kRegViewProj, viewProj);
 }
 
 Matrix4 ItemWorldMatrix(const RenderItem& item) {
@@ -92,7 +81,7 @@ void DrawMirrorSurface(RenderContext& context, const RenderItem& item, SceneRend
   const std::uint32_t capacity = record->indexBuffer->GetDesc().byteWidth / 2;
   const std::uint32_t count = std::min(record->indexCount, capacity);
   if (count == 0) return;
-  context.SetStreamSource(0, record->vertexBuffer.get(), kWorldVertexStride, 0);
+  context.SetStreamSource(0, record->vertexBuffer.get(), WorldData::kVertexSize, 0);
   device->IASetIndexBuffer(record->indexBuffer.get(), platform::GpuFormat::R16_Uint, 0);
   // The technique reads a chunk record per instance: the main renderer's buffer of this frame.
   owner.GetInstanceData().BindChunkStream();
@@ -294,8 +283,8 @@ void SceneRenderer::ResetMirrorDepth(float depth) {
   context->BindDefaultTexture(0);
   context->SetConstColor(0xFF00FFFFu);
   // The quad is given in clip space: world and view-projection are the identity for it.
-  SetMatrixConstants(*context, kRegWorld, Matrix4{});
-  SetMatrixConstants(*context, kRegViewProj, Matrix4{});
+  context->SetVertexMatrix(kRegWorld, Matrix4{});
+  context->SetVertexMatrix(kRegViewProj, Matrix4{});
   context->SetRenderState(RenderContext::kStateZFunc, platform::GpuComparison::Always);
   context->SetRenderState(RenderContext::kStateStencilPass, platform::GpuStencilOp::Keep);
   context->SetRenderState(RenderContext::kStateStencilFail, platform::GpuStencilOp::Keep);

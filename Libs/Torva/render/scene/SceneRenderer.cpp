@@ -40,15 +40,8 @@ constexpr const char* kWorldPassNames[3] = {"OpaqueWorld", "AlphaWorld", "Opaque
 constexpr const char* kNodePassNames[3] = {"OpaqueNodes", "AlphaNodes", "OpaqueNodesInAlphaNode"};
 
 // Metric slots.
-constexpr int kMetricNumChunkVerts = 9;
 constexpr int kMetricSceneCullTime = 15;
 constexpr int kReservedCapacity = 256;
-
-// Registers of the scene's vertex constants.
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegWorld = 12;
-constexpr int kRegView = 23;
 
 SceneRenderer::UnderWaterTest underWaterTest = nullptr;
 
@@ -56,14 +49,6 @@ std::uint32_t PackChannel(float value) {
   const float scaled = value * 255.0f;
   if (!(scaled > 0.0f)) return 0;
   return static_cast<std::uint32_t>(std::min(scaled, 255.0f));
-}
-
-void SetMatrixConstants(RenderContext& context, int reg, const Matrix4& m) {
-  float rows[16];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = m.m[r][c];
-  }
-  context.SetShaderConstants(kVSConst, reg, rows, 4);
 }
 
 }  // namespace
@@ -414,10 +399,10 @@ void SceneRenderer::RenderPass(int pass, bool world, bool nodes) {
   if (RenderContext* context = GetRenderContext()) {
     Matrix4 viewProj;
     Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-    SetMatrixConstants(*context, kRegWorld, Matrix4{});
-    SetMatrixConstants(*context, kRegView, context->viewMatrix);
-    SetMatrixConstants(*context, kRegProjection, context->projectionMatrix);
-    SetMatrixConstants(*context, kRegViewProj, viewProj);
+    context->SetVertexMatrix(kRegWorld, Matrix4{});
+    context->SetVertexMatrix(kRegView, context->viewMatrix);
+    context->SetVertexMatrix(kRegProjection, context->projectionMatrix);
+    context->SetVertexMatrix(kRegViewProj, viewProj);
   }
   const int size = static_cast<int>(list.size());
   const int first = pass == 0 ? 0 : size - 1;

@@ -85,6 +85,8 @@ class SceneRenderer : public SceneRendererInterface {
   static constexpr std::uint32_t kFlagDebugChunkBounds = 0x20000;
   static constexpr std::uint32_t kFlagCustomGator = 0x40000;
   static constexpr std::uint32_t kDefaultFlags = 0xFFFCFBFF;
+  // Metric slot of the drawn chunks' vertices, the first of the slots the renderer fills.
+  static constexpr int kMetricNumChunkVerts = 9;
 
   // Buckets, in table order.
   enum Bucket : int {

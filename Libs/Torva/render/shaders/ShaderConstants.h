@@ -49,6 +49,17 @@ enum ShaderConstantBufferIndex : int {
 constexpr int kConstantBufferCount = 8;
 constexpr std::uint32_t kShaderRegisterBytes = 16;
 
+// First registers of the constants most draws set: vertex stage, except kRegMaterial (pixel).
+constexpr int kRegViewProj = 0;
+constexpr int kRegProjection = 4;
+constexpr int kRegOrthoMatrix = 8;
+constexpr int kRegWorld = 12;
+constexpr int kRegT0Scaling = 16;
+constexpr int kRegT1Scaling = 17;
+constexpr int kRegView = 23;
+constexpr int kRegMaterial = 33;
+constexpr int kRegOrthoScaling = 47;
+
 // The eight buffers, indexed by ShaderConstantBufferIndex.
 std::span<const ShaderConstantBufferInfo> GetShaderConstantBuffers();
 // First register of a variable of a buffer, -1 when the buffer has none of that name.

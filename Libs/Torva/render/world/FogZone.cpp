@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kRegViewProj = 0;
-constexpr int kRegWorld = 12;
-constexpr int kRegView = 23;
 constexpr int kRegFogZoneColour = 46;
 constexpr int kRegFogZoneParams = 47;
 constexpr int kDepthSlot = 2;
@@ -39,10 +36,6 @@ int& ZoneCounter() {
 }
 
 std::string NextName(const char* prefix) { return prefix + std::to_string(ZoneCounter()++); }
-
-void SetMatrix(RenderContext& context, int reg, const Matrix4& m) {
-  context.SetShaderConstants(kVSConst, reg, &m.m[0][0], 4);
-}
 
 TorvaCamera* ActiveCamera() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -177,8 +170,8 @@ void FogZone::RenderFogZones(const std::vector<FogZone*>& zones) {
   if (context == nullptr) return;
   Matrix4 viewProj;
   Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-  SetMatrix(*context, kRegView, context->viewMatrix);
-  SetMatrix(*context, kRegViewProj, viewProj);
+  context->SetVertexMatrix(kRegView, context->viewMatrix);
+  context->SetVertexMatrix(kRegViewProj, viewProj);
   context->SetSamplerState(0, RenderContext::kSamplerAddressU, kAddressClamp);
   context->SetSamplerState(0, RenderContext::kSamplerAddressV, kAddressClamp);
   SetFogConstants(true);
@@ -239,7 +232,7 @@ void FogZone::RenderFogZoneStencil(int mode) {
 void FogZone::Render(const Matrix4& world) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr || !IsDrawable()) return;
-  SetMatrix(*context, kRegWorld, world);
+  context->SetVertexMatrix(kRegWorld, world);
 
   if (GetRenderLayerList().mirrorPass) {
     context->SelectTechnique(kTechniqueBasicNoTexture);
@@ -288,9 +281,9 @@ void FogZone::Render(const Matrix4& world) {
     context->SetDefaultTexture(0);
     context->SetConstColorVector({1.0f, 0.0f, 0.0f, 1.0f});
     const Matrix4 identity;
-    SetMatrix(*context, kRegViewProj, identity);
-    SetMatrix(*context, kRegView, identity);
-    SetMatrix(*context, kRegWorld, identity);
+    context->SetVertexMatrix(kRegViewProj, identity);
+    context->SetVertexMatrix(kRegView, identity);
+    context->SetVertexMatrix(kRegWorld, identity);
     context->SetRenderState(RenderContext::kStateZFunc, kCompareAlways);
     context->SetStencilPreset(1, 1);
     // The near plane, covered: only where the stencil marks a back face of the volume.
@@ -305,9 +298,9 @@ void FogZone::Render(const Matrix4& world) {
     // The volume's back faces go back into the depth at their place in the view.
     Matrix4 viewProj;
     Matrix4::Multiply(context->viewMatrix, context->projectionMatrix, viewProj);
-    SetMatrix(*context, kRegView, context->viewMatrix);
-    SetMatrix(*context, kRegViewProj, viewProj);
-    SetMatrix(*context, kRegWorld, world);
+    context->SetVertexMatrix(kRegView, context->viewMatrix);
+    context->SetVertexMatrix(kRegViewProj, viewProj);
+    context->SetVertexMatrix(kRegWorld, world);
     RenderFogZoneStencil(4);
   } else {
     DrawVolume();

@@ -39,16 +39,6 @@ constexpr std::uint32_t kChunkAlphaRef = 32;
 constexpr std::uint32_t kFlagScrolled = 2;     // the scroll registers were set
 constexpr std::uint32_t kFlagAddressed = 4;    // sampler 0's address modes were changed
 
-// Registers of the world shaders.
-constexpr int kRegViewProj = 0;
-constexpr int kRegProjection = 4;
-constexpr int kRegWorld = 12;
-constexpr int kRegT0Scaling = 16;
-constexpr int kRegT1Scaling = 17;
-constexpr int kRegView = 23;
-constexpr int kRegMaterial = 33;  // pixel
-
-constexpr int kWorldVertexStride = 76;
 constexpr int kChunkVertexStride = 64;
 constexpr int kLightMapSlot = 6;
 constexpr float kScrollUnit = 16.0f;
@@ -225,7 +215,7 @@ void ZoneNode::FinishRecordMaterial(const ZoneRecord& /*record*/, uint32_t flagW
 void ZoneNode::DrawRecordGeometry(const ZoneRecord& record) {
   RenderContext* context = GetRenderContext();
   if (context == nullptr || context->GetDeviceContext() == nullptr) return;
-  context->SetStreamSource(0, record.vertexBuffer.get(), kWorldVertexStride, 0);
+  context->SetStreamSource(0, record.vertexBuffer.get(), WorldData::kVertexSize, 0);
   context->SelectTechnique(kTechniqueWorld);
   if (record.type != FldImage::kTypeStrip) return;
   // A record without buffers (no device when it was built) has nothing to draw.
