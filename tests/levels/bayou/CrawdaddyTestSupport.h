@@ -187,6 +187,16 @@ class CrawdaddyFixture : public switch_test::SwitchFixture {
 
   static std::string CurrentCamera() { return ToLower(GetCameraManager()->GetCurrentName()); }
 
+  // The clip the node plays now, from the engine's cache; null for none.
+  static AnimationClip* PlayingClip(TorvaSceneNode* node) {
+    auto* model = dynamic_cast<GatorNode*>(node);
+    const AnimationInstanceRef instance = model != nullptr ? model->GetAnimation() : AnimationInstanceRef();
+    return instance ? instance->GetClip().Get() : nullptr;
+  }
+  AnimationClip* Clip(const char* name) {
+    return dynamic_cast<AnimationCache*>(engine->GetAnimationCache())->Get(name).Get();
+  }
+
   LevelManager* levels = nullptr;
   BayouLevelMain* level = nullptr;
   SubStandIn* sub = nullptr;
