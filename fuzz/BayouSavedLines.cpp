@@ -25,6 +25,9 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"CrawdaddyMain", "Crawdaddy"},
+    {"CrawdadTrapMain", ""},
+    {"DockSubMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
