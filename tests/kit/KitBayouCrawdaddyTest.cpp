@@ -169,6 +169,16 @@ TEST_F(KitBayouCrawdaddy, ItChasesAndClawsTheSubAndTheTrapSnapsShutOnIt) {
       [&] { return jimmy->state == CrawdadJimmyMain::kStateAskOnion || jimmy->state == CrawdadJimmyMain::kStateAskSausage; },
       300))
       << "Jimmy's state " << jimmy->state;
+
+  // Back at the pond the crawdaddy is gone for good and the trap stays shut.
+  ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadtest")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_EQ(kit.FindCritter("crawdaddy"), nullptr);
+  Critter* trapNode = kit.FindCritter("crawdadtrap");
+  ASSERT_NE(trapNode, nullptr);
+  auto* savedTrap = dynamic_cast<CrawdadTrapMain*>(trapNode->GetScript());
+  ASSERT_NE(savedTrap, nullptr);
+  EXPECT_EQ(savedTrap->state, CrawdadTrapMain::kStateShut);
 }
 
 }  // namespace
