@@ -2,7 +2,8 @@
 // shrimp sub (a plain critter named "shrimpsub", moved by the test) dives in front of the
 // crawdaddy, which chases and claws it; the trap is lowered, rammed open by the stand-in
 // and snaps shut on the crawdaddy following it; the level counts the crawdaddy found and
-// the hero is sent to Crawdad Jimmy, arriving in front of him.
+// the hero is sent to Crawdad Jimmy, arriving in front of him to be asked for the next
+// ingredient. Back at the pond the crawdaddy is gone and the trap stays shut.
 
 #include <gtest/gtest.h>
 
