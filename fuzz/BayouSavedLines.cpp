@@ -25,6 +25,20 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"EarthWoodandWaterRegionMain", "-"},
+    {"GateBigMain", ""},
+    {"Switch_GateBigMain", ""},
+    {"ElevatorEWWMain", ""},
+    {"Switch_ElevatorEWWMain", ""},
+    {"DoorSausageMain", ""},
+    {"DoorOuthouseMain", ""},
+    {"Switch_DoorOuthouseMain", ""},
+    {"BoatgateRegionMain", "BoatgateRegion"},
+    {"GateSmallMain", ""},
+    {"SwitchBoatMain", ""},
+    {"PellardsShipRegionMain", "-"},
+    {"Switch_ShipDoorMain", ""},
+    {"WindowShipMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
