@@ -30,12 +30,12 @@ constexpr const char* kBoatGateOuthouseCamera = "camera_outhouse";
 constexpr const char* kBoatGateTickSound = "timertik";
 constexpr uint32_t kBoatGateTickFlags = SoundFlags::kLoop | SoundFlags::kStart | SoundFlags::kPositional;
 
-void DestroyTick(ChildLink<SoundNode>& tick) {
+void DestroyGateTick(ChildLink<SoundNode>& tick) {
   if (SoundNode* sound = tick.Get()) sound->Destroy();
   tick = nullptr;
 }
 
-void StartTick(ChildLink<SoundNode>& tick, TorvaSceneNode* node) {
+void StartGateTick(ChildLink<SoundNode>& tick, TorvaSceneNode* node) {
   if (node == nullptr || tick.Get() != nullptr) return;
   tick = CreateSoundNode(kBoatGateTickSound, kBoatGateTickFlags, node, true);
 }
@@ -93,14 +93,14 @@ void Switch_DoorOuthouseMain::SetState(int32_t newState) {
     // A time shorter than the lead ticks from the start.
     PostTimedMessage(kTickTimer, std::max(0.0f, resetTime - kTickLead), false);
   } else if (newState == kStateReturning) {
-    DestroyTick(tickSound);
+    DestroyGateTick(tickSound);
   }
   BasicWallSwitchMain::SetState(newState);
 }
 
 void Switch_DoorOuthouseMain::OnTimer(int32_t id) {
   if (id == kTickTimer) {
-    StartTick(tickSound, GetNode());
+    StartGateTick(tickSound, GetNode());
     return;
   }
   BasicWallSwitchMain::OnTimer(id);
@@ -109,7 +109,7 @@ void Switch_DoorOuthouseMain::OnTimer(int32_t id) {
 void Switch_DoorOuthouseMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   if (number == kMessageSingleUse) {
     CancelTimedMessage(kTickTimer);
-    DestroyTick(tickSound);
+    DestroyGateTick(tickSound);
   }
   BasicWallSwitchMain::HandleMessage(sender, number, argument);
 }
@@ -161,7 +161,7 @@ void SwitchBoatMain::HandleMessage(TorvaScript* sender, int32_t number, MessageA
   if (number == kMessageZoneLoaded) {
     resetTime = GateSeconds();
   } else if (number == kMessageSingleUse) {
-    DestroyTick(tickSound);
+    DestroyGateTick(tickSound);
   }
   SwitchMain::HandleMessage(sender, number, argument);
 }
@@ -179,7 +179,7 @@ void SwitchBoatMain::SetState(int32_t newState) {
     PostTimedMessage(kTickTimer, std::max(kShortestTickDelay, seconds - kTickLead), false);
   } else if (newState == kStateReturning) {
     const bool locked = earthwoodwater::AskDoorState(target) == BasicDoorMain::kQueryLocked;
-    DestroyTick(tickSound);
+    DestroyGateTick(tickSound);
     if (!didCloseCamera) {
       didCloseCamera = true;
       if (!locked) SwitchToCamera(camera, kCameraSeconds, false, 0.0f);
@@ -201,7 +201,7 @@ void SwitchBoatMain::SetState(int32_t newState) {
 
 void SwitchBoatMain::OnTimer(int32_t id) {
   if (id == kTickTimer) {
-    StartTick(tickSound, GetNode());
+    StartGateTick(tickSound, GetNode());
     return;
   }
   SwitchMain::OnTimer(id);

@@ -16,7 +16,7 @@ using switch_test::RecordingTarget;
 
 using PellardsShip = EwwFixture;
 
-std::unique_ptr<TextData> Section(const std::string& lines) {
+std::unique_ptr<TextData> ShipSavedSection(const std::string& lines) {
   return TextData::CreateFromText("[s] {" + lines + "}", "zone.tdf");
 }
 
@@ -39,8 +39,8 @@ TEST_F(PellardsShip, TheSwitchOpensTheWindowOnceAndBothStaySo) {
   EXPECT_EQ(lever->state, SwitchMain::kStateDown);
   EXPECT_TRUE(lever->pulled);
 
-  const auto leverLines = Section(lever->SaveVariables());
-  const auto windowLines = Section(window->SaveVariables());
+  const auto leverLines = ShipSavedSection(lever->SaveVariables());
+  const auto windowLines = ShipSavedSection(window->SaveVariables());
   ASSERT_NE(leverLines, nullptr);
   ASSERT_NE(windowLines, nullptr);
   auto* window2 = Make<WindowShipMain>("windowShip2");
