@@ -106,6 +106,7 @@ TEST_F(KitBayouEarthWoodWater, TheFanBoatBumpsASwitchAndPassingItsGateInTimeLock
   ASSERT_NE(ScriptOf<Activator_DockAMain>("dockA"), nullptr);
   ASSERT_NE(ScriptOf<Activator_DockBMain>("dockB"), nullptr);
   EXPECT_EQ(gate->state, BasicDoorMain::kStateClosed);
+  EXPECT_TRUE(gate->openClip && gate->closeClip) << "named from the gate's letter";
   EXPECT_FLOAT_EQ(lever->resetTime, 5.0f) << "the gate's tuning, read at the zone's start";
 
   // Aboard from dock A's pad.
