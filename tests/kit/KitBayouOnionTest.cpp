@@ -27,9 +27,9 @@
 namespace {
 
 constexpr std::uint16_t kOnionSlap = 1u << TaddoMain::kPadAttack;
-const Vector3 kTrapSpot(3.0f, 0.0f, 4.5f);
+const Vector3 kOnionTrapSpot(3.0f, 0.0f, 4.5f);
 // Centre to centre: an onion this far ahead of him is within his slap's reach.
-constexpr float kSlapReach = 0.11f;
+constexpr float kOnionSlapReach = 0.11f;
 
 class KitBayouOnion : public ::testing::Test {
  protected:
@@ -88,11 +88,11 @@ class KitBayouOnion : public ::testing::Test {
     node->velocity = Vector3();
     onion.home = at;
     node->TouchRegions();
-    Vector3 toTrap = kTrapSpot - at;
+    Vector3 toTrap = kOnionTrapSpot - at;
     toTrap.y = 0.0f;
     toTrap = toTrap * (1.0f / std::sqrt(toTrap.LengthSquared()));
     const Quaternion facing = Quaternion::FromDirection(toTrap);
-    hero->SetWorldPosition(at - toTrap * kSlapReach);
+    hero->SetWorldPosition(at - toTrap * kOnionSlapReach);
     hero->SetRotation(facing);
     hero->targetRotation = facing;
     hero->velocity = Vector3();
@@ -113,7 +113,7 @@ class KitBayouOnion : public ::testing::Test {
     // Knocked from outside into the region, short of the trap's reach: it stays free.
     OnionMain* inside = Onion("onion2");
     ASSERT_NE(inside, nullptr);
-    SlapTowardTheTrap(*inside, kTrapSpot + Vector3(1.3f, 0.0f, 0.0f));
+    SlapTowardTheTrap(*inside, kOnionTrapSpot + Vector3(1.3f, 0.0f, 0.0f));
     ASSERT_TRUE(kit.StepUntil([&] { return inside->state == OnionMain::kStateHurt; }, 60)) << "the slap landed";
     ASSERT_TRUE(kit.StepUntil([&] { return inside->state == OnionMain::kStateRun; }, 120)) << "it got up";
     EXPECT_TRUE(Trapped(*inside));
@@ -125,7 +125,7 @@ class KitBayouOnion : public ::testing::Test {
     // Knocked into the trap: it slams on both, the view on the trap and the hero held.
     OnionMain* first = Onion("onion1");
     ASSERT_NE(first, nullptr);
-    SlapTowardTheTrap(*first, kTrapSpot + Vector3(-0.6f, 0.0f, 0.0f));
+    SlapTowardTheTrap(*first, kOnionTrapSpot + Vector3(-0.6f, 0.0f, 0.0f));
     ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateSlamming; }, 120));
     EXPECT_FALSE(hero->controlEnabled);
     ASSERT_NE(kit.CurrentCamera(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(KitBayouOnion, TwoOnionsCaughtAtOneSlamThenTheLastHandsTheOnionsIn) {
   // The last one: the counter goes, he celebrates, and the onions are handed in.
   OnionMain* last = Onion("onion3");
   ASSERT_NE(last, nullptr);
-  SlapTowardTheTrap(*last, kTrapSpot + Vector3(0.0f, 0.0f, -0.6f));
+  SlapTowardTheTrap(*last, kOnionTrapSpot + Vector3(0.0f, 0.0f, -0.6f));
   ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateShut; }, 240));
   EXPECT_EQ(Free(), 0);
   EXPECT_FALSE(level->onionFound);
