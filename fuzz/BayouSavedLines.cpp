@@ -39,6 +39,8 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"PellardsShipRegionMain", "-"},
     {"Switch_ShipDoorMain", ""},
     {"WindowShipMain", ""},
+    {"OnionMain", "Onion"},
+    {"TrapOnionMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
