@@ -273,7 +273,7 @@ void ShrimpSubMain::FinishDockReturn() {
   }
   if (Taddo* hero = SubHero()) {
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (hero->GetScriptStack().size() > 1) hero->PopScript();
+    if (TorvaScript* top = hero->GetScript(); top != nullptr && top->GetClassName() == "noscript") hero->PopScript();
     hero->AttachScriptByName("TaddoExitSub");
   }
   SetState(kStateParked);
