@@ -25,6 +25,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"ShrimpSubMain", "ShrimpSub"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
