@@ -216,7 +216,10 @@ TEST_F(KitBayouShrimpSub, AGameSavedAboardComesBackWithTheSubParkedAndUsed) {
   bool answer = false;
   main->HandleMessage(nullptr, ShrimpSubMain::kMessageHasUsed, &answer);
   EXPECT_TRUE(answer);
-  // Nobody seats him after a load: the pads park the sub at its dock again.
+  // Nobody seats him after a load: he is back on foot, and the pads park the sub at its
+  // dock again, ready to board.
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(main->state, ShrimpSubMain::kStateParked);
   EXPECT_NEAR(sub->GetWorldPosition().x, 4.0f, 1e-3f);
   EXPECT_NE(kit.SavedVariables(*sub).find("TaddoHasUsed = 1;"), std::string::npos);
