@@ -270,7 +270,7 @@ void ShrimpSubMain::BeneathSetUp() {
     motorSound->Destroy();
     motorSound = CreateSoundNode("subbeneath", SoundFlags::kLoop | SoundFlags::kStart, node, true);
   }
-  DropBubbles(true);
+  DropBubbles();
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
     bubbles = particles->CreateEffect("", "subBubbles", true);
     if (bubbles != nullptr) {
@@ -292,7 +292,7 @@ void ShrimpSubMain::AboveWaterSetUp() {
       motorSound->Play();
     }
   }
-  DropBubbles(true);
+  DropBubbles();
   if (shimmer != nullptr) shimmer->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
 }
 

@@ -98,9 +98,9 @@ void ShrimpSubMain::ForgetChild(TorvaSceneNode* child) {
   if (child == floatyBits) floatyBits = nullptr;
 }
 
-void ShrimpSubMain::DropBubbles(bool removeWhenDone) {
+void ShrimpSubMain::DropBubbles() {
   if (bubbles == nullptr) return;
-  if (removeWhenDone) bubbles->SetRemoveWhenDone(true);
+  bubbles->SetRemoveWhenDone(true);
   bubbles->StopEmitting();
   bubbles->SetBoneIndex(-1);
   bubbles = nullptr;
@@ -118,7 +118,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
     case kStateIdle:
       if (model != nullptr) model->SetAnimation(NextClip(idleClips), true, false);
       // Left to finish its particles rather than linger unseen under the sub.
-      DropBubbles(true);
+      DropBubbles();
       break;
     case kStateDriving:
       if (state != kStateDriving && model != nullptr) model->BlendToAnimation(NextClip(forwardClips), 1.0f, true, false);
@@ -147,7 +147,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
     case kStateDestroyed:
       if (model != nullptr) model->BlendToAnimation(NextClip(deathClips), 0.1f, false, false);
       DestroyMotor();
-      DropBubbles(true);
+      DropBubbles();
       break;
     case kStateClimbingIn:
       if (model != nullptr) model->SetAnimation(NextClip(entryClips), false, false);
@@ -158,7 +158,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
         model->SetSecondAnimation(ClipHandle(), false, false);
         model->SetAnimation(NextClip(exitClips), false, false);
       }
-      DropBubbles(true);
+      DropBubbles();
       break;
     default:
       break;
