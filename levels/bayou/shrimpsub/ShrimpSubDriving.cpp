@@ -307,6 +307,8 @@ void ShrimpSubMain::CarryHero(const Vector3& start) {
   if (shimmer != nullptr && SubBoneOffset(critter, tailEndBone, tail)) shimmer->SetPosition(tail);
   TorvaEngine* engine = TorvaEngine::Instance();
   if (RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr) {
+    // The sub too: the dock prompts and the hint regions answer the vehicle, not him.
+    regions->TestObject(critter, start, critter->GetWorldPosition(), false);
     regions->TestObject(hero, start, hero->GetWorldPosition(), false);
   }
 }
