@@ -41,6 +41,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"WindowShipMain", ""},
     {"OnionMain", "Onion"},
     {"TrapOnionMain", ""},
+    {"ShrimpSubMain", "ShrimpSub"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
