@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "core/GameUiInterface.h"
 #include "core/Globals.h"
@@ -273,7 +274,8 @@ void ShrimpSubMain::FinishDockReturn() {
   }
   if (Taddo* hero = SubHero()) {
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (TorvaScript* top = hero->GetScript(); top != nullptr && top->GetClassName() == "noscript") hero->PopScript();
+    // The hold pushed at boarding is the plain script an unregistered name gives.
+    if (TorvaScript* top = hero->GetScript(); top != nullptr && typeid(*top) == typeid(TorvaScript)) hero->PopScript();
     hero->AttachScriptByName("TaddoExitSub");
   }
   SetState(kStateParked);
