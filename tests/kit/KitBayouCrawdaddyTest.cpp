@@ -17,8 +17,11 @@
 #include "levels/bayou/CrawdadJimmyMain.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/bogwallow/CrawdaddyMain.h"
+#include "levels/bayou/bogwallow/DockSubMain.h"
 #include "objects/CritterManager.h"
+#include "objects/GameCam.h"
 #include "player/Taddo.h"
+#include "scene/RegionManager.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
@@ -59,11 +62,25 @@ class KitBayouCrawdaddy : public ::testing::Test {
     sub->AttachScriptByName("noscript");
   }
 
-  // One frame with the stand-in driven at the velocity (moved with collision).
+  // One frame with the stand-in driven at the velocity (moved with collision), the
+  // regions told where it went as the sub tells them.
   bool Drive(const Vector3& velocity) {
+    const Vector3 from = sub->GetWorldPosition();
     sub->velocity = velocity;
     sub->MoveWithCollision(0.0f, 0);
+    TorvaEngine::Instance()->GetRegionManager()->TestObject(sub, from, sub->GetWorldPosition(), false);
     return kit.Step();
+  }
+
+  // Whether the hero has the line queued or playing.
+  bool Heard(const std::string& cue) const {
+    for (const VoiceLine& line : hero->voiceLines.GetLines()) {
+      if (line.cue == cue) return true;
+    }
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      if (ToLower(sound.name).find(cue) != std::string::npos) return true;
+    }
+    return false;
   }
 
   int ClawHits() const {
@@ -180,6 +197,45 @@ TEST_F(KitBayouCrawdaddy, ItChasesAndClawsTheSubAndTheTrapSnapsShutOnIt) {
   auto* savedTrap = dynamic_cast<CrawdadTrapMain*>(trapNode->GetScript());
   ASSERT_NE(savedTrap, nullptr);
   EXPECT_EQ(savedTrap->state, CrawdadTrapMain::kStateShut);
+}
+
+// Driven into the region round the trap, the hero's vehicle hears Zumbo on the trap that
+// is still up, once; rammed, the dock door plays its line, shows its camera and rises.
+TEST_F(KitBayouCrawdaddy, TheHintRegionAndTheDockDoorAnswerTheHerosVehicle) {
+  DockSubMain::ResetFirstRamLine();
+  hero->SetVehicleName("shrimpsub");
+  DiveStandIn(Vector3(0.0f, -1.5f, -2.0f));
+  bool hinted = false;
+  for (int i = 0; i < 120 && !hinted; ++i) {
+    ASSERT_TRUE(Drive(Vector3(0.0f, 0.0f, 3.0f)));
+    hinted = Heard("zumbo_b_bw_04");
+  }
+  EXPECT_TRUE(hinted) << "the stand-in at z " << sub->GetWorldPosition().z;
+  EXPECT_FALSE(Heard("zumbo_b_bw_03"));
+  // A keyless line queued behind another keyless one is dropped: let it finish.
+  ASSERT_TRUE(kit.StepUntil([&] { return !Heard("zumbo_b_bw_04"); }, 600));
+
+  Critter* dockNode = kit.FindCritter("dockSub");
+  ASSERT_NE(dockNode, nullptr);
+  auto* dock = dynamic_cast<DockSubMain*>(dockNode->GetScript());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->Camera, "camera_dockSub");
+  sub->SetWorldPosition(Vector3(4.0f, -1.3f, 7.5f));
+  bool rammed = false;
+  for (int i = 0; i < 120 && !rammed; ++i) {
+    ASSERT_TRUE(Drive(Vector3(0.0f, 0.0f, 2.0f)));
+    rammed = dock->state != BasicDoorMain::kStateClosed;
+  }
+  ASSERT_TRUE(rammed) << "the stand-in stopped at z " << sub->GetWorldPosition().z;
+  EXPECT_EQ(dock->state, BasicDoorMain::kStateOpening);
+  EXPECT_TRUE(Heard("zumbo_b_bw_02"));
+  TorvaCamera* dockCamera = kit.FindCamera("camera_dockSub");
+  ASSERT_NE(dockCamera, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentCamera() == dockCamera; }, 90));
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentCamera() != dockCamera; }, 180));
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_EQ(dock->state, BasicDoorMain::kStateOpening);
 }
 
 }  // namespace
