@@ -1,0 +1,3 @@
+#include "levels/bayou/sausageworks/SausageWorksIdle.h"
+
+bool SausageWorksIdle = true;
