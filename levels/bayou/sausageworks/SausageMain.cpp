@@ -38,7 +38,7 @@ void SausageMain::Update() {
   MoveNode(critter->GetGravity());
   if (caught || !IsAlive() || wasOnGround || !critter->onGround) return;
   PlaySound("bsf_burst", 0, critter, false, 0.0f, 0.0f);
-  Kill();
+  critter->Kill(false);
 }
 
 void SausageMain::OnCollision(int32_t /*flag*/, TorvaSceneNode* other, CollisionHit* /*hit*/) {

@@ -27,6 +27,7 @@
 namespace sausage_test {
 
 constexpr float kStep = switch_test::kStep;
+constexpr float kSquirtSeconds = 4.0f;
 
 class SausageWorksFixture : public jimmy_test::JimmyFixture {
  protected:
@@ -40,7 +41,8 @@ class SausageWorksFixture : public jimmy_test::JimmyFixture {
     for (const char* name : {"pistonline_idle", "switchSausage_down", "sausagemaker_idle", "sausagemaker_catch",
                              "sausagemaker_squirt"}) {
       AnimBuilder builder;
-      builder.duration = switch_test::kClipSeconds;
+      // The squirt outlasts the maker's timers, as the real one does.
+      builder.duration = std::string(name) == "sausagemaker_squirt" ? kSquirtSeconds : switch_test::kClipSeconds;
       builder.tracks.resize(1);
       for (auto& scale : builder.tracks[0].scale) scale = AnimBuilder::Channel::Constant(1.0f);
       bundle.AddStored(std::string(name) + ".anim", builder.Build());
