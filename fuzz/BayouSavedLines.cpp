@@ -25,6 +25,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"SausageMakerMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
