@@ -25,6 +25,11 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"SausageGrinderMain", ""},
+    {"TheSausageWorksRegionMain", "-"},
+    {"BeaverMain", "Beaver"},
+    {"MouseMain", "Mouse"},
+    {"RaccoonMain", "Raccoon"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
