@@ -26,6 +26,11 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
     {"SausageMakerMain", ""},
+    {"SausageGrinderMain", ""},
+    {"TheSausageWorksRegionMain", "-"},
+    {"BeaverMain", "Beaver"},
+    {"MouseMain", "Mouse"},
+    {"RaccoonMain", "Raccoon"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {

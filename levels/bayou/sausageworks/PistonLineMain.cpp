@@ -31,7 +31,7 @@ void PistonLineMain::SetState(int32_t newState) {
 
 void PistonLineMain::Activate() {
   if (state != kStateStopped) return;
-  SausageWorksIdle = false;
+  SetSausageWorksIdle(false);
   if (Taddo* hero = PistonHero()) hero->controlEnabled = false;
   SwitchToCamera("camera_pistonline", 0.0f, false, 0.0f);
   PostTimedMessage(kStartTimer, kStartDelay, false);
@@ -42,7 +42,7 @@ void PistonLineMain::OnTimer(int32_t id) {
     SetState(kStateRunning);
     PostTimedMessage(kReleaseTimer, kReleaseDelay, false);
   } else if (id == kReleaseTimer) {
-    SausageWorksIdle = true;
+    SetSausageWorksIdle(true);
     RestorePlayerCamera(0.0f);
     if (Taddo* hero = PistonHero()) hero->EnableControl();
   }

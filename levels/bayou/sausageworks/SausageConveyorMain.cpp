@@ -72,11 +72,11 @@ void SausageConveyorMain::StartReverseSound() {
 void SausageConveyorMain::Arrive() {
   RestorePlayerCamera(0.0f);
   if (Taddo* hero = ConveyorHero()) hero->EnableControl();
-  SausageWorksIdle = true;
+  SetSausageWorksIdle(true);
 }
 
 void SausageConveyorMain::Activate() {
-  SausageWorksIdle = false;
+  SetSausageWorksIdle(false);
   if (Taddo* hero = ConveyorHero()) hero->controlEnabled = false;
   if (!cameraName.empty()) SwitchToCamera(cameraName, 0.0f, false, 0.0f);
   PostTimedMessage(kReverseTimer, kReverseDelay, false);

@@ -96,7 +96,7 @@ void SausageMakerMain::Update() {
 
 void SausageMakerMain::ReleaseHero() {
   RestorePlayerCamera(0.0f);
-  SausageWorksIdle = true;
+  SetSausageWorksIdle(true);
   if (Taddo* hero = MakerHero()) {
     hero->PopScript();
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, true);

@@ -43,7 +43,7 @@ TEST_F(SausageConveyor, APulledBeltWaitsThenRampsThroughZeroAndLetsTheHeroGoOnly
   EXPECT_EQ(belt->soundName, "bsf_conv01");
 
   belt->Activate();
-  EXPECT_FALSE(SausageWorksIdle);
+  EXPECT_FALSE(IsSausageWorksIdle());
   EXPECT_FALSE(hero->controlEnabled);
   EXPECT_EQ(CurrentCamera(), "camera_conveyora");
   EXPECT_EQ(lever->log, (std::vector<std::string>{"conveyora 8"})) << "the switch may return at once";
@@ -64,13 +64,13 @@ TEST_F(SausageConveyor, APulledBeltWaitsThenRampsThroughZeroAndLetsTheHeroGoOnly
   EXPECT_LT(lowest, kStep) << "the speed passes through 0";
   EXPECT_GT(belt->currentSpeed, -1.0f);
   EXPECT_FALSE(hero->controlEnabled) << "the hero waits through the ramp";
-  EXPECT_FALSE(SausageWorksIdle);
+  EXPECT_FALSE(IsSausageWorksIdle());
   EXPECT_EQ(CurrentCamera(), "camera_conveyora");
 
   Run(0.2f, scripts);
   EXPECT_FLOAT_EQ(belt->currentSpeed, -1.0f);
   EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(SausageWorksIdle);
+  EXPECT_TRUE(IsSausageWorksIdle());
   EXPECT_EQ(CurrentCamera(), "taddocam");
   EXPECT_FLOAT_EQ(BeltSpeed(belt), -0.75f);
   EXPECT_FLOAT_EQ(Scroll(belt, 0), -1.0f);
@@ -87,7 +87,7 @@ TEST_F(SausageConveyor, SetSpeedChangesBothSpeedsAtOnceWithoutCameraHeroOrIdleFl
   auto* belt = MakeOn<ConveyorFMain, ConveyorF>("conveyorf");
   for (const bool idle : {true, false}) {
     SCOPED_TRACE(idle ? "idle" : "busy");
-    SausageWorksIdle = idle;
+    SetSausageWorksIdle(idle);
     float wanted = -0.5f;
     belt->HandleMessage(nullptr, SausageConveyorMain::kMessageSetSpeed, &wanted);
     Frame({belt});
@@ -95,7 +95,7 @@ TEST_F(SausageConveyor, SetSpeedChangesBothSpeedsAtOnceWithoutCameraHeroOrIdleFl
     EXPECT_FLOAT_EQ(belt->targetSpeed, -0.5f);
     EXPECT_FLOAT_EQ(Query(belt), -0.5f);
     EXPECT_FLOAT_EQ(BeltSpeed(belt), -0.375f);
-    EXPECT_EQ(SausageWorksIdle, idle);
+    EXPECT_EQ(IsSausageWorksIdle(), idle);
     EXPECT_TRUE(hero->controlEnabled);
     EXPECT_EQ(CurrentCamera(), "taddocam");
   }
@@ -169,13 +169,13 @@ TEST_F(SausageConveyor, BeltHSwivelsAQuarterTurnAndBackWithoutChangingItsSpeed) 
     Run(1.0f, scripts);
     EXPECT_EQ(belt->swivelled, pull.swivelled);
     EXPECT_FALSE(hero->controlEnabled) << "turning";
-    EXPECT_FALSE(SausageWorksIdle);
+    EXPECT_FALSE(IsSausageWorksIdle());
     Run(1.4f, scripts);
     const Vector3 facing = node->GetForwardVector();
     EXPECT_NEAR(facing.x, pull.facing.x, 1e-3f);
     EXPECT_NEAR(facing.z, pull.facing.z, 1e-3f);
     EXPECT_TRUE(hero->controlEnabled);
-    EXPECT_TRUE(SausageWorksIdle);
+    EXPECT_TRUE(IsSausageWorksIdle());
     EXPECT_EQ(CurrentCamera(), "taddocam");
     EXPECT_FLOAT_EQ(belt->currentSpeed, 1.0f);
     EXPECT_FLOAT_EQ(belt->targetSpeed, 1.0f);
@@ -205,7 +205,7 @@ TEST_F(SausageConveyor, ThePistonLineStartsOnceAndCannotBeStopped) {
   pistons->Activate();
   EXPECT_EQ(CurrentCamera(), "camera_pistonline");
   EXPECT_FALSE(hero->controlEnabled);
-  EXPECT_FALSE(SausageWorksIdle);
+  EXPECT_FALSE(IsSausageWorksIdle());
   Run(0.8f, scripts);
   EXPECT_EQ(pistons->state, PistonLineMain::kStateRunning);
   const AnimationInstanceRef running = pistons->GetCritter()->GetAnimation();
@@ -214,13 +214,13 @@ TEST_F(SausageConveyor, ThePistonLineStartsOnceAndCannotBeStopped) {
   EXPECT_FALSE(hero->controlEnabled) << "the camera stays a second more";
   Run(1.0f, scripts);
   EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(SausageWorksIdle);
+  EXPECT_TRUE(IsSausageWorksIdle());
   EXPECT_EQ(CurrentCamera(), "taddocam");
 
   pistons->Activate();
   EXPECT_EQ(CurrentCamera(), "taddocam") << "running pistons ignore the switch";
   EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(SausageWorksIdle);
+  EXPECT_TRUE(IsSausageWorksIdle());
   Run(2.0f, scripts);
   EXPECT_EQ(pistons->state, PistonLineMain::kStateRunning);
 }

@@ -59,7 +59,7 @@ class SausageWorksFixture : public jimmy_test::JimmyFixture {
     cameras->SetDefaultCamera("taddocam");
     cameras->SetCurrentCamera("taddocam", 0.0f);
     materials_ = std::make_unique<MaterialCache>();
-    SausageWorksIdle = true;
+    ResetSausageWorksIdle();
     SausageConveyorMain::ResetSoundCounter();
   }
 

@@ -92,7 +92,7 @@ TEST_F(SausageMaker, ThreeCatchesSquirtASausageWhileTheHeroWatches) {
   EXPECT_EQ(Goo(), 1);
   EXPECT_EQ(maker->state, SausageMakerMain::kStateIdle);
   EXPECT_EQ(grinder->log, (std::vector<std::string>{"sausagemaker 23"}));
-  EXPECT_TRUE(SausageWorksIdle);
+  EXPECT_TRUE(IsSausageWorksIdle());
 
   // A later catch uses state 1 and shows the press 0.1 s in.
   Ball(Vector3(0.0f, 1.0f, 1.0f));
@@ -123,7 +123,7 @@ TEST_F(SausageMaker, ThreeCatchesSquirtASausageWhileTheHeroWatches) {
   EXPECT_FALSE(hero->controlEnabled);
   Run(1.5f, {maker});
   EXPECT_TRUE(hero->controlEnabled);
-  EXPECT_TRUE(SausageWorksIdle);
+  EXPECT_TRUE(IsSausageWorksIdle());
   EXPECT_EQ(hero->GetFlags() & TorvaSceneNode::kFlagHidden, 0u);
   EXPECT_EQ(CurrentCamera(), "taddocam");
   EXPECT_EQ(grinder->log.back(), "sausagemaker 23");
