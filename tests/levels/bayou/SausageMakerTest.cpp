@@ -12,7 +12,6 @@
 
 namespace {
 
-using sausage_test::kStep;
 using switch_test::RecordingTarget;
 
 // The maker at the origin facing +z, the grinder recording what it is told.
