@@ -1,0 +1,193 @@
+// The bog wallow from our data, a new game in the bayou, the real hero, his camera and the
+// HUD, driven by the pad: the zone script wakes the moles, the wall levers open the draw
+// bridge and the pipe gate with their shots, and a saved game continues with the levers
+// down and the gates open.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "levels/bayou/DockTextRegionMain.h"
+#include "levels/bayou/bogwallow/BogWallowGates.h"
+#include "levels/bayou/bogwallow/BogWallowSwitches.h"
+#include "levels/bayou/bogwallow/TheBogWallowRegionMain.h"
+#include "objects/ActivatorMain.h"
+#include "objects/CameraManager.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
+#include "scene/TorvaSceneNode.h"
+#include "shared/MondoMoleMain.h"
+
+namespace {
+
+constexpr std::uint16_t kUseButton = 1u << TaddoMain::kPadAttack;
+
+class KitBayouBogWallow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
+    Press(0);
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    Find();
+  }
+
+  void Find() {
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    bridge = Script<DrawBridgeMain>("drawbridge");
+    pipe = Script<GatePipeMain>("gatepipe");
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(pipe, nullptr);
+  }
+
+  template <class T>
+  T* Script(const std::string& critter) const {
+    Critter* node = kit.FindCritter(critter);
+    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
+  }
+
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit.Pad(0, state);
+  }
+
+  static std::string CameraName() {
+    const CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : std::string();
+  }
+
+  // Onto the lever's pad, then the use button: he pulls it.
+  void Pull(const std::string& lever) {
+    Critter* pad = kit.FindCritter("activator_" + lever);
+    ASSERT_NE(pad, nullptr);
+    hero->SetWorldPosition(pad->GetWorldPosition());
+    const std::string target = "switch_" + lever.substr(std::string("switch").size());
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && ToLower(hero->fields.activatorTarget) == ToLower(target); },
+                              120))
+        << "the pad lights for its lever: " << hero->fields.activatorTarget;
+    Press(kUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.Step());
+  }
+
+  // Dropped from a little above the point: where he comes to rest.
+  float LandingHeight(const Vector3& at) {
+    hero->SetWorldPosition(at + Vector3(0.0f, 0.3f, 0.0f));
+    hero->velocity = Vector3();
+    kit.Step(60);
+    return hero->GetWorldPosition().y;
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+  DrawBridgeMain* bridge = nullptr;
+  GatePipeMain* pipe = nullptr;
+};
+
+TEST_F(KitBayouBogWallow, TheZoneScriptWakesTheMolesAndEveryObjectHasItsScript) {
+  ASSERT_EQ(kit.CurrentZone(), "thebogwallow");
+  RegionTrigger* zoneNode = TorvaEngine::Instance()->GetRegionManager()->FindRegion("thebogwallow");
+  ASSERT_NE(zoneNode, nullptr);
+  auto* zone = dynamic_cast<TheBogWallowRegionMain*>(zoneNode->GetScript());
+  ASSERT_NE(zone, nullptr);
+  EXPECT_TRUE(zone->IsEntered());
+  EXPECT_EQ(zone->GetHints().size(), 4u);
+  for (const char* name : {"mondomole01", "mondomole02"}) {
+    auto* mole = Script<MondoMoleMain>(name);
+    ASSERT_NE(mole, nullptr) << name;
+    EXPECT_FALSE(mole->IsPaused()) << name;
+  }
+  const struct {
+    const char* lever;
+    const char* target;
+  } levers[] = {{"switch_Trap", "crawdadtrap"}, {"switch_Gate", "gatepipe"}, {"switch_DrawBridge", "drawbridge"}};
+  for (const auto& l : levers) {
+    auto* lever = Script<BasicWallSwitchMain>(l.lever);
+    ASSERT_NE(lever, nullptr) << l.lever;
+    EXPECT_EQ(lever->target, l.target);
+    EXPECT_EQ(lever->state, SwitchMain::kStateUp);
+    EXPECT_TRUE(lever->singleUse);
+  }
+  for (const char* name : {"dockTextA", "dockTextB"}) {
+    TorvaSceneNode* region = kit.FindNode(name);
+    ASSERT_NE(region, nullptr) << name;
+    auto* dock = dynamic_cast<DockTextRegionMain*>(region->GetScript());
+    ASSERT_NE(dock, nullptr) << name;
+    EXPECT_EQ(dock->target, std::string("subDock") + name[8]);
+    EXPECT_EQ(dock->onscreentext, "DOCK_LEAVE_SUB");
+  }
+  EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
+  EXPECT_EQ(pipe->state, BasicDoorMain::kStateClosed);
+}
+
+TEST_F(KitBayouBogWallow, LeversOpenTheBridgeAndThePipeWithTheirShotsAndASaveKeepsThemSo) {
+  // Closed, the bridge stands upright: dropped over the ditch he falls to its floor.
+  const Vector3 overDitch(14.75f, 0.0f, 3.0f);
+  EXPECT_LT(LandingHeight(overDitch), -1.0f);
+  hero->SetWorldPosition(Vector3(12.0f, 0.0f, 2.0f));
+  ASSERT_TRUE(kit.Step(10));
+
+  const struct {
+    const char* lever;
+    BasicDoorMain* gate;
+    const char* camera;
+  } cases[] = {{"switchDrawBridge", bridge, "camera_drawbridge"}, {"switchGate", pipe, "camera_gatepipe"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lever);
+    Pull(c.lever);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(kit.StepUntil([&] { return c.gate->state == BasicDoorMain::kStateOpening; }, 120))
+        << "the lever did not reach its gate";
+    EXPECT_EQ(CameraName(), c.camera);
+    EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.StepUntil([&] { return c.gate->state == BasicDoorMain::kStateOpen; }, 300));
+    EXPECT_EQ(CameraName(), "taddocam");
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+  }
+  // Down, the bridge carries him over the ditch.
+  EXPECT_GT(LandingHeight(overDitch), -0.1f);
+  for (const char* name : {"switch_DrawBridge", "switch_Gate"}) {
+    auto* lever = Script<BasicWallSwitchMain>(name);
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(lever->state, SwitchMain::kStateDown) << name;
+    EXPECT_TRUE(lever->pulled) << name;
+  }
+  EXPECT_EQ(Script<BasicWallSwitchMain>("switch_Trap")->state, SwitchMain::kStateUp);
+
+  hero->SetWorldPosition(Vector3(4.0f, 0.0f, 1.0f));
+  ASSERT_TRUE(kit.Step(30));
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Find();
+  ASSERT_EQ(kit.CurrentZone(), "thebogwallow");
+  // Open at once, with no shot; the levers down and no longer usable.
+  EXPECT_EQ(bridge->state, BasicDoorMain::kStateOpen);
+  EXPECT_EQ(pipe->state, BasicDoorMain::kStateOpen);
+  EXPECT_EQ(CameraName(), "taddocam");
+  for (const char* name : {"switch_DrawBridge", "switch_Gate"}) {
+    auto* lever = Script<BasicWallSwitchMain>(name);
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(lever->state, SwitchMain::kStateDown) << name;
+    EXPECT_FALSE(lever->IsActivatable()) << name;
+  }
+  auto* trapLever = Script<BasicWallSwitchMain>("switch_Trap");
+  ASSERT_NE(trapLever, nullptr);
+  EXPECT_EQ(trapLever->state, SwitchMain::kStateUp);
+  ASSERT_TRUE(kit.Step(5));
+  EXPECT_GT(LandingHeight(overDitch), -0.1f);
+}
+
+}  // namespace
