@@ -25,6 +25,13 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"TheBogWallowRegionMain", "-"},
+    {"DrawBridgeMain", ""},
+    {"GatePipeMain", ""},
+    {"Switch_DrawBridgeMain", ""},
+    {"Switch_GateMain", ""},
+    {"Switch_TrapMain", ""},
+    {"DockTextRegionMain", "-"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
