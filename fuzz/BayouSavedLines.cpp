@@ -32,6 +32,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"Switch_GateMain", ""},
     {"Switch_TrapMain", ""},
     {"DockTextRegionMain", "-"},
+    {"ShrimpSubMain", "ShrimpSub"},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
