@@ -1,7 +1,8 @@
 // The bog wallow from our data, a new game in the bayou, the real hero, his camera and the
 // HUD, driven by the pad: the zone script wakes the moles, the wall levers open the draw
-// bridge and the pipe gate with their shots, and a saved game continues with the levers
-// down and the gates open.
+// bridge and the pipe gate with their shots, the hero boards the shrimp sub, dives and is
+// taken home by a dock's prompt, and saved games continue with the levers down, the gates
+// open and the sub parked and used.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "levels/bayou/bogwallow/BogWallowGates.h"
 #include "levels/bayou/bogwallow/BogWallowSwitches.h"
 #include "levels/bayou/bogwallow/TheBogWallowRegionMain.h"
+#include "levels/bayou/shrimpsub/ShrimpSubMain.h"
 #include "objects/ActivatorMain.h"
 #include "objects/CameraManager.h"
 #include "platform/GamePad.h"
@@ -56,10 +58,46 @@ class KitBayouBogWallow : public ::testing::Test {
     return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
   }
 
-  void Press(std::uint16_t buttons) {
+  void Press(std::uint16_t buttons, std::uint8_t trigger = 0, std::int16_t stickY = 0) {
     platform::GamePadState state;
     state.buttons = buttons;
+    state.rightTrigger = trigger;
+    state.thumbLY = stickY;
     kit.Pad(0, state);
+  }
+
+  // The sub and its script, once its branch's model is in our data.
+  bool FindSub() {
+    Critter* node = kit.FindCritter("shrimpsub");
+    sub = node;
+    subMain = node != nullptr ? dynamic_cast<ShrimpSubMain*>(node->GetScript()) : nullptr;
+    return subMain != nullptr;
+  }
+
+  // From dock A's pad into the sub's seat: the use button, then the climb-in.
+  void Board() {
+    Critter* pad = kit.FindCritter("subDockA");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(kit.Step(30));
+    hero->SetWorldPosition(pad->GetWorldPosition());
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "shrimpsub"; }, 120))
+        << "the pad lights for the sub: " << hero->fields.activatorTarget;
+    ASSERT_EQ(subMain->state, ShrimpSubMain::kStateParked);
+    Press(kUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.Step());
+    ASSERT_TRUE(kit.StepUntil([&] { return subMain->state == ShrimpSubMain::kStateDriving; }, 300))
+        << "state " << subMain->state;
+    EXPECT_EQ(hero->fields.vehicle, "shrimpsub");
+    EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
+
+  bool PromptShown() const {
+    for (const std::string& line : kit.OnScreenText()) {
+      if (line.find("leave the sub") != std::string::npos) return true;
+    }
+    return false;
   }
 
   static std::string CameraName() {
@@ -92,6 +130,8 @@ class KitBayouBogWallow : public ::testing::Test {
 
   GameKit kit;
   Taddo* hero = nullptr;
+  Critter* sub = nullptr;
+  ShrimpSubMain* subMain = nullptr;
   DrawBridgeMain* bridge = nullptr;
   GatePipeMain* pipe = nullptr;
 };
@@ -188,6 +228,61 @@ TEST_F(KitBayouBogWallow, LeversOpenTheBridgeAndThePipeWithTheirShotsAndASaveKee
   EXPECT_EQ(trapLever->state, SwitchMain::kStateUp);
   ASSERT_TRUE(kit.Step(5));
   EXPECT_GT(LandingHeight(overDitch), -0.1f);
+}
+
+TEST_F(KitBayouBogWallow, HeBoardsTheSubDivesAndADockPromptTakesItHomeAndASaveRemembersIt) {
+  if (!FindSub()) GTEST_SKIP() << "the shrimp sub's model is not in our data yet";
+  auto* zone = dynamic_cast<TheBogWallowRegionMain*>(
+      TorvaEngine::Instance()->GetRegionManager()->FindRegion("thebogwallow")->GetScript());
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(ToLower(subMain->dockName), "subdocka") << "the nearest of the pads that linked at the load";
+  EXPECT_NEAR(subMain->waterLevel, -0.05f, 1e-4f);
+  EXPECT_FALSE(zone->HasHeroUsedSub());
+  Board();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(zone->HasHeroUsedSub());
+
+  // Nose down at full throttle: under the water.
+  Press(0, 255, 32767);
+  ASSERT_TRUE(kit.StepUntil([&] { return sub->GetWorldPosition().y < -1.5f; }, 240))
+      << "the sub stays at " << sub->GetWorldPosition().y;
+  Press(0);
+  ASSERT_TRUE(kit.Step(30));
+
+  // Into dock B's prompt from the west, at its depth: the prompt shows, the attack button
+  // sends the sub home to dock B and lets him out there.
+  sub->SetWorldPosition(Vector3(23.0f, -0.5f, 8.25f));
+  sub->velocity = Vector3();
+  ASSERT_TRUE(kit.Step());
+  Press(0, 160);
+  ASSERT_TRUE(kit.StepUntil([&] { return PromptShown(); }, 240)) << "at x " << sub->GetWorldPosition().x;
+  Press(0);
+  ASSERT_TRUE(kit.Step(5));
+  EXPECT_TRUE(PromptShown());
+  Press(kUseButton);
+  ASSERT_TRUE(kit.Step());
+  Press(0);
+  EXPECT_EQ(subMain->state, ShrimpSubMain::kStateGliding);
+  EXPECT_EQ(subMain->dockName, "subDockB");
+  EXPECT_FALSE(PromptShown());
+  ASSERT_TRUE(kit.StepUntil([&] { return subMain->state == ShrimpSubMain::kStateParked; }, 600));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->fields.vehicle.empty(); }, 300));
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  const Vector3 home = subMain->GetDockPosition("subDockB");
+  EXPECT_NEAR(sub->GetWorldPosition().x, home.x, 1e-3f);
+  EXPECT_NEAR(sub->GetWorldPosition().z, home.z, 1e-3f);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 26.0f, hero->GetWorldPosition().z - 5.9f), 1.0f)
+      << "he climbed out by dock B";
+
+  ASSERT_TRUE(kit.Step(30));
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Find();
+  ASSERT_TRUE(FindSub());
+  EXPECT_EQ(subMain->state, ShrimpSubMain::kStateParked);
+  EXPECT_TRUE(subMain->TaddoHasUsed);
+  EXPECT_TRUE(hero->fields.vehicle.empty());
 }
 
 }  // namespace
