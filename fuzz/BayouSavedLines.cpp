@@ -33,6 +33,8 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"Switch_TrapMain", ""},
     {"DockTextRegionMain", "-"},
     {"ShrimpSubMain", "ShrimpSub"},
+    {"OnionMain", "Onion"},
+    {"TrapOnionMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {

@@ -12,6 +12,7 @@
 #include "objects/CritterManager.h"
 #include "objects/CritterManagerInterface.h"
 #include "player/Taddo.h"
+#include "scene/RegionManager.h"
 #include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/StaticRegistration.h"
@@ -31,6 +32,18 @@ std::vector<Critter*> CollectOnions() {
     critters->CollectCrittersByPrefix(onions, TrapOnionMain::kOnionPrefix, 0);
   }
   return onions;
+}
+
+// A placement the regions see as a move, so the trap region hears the onion come in
+// (or go out).
+void PlaceOnion(Critter& onion, const Vector3& to) {
+  const Vector3 from = onion.GetWorldPosition();
+  onion.SetWorldPosition(to);
+  onion.velocity = Vector3();
+  TorvaEngine* engine = TorvaEngine::Instance();
+  if (RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr) {
+    regions->TestObject(&onion, from, to, false);
+  }
 }
 
 bool AskTrapped(Critter& onion) {
@@ -72,8 +85,7 @@ void TrapOnionMain::Update() {
       triggerStillNear = true;
       continue;
     }
-    onion->SetWorldPosition(at);
-    onion->velocity = Vector3();
+    PlaceOnion(*onion, at);
     if (Taddo* hero = OnionTrapHero()) hero->controlEnabled = false;
     SwitchToCamera(kTrapCamera, 0.0f, false, 0.0f);
     if (TorvaScript* script = onion->GetScript()) script->HandleMessage(this, OnionMain::kMessageGoIdle, 0);
@@ -116,8 +128,7 @@ void TrapOnionMain::SendTriggerHome() {
     return;
   }
   const auto* script = dynamic_cast<const CritterMain*>(onion->GetScript());
-  onion->SetWorldPosition(script != nullptr ? script->home : onion->homePosition);
-  onion->velocity = Vector3();
+  PlaceOnion(*onion, script != nullptr ? script->home : onion->homePosition);
 }
 
 void TrapOnionMain::Capture() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "levels/bayou/bogwallow/OnionHud.h"
 #include "levels/bayou/bogwallow/OnionMain.h"
 #include "levels/bayou/bogwallow/OnionTrapRegionMain.h"
 #include "levels/bayou/bogwallow/TrapOnionMain.h"
@@ -185,6 +186,14 @@ TEST_F(OnionTrap, ArrivalMakesOneCounterOnlyWhileOnionsAreLeft) {
   int counters = 0;
   for (TorvaSceneNode* child : Scene().GetRoot()->GetChildren()) counters += child->GetName() == "onionhud";
   EXPECT_EQ(counters, 1);
+}
+
+TEST_F(OnionTrap, TheCounterReadsTheTrapAndNothingWithoutIt) {
+  AddOnion("onion1", Vector3(5.0f, 0.0f, 5.0f));
+  trap->HandleMessage(nullptr, TrapOnionMain::kMessageArrived, 0);
+  EXPECT_EQ(OnionHud::AskTrap(), 1);
+  manager.UnregisterCritter("traponion", static_cast<Critter*>(trap->GetNode()));
+  EXPECT_EQ(OnionHud::AskTrap(), -1);
 }
 
 TEST_F(OnionTrap, OnlyNamesBeginningWithOnionAreToldByTheRegion) {
