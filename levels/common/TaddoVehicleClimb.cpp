@@ -24,7 +24,7 @@ void PlayClimbClip(Taddo* hero, const char* clip) {
   }
 }
 
-int32_t MoveBone(Taddo* hero) { return hero->GetModel() ? hero->GetModel()->FindBone("move") : -1; }
+int32_t ClimbMoveBone(Taddo* hero) { return hero->GetModel() ? hero->GetModel()->FindBone("move") : -1; }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ TaddoEnterVehicle::TaddoEnterVehicle(TorvaSceneNode* node, const char* vehicle, 
   if (TaddoCam* camera = ClimbCamera()) camera->SetFixedPosition(*camera->GetPosition(), 1.0f);
   savedPivotBone = hero->GetPivotBone();
   PlayClimbClip(hero, clip);
-  hero->SetPivotBone(MoveBone(hero));
+  hero->SetPivotBone(ClimbMoveBone(hero));
   // The shadow sits under the node while the clip carries him.
   hero->SetShadowParameter(-1);
 }
@@ -82,7 +82,7 @@ TaddoExitVehicle::TaddoExitVehicle(TorvaSceneNode* node, const char* vehicle, co
   hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   savedPivotBone = hero->GetPivotBone();
   PlayClimbClip(hero, clip);
-  hero->SetPivotBone(MoveBone(hero));
+  hero->SetPivotBone(ClimbMoveBone(hero));
   if (Critter* ride = GetCritterManagerInterface().FindCritter(vehicle)) hero->SetPosition(*ride->GetPosition());
   hero->SetShadowParameter(-1);
 }

@@ -301,8 +301,10 @@ void ShrimpSubMain::OnHit(MessageArgument argument) {
   if (state == kStateDamaged || state == kStateDestroyed) return;
   if (!argument.PointsTo<HitInfo>()) return;
   const HitInfo& hit = *argument.As<const HitInfo>();
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  if (hero == nullptr) return;
+  Taddo* hero = SubHero();
+  // The sub has no health of its own: with the hero not aboard a hit costs nobody's, and
+  // must not set an empty sub driving after its damage clip.
+  if (hero == nullptr || GetNode() == nullptr || hero->GetVehicle() != GetNode()) return;
   CritterManager* manager = GetCritterManager();
   const int32_t recorded = manager != nullptr ? manager->GetDamageRecord(hit.source, hit.attackKind).damage : -1;
   // A missing record (-1) must not heal him.

@@ -75,6 +75,7 @@ TEST_F(ShrimpSubMainTest, AHitCostsTheHerosHealthUnlessTheSubIsAlreadyDamagedOrD
       {"while the damage clip plays", ShrimpSubMain::kStateDamaged, 5, "claw", 5, ShrimpSubMain::kStateDamaged},
       {"while the death clip plays", ShrimpSubMain::kStateDestroyed, 5, "claw", 5, ShrimpSubMain::kStateDestroyed},
   };
+  hero->SetVehicleName("shrimpsub");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     main->state = c.state;
@@ -92,6 +93,15 @@ TEST_F(ShrimpSubMainTest, AHitCostsTheHerosHealthUnlessTheSubIsAlreadyDamagedOrD
   main->HandleMessage(nullptr, ShrimpSubMain::kMessageHit, 7);
   EXPECT_EQ(hero->health, 5);
   EXPECT_EQ(main->state, ShrimpSubMain::kStateDriving);
+  // Nor is a claw at the sub while he is not aboard: it would set the empty sub driving.
+  hero->SetVehicleName("");
+  main->state = ShrimpSubMain::kStateParked;
+  HitInfo claw;
+  claw.source = "crawdaddy";
+  claw.attackKind = "claw";
+  main->HandleMessage(nullptr, ShrimpSubMain::kMessageHit, &claw);
+  EXPECT_EQ(hero->health, 5);
+  EXPECT_EQ(main->state, ShrimpSubMain::kStateParked);
 }
 
 TEST_F(ShrimpSubMainTest, TheEndOfTheDamageClipDrivesOnAndTheEndOfTheDeathClipRespawnsTheHero) {
