@@ -35,6 +35,9 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"ShrimpSubMain", "ShrimpSub"},
     {"OnionMain", "Onion"},
     {"TrapOnionMain", ""},
+    {"CrawdaddyMain", "Crawdaddy"},
+    {"CrawdadTrapMain", ""},
+    {"DockSubMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {
