@@ -10,11 +10,15 @@
 #include <string>
 
 #include "foundation/Strings.h"
+#include "core/LevelManager.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/DockTextRegionMain.h"
+#include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/BogWallowGates.h"
 #include "levels/bayou/bogwallow/BogWallowSwitches.h"
+#include "levels/bayou/bogwallow/OnionMain.h"
 #include "levels/bayou/bogwallow/TheBogWallowRegionMain.h"
+#include "levels/bayou/bogwallow/TrapOnionMain.h"
 #include "levels/bayou/shrimpsub/ShrimpSubMain.h"
 #include "objects/ActivatorMain.h"
 #include "objects/CameraManager.h"
@@ -91,6 +95,45 @@ class KitBayouBogWallow : public ::testing::Test {
         << "state " << subMain->state;
     EXPECT_EQ(hero->fields.vehicle, "shrimpsub");
     EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
+
+  // The trap's count of onions still free; -1 without a trap.
+  int32_t FreeOnions() {
+    auto* trap = Script<TrapOnionMain>("traponion");
+    int32_t count = -1;
+    if (trap != nullptr) trap->HandleMessage(nullptr, TrapOnionMain::kMessageAskFree, &count);
+    return count;
+  }
+
+  // The onion set down at the point, its home there, as the regions see it.
+  void PlaceOnion(const std::string& name, const Vector3& at) {
+    auto* onion = Script<OnionMain>(name);
+    ASSERT_NE(onion, nullptr) << name;
+    auto* node = static_cast<Critter*>(onion->GetNode());
+    node->SetWorldPosition(at);
+    node->velocity = Vector3();
+    onion->home = at;
+    node->TouchRegions();
+  }
+
+  // The bayou's level script of the zone now loaded.
+  BayouLevelMain* Level() const {
+    LevelManager* levels = kit.Levels();
+    return levels != nullptr && levels->currentLevel != nullptr
+               ? dynamic_cast<BayouLevelMain*>(levels->currentLevel->levelScript)
+               : nullptr;
+  }
+
+  // After a hand-in: he stands at the hub in front of Jimmy, on foot.
+  void ExpectArrivedAtJimmys() {
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "crawdadjimmys"; }, 900)) << "no change to the hub";
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->fields.targetLocation, "loadInFrontOfJimmy");
+    EXPECT_EQ(arrived->fields.vehicle, "");
+    EXPECT_NEAR(arrived->GetWorldPosition().x, 4.0f, 0.05f);
+    EXPECT_NEAR(arrived->GetWorldPosition().z, 2.5f, 0.05f);
   }
 
   bool PromptShown() const {
@@ -283,6 +326,56 @@ TEST_F(KitBayouBogWallow, HeBoardsTheSubDivesAndADockPromptTakesItHomeAndASaveRe
   EXPECT_EQ(subMain->state, ShrimpSubMain::kStateParked);
   EXPECT_TRUE(subMain->TaddoHasUsed);
   EXPECT_TRUE(hero->fields.vehicle.empty());
+}
+
+TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHandedIn) {
+  const Vector3 trapAt = kit.FindCritter("traponion")->GetWorldPosition();
+  ASSERT_EQ(FreeOnions(), 5);
+  ASSERT_NE(kit.FindNode("onionhud"), nullptr) << "the counter shows on arrival";
+  auto* trap = Script<TrapOnionMain>("traponion");
+  ASSERT_NE(trap, nullptr);
+  // One inside the trap's region but out of its reach, then one within reach: one slam
+  // takes both.
+  PlaceOnion("onion02", trapAt + Vector3(0.45f, 0.0f, 0.0f));
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_EQ(trap->state, TrapOnionMain::kStateOpen);
+  PlaceOnion("onion01", trapAt + Vector3(-0.1f, 0.0f, 0.05f));
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateSlamming; }, 60));
+  EXPECT_EQ(CameraName(), "camera_oniontrap");
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateShut; }, 120));
+  EXPECT_EQ(kit.FindCritter("onion01"), nullptr);
+  EXPECT_EQ(kit.FindCritter("onion02"), nullptr);
+  EXPECT_EQ(FreeOnions(), 3);
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateOpen; }, 240));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Find();
+  EXPECT_EQ(kit.FindCritter("onion01"), nullptr);
+  EXPECT_EQ(kit.FindCritter("onion02"), nullptr);
+  ASSERT_EQ(FreeOnions(), 3);
+  ASSERT_NE(kit.FindNode("onionhud"), nullptr);
+  trap = Script<TrapOnionMain>("traponion");
+  ASSERT_NE(trap, nullptr);
+
+  // The last three at one slam: the counter goes, he celebrates, the onions are handed in.
+  PlaceOnion("onion04", trapAt + Vector3(0.0f, 0.0f, 0.4f));
+  PlaceOnion("onion05", trapAt + Vector3(0.0f, 0.0f, -0.4f));
+  ASSERT_TRUE(kit.Step(2));
+  PlaceOnion("onion03", trapAt + Vector3(0.05f, 0.0f, 0.0f));
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateShut; }, 120));
+  EXPECT_EQ(FreeOnions(), 0);
+  ASSERT_NE(Level(), nullptr);
+  EXPECT_FALSE(Level()->onionFound) << "not before the celebration";
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateOpen; }, 240));
+  EXPECT_EQ(kit.FindNode("onionhud"), nullptr);
+  ExpectArrivedAtJimmys();
+  ASSERT_NE(Level(), nullptr);
+  EXPECT_TRUE(Level()->onionFound);
+  EXPECT_TRUE(Level()->pendingDelivery);
 }
 
 }  // namespace
