@@ -38,6 +38,20 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"CrawdaddyMain", "Crawdaddy"},
     {"CrawdadTrapMain", ""},
     {"DockSubMain", ""},
+    {"EarthWoodandWaterRegionMain", "-"},
+    {"GateBigMain", ""},
+    {"Switch_GateBigMain", ""},
+    {"ElevatorEWWMain", ""},
+    {"Switch_ElevatorEWWMain", ""},
+    {"DoorSausageMain", ""},
+    {"DoorOuthouseMain", ""},
+    {"Switch_DoorOuthouseMain", ""},
+    {"BoatgateRegionMain", "BoatgateRegion"},
+    {"GateSmallMain", ""},
+    {"SwitchBoatMain", ""},
+    {"PellardsShipRegionMain", "-"},
+    {"Switch_ShipDoorMain", ""},
+    {"WindowShipMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {

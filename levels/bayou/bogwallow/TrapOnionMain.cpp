@@ -26,7 +26,7 @@ namespace {
 
 Taddo* OnionTrapHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
-std::vector<Critter*> CollectOnions() {
+std::vector<Critter*> CollectOnionCritters() {
   std::vector<Critter*> onions;
   if (const CritterManager* critters = GetCritterManager()) {
     critters->CollectCrittersByPrefix(onions, TrapOnionMain::kOnionPrefix, 0);
@@ -36,7 +36,7 @@ std::vector<Critter*> CollectOnions() {
 
 // A placement the regions see as a move, so the trap region hears the onion come in
 // (or go out).
-void PlaceOnion(Critter& onion, const Vector3& to) {
+void PlaceOnionSeenByRegions(Critter& onion, const Vector3& to) {
   const Vector3 from = onion.GetWorldPosition();
   onion.SetWorldPosition(to);
   onion.velocity = Vector3();
@@ -46,7 +46,7 @@ void PlaceOnion(Critter& onion, const Vector3& to) {
   }
 }
 
-bool AskTrapped(Critter& onion) {
+bool AskOnionTrapped(Critter& onion) {
   TorvaScript* script = onion.GetScript();
   bool trapped = false;
   if (script != nullptr) script->HandleMessage(nullptr, OnionMain::kMessageAskTrapped, &trapped);
@@ -78,14 +78,14 @@ void TrapOnionMain::Update() {
   if (node == nullptr) return;
   const Vector3 at = node->GetWorldPosition();
   bool triggerStillNear = false;
-  for (Critter* onion : CollectOnions()) {
+  for (Critter* onion : CollectOnionCritters()) {
     if (!InReach(at, onion->GetWorldPosition())) continue;
     // The onion the trap let go must leave its reach before it may set it off again.
     if (!triggerOnion.empty() && onion->GetName() == triggerOnion) {
       triggerStillNear = true;
       continue;
     }
-    PlaceOnion(*onion, at);
+    PlaceOnionSeenByRegions(*onion, at);
     if (Taddo* hero = OnionTrapHero()) hero->controlEnabled = false;
     SwitchToCamera(kTrapCamera, 0.0f, false, 0.0f);
     if (TorvaScript* script = onion->GetScript()) script->HandleMessage(this, OnionMain::kMessageGoIdle, 0);
@@ -128,12 +128,12 @@ void TrapOnionMain::SendTriggerHome() {
     return;
   }
   const auto* script = dynamic_cast<const CritterMain*>(onion->GetScript());
-  PlaceOnion(*onion, script != nullptr ? script->home : onion->homePosition);
+  PlaceOnionSeenByRegions(*onion, script != nullptr ? script->home : onion->homePosition);
 }
 
 void TrapOnionMain::Capture() {
-  for (Critter* onion : CollectOnions()) {
-    if (!AskTrapped(*onion)) continue;
+  for (Critter* onion : CollectOnionCritters()) {
+    if (!AskOnionTrapped(*onion)) continue;
     SpawnPickupEffect(kCaptureEffect, onion->GetWorldPosition(), onion->GetZoneId());
     onion->Destroy();
     --freeCount;
@@ -158,7 +158,7 @@ void TrapOnionMain::HandIn() {
 void TrapOnionMain::HandleMessage(TorvaScript* /*sender*/, int32_t number, MessageArgument argument) {
   switch (number) {
     case kMessageArrived: {
-      freeCount = static_cast<int32_t>(CollectOnions().size());
+      freeCount = static_cast<int32_t>(CollectOnionCritters().size());
       if (freeCount <= 0 || hud.Get() != nullptr) return;
       TorvaEngine* engine = TorvaEngine::Instance();
       SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;

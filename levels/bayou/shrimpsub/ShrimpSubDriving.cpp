@@ -270,7 +270,7 @@ void ShrimpSubMain::BeneathSetUp() {
     motorSound->Destroy();
     motorSound = CreateSoundNode("subbeneath", SoundFlags::kLoop | SoundFlags::kStart, node, true);
   }
-  DropBubbles(true);
+  DropBubbles();
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
     bubbles = particles->CreateEffect("", "subBubbles", true);
     if (bubbles != nullptr) {
@@ -292,7 +292,7 @@ void ShrimpSubMain::AboveWaterSetUp() {
       motorSound->Play();
     }
   }
-  DropBubbles(true);
+  DropBubbles();
   if (shimmer != nullptr) shimmer->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
 }
 
@@ -307,6 +307,8 @@ void ShrimpSubMain::CarryHero(const Vector3& start) {
   if (shimmer != nullptr && SubBoneOffset(critter, tailEndBone, tail)) shimmer->SetPosition(tail);
   TorvaEngine* engine = TorvaEngine::Instance();
   if (RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr) {
+    // The sub too: the dock prompts and the hint regions answer the vehicle, not him.
+    regions->TestObject(critter, start, critter->GetWorldPosition(), false);
     regions->TestObject(hero, start, hero->GetWorldPosition(), false);
   }
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "core/GameUiInterface.h"
 #include "core/Globals.h"
@@ -98,9 +99,9 @@ void ShrimpSubMain::ForgetChild(TorvaSceneNode* child) {
   if (child == floatyBits) floatyBits = nullptr;
 }
 
-void ShrimpSubMain::DropBubbles(bool removeWhenDone) {
+void ShrimpSubMain::DropBubbles() {
   if (bubbles == nullptr) return;
-  if (removeWhenDone) bubbles->SetRemoveWhenDone(true);
+  bubbles->SetRemoveWhenDone(true);
   bubbles->StopEmitting();
   bubbles->SetBoneIndex(-1);
   bubbles = nullptr;
@@ -118,7 +119,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
     case kStateIdle:
       if (model != nullptr) model->SetAnimation(NextClip(idleClips), true, false);
       // Left to finish its particles rather than linger unseen under the sub.
-      DropBubbles(true);
+      DropBubbles();
       break;
     case kStateDriving:
       if (state != kStateDriving && model != nullptr) model->BlendToAnimation(NextClip(forwardClips), 1.0f, true, false);
@@ -147,7 +148,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
     case kStateDestroyed:
       if (model != nullptr) model->BlendToAnimation(NextClip(deathClips), 0.1f, false, false);
       DestroyMotor();
-      DropBubbles(true);
+      DropBubbles();
       break;
     case kStateClimbingIn:
       if (model != nullptr) model->SetAnimation(NextClip(entryClips), false, false);
@@ -158,7 +159,7 @@ void ShrimpSubMain::SetState(int32_t newState) {
         model->SetSecondAnimation(ClipHandle(), false, false);
         model->SetAnimation(NextClip(exitClips), false, false);
       }
-      DropBubbles(true);
+      DropBubbles();
       break;
     default:
       break;
@@ -273,7 +274,8 @@ void ShrimpSubMain::FinishDockReturn() {
   }
   if (Taddo* hero = SubHero()) {
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (TorvaScript* top = hero->GetScript(); top != nullptr && top->GetClassName() == "noscript") hero->PopScript();
+    // The hold pushed at boarding is the plain script an unregistered name gives.
+    if (TorvaScript* top = hero->GetScript(); top != nullptr && typeid(*top) == typeid(TorvaScript)) hero->PopScript();
     hero->AttachScriptByName("TaddoExitSub");
   }
   SetState(kStateParked);

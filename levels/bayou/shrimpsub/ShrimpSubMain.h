@@ -147,7 +147,8 @@ class ShrimpSubMain : public CritterMain {
   void LinkPad(TorvaScript* sender);
   void PlaceAtDock();
   void RestoreHeroCamera();
-  void DropBubbles(bool removeWhenDone);
+  // Told to remove itself when its particles are done, stopped, off its bone and dropped.
+  void DropBubbles();
   void DestroyMotor();
   ClipHandle NextClip(ClipList& list);
   TaddoCam* FindHeroCamera() const;

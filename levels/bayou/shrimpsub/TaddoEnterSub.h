@@ -10,11 +10,3 @@ class TaddoEnterSub : public TaddoEnterVehicle {
   explicit TaddoEnterSub(TorvaSceneNode* node);
   ~TaddoEnterSub() override;
 };
-
-// The hero's climb out of the shrimp sub at its dock ("taddo_shrimpSubExit"). His respawn
-// point is where he stands, without a camera region.
-class TaddoExitSub : public TaddoExitVehicle {
- public:
-  explicit TaddoExitSub(TorvaSceneNode* node);
-  ~TaddoExitSub() override;
-};

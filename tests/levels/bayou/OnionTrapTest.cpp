@@ -19,7 +19,7 @@
 
 namespace {
 
-const Vector3 kTrapAt(2.0f, 0.0f, 2.0f);
+const Vector3 kOnionTrapAt(2.0f, 0.0f, 2.0f);
 
 class OnionTrap : public jimmy_test::JimmyFixture {
  protected:
@@ -50,7 +50,7 @@ class OnionTrap : public jimmy_test::JimmyFixture {
     BspBuilder floor;
     collision_test::AddQuad(floor, {-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}, 1);
     SetWorld(collision_test::LoadTree(floor));
-    trap = Make<TrapOnionMain>("traponion", kTrapAt);
+    trap = Make<TrapOnionMain>("traponion", kOnionTrapAt);
     region = new OnionTrapRegionMain(nullptr);
   }
 
@@ -112,29 +112,29 @@ TEST_F(OnionTrap, ReachIsStrictlyHorizontal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset.x << " " << c.offset.y << " " << c.offset.z);
-    EXPECT_EQ(TrapOnionMain::InReach(kTrapAt, kTrapAt + c.offset), c.caught);
+    EXPECT_EQ(TrapOnionMain::InReach(kOnionTrapAt, kOnionTrapAt + c.offset), c.caught);
   }
 
   // Through the trap's own update: an onion at exactly the range stays free, one just
   // inside, high above the trap, is pulled down into it and the hero is stopped.
-  OnionMain* edge = AddOnion("onion1", kTrapAt + Vector3(0.2f, 0.0f, 0.0f));
+  OnionMain* edge = AddOnion("onion1", kOnionTrapAt + Vector3(0.2f, 0.0f, 0.0f));
   trap->HandleMessage(nullptr, TrapOnionMain::kMessageArrived, 0);
   trap->Update();
   EXPECT_EQ(trap->state, TrapOnionMain::kStateOpen);
   EXPECT_TRUE(hero->controlEnabled);
-  OnionMain* high = AddOnion("onion2", kTrapAt + Vector3(0.0f, 2.0f, 0.19f));
+  OnionMain* high = AddOnion("onion2", kOnionTrapAt + Vector3(0.0f, 2.0f, 0.19f));
   high->SetState(OnionMain::kStateRun);
   trap->Update();
   EXPECT_EQ(trap->state, TrapOnionMain::kStateSlamming);
   EXPECT_FALSE(hero->controlEnabled);
-  EXPECT_EQ(high->GetNode()->GetWorldPosition(), kTrapAt);
+  EXPECT_EQ(high->GetNode()->GetWorldPosition(), kOnionTrapAt);
   EXPECT_EQ(high->state, OnionMain::kStateIdle);
-  EXPECT_NE(edge->GetNode()->GetWorldPosition(), kTrapAt);
+  EXPECT_NE(edge->GetNode()->GetWorldPosition(), kOnionTrapAt);
 }
 
 TEST_F(OnionTrap, EveryOnionInsideAtTheSlamIsCaught) {
-  OnionMain* trigger = AddOnion("onion1", kTrapAt + Vector3(0.1f, 0.0f, 0.0f));
-  OnionMain* inside = AddOnion("onion2", kTrapAt + Vector3(0.0f, 0.0f, 0.6f));
+  OnionMain* trigger = AddOnion("onion1", kOnionTrapAt + Vector3(0.1f, 0.0f, 0.0f));
+  OnionMain* inside = AddOnion("onion2", kOnionTrapAt + Vector3(0.0f, 0.0f, 0.6f));
   OnionMain* outside = AddOnion("onion3", Vector3(6.0f, 0.0f, 6.0f));
   trap->HandleMessage(nullptr, TrapOnionMain::kMessageArrived, 0);
   ASSERT_EQ(FreeCount(), 3);
@@ -155,7 +155,7 @@ TEST_F(OnionTrap, EveryOnionInsideAtTheSlamIsCaught) {
 }
 
 TEST_F(OnionTrap, ABusyTrapIgnoresOnions) {
-  OnionMain* onion = AddOnion("onion1", kTrapAt + Vector3(0.05f, 0.0f, 0.0f));
+  OnionMain* onion = AddOnion("onion1", kOnionTrapAt + Vector3(0.05f, 0.0f, 0.0f));
   const Vector3 start = onion->GetNode()->GetWorldPosition();
   for (int32_t busy : {TrapOnionMain::kStateShut, TrapOnionMain::kStateSlamming, TrapOnionMain::kStateOpening}) {
     SCOPED_TRACE(busy);
@@ -234,7 +234,7 @@ TEST_F(OnionTrap, AHurtOnionRunsFromWhereItsClipEnded) {
 }
 
 TEST_F(OnionTrap, TheOnionsAreHandedInOnlyAfterTheTrapsOwnCelebration) {
-  OnionMain* last = AddOnion("onion1", kTrapAt + Vector3(0.1f, 0.0f, 0.0f));
+  OnionMain* last = AddOnion("onion1", kOnionTrapAt + Vector3(0.1f, 0.0f, 0.0f));
   trap->HandleMessage(nullptr, TrapOnionMain::kMessageArrived, 0);
   hero->SetVehicleName("fanboat");
 
@@ -268,13 +268,13 @@ TEST_F(OnionTrap, AnOnionTheTrapDidNotKeepGoesHomeAndCannotSetItOffAgainUntilItL
   const struct {
     const char* what;
     Vector3 home;
-  } cases[] = {{"home out of reach", Vector3(3.0f, 0.0f, 2.0f)}, {"home in reach", kTrapAt + Vector3(0.1f, 0, 0)}};
+  } cases[] = {{"home out of reach", Vector3(3.0f, 0.0f, 2.0f)}, {"home in reach", kOnionTrapAt + Vector3(0.1f, 0, 0)}};
   int n = 0;
   // Only the trap runs: the onion moves where the trap puts it and nowhere else.
   auto trapFrames = [&](float seconds) { Run(seconds, {trap}); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    OnionMain* onion = AddOnion("onion" + std::to_string(++n), kTrapAt + Vector3(0.1f, 0.0f, 0.0f));
+    OnionMain* onion = AddOnion("onion" + std::to_string(++n), kOnionTrapAt + Vector3(0.1f, 0.0f, 0.0f));
     onion->home = c.home;
     trap->HandleMessage(nullptr, TrapOnionMain::kMessageArrived, 0);
     trap->Update();
@@ -290,7 +290,7 @@ TEST_F(OnionTrap, AnOnionTheTrapDidNotKeepGoesHomeAndCannotSetItOffAgainUntilItL
     // Away, then back in reach: it may set the trap off again.
     onion->GetNode()->SetWorldPosition(Vector3(8.0f, 0.0f, 8.0f));
     trapFrames(switch_test::kStep);
-    onion->GetNode()->SetWorldPosition(kTrapAt + Vector3(0.0f, 0.0f, 0.1f));
+    onion->GetNode()->SetWorldPosition(kOnionTrapAt + Vector3(0.0f, 0.0f, 0.1f));
     trapFrames(switch_test::kStep);
     EXPECT_EQ(trap->state, TrapOnionMain::kStateSlamming);
     // Let it go for the next case.

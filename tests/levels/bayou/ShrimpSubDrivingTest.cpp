@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "ShrimpSubTestSupport.h"
 #include "core/TaddoGameOptions.h"
 #include "render/effects/HeatShimmer.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
 
 namespace {
 
@@ -16,6 +20,14 @@ using shrimpsub_test::SubFinite;
 using shrimpsub_test::SubNear;
 
 constexpr float kSubDeg = std::numbers::pi_v<float> / 180.0f;
+
+// A region script that records who entered.
+class SubEnteredRegion : public TorvaScript {
+ public:
+  explicit SubEnteredRegion(TorvaSceneNode* node) : TorvaScript(node) {}
+  void OnEnter(TorvaSceneNode* node) override { entered.push_back(node != nullptr ? node->GetName() : "-"); }
+  std::vector<std::string> entered;
+};
 
 class ShrimpSubDrivingTest : public shrimpsub_test::SubFixture {
  protected:
@@ -54,6 +66,22 @@ TEST_F(ShrimpSubDrivingTest, WithoutThrottleTheSubDriftsToAStopAndStaysWithTheHe
   main->Step({1.0f, 1.0f, 1.0f}, kSubFrame);
   EXPECT_EQ(main->speed, 0.0f);
   EXPECT_EQ(main->bank, 0.0f);
+}
+
+TEST_F(ShrimpSubDrivingTest, RegionsSeeTheSubAndTheHeroItCarriesComeIn) {
+  RegionManager* regions = engine->GetRegionManager();
+  ASSERT_NE(regions, nullptr);
+  RegionTrigger* region = regions->CreateRegion("dockprompt", "dockprompt", nullptr);
+  ASSERT_NE(region, nullptr);
+  region->SetAxisAlignedBox(Vector3(0, 0, 2), Vector3(2, 2, 1));
+  region->SetEnabled(true);
+  auto* recorder = new SubEnteredRegion(region);
+  region->AttachScript(recorder);
+  StartDriving(Vector3(0, 0, 0), 10.0f);
+  for (int i = 0; i < 20 && recorder->entered.size() < 2; ++i) main->Step({0.0f, 0.0f, 1.0f}, kSubFrame);
+  ASSERT_EQ(recorder->entered.size(), 2u);
+  EXPECT_EQ(recorder->entered[0], "shrimpsub");
+  EXPECT_EQ(recorder->entered[1], "taddo");
 }
 
 TEST_F(ShrimpSubDrivingTest, DrivingHeadOnIntoAWallHoldsTheSubThereWithoutTurningOrSlowing) {

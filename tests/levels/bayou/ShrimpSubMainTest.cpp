@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 
 #include "ShrimpSubTestSupport.h"
 #include "core/ZoneNameMap.h"
@@ -277,7 +278,7 @@ TEST_F(ShrimpSubMainTest, ADockRegionSendsTheSubHomeWhereTheHeroClimbsOut) {
   EXPECT_FALSE(sub->TestFlags(CollidableNode::kFlagCollidable));
   ASSERT_EQ(TopScript(hero), "taddoexitsub");
   for (TorvaScript* script : hero->GetScriptStack()) {
-    EXPECT_NE(script->GetClassName(), "noscript") << "his driving script was popped";
+    EXPECT_FALSE(typeid(*script) == typeid(TorvaScript)) << "the hold he drove under was popped";
   }
   hero->SetWorldPosition(Vector3(5, 0.5f, 2));
   hero->GetScript()->OnAnimationFinished();
