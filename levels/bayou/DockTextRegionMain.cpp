@@ -4,7 +4,6 @@
 #include "core/TaddoGameOptions.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
-#include "player/Taddo.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/StaticRegistration.h"
@@ -42,17 +41,7 @@ void DockTextRegionMain::Update() {
   OnExit(vehicle);
 }
 
-TorvaSceneNode* DockTextRegionMain::EnteringVehicle(TorvaSceneNode* node) {
-  // The sub has its rider tested against the regions: the hero carried in it stands for it.
-  Critter* hero = GetCritterManagerInterface().GetHero();
-  const auto* rider = dynamic_cast<const Taddo*>(hero);
-  if (node == nullptr || node != hero || rider == nullptr || rider->fields.vehicle.empty()) return node;
-  Critter* vehicle = GetCritterManagerInterface().FindCritter(rider->fields.vehicle);
-  return vehicle != nullptr ? vehicle : node;
-}
-
 void DockTextRegionMain::OnEnter(TorvaSceneNode* node) {
-  node = EnteringVehicle(node);
   if (node == nullptr) return;
   const std::string& name = node->GetName();
   // Only a vehicle is remembered, so a later walker cannot stand in for it.

@@ -3,8 +3,7 @@
 // A prompt at a dock where the hero may leave his vehicle: when the fan boat or the
 // shrimp sub drives in, the region's text stays on the HUD; the attack button (pressed
 // anew on the pad, or the attack key held) then tells the vehicle to leave him at the
-// dock the region names, and the prompt goes. Nothing else that enters shows it; the hero
-// entering while he rides one of the two counts as his vehicle.
+// dock the region names, and the prompt goes. Nothing else that enters shows it.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +34,4 @@ class DockTextRegionMain : public TextRegionMain {
 
  private:
   static bool IsAttackDown();
-  // The node itself, or for the hero riding a vehicle, the vehicle.
-  static TorvaSceneNode* EnteringVehicle(TorvaSceneNode* node);
 };

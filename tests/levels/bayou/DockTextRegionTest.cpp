@@ -109,16 +109,6 @@ TEST_F(DockTextRegionTest, OnlyTheFanBoatOrTheSubDrivingInShowsThePrompt) {
   EXPECT_EQ(dock->GetUpdateCount(), 0);
   EXPECT_EQ(dock->enteredName, "");
 
-  // The hero carried in a vehicle (the sub has its rider region-tested) counts as it.
-  hero->fields.vehicle = "shrimpsub";
-  dock->OnEnter(hero);
-  EXPECT_EQ(dock->enteredName, "shrimpsub");
-  EXPECT_EQ(ui.lines, Log{"DOCK_LEAVE_SUB"});
-  EXPECT_GT(dock->GetUpdateCount(), 0);
-  dock->OnExit(hero);
-  EXPECT_EQ(dock->GetUpdateCount(), 0);
-  hero->fields.vehicle.clear();
-
   for (DockedVehicleMain* vehicle : {sub, boat}) {
     SCOPED_TRACE(vehicle->GetNode()->GetName());
     ui.log.clear();
