@@ -17,6 +17,7 @@
 #include "kit/GameKit.h"
 #include "levels/bayou/DockTextRegionMain.h"
 #include "levels/bayou/BayouLevelMain.h"
+#include "levels/bayou/CrawdadJimmyMain.h"
 #include "levels/bayou/bogwallow/BogWallowGates.h"
 #include "levels/bayou/bogwallow/BogWallowSwitches.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
@@ -450,6 +451,12 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   ASSERT_NE(Level(), nullptr);
   EXPECT_TRUE(Level()->crawdadFound);
   EXPECT_TRUE(Level()->pendingDelivery);
+  // There Jimmy takes the crawdaddy and asks for one of the other two.
+  auto* jimmy = Script<CrawdadJimmyMain>("CrawdadJimmy");
+  ASSERT_NE(jimmy, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return jimmy->state != CrawdadJimmyMain::kStateIdle; }, 400));
+  EXPECT_TRUE(jimmy->state == CrawdadJimmyMain::kStateAskOnion || jimmy->state == CrawdadJimmyMain::kStateAskSausage)
+      << "state " << jimmy->state;
 
   // Back in the bog wallow: the catch stays caught, the sub was used.
   ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
