@@ -52,6 +52,12 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"PellardsShipRegionMain", "-"},
     {"Switch_ShipDoorMain", ""},
     {"WindowShipMain", ""},
+    {"OnionMain", "Onion"},
+    {"TrapOnionMain", ""},
+    {"ShrimpSubMain", "ShrimpSub"},
+    {"CrawdaddyMain", "Crawdaddy"},
+    {"CrawdadTrapMain", ""},
+    {"DockSubMain", ""},
 };
 
 TorvaSceneNode* MakeBayouNode(const BayouSavedClass& entry) {

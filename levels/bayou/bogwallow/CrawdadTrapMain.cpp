@@ -21,29 +21,29 @@ TORVA_REGISTER_SCRIPT(CrawdadTrapMain);
 
 namespace {
 
-constexpr const char* kTrapLowerCamera = "camera_crawdadTrap";
-constexpr const char* kTrapCatchCamera = "camera_crawdadcaptured";
-constexpr const char* kTrapPointBone = "trapdoor_rotate";
-constexpr const char* kTrapArrivalLocator = "loadInFrontOfJimmy";
+constexpr const char* kCrawdadTrapLowerCamera = "camera_crawdadTrap";
+constexpr const char* kCrawdadTrapCatchCamera = "camera_crawdadcaptured";
+constexpr const char* kCrawdadTrapPointBone = "trapdoor_rotate";
+constexpr const char* kCrawdadTrapArrival = "loadInFrontOfJimmy";
 
-AssetHandle<AnimationClip> TrapClip(const char* name) {
+AssetHandle<AnimationClip> CrawdadTrapClip(const char* name) {
   TorvaEngine* engine = TorvaEngine::Instance();
   auto* clips = engine != nullptr ? dynamic_cast<AnimationCache*>(engine->GetAnimationCache()) : nullptr;
   return clips != nullptr ? clips->Get(name) : AssetHandle<AnimationClip>();
 }
 
-float TrapDistance(const Vector3& a, const Vector3& b) {
+float CrawdadTrapDistance(const Vector3& a, const Vector3& b) {
   const float squared = (a - b).LengthSquared();
   return squared > 0.0f ? squared * ReciprocalSqrtFast(squared) : 0.0f;
 }
 
-Taddo* TrapHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
+Taddo* CrawdadTrapHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
 }  // namespace
 
 CrawdadTrapMain::CrawdadTrapMain(TorvaSceneNode* node) : BasicDoorMain(node) {
-  openClip = TrapClip("crawdadtrap_down");
-  doorClip = TrapClip("crawdadtrap_dooropen");
+  openClip = CrawdadTrapClip("crawdadtrap_down");
+  doorClip = CrawdadTrapClip("crawdadtrap_dooropen");
 }
 
 CrawdadTrapMain::~CrawdadTrapMain() = default;
@@ -78,7 +78,7 @@ void CrawdadTrapMain::SetState(int32_t newState) {
       break;
     case kStateOpening:
       if (model != nullptr) model->DestroyChildren();
-      SwitchToCamera(kTrapLowerCamera, 0.0f, false, 0.0f);
+      SwitchToCamera(kCrawdadTrapLowerCamera, 0.0f, false, 0.0f);
       break;
     case kStateDoorOpening:
       PlayDoor(false);
@@ -90,7 +90,7 @@ void CrawdadTrapMain::SetState(int32_t newState) {
     case kStateSnapping:
       PlayDoor(true);
       DisableUpdate();
-      SwitchToCamera(kTrapCatchCamera, 0.0f, false, 0.0f);
+      SwitchToCamera(kCrawdadTrapCatchCamera, 0.0f, false, 0.0f);
       break;
     case kStateShut:
       HoldDoor(false);
@@ -103,7 +103,7 @@ void CrawdadTrapMain::SetState(int32_t newState) {
 bool CrawdadTrapMain::GetTrapPoint(Vector3& out) {
   auto* model = dynamic_cast<GatorNode*>(GetNode());
   Matrix4 matrix;
-  if (model == nullptr || !model->GetBoneMatrixByName(matrix, kTrapPointBone)) return false;
+  if (model == nullptr || !model->GetBoneMatrixByName(matrix, kCrawdadTrapPointBone)) return false;
   out = model->GetWorldPosition() +
         model->GetWorldRotation().Rotate(Vector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]));
   return true;
@@ -118,14 +118,14 @@ void CrawdadTrapMain::Update() {
   Critter* crawdaddy = critters.FindCritter("crawdaddy");
   Critter* sub = critters.FindCritter(CrawdaddyMain::kSubName);
   if (crawdaddy == nullptr || sub == nullptr) return;
-  if (TrapDistance(sub->GetWorldPosition(), point) > kSubClearance &&
-      TrapDistance(crawdaddy->GetWorldPosition(), point) < kCatchReach) {
+  if (CrawdadTrapDistance(sub->GetWorldPosition(), point) > kSubClearance &&
+      CrawdadTrapDistance(crawdaddy->GetWorldPosition(), point) < kCatchReach) {
     SetState(kStateSnapping);
     crawdaddy->SetWorldPosition(point);
     if (TorvaScript* script = crawdaddy->GetScript()) {
       TorvaScript::Deliver(*script, this, CrawdaddyMain::kMessageCaught, 0);
     }
-    if (Taddo* hero = TrapHero()) hero->controlEnabled = false;
+    if (Taddo* hero = CrawdadTrapHero()) hero->controlEnabled = false;
   }
 }
 
@@ -136,8 +136,8 @@ void CrawdadTrapMain::OnTimer(int32_t id) {
   if (level != nullptr && level->levelScript != nullptr) {
     level->levelScript->HandleMessage(this, BayouLevelMain::kCrawdadFound, 0);
   }
-  if (Taddo* hero = TrapHero()) {
-    hero->SetNextEntryLocator(kTrapArrivalLocator, false);
+  if (Taddo* hero = CrawdadTrapHero()) {
+    hero->SetNextEntryLocator(kCrawdadTrapArrival, false);
     hero->SetVehicleName("");
   }
   if (levels != nullptr) {
@@ -156,7 +156,7 @@ void CrawdadTrapMain::OnAnimationFinished() {
       break;
     case kStateSnapping:
       SetState(kStateShut);
-      if (auto* model = dynamic_cast<GatorNode*>(GetNode())) model->SetAnimation(TrapClip("crawdadTrap_shake"), false, false);
+      if (auto* model = dynamic_cast<GatorNode*>(GetNode())) model->SetAnimation(CrawdadTrapClip("crawdadTrap_shake"), false, false);
       PostTimedMessage(kCatchTimer, kCatchSeconds, false);
       break;
     default:

@@ -10,7 +10,7 @@ TORVA_REGISTER_SCRIPT(CrawdaddyHintRegionMain);
 namespace {
 
 // The trap's door state; -1 when there is no trap to ask.
-int32_t AskTrapState(TorvaScript* asker) {
+int32_t AskCrawdadTrapState(TorvaScript* asker) {
   int32_t answer = -1;
   const Critter* trap = GetCritterManagerInterface().FindCritter("crawdadtrap");
   if (TorvaScript* script = trap != nullptr ? trap->GetScript() : nullptr) {
@@ -28,11 +28,11 @@ void CrawdaddyHintRegionMain::OnEnter(TorvaSceneNode* node) {
   if (hero == nullptr || node == nullptr || hero->fields.vehicle.empty()) return;
   const Critter* vehicle = hero->GetVehicle();
   if (vehicle == nullptr || node != vehicle) return;
-  if (!trapUpHintGiven && AskTrapState(this) == BasicDoorMain::kStateClosed) {
+  if (!trapUpHintGiven && AskCrawdadTrapState(this) == BasicDoorMain::kStateClosed) {
     hero->QueueVoiceLine(kTrapUpLine, "");
     trapUpHintGiven = true;
   }
-  if (!trapDownHintGiven && AskTrapState(this) == BasicDoorMain::kStateOpen) {
+  if (!trapDownHintGiven && AskCrawdadTrapState(this) == BasicDoorMain::kStateOpen) {
     hero->QueueVoiceLine(kTrapDownLine, "");
     trapDownHintGiven = true;
   }

@@ -30,26 +30,26 @@ constexpr uint32_t kCrawdaddyPlainSound = 32;
 Taddo* CrawdaddyHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
 // The numbered sound "<base>NN" with NN from 1 to count at random.
-void PlayNumbered(const char* base, int32_t count, uint32_t flags, TorvaSceneNode* node) {
+void PlayCrawdaddyNumbered(const char* base, int32_t count, uint32_t flags, TorvaSceneNode* node) {
   const int32_t n = static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(count)) + 1;
   PlaySound(FormatString("%s%02d", base, n), flags, node, true, 0.0f, 0.0f);
 }
 
 // |v| as the game measures it: v times the fast reciprocal square root of v.v.
-float FastLength(const Vector3& v) {
+float CrawdaddyDistance(const Vector3& v) {
   const float squared = v.LengthSquared();
   return squared > 0.0f ? squared * ReciprocalSqrtFast(squared) : 0.0f;
 }
 
 // Whether the node is the hero or the critter he rides.
-bool IsHeroOrVehicle(const TorvaSceneNode* node) {
+bool IsCrawdaddyHeroOrRide(const TorvaSceneNode* node) {
   if (node == nullptr) return false;
   const Taddo* hero = CrawdaddyHero();
   if (hero == nullptr) return false;
   return node == hero || (!hero->fields.vehicle.empty() && node == hero->GetVehicle());
 }
 
-void SendHit(TorvaSceneNode* target, TorvaScript* sender, const char* attack) {
+void SendCrawdaddyHit(TorvaSceneNode* target, TorvaScript* sender, const char* attack) {
   TorvaScript* script = target != nullptr ? target->GetScript() : nullptr;
   if (script == nullptr) return;
   HitInfo hit;
@@ -84,19 +84,19 @@ void CrawdaddyMain::SetState(int32_t newState) {
       speed = cruiseSpeed;
       mode = kModeWander;
       PlayNext(swimClips, true);
-      PlayNumbered("crawdist", 4, kCrawdaddyPositionalSound, node);
+      PlayCrawdaddyNumbered("crawdist", 4, kCrawdaddyPositionalSound, node);
       break;
     case kStateChase:
       speed = cruiseSpeed;
       mode = kModeChase;
       chaseTargetName = kSubName;
       PlayNext(swimClips, true);
-      PlayNumbered("crawrush", 3, kCrawdaddyPositionalSound, node);
+      PlayCrawdaddyNumbered("crawrush", 3, kCrawdaddyPositionalSound, node);
       break;
     case kStateAttack:
       PlayNext(attackClips, false);
       mode = kModeChase;
-      PlayNumbered("crawroar", 3, kCrawdaddyPlainSound, node);
+      PlayCrawdaddyNumbered("crawroar", 3, kCrawdaddyPlainSound, node);
       break;
     case kStateCaught:
       if (node != nullptr) node->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
@@ -118,7 +118,7 @@ bool CrawdaddyMain::SeesSub(const Vector3& sub, const Vector3& self) {
   return !hit->IsHit();
 }
 
-void CrawdaddyMain::ClawSub(Critter& sub, float /*dt*/) {
+void CrawdaddyMain::ClawSub(Critter& sub) {
   auto* model = dynamic_cast<GatorNode*>(GetNode());
   if (model == nullptr) return;
   const Globals& globals = GetGlobals();
@@ -131,14 +131,14 @@ void CrawdaddyMain::ClawSub(Critter& sub, float /*dt*/) {
     if (!model->GetBoneMatrixByName(matrix, bone)) continue;
     const Vector3 claw =
         at + model->GetWorldRotation().Rotate(Vector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]));
-    if (FastLength(subAt - claw) < globals.crawdaddyClawSize) touching = true;
+    if (CrawdaddyDistance(subAt - claw) < globals.crawdaddyClawSize) touching = true;
   }
   if (!touching) return;
   if (clankCooldown <= 0.0f) {
     PlayClank(&sub);
     clankCooldown = kClankSeconds;
   }
-  SendHit(&sub, this, "claw");
+  SendCrawdaddyHit(&sub, this, "claw");
 }
 
 void CrawdaddyMain::Update() {
@@ -175,7 +175,7 @@ void CrawdaddyMain::Update() {
     } else {
       const float ahead = self->GetForwardVector().Dot(d);
       const float range = globals.crawdaddyAttackRange;
-      if (ahead > 0.0f && ahead < range && FastLength(d) < range) SetState(kStateAttack);
+      if (ahead > 0.0f && ahead < range && CrawdaddyDistance(d) < range) SetState(kStateAttack);
       cruiseSpeed = globals.crawdaddySpeed;
     }
   }
@@ -183,7 +183,7 @@ void CrawdaddyMain::Update() {
     if (subAt.y > -globals.crawdaddyDepthMin) {
       SetState(kStatePatrol);
     } else {
-      ClawSub(*sub, dt);
+      ClawSub(*sub);
     }
   }
 
@@ -220,11 +220,11 @@ void CrawdaddyMain::OnAnimationFinished() {
 
 void CrawdaddyMain::OnAnimationEvent(const std::string& name, float /*a*/, float /*b*/, int32_t /*c*/) {
   if (name == "tail") {
-    PlayNumbered("crawtail", 2, kCrawdaddyPositionalSound, GetNode());
+    PlayCrawdaddyNumbered("crawtail", 2, kCrawdaddyPositionalSound, GetNode());
   } else if (name == "pincer") {
-    PlayNumbered("crawpince", 3, kCrawdaddyPlainSound, GetNode());
+    PlayCrawdaddyNumbered("crawpince", 3, kCrawdaddyPlainSound, GetNode());
   } else if (name == "swim") {
-    PlayNumbered("crawdist", 4, kCrawdaddyPositionalSound, GetNode());
+    PlayCrawdaddyNumbered("crawdist", 4, kCrawdaddyPositionalSound, GetNode());
   }
 }
 
@@ -272,12 +272,12 @@ void CrawdaddyMain::HandleMessage(TorvaScript* /*sender*/, int32_t number, Messa
 }
 
 void CrawdaddyMain::OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) {
-  if (IsHeroOrVehicle(other)) OnCollidedBy(flag, other, hit);
+  if (IsCrawdaddyHeroOrRide(other)) OnCollidedBy(flag, other, hit);
   if (other == nullptr || (other->GetFlags() & CollidableNode::kFlagCollidable) != 0) {
     CritterMain::OnCollision(flag, other, hit);
   }
 }
 
 void CrawdaddyMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
-  if (IsHeroOrVehicle(mover)) SendHit(mover, this, "bump");
+  if (IsCrawdaddyHeroOrRide(mover)) SendCrawdaddyHit(mover, this, "bump");
 }

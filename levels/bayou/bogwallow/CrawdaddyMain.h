@@ -67,6 +67,6 @@ class CrawdaddyMain : public CritterMain {
 
  private:
   // The hits of the claws that touch the sub this frame.
-  void ClawSub(Critter& sub, float dt);
+  void ClawSub(Critter& sub);
   void PlayNext(ClipList& list, bool loop);
 };

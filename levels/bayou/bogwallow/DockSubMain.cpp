@@ -16,7 +16,7 @@ namespace {
 // Once for the whole run of the program, not saved.
 bool dockSubLineSaid = false;
 
-Taddo* DockHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
+Taddo* DockSubHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void DockSubMain::ResetFirstRamLine() { dockSubLineSaid = false; }
 
 void DockSubMain::OnTimer(int32_t /*id*/) {
   if (Camera.empty()) return;
-  if (Taddo* hero = DockHero()) hero->controlEnabled = false;
+  if (Taddo* hero = DockSubHero()) hero->controlEnabled = false;
   SwitchToCamera(Camera, 0.0f, false, 0.0f);
 }
 
@@ -39,7 +39,7 @@ void DockSubMain::OnAnimationFinished() {
   // Not the door's own handling: the door stays opening, and is saved so.
   if (Camera.empty()) return;
   RestorePlayerCamera(0.0f);
-  if (Taddo* hero = DockHero()) hero->EnableControl();
+  if (Taddo* hero = DockSubHero()) hero->EnableControl();
 }
 
 void DockSubMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* hit) {
@@ -47,7 +47,7 @@ void DockSubMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, Collisio
   if (mover == nullptr || mover->GetName() != CrawdaddyMain::kSubName) return;
   if (!dockSubLineSaid) {
     dockSubLineSaid = true;
-    if (Taddo* hero = DockHero()) hero->QueueVoiceLine(kFirstRamLine, "");
+    if (Taddo* hero = DockSubHero()) hero->QueueVoiceLine(kFirstRamLine, "");
   }
   PostTimedMessage(kCameraTimer, kCameraDelay, false);
   Activate();

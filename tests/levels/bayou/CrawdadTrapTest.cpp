@@ -11,9 +11,9 @@ namespace {
 using crawdaddy_test::CountingCrawdaddyMain;
 using crawdaddy_test::CrawdaddyFixture;
 
-constexpr float kDeep = -3.0f;
+constexpr float kTrapDepth = -3.0f;
 // The door bone's offset in the trap's frame; the trap is turned a quarter about +y.
-const Vector3 kDoorBone(0.0f, 0.5f, 1.0f);
+const Vector3 kTrapDoorBone(0.0f, 0.5f, 1.0f);
 
 class CrawdadTrapTest : public CrawdaddyFixture {
  protected:
@@ -25,8 +25,8 @@ class CrawdadTrapTest : public CrawdaddyFixture {
   CrawdadTrapMain* MakeTrap(bool withBone) {
     auto* node = new Critter();
     node->SetName("crawdadtrap");
-    node->SetModel(withBone ? BoneModel({{"trapdoor_rotate", kDoorBone}}) : BoneModel({}));
-    node->SetPosition({4.0f, kDeep, 4.0f});
+    node->SetModel(withBone ? BoneModel({{"trapdoor_rotate", kTrapDoorBone}}) : BoneModel({}));
+    node->SetPosition({4.0f, kTrapDepth, 4.0f});
     node->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> * 0.5f));
     Scene().AddNode(node, 0);
     manager.RegisterCritter("crawdadtrap", node);
@@ -37,7 +37,7 @@ class CrawdadTrapTest : public CrawdaddyFixture {
 
   Vector3 TrapPoint() const {
     TorvaSceneNode* node = trap->GetNode();
-    return node->GetWorldPosition() + node->GetWorldRotation().Rotate(kDoorBone);
+    return node->GetWorldPosition() + node->GetWorldRotation().Rotate(kTrapDoorBone);
   }
 
   void Step() {
@@ -58,7 +58,7 @@ class CrawdadTrapTest : public CrawdaddyFixture {
 
 // Only the sub striking the lowered trap's door triangles opens the door.
 TEST_F(CrawdadTrapTest, OnlyTheSubRammingTheLoweredTrapOpensTheDoor) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+  crawdaddy = MakeCrawdaddy({0.0f, kTrapDepth, 0.0f}, Claws());
   struct Case {
     const char* name;
     int32_t state;
@@ -102,7 +102,7 @@ TEST_F(CrawdadTrapTest, DoorSnapsOnlyWithTheSubAwayAndTheCrawdaddyInside) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+    crawdaddy = MakeCrawdaddy({0.0f, kTrapDepth, 0.0f}, Claws());
     const Vector3 point = TrapPoint();
     trap->SetState(CrawdadTrapMain::kStateWatching);
     sub->GetNode()->SetPosition(point + Vector3(0.0f, 0.0f, c.sub));
@@ -124,7 +124,7 @@ TEST_F(CrawdadTrapTest, DoorSnapsOnlyWithTheSubAwayAndTheCrawdaddyInside) {
 
 // A trap without its door bone, or a zone without the crawdaddy or the sub, never snaps.
 TEST_F(CrawdadTrapTest, MissingDoorBoneOrCritterKeepsTheTrapWatching) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+  crawdaddy = MakeCrawdaddy({0.0f, kTrapDepth, 0.0f}, Claws());
   const Vector3 point = TrapPoint();
   sub->GetNode()->SetPosition(point + Vector3(0.0f, 0.0f, 6.0f));
   crawdaddy->GetNode()->SetPosition(point);
@@ -146,7 +146,7 @@ TEST_F(CrawdadTrapTest, MissingDoorBoneOrCritterKeepsTheTrapWatching) {
 // The whole life of the trap: lowered by its switch, rammed open, the catch, the shake,
 // and two seconds later the level counts the crawdaddy found and the hero goes to Jimmy.
 TEST_F(CrawdadTrapTest, CatchCountsTheCrawdaddyAndSendsTheHeroToJimmy) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+  crawdaddy = MakeCrawdaddy({0.0f, kTrapDepth, 0.0f}, Claws());
   hero->SetVehicleName("shrimpsub");
   auto* child = new TorvaSceneNode(TorvaSceneNode::kKindPlain);
   trap->GetNode()->AddChild(child);

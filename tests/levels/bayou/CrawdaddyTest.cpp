@@ -12,7 +12,7 @@ namespace {
 using crawdaddy_test::CountingCrawdaddyMain;
 using crawdaddy_test::CrawdaddyFixture;
 
-constexpr float kDeep = -3.0f;
+constexpr float kCrawdaddyDepth = -3.0f;
 
 class CrawdaddyTest : public CrawdaddyFixture {
  protected:
@@ -35,12 +35,12 @@ TEST_F(CrawdaddyTest, ChaseStartsOnlyWhenEveryConditionHolds) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"all", true, 3, false, false, {0.0f, kDeep, 3.0f}, CrawdaddyMain::kStateChase},
-      {"no control", false, 3, false, false, {0.0f, kDeep, 3.0f}, CrawdaddyMain::kStatePatrol},
-      {"dead", true, 0, false, false, {0.0f, kDeep, 3.0f}, CrawdaddyMain::kStatePatrol},
-      {"frozen", true, 3, true, false, {0.0f, kDeep, 3.0f}, CrawdaddyMain::kStatePatrol},
-      {"behind a wall", true, 3, false, true, {0.0f, kDeep, 3.0f}, CrawdaddyMain::kStatePatrol},
-      {"beyond the leash", true, 3, false, false, {0.0f, kDeep, 30.0f}, CrawdaddyMain::kStatePatrol},
+      {"all", true, 3, false, false, {0.0f, kCrawdaddyDepth, 3.0f}, CrawdaddyMain::kStateChase},
+      {"no control", false, 3, false, false, {0.0f, kCrawdaddyDepth, 3.0f}, CrawdaddyMain::kStatePatrol},
+      {"dead", true, 0, false, false, {0.0f, kCrawdaddyDepth, 3.0f}, CrawdaddyMain::kStatePatrol},
+      {"frozen", true, 3, true, false, {0.0f, kCrawdaddyDepth, 3.0f}, CrawdaddyMain::kStatePatrol},
+      {"behind a wall", true, 3, false, true, {0.0f, kCrawdaddyDepth, 3.0f}, CrawdaddyMain::kStatePatrol},
+      {"beyond the leash", true, 3, false, false, {0.0f, kCrawdaddyDepth, 30.0f}, CrawdaddyMain::kStatePatrol},
       {"at the surface", true, 3, false, false, {0.0f, 0.0f, 3.0f}, CrawdaddyMain::kStatePatrol},
   };
   for (const Case& c : cases) {
@@ -48,7 +48,7 @@ TEST_F(CrawdaddyTest, ChaseStartsOnlyWhenEveryConditionHolds) {
     TearDown();
     SetUp();
     if (c.wall) WallAcross(2.0f);
-    crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+    crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, Claws());
     sub->GetNode()->SetPosition(c.subAt);
     hero->controlEnabled = c.control;
     hero->health = c.health;
@@ -69,17 +69,17 @@ TEST_F(CrawdaddyTest, ChaseHoldsAtTheDepthLimitAndEndsAboveItOrBehindAWall) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"deep", kDeep, false, CrawdaddyMain::kStateChase},
+      {"deep", kCrawdaddyDepth, false, CrawdaddyMain::kStateChase},
       {"exactly at the limit", limit, false, CrawdaddyMain::kStateChase},
       {"just above", limit + 0.01f, false, CrawdaddyMain::kStatePatrol},
-      {"deep behind a wall", kDeep, true, CrawdaddyMain::kStatePatrol},
+      {"deep behind a wall", kCrawdaddyDepth, true, CrawdaddyMain::kStatePatrol},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     if (c.wall) WallAcross(3.5f);
-    crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+    crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, Claws());
     // Out of attack reach, and close enough in height for the chase's climb limit.
     sub->GetNode()->SetPosition({0.0f, c.subY, 5.0f});
     crawdaddy->SetState(CrawdaddyMain::kStateChase);
@@ -91,8 +91,8 @@ TEST_F(CrawdaddyTest, ChaseHoldsAtTheDepthLimitAndEndsAboveItOrBehindAWall) {
 // The sub close in front starts the attack; a claw on the sub hits it every frame while
 // "subclank" sounds at most every quarter second.
 TEST_F(CrawdaddyTest, ClawHitsEveryFrameAndClanksAtMostEveryQuarterSecond) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
-  sub->GetNode()->SetPosition(Vector3(0.0f, kDeep, 0.0f) + Claws()[0].second);
+  crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, Claws());
+  sub->GetNode()->SetPosition(Vector3(0.0f, kCrawdaddyDepth, 0.0f) + Claws()[0].second);
   crawdaddy->SetState(CrawdaddyMain::kStateChase);
   Step();
   ASSERT_EQ(crawdaddy->state, CrawdaddyMain::kStateAttack);
@@ -124,18 +124,18 @@ TEST_F(CrawdaddyTest, ClawsNeedTheirBonesAndTheSubUnderWater) {
   };
   const Vector3 onSub(0.0f, CrawdaddyMain::kSubAimDrop, 0.6f);
   const Case cases[] = {
-      {"right claw", {{"clawr", onSub}}, kDeep, 1, CrawdaddyMain::kStateAttack},
-      {"left claw", {{"clawl", onSub}}, kDeep, 1, CrawdaddyMain::kStateAttack},
-      {"no claws", {}, kDeep, 0, CrawdaddyMain::kStateAttack},
-      {"claw out of reach", {{"clawr", Vector3(0.0f, 0.0f, 1.5f)}}, kDeep, 0, CrawdaddyMain::kStateAttack},
+      {"right claw", {{"clawr", onSub}}, kCrawdaddyDepth, 1, CrawdaddyMain::kStateAttack},
+      {"left claw", {{"clawl", onSub}}, kCrawdaddyDepth, 1, CrawdaddyMain::kStateAttack},
+      {"no claws", {}, kCrawdaddyDepth, 0, CrawdaddyMain::kStateAttack},
+      {"claw out of reach", {{"clawr", Vector3(0.0f, 0.0f, 1.5f)}}, kCrawdaddyDepth, 0, CrawdaddyMain::kStateAttack},
       {"sub surfaced", {{"clawr", onSub}}, 0.0f, 0, CrawdaddyMain::kStatePatrol},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, c.bones);
-    Vector3 subAt = Vector3(0.0f, kDeep, 0.0f) + onSub;
+    crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, c.bones);
+    Vector3 subAt = Vector3(0.0f, kCrawdaddyDepth, 0.0f) + onSub;
     crawdaddy->SetState(CrawdaddyMain::kStateChase);
     crawdaddy->SetState(CrawdaddyMain::kStateAttack);
     if (c.subY == 0.0f) subAt.y = 0.0f;
@@ -149,8 +149,8 @@ TEST_F(CrawdaddyTest, ClawsNeedTheirBonesAndTheSubUnderWater) {
 // Without the sub the crawdaddy's frame does nothing; the caught crawdaddy is hidden and
 // stays where the trap put it.
 TEST_F(CrawdaddyTest, FrameIsSkippedWithoutTheSubAndWhenCaught) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
-  sub->GetNode()->SetPosition({0.0f, kDeep, 3.0f});
+  crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, Claws());
+  sub->GetNode()->SetPosition({0.0f, kCrawdaddyDepth, 3.0f});
   manager.UnregisterCritter("shrimpsub", dynamic_cast<Critter*>(sub->GetNode()));
   crawdaddy->SetState(CrawdaddyMain::kStateChase);
   crawdaddy->clankCooldown = 0.2f;
@@ -172,10 +172,10 @@ TEST_F(CrawdaddyTest, FrameIsSkippedWithoutTheSubAndWhenCaught) {
 // At a zone start it swims from where it stands; once the level counts it found it is
 // gone from the zone.
 TEST_F(CrawdaddyTest, ZoneStartRemovesACaughtCrawdaddy) {
-  crawdaddy = MakeCrawdaddy({1.0f, kDeep, 2.0f}, Claws());
+  crawdaddy = MakeCrawdaddy({1.0f, kCrawdaddyDepth, 2.0f}, Claws());
   EXPECT_EQ(crawdaddy->state, CrawdaddyMain::kStatePatrol);
   EXPECT_GT(crawdaddy->GetUpdateCount(), 0);
-  EXPECT_EQ(crawdaddy->home, Vector3(1.0f, kDeep, 2.0f));
+  EXPECT_EQ(crawdaddy->home, Vector3(1.0f, kCrawdaddyDepth, 2.0f));
   EXPECT_FLOAT_EQ(crawdaddy->leashRadius, 20.0f);
   EXPECT_FLOAT_EQ(crawdaddy->patrolRadius, 4.0f);
   EXPECT_FALSE(crawdaddy->ledgeCheck);
@@ -188,7 +188,7 @@ TEST_F(CrawdaddyTest, ZoneStartRemovesACaughtCrawdaddy) {
 
 // Running into the hero's vehicle bumps it; the sub's own contact always counts.
 TEST_F(CrawdaddyTest, ContactWithTheHerosVehicleBumpsIt) {
-  crawdaddy = MakeCrawdaddy({0.0f, kDeep, 0.0f}, Claws());
+  crawdaddy = MakeCrawdaddy({0.0f, kCrawdaddyDepth, 0.0f}, Claws());
   auto* stranger = Make<switch_test::RecordingTarget>("stranger");
   crawdaddy->OnCollision(0, sub->GetNode(), nullptr);
   EXPECT_EQ(Hits("bump"), 0);
