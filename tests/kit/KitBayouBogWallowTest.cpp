@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <string>
 
 #include "foundation/Strings.h"
@@ -30,7 +29,6 @@
 #include "objects/CameraManager.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
-#include "world/CollisionQueries.h"
 #include "player/TaddoMain.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
@@ -403,14 +401,13 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   if (HasFatalFailure()) return;
 
   // Down in the lair in front of the crawdaddy: it comes for the sub and claws it.
-  // (The claw's cost is the damage table's; the sub takes the hit in its damage state.)
   const int32_t healthBefore = hero->health;
   sub->SetWorldPosition(Vector3(19.8f, -3.0f, 25.0f));
   sub->velocity = Vector3();
   ASSERT_TRUE(kit.StepUntil([&] { return subMain->state == ShrimpSubMain::kStateDamaged; }, 900))
       << "never clawed; crawdaddy state " << crawdaddy->state;
   EXPECT_EQ(crawdaddy->state, CrawdaddyMain::kStateAttack);
-  EXPECT_LE(hero->health, healthBefore);
+  EXPECT_LT(hero->health, healthBefore) << "the claw costs the hero's health";
   ASSERT_TRUE(kit.StepUntil([&] { return subMain->state == ShrimpSubMain::kStateDriving; }, 300));
 
   // Rammed head on at the door's height, the lowered trap's door opens and it watches.
@@ -420,22 +417,10 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   sub->velocity = Vector3();
   crawdaddyNode->SetWorldPosition(Vector3(22.0f, -3.0f, 28.0f));
   ASSERT_TRUE(kit.Step());
-  // Whether the door collides where its bone hangs it, across the sub's way.
-  RefHandle<CollisionHit> probe = CollisionHit::Acquire();
-  Collide(probe, ramFrom, ramFrom + Vector3(0.0f, 0.0f, 3.0f), 0.0f, sub, 0);
-  if (probe->IsHit() && probe->node == kit.FindCritter("crawdadtrap")) {
-    Press(0, 255);
-    ASSERT_TRUE(kit.StepUntil([&] { return trap->state == CrawdadTrapMain::kStateDoorOpening; }, 240))
-        << "no ram: the sub is at z " << sub->GetWorldPosition().z;
-    Press(0);
-  } else {
-    // The trap's model puts its door's collision below the cage, out of the sub's reach:
-    // the ram is delivered as the collision query would deliver it.
-    std::cout << "NOTE: the crawdad trap's door does not collide at its bone; ram sent directly\n";
-    CollisionHit ram;
-    ram.flags = CrawdadTrapMain::kRamFlag;
-    trap->OnCollidedBy(0, sub, &ram);
-  }
+  Press(0, 255);
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == CrawdadTrapMain::kStateDoorOpening; }, 240))
+      << "no ram: the sub is at z " << sub->GetWorldPosition().z;
+  Press(0);
   ASSERT_TRUE(kit.StepUntil([&] { return trap->state == CrawdadTrapMain::kStateWatching; }, 240));
 
   // Backed off beyond the trap's reach, with the crawdaddy coming at it through the cage:
