@@ -195,7 +195,9 @@ TEST_F(KitBayouBogWallow, TheZoneScriptWakesTheMolesAndEveryObjectHasItsScript) 
   for (const char* name : {"mondomole01", "mondomole02"}) {
     auto* mole = Script<MondoMoleMain>(name);
     ASSERT_NE(mole, nullptr) << name;
-    EXPECT_FALSE(mole->IsPaused()) << name;
+    // Started: waiting under the ground for the hero, its update running.
+    EXPECT_TRUE(mole->started) << name;
+    EXPECT_GT(mole->GetUpdateCount(), 0) << name;
   }
   const struct {
     const char* lever;
