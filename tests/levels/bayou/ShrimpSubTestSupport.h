@@ -35,10 +35,18 @@ inline bool SubFinite(const Quaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
+// The hero's own script at the bottom of his stack, as in the game: the climbs kill
+// themselves when done, which must not empty his stack.
+class SubHeroBaseScript : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+};
+
 class SubFixture : public switch_test::SwitchFixture {
  protected:
   void SetUp() override {
     SwitchFixture::SetUp();
+    hero->AttachScript(new SubHeroBaseScript(hero));
     for (float* row : Rows()) saved_.push_back(*row);
     Globals& g = GetGlobals();
     g.shrimpsubAccel = 32.0f;

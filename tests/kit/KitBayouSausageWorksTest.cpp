@@ -1,0 +1,172 @@
+// The sausage works played from our data: a new game loaded into the zone, the real hero,
+// his camera and the HUD, driven by the pad.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/LevelManager.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "levels/bayou/BayouLevelMain.h"
+#include "levels/bayou/sausageworks/SausageCritterMain.h"
+#include "levels/bayou/sausageworks/SausageGrinderMain.h"
+#include "levels/bayou/sausageworks/SausageWorksHud.h"
+#include "levels/bayou/sausageworks/SausageWorksIdle.h"
+#include "objects/CarriedObject.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoCam.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
+#include "scene/TorvaSceneNode.h"
+
+namespace {
+
+class KitBayouSausageWorks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    Refind();
+  }
+
+  void Refind() {
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    Critter* grinderNode = kit.FindCritter("sausagegrinder");
+    ASSERT_NE(grinderNode, nullptr);
+    grinder = dynamic_cast<SausageGrinderMain*>(grinderNode->GetScript());
+    ASSERT_NE(grinder, nullptr);
+  }
+
+  void Stick(int16_t y) {
+    platform::GamePadState state;
+    state.thumbLY = y;
+    kit.Pad(0, state);
+  }
+
+  std::string HeroTop() const {
+    const std::vector<std::string> stack = kit.ScriptStack(*hero);
+    return stack.empty() ? std::string() : stack.back();
+  }
+
+  int HudCount() const {
+    int count = 0;
+    for (TorvaSceneNode* child : TorvaEngine::Instance()->GetSceneManager()->GetRoot()->GetChildren()) {
+      count += dynamic_cast<SausageWorksHud*>(child) != nullptr && child->IsAlive() ? 1 : 0;
+    }
+    return count;
+  }
+
+  // The hero, carrying the critter, put just south of the funnel facing it.
+  void CarryToTheFunnel(const std::string& critterName) {
+    auto* critter = dynamic_cast<CarriedObject*>(kit.FindCritter(critterName));
+    ASSERT_NE(critter, nullptr);
+    hero->PickUpObject(critter);
+    ASSERT_TRUE(kit.Step(5));
+    ASSERT_EQ(hero->carriedObject.Get(), critter);
+    hero->SetWorldPosition(Vector3(2.7f, 0.0f, 2.3f));
+    hero->SetRotation(Quaternion());
+    ASSERT_TRUE(kit.Step());
+    // His camera behind him, so the stick's forward is his.
+    auto* camera = dynamic_cast<TaddoCam*>(kit.FindCamera("taddocam"));
+    ASSERT_NE(camera, nullptr);
+    camera->ResetBehindTaddo(true);
+    ASSERT_TRUE(kit.Step());
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+  SausageGrinderMain* grinder = nullptr;
+};
+
+TEST_F(KitBayouSausageWorks, TheWorksObjectsStandWhereTheLayoutSaysWithTheirScripts) {
+  struct Placed {
+    const char* name;
+    const char* script;  // the top script's class; empty for a plain prop
+    float x, z;
+  };
+  const Placed placed[] = {
+      {"sausagegrinder", "sausagegrindermain", 2.7f, 2.65f},
+      {"sasuagegrindernose", "", 2.7f, 3.0f},
+      {"sausagecatcher", "", 2.7f, 7.7f},
+      {"beaver01", "beavermain", 7.5f, 3.5f},
+      {"beaver02", "beavermain", 8.0f, 1.5f},
+      {"mouse01", "mousemain", 5.0f, 4.0f},
+      {"mouse02", "mousemain", 9.0f, 4.0f},
+      {"raccoon01", "raccoonmain", 10.0f, 7.5f},
+      {"raccoon02", "raccoonmain", 4.0f, 1.5f},
+  };
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.name);
+    Critter* critter = kit.FindCritter(p.name);
+    ASSERT_NE(critter, nullptr);
+    if (p.script[0] != '\0') {
+      const std::vector<std::string> stack = kit.ScriptStack(*critter);
+      ASSERT_FALSE(stack.empty());
+      EXPECT_EQ(stack.back(), p.script);
+    }
+    // Critters may have scurried a little since the load.
+    EXPECT_NEAR(critter->GetWorldPosition().x, p.x, 0.5f);
+    EXPECT_NEAR(critter->GetWorldPosition().z, p.z, 0.5f);
+  }
+  EXPECT_NE(kit.FindLocator("locator_taddoFinished"), nullptr);
+  for (const char* camera : {"camera_sausagegrinder", "camera_sausagemaker", "camera_sausagepress",
+                             "camera_sausageCatcher", "camera_ConveyorA", "camera_conveyorh"}) {
+    EXPECT_NE(kit.FindCamera(camera), nullptr) << camera;
+  }
+  EXPECT_NE(kit.FindNode("grinderFunnel"), nullptr);
+  // The grinder found its nose, and the counters are up with the hint spoken.
+  EXPECT_NE(grinder->nose.Get(), nullptr);
+  EXPECT_FALSE(grinder->virginTaddo);
+  EXPECT_EQ(HudCount(), 1);
+  EXPECT_TRUE(IsSausageWorksIdle());
+}
+
+TEST_F(KitBayouSausageWorks, TheHeroCarriesABeaverIntoTheFunnelAndIsFlungOut) {
+  kit.LogMessages(true);
+  CarryToTheFunnel("beaver01");
+  Stick(20000);
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroTop() == "taddospitfromgrinder"; }, 600))
+      << "never reached the funnel: " << HeroTop() << " at " << hero->GetWorldPosition().x << " "
+      << hero->GetWorldPosition().y << " " << hero->GetWorldPosition().z;
+  Stick(0);
+  EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+  EXPECT_FALSE(hero->controlEnabled);
+  bool delivered = false;
+  for (const KitMessage& message : kit.Messages()) {
+    delivered = delivered || (message.receiver == "sausagegrinder" && message.number == 20 && !message.timed);
+  }
+  EXPECT_TRUE(delivered);
+  // Flung up and off to a side; the grinder's sequence holds him where he is until it ends.
+  EXPECT_NEAR(hero->velocity.y, 4.0f, 0.2f);
+  EXPECT_NEAR(std::hypot(hero->velocity.x, hero->velocity.z), 2.0f, 0.05f);
+
+  // The first critter of the save: its own sequence, its grind and a ball of goo.
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateFirstSequence; }, 10));
+  EXPECT_FALSE(IsSausageWorksIdle());
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(ToLower(kit.CurrentCamera()->GetName()), "camera_sausagegrinder");
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateFirstGrind; }, 180))
+      << "the critter did not fall back into the funnel";
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateGooInFlight; }, 300));
+  EXPECT_TRUE(grinder->firstCritter);
+  // Whatever the ball meets, the grinder and the hero come back.
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateIdle; }, 600));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddomain"; }, 300)) << HeroTop();
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_TRUE(IsSausageWorksIdle());
+  // The beaver was sent home.
+  const Vector3 beaver = kit.FindCritter("beaver01")->GetWorldPosition();
+  EXPECT_NEAR(beaver.x, 7.5f, 0.5f);
+  EXPECT_NEAR(beaver.z, 3.5f, 0.5f);
+}
+
+}  // namespace
