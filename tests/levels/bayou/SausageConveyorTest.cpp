@@ -13,14 +13,17 @@ namespace {
 
 
 class SausageConveyor : public sausage_test::SausageWorksFixture {
+ public:
+  // Public so a table of cases can point at it from a test's own class.
+  template <class Script, class Node>
+  SausageConveyorMain* MakeBelt(const std::string& name) {
+    return MakeOn<Script, Node>(name);
+  }
+
  protected:
   float BeltSpeed(SausageConveyorMain* line) { return dynamic_cast<SausageConveyorBelt*>(line->GetNode())->beltSpeed; }
   float Scroll(SausageConveyorMain* line, int axis) {
     return dynamic_cast<GatorNode*>(line->GetNode())->GetUVScrollScale(axis);
-  }
-  template <class Script, class Node>
-  SausageConveyorMain* MakeBelt(const std::string& name) {
-    return MakeOn<Script, Node>(name);
   }
   float Query(SausageConveyorMain* line) {
     float speed = 99.0f;
