@@ -337,7 +337,10 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
     if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
     SweepBoneTrees(q, i, models[i], r);
   }
-  if (mover != nullptr) SweepOtherNodes(q, lists, r);
+  // A sweep that goes nowhere meets none of the other nodes: their swept tests find no
+  // contact without motion, so neither the grid nor their filters need asking.
+  const bool still = start.x == end.x && start.y == end.y && start.z == end.z;
+  if (mover != nullptr && !still) SweepOtherNodes(q, lists, r);
 
   TorvaSceneNode* hitNode = r->node;
   if (mover != nullptr && mover->IsAlive() && hitNode != nullptr && hitNode->IsAlive()) {
