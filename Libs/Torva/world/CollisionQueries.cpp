@@ -77,7 +77,9 @@ struct Query {
   Vector3 b;
   float radius = 0.0f;
   TorvaSceneNode* mover = nullptr;
-  CollidableNode* moverCollidable = nullptr;
+  // The mover as a collidable node, looked up at the first contact that needs it.
+  mutable CollidableNode* moverCollidable = nullptr;
+  mutable bool moverLookedUp = false;
   uint32_t flags = 0;
   uint32_t skipMask = 0;
   int32_t kind = 0;
@@ -121,7 +123,7 @@ std::vector<ModelPlacement> placementsByModel;
 uint64_t placementGeneration = 0;
 
 template <typename T>
-bool SameBits(const T& a, const T& b) {
+bool SamePlacementBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
@@ -130,11 +132,11 @@ ModelPlacement& PlaceModel(size_t index, const CollidableNode* node, const Quate
                            const Vector3* previousPosition) {
   if (placementsByModel.size() <= index) placementsByModel.resize(index + 1);
   ModelPlacement& place = placementsByModel[index];
-  bool changed = place.generation == 0 || place.node != node || !SameBits(place.rotation, rotation) ||
-                 !SameBits(place.origin, origin);
+  bool changed = place.generation == 0 || place.node != node || !SamePlacementBits(place.rotation, rotation) ||
+                 !SamePlacementBits(place.origin, origin);
   if (previousRotation != nullptr) {
-    changed = changed || !place.previousKnown || !SameBits(place.previousRotation, *previousRotation) ||
-              !SameBits(place.previousPosition, *previousPosition);
+    changed = changed || !place.previousKnown || !SamePlacementBits(place.previousRotation, *previousRotation) ||
+              !SamePlacementBits(place.previousPosition, *previousPosition);
   }
   if (!changed) return place;
   if (place.node != node) place.previousKnown = false;
@@ -155,7 +157,7 @@ ModelPlacement& PlaceModel(size_t index, const CollidableNode* node, const Quate
 BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const Matrix4& pose, const Matrix4* previousPose) {
   if (place.bones.size() <= bone) place.bones.resize(bone + 1);
   BonePlacement& b = place.bones[bone];
-  if (b.generation != place.generation || !SameBits(b.pose, pose)) {
+  if (b.generation != place.generation || !SamePlacementBits(b.pose, pose)) {
     b.generation = place.generation;
     b.pose = pose;
     Matrix4::Multiply(pose, place.current, b.mc);
@@ -163,7 +165,7 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const Matrix4& po
     b.previousKnown = false;
     b.turnKnown = false;
   }
-  if (previousPose != nullptr && (!b.previousKnown || !SameBits(b.previousPose, *previousPose))) {
+  if (previousPose != nullptr && (!b.previousKnown || !SamePlacementBits(b.previousPose, *previousPose))) {
     b.previousKnown = true;
     b.previousPose = *previousPose;
     Matrix4::Multiply(*previousPose, place.previous, b.mp);
@@ -223,6 +225,7 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry,
       bEnd = b.mcInverse.TransformPoint(q.b);
     }
 
+    if (!tree->SweepMayMeet(a, bEnd, q.radius)) continue;
     RefHandle<CollisionHit> hit = Trace(*tree, a, bEnd, q.radius, q.skipMask);
     if (hit->flags == 0 || !(hit->fraction < result->fraction)) continue;
     const Matrix4& mc = b.mc;
@@ -251,6 +254,10 @@ void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   RefHandle<CollisionHit> hit;
   node->Intersect(hit, q.a, q.b, q.radius);
   if (!hit || !hit->IsHit() || !(hit->fraction < result->fraction)) return;
+  if (!q.moverLookedUp) {
+    q.moverCollidable = dynamic_cast<CollidableNode*>(q.mover);
+    q.moverLookedUp = true;
+  }
   const bool stops = q.moverCollidable == nullptr || q.moverCollidable->ShouldCollideWith(node, q.kind == 0);
   if (stops) {
     result = std::move(hit);
@@ -308,7 +315,6 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
   q.b = end;
   q.radius = radius;
   q.mover = mover;
-  q.moverCollidable = dynamic_cast<CollidableNode*>(mover);
   q.flags = flags;
   q.skipMask = SkipMaskFor(flags);
   q.kind = end.y == start.y ? 0 : 1;
