@@ -318,7 +318,9 @@ TEST(CollisionBsp, SweepMayMeetHoldsWhereverATraceHits) {
       // Endpoints this close to a face count as lying on it.
       {"segment ending just short of a face", {-3, 0.2f, 0.1f}, {-1.005f, 0.2f, 0.1f}, 0.0f, true},
       {"sphere ending within its radius", {-3, 0, 0}, {-1.4f, 0, 0}, 0.5f, true},
-      {"not a number", {nan, 0, 0}, {-5, 0, 0}, 0.5f, true},
+      {"start not a number", {nan, 0, 0}, {-5, 0, 0}, 0.5f, true},
+      {"end not a number", {-5, 0, 0}, {-6, nan, 0}, 0.5f, true},
+      {"radius not a number", {-5, 0, 0}, {-6, 0, 0}, nan, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

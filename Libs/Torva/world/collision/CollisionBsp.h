@@ -89,6 +89,8 @@ class CollisionBsp {
   // corner that is not finite.
   Vector3 boundsMin_;
   Vector3 boundsMax_;
+  // The largest magnitude of any of the box's coordinates.
+  float boundsScale_ = 0.0f;
   bool boundsKnown_ = false;
   bool loaded_ = false;
 };
