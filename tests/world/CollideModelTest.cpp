@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "CollideTestSupport.h"
 
@@ -167,6 +168,54 @@ TEST_F(CollideModel, VerticalCapsuleMeetsAPlatformWhereItWas) {
   ASSERT_TRUE(hit->IsHit());
   EXPECT_NEAR(hit->fraction, 0.75f, 1e-5f);
   ExpectNear(hit->displacement, {0, 1, 0});
+}
+
+// Queries keep a platform's matrices between them; whatever changes between two queries
+// of one frame must be met as it is now. A segment straight down through (0.5, ., 0.5);
+// the platform stands at (0, 1, 0), where it stood last frame.
+TEST_F(CollideModel, APlatformChangedBetweenQueriesIsMetAsItIsNow) {
+  struct Case {
+    const char* what;
+    std::function<void(BoneTreeNode&)> change;
+    float fraction;
+    Vector3 displacement;
+    float planeD;
+  };
+  const Matrix4 up = Matrix4::FromTranslation({0, 0.5f, 0});
+  const Quaternion turn = Quaternion::FromAxisAngle({0, 1, 0}, 0.5f);
+  const Vector3 contact(0.5f, 0, 0.5f);
+  const Case cases[] = {
+      {"nothing", [](BoneTreeNode&) {}, 0.4f, {0, 0, 0}, -1.0f},
+      {"node moved", [](BoneTreeNode& n) { n.SetPosition({0, 2, 0}); }, 0.4f, {0, 1, 0}, -2.0f},
+      {"node turned", [&](BoneTreeNode& n) { n.SetRotation(turn); }, 0.4f, turn.Rotate(contact) - contact, -1.0f},
+      {"last frame's place moved", [](BoneTreeNode& n) { n.previousPosition = {0, 0, 0}; }, 0.5f, {0, 1, 0},
+       -1.0f},
+      {"bone posed", [&](BoneTreeNode& n) { n.poses = {up}; }, 0.4f, {0, 0.5f, 0}, -1.5f},
+      {"last frame's pose", [&](BoneTreeNode& n) { n.previousPoses = {up}; }, 0.35f, {0, -0.5f, 0}, -1.0f},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoneTreeNode* model = AddModel("platform", {0, 1, 0}, &floor);
+    model->movingPlatform = true;
+    model->previousPoses = {Matrix4()};
+    const uint32_t flags = kCollideMovingPlatforms | kCollidePreviousEnd;
+    RefHandle<CollisionHit> hit;
+    ASSERT_TRUE(Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, flags)->IsHit());
+    EXPECT_NEAR(hit->fraction, 0.4f, 1e-5f);
+    c.change(*model);
+    Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, flags);
+    ASSERT_TRUE(hit->IsHit());
+    EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
+    ExpectNear(hit->displacement, c.displacement);
+    EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
+    // And a plain sweep of the same node, which keeps no previous placement, sees it now too.
+    Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, 0);
+    ASSERT_TRUE(hit->IsHit());
+    EXPECT_FALSE(hit->moving);
+    EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
+    model->DeleteNow();
+  }
 }
 
 }  // namespace

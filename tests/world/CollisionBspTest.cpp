@@ -270,6 +270,66 @@ TEST(CollisionBsp, SphereEdgeContactCountsNearACornerOnly) {
   }
 }
 
+// The box test that lets callers skip a trace: wherever a trace meets something the test
+// must say it may; far off it says not.
+TEST(CollisionBsp, SweepMayMeetHoldsWhereverATraceHits) {
+  BspBuilder builder;
+  AddCube(builder);
+  const CollisionBsp cube = LoadTree(builder);
+  const Vector3 directions[] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},           {0, -1, 0},           {0, 0, 1},
+                                {0, 0, -1}, {1, 1, 0},  {-0.6f, 0.3f, 0.7f}, {0.2f, -0.9f, -0.4f}, {0, 0, 0}};
+  int hits = 0;
+  int skipped = 0;
+  for (const float radius : {0.0f, 0.3f, 1.0f}) {
+    const float span = 1.6f + radius;
+    for (float x = -span; x <= span; x += 0.23f) {
+      for (float y = -span; y <= span; y += 0.23f) {
+        for (float z = -span; z <= span; z += 0.23f) {
+          const Vector3 a(x, y, z);
+          for (const Vector3& d : directions) {
+            const Vector3 b = a + d * 0.35f;
+            const bool hit = radius == 0.0f ? cube.TraceSegment(a, b, 0)->IsHit()
+                                            : cube.TraceSphere(a, b, radius, 0)->IsHit();
+            const bool may = cube.SweepMayMeet(a, b, radius);
+            if (hit) ++hits;
+            if (!may) ++skipped;
+            if (hit && !may) {
+              ADD_FAILURE() << "radius " << radius << " from " << x << "," << y << "," << z;
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_GT(skipped, 0);
+
+  struct Case {
+    const char* what;
+    Vector3 a, b;
+    float radius;
+    bool may;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"far off", {10, 10, 10}, {11, 10, 10}, 0.5f, false},
+      {"beside the cube, short of its reach", {-3, 0, 0}, {-2.5f, 0, 0}, 0.5f, false},
+      // Endpoints this close to a face count as lying on it.
+      {"segment ending just short of a face", {-3, 0.2f, 0.1f}, {-1.005f, 0.2f, 0.1f}, 0.0f, true},
+      {"sphere ending within its radius", {-3, 0, 0}, {-1.4f, 0, 0}, 0.5f, true},
+      {"start not a number", {nan, 0, 0}, {-5, 0, 0}, 0.5f, true},
+      {"end not a number", {-5, 0, 0}, {-6, nan, 0}, 0.5f, true},
+      {"radius not a number", {-5, 0, 0}, {-6, 0, 0}, nan, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cube.SweepMayMeet(c.a, c.b, c.radius), c.may);
+  }
+  // A tree without triangles is never skipped: its traces answer for themselves.
+  EXPECT_TRUE(CollisionBsp().SweepMayMeet({0, 0, 0}, {1, 0, 0}, 0.5f));
+}
+
 TEST(CollisionBsp, EmptyOrUnloadedTreeReportsNothing) {
   BspBuilder builder;
   const std::vector<uint8_t> headerOnly = builder.Build().Serialize();

@@ -23,7 +23,7 @@ class CollidableNode : public TorvaSceneNode {
   explicit CollidableNode(int32_t kind);
 
   // The node's own swept test of a sphere of radius from start to end; a nothing-hit
-  // when it is missed.
+  // when it is missed, and always when start is end (queries rely on that to skip it).
   virtual void Intersect(RefHandle<CollisionHit>& hit, const Vector3& start, const Vector3& end,
                          float radius);
   // Asked of a candidate node: false makes the query ignore it for this mover.

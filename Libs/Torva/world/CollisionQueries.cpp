@@ -1,6 +1,7 @@
 #include "world/CollisionQueries.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -76,7 +77,9 @@ struct Query {
   Vector3 b;
   float radius = 0.0f;
   TorvaSceneNode* mover = nullptr;
-  CollidableNode* moverCollidable = nullptr;
+  // The mover as a collidable node, looked up at the first contact that needs it.
+  mutable CollidableNode* moverCollidable = nullptr;
+  mutable bool moverLookedUp = false;
   uint32_t flags = 0;
   uint32_t skipMask = 0;
   int32_t kind = 0;
@@ -84,7 +87,107 @@ struct Query {
   float reach = 0.0f;
 };
 
-void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<CollisionHit>& result) {
+// A model's bone-tree placements, kept from query to query: every mover near a platform
+// sweeps it several times a frame, and its matrices change only when what they are made
+// of does. Each input is compared bit for bit, so a kept matrix is the one that would be
+// worked out again.
+struct BonePlacement {
+  uint64_t generation = 0;
+  Matrix4 pose;
+  Matrix4 mc;
+  Matrix4 mcInverse;
+  bool previousKnown = false;
+  Matrix4 previousPose;
+  Matrix4 mp;
+  Matrix4 mpInverse;
+  bool turnKnown = false;
+  Quaternion turn;
+};
+
+struct ModelPlacement {
+  const CollidableNode* node = nullptr;
+  uint64_t generation = 0;
+  Quaternion rotation;
+  Vector3 origin;
+  Matrix4 current;
+  bool previousKnown = false;
+  Quaternion previousRotation;
+  Vector3 previousPosition;
+  Matrix4 previous;
+  std::vector<BonePlacement> bones;
+};
+
+// By the model list's index; an index that now holds another node starts afresh.
+std::vector<ModelPlacement> placementsByModel;
+// Every change of a model's placement takes a new number, so no bone of it matches.
+uint64_t placementGeneration = 0;
+
+template <typename T>
+bool SamePlacementBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+ModelPlacement& PlaceModel(size_t index, const CollidableNode* node, const Quaternion& rotation,
+                           const Vector3& origin, const Quaternion* previousRotation,
+                           const Vector3* previousPosition) {
+  if (placementsByModel.size() <= index) placementsByModel.resize(index + 1);
+  ModelPlacement& place = placementsByModel[index];
+  bool changed = place.generation == 0 || place.node != node || !SamePlacementBits(place.rotation, rotation) ||
+                 !SamePlacementBits(place.origin, origin);
+  if (previousRotation != nullptr) {
+    changed = changed || !place.previousKnown || !SamePlacementBits(place.previousRotation, *previousRotation) ||
+              !SamePlacementBits(place.previousPosition, *previousPosition);
+  }
+  if (!changed) return place;
+  if (place.node != node) place.previousKnown = false;
+  place.node = node;
+  place.generation = ++placementGeneration;
+  place.rotation = rotation;
+  place.origin = origin;
+  place.current = PlacementMatrix(rotation, origin);
+  if (previousRotation != nullptr) {
+    place.previousKnown = true;
+    place.previousRotation = *previousRotation;
+    place.previousPosition = *previousPosition;
+    place.previous = PlacementMatrix(*previousRotation, *previousPosition);
+  }
+  return place;
+}
+
+BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const Matrix4& pose, const Matrix4* previousPose) {
+  if (place.bones.size() <= bone) place.bones.resize(bone + 1);
+  BonePlacement& b = place.bones[bone];
+  if (b.generation != place.generation || !SamePlacementBits(b.pose, pose)) {
+    b.generation = place.generation;
+    b.pose = pose;
+    Matrix4::Multiply(pose, place.current, b.mc);
+    b.mcInverse = RigidInverse(b.mc);
+    b.previousKnown = false;
+    b.turnKnown = false;
+  }
+  if (previousPose != nullptr && (!b.previousKnown || !SamePlacementBits(b.previousPose, *previousPose))) {
+    b.previousKnown = true;
+    b.previousPose = *previousPose;
+    Matrix4::Multiply(*previousPose, place.previous, b.mp);
+    b.mpInverse = RigidInverse(b.mp);
+    b.turnKnown = false;
+  }
+  return b;
+}
+
+// The bone's turn from the previous placement to the current one, through Euler angles.
+const Quaternion& BoneTurn(BonePlacement& b) {
+  if (!b.turnKnown) {
+    Matrix4 turn;
+    Matrix4::Multiply(b.mpInverse, b.mc, turn);
+    const Vector3 euler = turn.ToEulerAngles();
+    b.turn = Quaternion::FromEulerAngles(euler.x, euler.y, euler.z);
+    b.turnKnown = true;
+  }
+  return b.turn;
+}
+
+void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry, RefHandle<CollisionHit>& result) {
   CollidableNode* node = entry.node;
   CollidableLists::EnsureModelSphere(entry);
   // The trees sit on the model as drawn: the scene node's own placement, without the
@@ -95,14 +198,13 @@ void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<Col
   const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && node->IsMovingPlatform();
   if (!platform && (q.flags & kCollideSkipModels) != 0) return;
 
-  const Matrix4 current = PlacementMatrix(node->GetWorldRotation(), nodeOrigin);
-  Matrix4 previous;
-  if (platform) {
-    Quaternion rotation;
-    Vector3 position;
-    node->GetPreviousTransform(rotation, position);
-    previous = PlacementMatrix(rotation, position);
-  }
+  const Quaternion nodeRotation = node->GetWorldRotation();
+  Quaternion previousRotation;
+  Vector3 previousPosition;
+  if (platform) node->GetPreviousTransform(previousRotation, previousPosition);
+  // No query runs between here and the end of the loop, so the placement stays put.
+  ModelPlacement& place = PlaceModel(index, node, nodeRotation, nodeOrigin, platform ? &previousRotation : nullptr,
+                                     platform ? &previousPosition : nullptr);
 
   const uint32_t bones = node->GetCollisionBoneCount();
   for (uint32_t j = 0; j < bones; ++j) {
@@ -110,27 +212,23 @@ void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<Col
     if (tree == nullptr) continue;
     Matrix4 pose;
     node->GetBonePoseMatrix(j, pose);
-    Matrix4 mc;
-    Matrix4::Multiply(pose, current, mc);
-    const Matrix4 mcInverse = RigidInverse(mc);
-    Matrix4 mp;
-    Matrix4 mpInverse;
+    Matrix4 previousPose;
+    if (platform && !node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
+    BonePlacement& b = PlaceBone(place, j, pose, platform ? &previousPose : nullptr);
     Vector3 a;
-    Vector3 b;
+    Vector3 bEnd;
     if (platform) {
-      Matrix4 previousPose;
-      if (!node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
-      Matrix4::Multiply(previousPose, previous, mp);
-      mpInverse = RigidInverse(mp);
-      a = mpInverse.TransformPoint(q.a);
-      b = (q.flags & kCollidePreviousEnd) != 0 ? mpInverse.TransformPoint(q.b) : mcInverse.TransformPoint(q.b);
+      a = b.mpInverse.TransformPoint(q.a);
+      bEnd = (q.flags & kCollidePreviousEnd) != 0 ? b.mpInverse.TransformPoint(q.b) : b.mcInverse.TransformPoint(q.b);
     } else {
-      a = mcInverse.TransformPoint(q.a);
-      b = mcInverse.TransformPoint(q.b);
+      a = b.mcInverse.TransformPoint(q.a);
+      bEnd = b.mcInverse.TransformPoint(q.b);
     }
 
-    RefHandle<CollisionHit> hit = Trace(*tree, a, b, q.radius, q.skipMask);
+    if (!tree->SweepMayMeet(a, bEnd, q.radius)) continue;
+    RefHandle<CollisionHit> hit = Trace(*tree, a, bEnd, q.radius, q.skipMask);
     if (hit->flags == 0 || !(hit->fraction < result->fraction)) continue;
+    const Matrix4& mc = b.mc;
     hit->node = node;
     hit->bone = static_cast<uint8_t>(j);
     const Vector4 local = hit->plane;
@@ -140,12 +238,9 @@ void SweepBoneTrees(const Query& q, CollidableLists::Entry& entry, RefHandle<Col
     hit->plane = Vector4(normal, local.w - normal.Dot(origin));
     hit->moving = platform;
     if (platform) {
-      const Vector3 contact = a + (b - a) * hit->fraction;
-      hit->displacement = mc.TransformPoint(contact) - mp.TransformPoint(contact);
-      Matrix4 turn;
-      Matrix4::Multiply(mpInverse, mc, turn);
-      const Vector3 euler = turn.ToEulerAngles();
-      hit->rotation = Quaternion::FromEulerAngles(euler.x, euler.y, euler.z);
+      const Vector3 contact = a + (bEnd - a) * hit->fraction;
+      hit->displacement = mc.TransformPoint(contact) - b.mp.TransformPoint(contact);
+      hit->rotation = BoneTurn(b);
     }
     result = std::move(hit);
   }
@@ -159,6 +254,10 @@ void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   RefHandle<CollisionHit> hit;
   node->Intersect(hit, q.a, q.b, q.radius);
   if (!hit || !hit->IsHit() || !(hit->fraction < result->fraction)) return;
+  if (!q.moverLookedUp) {
+    q.moverCollidable = dynamic_cast<CollidableNode*>(q.mover);
+    q.moverLookedUp = true;
+  }
   const bool stops = q.moverCollidable == nullptr || q.moverCollidable->ShouldCollideWith(node, q.kind == 0);
   if (stops) {
     result = std::move(hit);
@@ -216,7 +315,6 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
   q.b = end;
   q.radius = radius;
   q.mover = mover;
-  q.moverCollidable = dynamic_cast<CollidableNode*>(mover);
   q.flags = flags;
   q.skipMask = SkipMaskFor(flags);
   q.kind = end.y == start.y ? 0 : 1;
@@ -243,9 +341,12 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
   for (size_t i = 0; i < models.size(); ++i) {
     CollidableNode* node = models[i].node;
     if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
-    SweepBoneTrees(q, models[i], r);
+    SweepBoneTrees(q, i, models[i], r);
   }
-  if (mover != nullptr) SweepOtherNodes(q, lists, r);
+  // A sweep that goes nowhere meets none of the other nodes: their swept tests find no
+  // contact without motion, so neither the grid nor their filters need asking.
+  const bool still = start.x == end.x && start.y == end.y && start.z == end.z;
+  if (mover != nullptr && !still) SweepOtherNodes(q, lists, r);
 
   TorvaSceneNode* hitNode = r->node;
   if (mover != nullptr && mover->IsAlive() && hitNode != nullptr && hitNode->IsAlive()) {

@@ -154,6 +154,23 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
     }
     triangles_[i].flags = ReadU32(p + 16);
   }
+  boundsKnown_ = triangleCount > 0;
+  if (boundsKnown_) {
+    boundsMin_ = triangles_[0].corners[0];
+    boundsMax_ = boundsMin_;
+  }
+  for (uint64_t i = 0; i < triangleCount && boundsKnown_; ++i) {
+    for (const Vector3& c : triangles_[i].corners) {
+      if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+        boundsKnown_ = false;
+        break;
+      }
+      boundsMin_ = Vector3(std::min(boundsMin_.x, c.x), std::min(boundsMin_.y, c.y), std::min(boundsMin_.z, c.z));
+      boundsMax_ = Vector3(std::max(boundsMax_.x, c.x), std::max(boundsMax_.y, c.y), std::max(boundsMax_.z, c.z));
+    }
+  }
+  boundsScale_ = std::max({std::fabs(boundsMin_.x), std::fabs(boundsMin_.y), std::fabs(boundsMin_.z),
+                           std::fabs(boundsMax_.x), std::fabs(boundsMax_.y), std::fabs(boundsMax_.z)});
 
   edgePlanes_.resize(triangleCount * 3);
   for (uint64_t i = 0; i < triangleCount; ++i) {
@@ -491,6 +508,21 @@ bool CollisionBsp::SweepTriangles(const Node& node, const Vector3& a, const Vect
   result.flags = bestFlags;
   result.fraction = bestTime;
   return true;
+}
+
+bool CollisionBsp::SweepMayMeet(const Vector3& a, const Vector3& b, float radius) const {
+  if (!loaded_ || !boundsKnown_) return true;
+  // A sweep from or to no place is never skipped (a sum of huge values counts too).
+  if (!std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z + radius)) return true;
+  float scale = boundsScale_;
+  for (const float v : {a.x, a.y, a.z, b.x, b.y, b.z}) scale = std::max(scale, std::fabs(v));
+  // Wider than any slack the traces allow past a triangle: the segment epsilon, the
+  // corner slack on the radius and the rounding of the distances.
+  const float reach = std::fabs(radius) * 1.25f + 4.0f * kSegmentEpsilon + 1e-3f * scale;
+  const bool clear = std::max(a.x, b.x) + reach < boundsMin_.x || std::min(a.x, b.x) - reach > boundsMax_.x ||
+                     std::max(a.y, b.y) + reach < boundsMin_.y || std::min(a.y, b.y) - reach > boundsMax_.y ||
+                     std::max(a.z, b.z) + reach < boundsMin_.z || std::min(a.z, b.z) - reach > boundsMax_.z;
+  return !clear;
 }
 
 RefHandle<CollisionHit> CollisionBsp::TraceSphere(const Vector3& a, const Vector3& b, float radius,

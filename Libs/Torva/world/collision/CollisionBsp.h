@@ -33,6 +33,10 @@ class CollisionBsp {
   // Nearest contact of a sphere of the given radius swept from a to b.
   RefHandle<CollisionHit> TraceSphere(const Vector3& a, const Vector3& b, float radius,
                                       uint32_t skipMask) const;
+  // False only when a sphere of the given radius (0 for a segment) swept from a to b
+  // stays well clear of the box round every triangle, so that a trace would meet
+  // nothing; lets a caller skip a trace and its pooled hit.
+  bool SweepMayMeet(const Vector3& a, const Vector3& b, float radius) const;
 
  private:
   struct Triangle {
@@ -81,5 +85,12 @@ class CollisionBsp {
   std::vector<Node> nodes_;
   // Nodes on the longest root-to-leaf path: the most frames a trace can stack.
   size_t maxDepth_ = 0;
+  // The box round every triangle corner; unknown for a tree without triangles or with a
+  // corner that is not finite.
+  Vector3 boundsMin_;
+  Vector3 boundsMax_;
+  // The largest magnitude of any of the box's coordinates.
+  float boundsScale_ = 0.0f;
+  bool boundsKnown_ = false;
   bool loaded_ = false;
 };
