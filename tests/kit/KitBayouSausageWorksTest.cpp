@@ -169,4 +169,30 @@ TEST_F(KitBayouSausageWorks, TheHeroCarriesABeaverIntoTheFunnelAndIsFlungOut) {
   EXPECT_NEAR(beaver.z, 3.5f, 0.5f);
 }
 
+TEST_F(KitBayouSausageWorks, SavedMidSequenceAndContinuedTheWorksAreIdleAndTheGrinderRemembers) {
+  CarryToTheFunnel("beaver01");
+  Stick(20000);
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroTop() == "taddospitfromgrinder"; }, 600));
+  Stick(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateGooInFlight; }, 600));
+  ASSERT_FALSE(IsSausageWorksIdle());
+  ASSERT_TRUE(grinder->firstCritter);
+  grinder->taddoHitCount = 2;
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Refind();
+  EXPECT_EQ(kit.CurrentZone(), "sausageworks");
+  EXPECT_TRUE(IsSausageWorksIdle());
+  EXPECT_EQ(grinder->state, SausageGrinderMain::kStateIdle);
+  EXPECT_FALSE(grinder->virginTaddo);
+  EXPECT_TRUE(grinder->firstCritter);
+  EXPECT_EQ(grinder->taddoHitCount, 2);
+  EXPECT_EQ(HudCount(), 1);
+  // He was saved standing in the funnel's mouth: shown, and flung out of it once more.
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddomain"; }, 300)) << HeroTop();
+  EXPECT_TRUE(IsSausageWorksIdle());
+}
+
 }  // namespace
