@@ -25,6 +25,7 @@ constexpr BayouSavedClass kBayouClasses[] = {
     {"GrateExitMain", ""},
     {"TimberGateMain", ""},
     {"FanBoatMain", "FanBoat"},
+    {"SausageMakerMain", ""},
     {"SausageGrinderMain", ""},
     {"TheSausageWorksRegionMain", "-"},
     {"BeaverMain", "Beaver"},

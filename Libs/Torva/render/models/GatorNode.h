@@ -172,6 +172,7 @@ class GatorNode : public CollidableCylinder {
     uvScale_[0] = u;
     uvScale_[1] = v;
   }
+  float GetUVScrollScale(int axis) const { return uvScale_[axis & 1]; }
   // Per mesh (u, v) offsets of texture-coordinate set 0 or 1.
   const std::vector<std::array<float, 2>>& GetUVOffsets(int set) const { return uvOffsets_[set & 1]; }
 
