@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "kit/GameKit.h"
+#include "objects/Critter.h"
 #include "kit/KitGlSupport.h"
+#include "levels/bayou/sausageworks/SausageMakerMain.h"
 #include "levels/bayou/sausageworks/SausageWorksHud.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
@@ -39,12 +41,19 @@ class KitBayouSausageWorksGl : public ::testing::Test {
       if (auto* hud = dynamic_cast<SausageWorksHud*>(child)) hud_ = hud;
     }
     EXPECT_NE(hud_, nullptr);
+    // The critters' glow pulses on its own clock, even in still frames: off, so that frames
+    // differ only by the counters.
+    for (const char* name : {"beaver01", "beaver02", "mouse01", "mouse02", "raccoon01", "raccoon02"}) {
+      if (Critter* critter = kit_.FindCritter(name)) critter->SetDrawModeEnabled(false);
+    }
     return hud_ != nullptr;
   }
 
-  // The frame's exposure follows what is drawn: anything on screen shifts every pixel by a
-  // level or three. Only a change above this counts.
+  // The frame's exposure follows what is drawn: anything on screen scales every pixel by a
+  // few hundredths. Only a change beyond that counts.
   static constexpr float kLevels = 6.0f;
+  static constexpr float kShare = 0.12f;
+  static bool Differs(float a, float b) { return std::fabs(a - b) > kLevels + kShare * std::max(a, b); }
 
   // Pixels that differ between the frames inside each rectangle, and outside every one.
   struct Changes {
@@ -59,8 +68,7 @@ class KitBayouSausageWorksGl : public ::testing::Test {
       for (int x = 0; x < a.width; ++x) {
         const GlPixel p = a.At(x, y);
         const GlPixel q = b.At(x, y);
-        const bool changed = std::fabs(p.r - q.r) > kLevels || std::fabs(p.g - q.g) > kLevels ||
-                             std::fabs(p.b - q.b) > kLevels;
+        const bool changed = Differs(p.r, q.r) || Differs(p.g, q.g) || Differs(p.b, q.b);
         if (!changed) continue;
         bool in = false;
         for (int i = 0; i < 3; ++i) {
@@ -87,11 +95,12 @@ class KitBayouSausageWorksGl : public ::testing::Test {
   SausageWorksHud* hud_ = nullptr;
 };
 
-TEST_F(KitBayouSausageWorksGl, TheGrinderIconAndCountAreDrawnAndTheMakersWaitForItsFirstCatch) {
+TEST_F(KitBayouSausageWorksGl, TheCountersAreDrawnWhereTheLayoutPutsThemAndTheMakersOnlyAfterItsFirstCatch) {
   if (!StartWorks()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
   // The grinder's icon (64 units square) at (50, 800), its count at scale 2 at (300, 900),
-  // and the maker's icon at (1630, 800) with its count at (1600, 900).
-  const LayoutRect rects[3] = {{50, 800, 114, 864}, {300, 900, 420, 1000}, {1600, 800, 1700, 1000}};
+  // and the maker's icon at (1630, 800) with its count at (1600, 900); a glyph may reach a
+  // pixel left of its pen.
+  const LayoutRect rects[3] = {{50, 800, 114, 864}, {290, 900, 420, 1000}, {1590, 800, 1700, 1000}};
   // The zone faded in, then still frames until two in a row are the same picture.
   ASSERT_TRUE(kit_.Step(120));
   GlImage without = Frame(false);
@@ -110,6 +119,18 @@ TEST_F(KitBayouSausageWorksGl, TheGrinderIconAndCountAreDrawnAndTheMakersWaitFor
   EXPECT_GT(changes.inside[1], 20);
   EXPECT_EQ(changes.inside[2], 0);
   EXPECT_EQ(changes.outside, 0);
+
+  // After its first catch the maker's icon and count join them.
+  auto* maker = dynamic_cast<SausageMakerMain*>(kit_.FindCritter("sausagemaker")->GetScript());
+  ASSERT_NE(maker, nullptr);
+  maker->firstCatch = true;
+  maker->gooCount = 1;
+  const GlImage plain = Frame(false);
+  const GlImage counted = Frame(true);
+  const Changes both = Compare(counted, plain, rects);
+  EXPECT_GT(both.inside[0], 200);
+  EXPECT_GT(both.inside[2], 200);
+  EXPECT_EQ(both.outside, 0);
 }
 
 }  // namespace
