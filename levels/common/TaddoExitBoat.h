@@ -1,22 +1,12 @@
 #pragma once
 
-// The hero's climb out of the fan boat at a dock: shown again, he plays the climb-out
-// clip on his "move" bone; at its end he stands where the clip left him, takes his
-// control back and leaves the boat, and that spot becomes his respawn point.
+// The hero's climb out of the fan boat at a dock ("taddo_fanBoatExit"): his respawn point
+// keeps the camera region he stands in.
 
-#include <cstdint>
+#include "levels/common/TaddoVehicleClimb.h"
 
-#include "scene/TorvaScript.h"
-
-class TaddoExitBoat : public TorvaScript {
+class TaddoExitBoat : public TaddoExitVehicle {
  public:
   explicit TaddoExitBoat(TorvaSceneNode* node);
   ~TaddoExitBoat() override;
-
-  void OnAnimationFinished() override;
-  bool AcceptScript(const std::string& className) override;
-  bool IsActivatable() override { return false; }
-
-  int32_t savedPivotBone = -1;
-  int32_t savedShadowBone = -1;
 };

@@ -1,7 +1,6 @@
 #include "levels/bayou/fanboat/Activator_FanBoatMain.h"
 
-#include "objects/Critter.h"
-#include "objects/CritterManagerInterface.h"
+#include "levels/common/VehiclePadReach.h"
 #include "scene/StaticRegistration.h"
 
 TORVA_REGISTER_SCRIPT(Activator_FanBoatMain);
@@ -10,11 +9,4 @@ Activator_FanBoatMain::Activator_FanBoatMain(TorvaSceneNode* node) : ActivatorMa
 
 Activator_FanBoatMain::~Activator_FanBoatMain() = default;
 
-bool Activator_FanBoatMain::IsActivatable() {
-  Critter* boat = GetCritterManagerInterface().FindCritter("fanboat");
-  TorvaSceneNode* pad = GetNode();
-  if (boat == nullptr || pad == nullptr) return false;
-  const Vector3 d = boat->GetWorldPosition() - pad->GetWorldPosition();
-  const float reach = 4.0f * boat->GetRadius();
-  return d.LengthSquared() <= reach * reach;
-}
+bool Activator_FanBoatMain::IsActivatable() { return VehicleWithinPadReach(GetNode(), "fanboat"); }

@@ -98,7 +98,8 @@ void SausageMakerMain::ReleaseHero() {
   RestorePlayerCamera(0.0f);
   SetSausageWorksIdle(true);
   if (Taddo* hero = MakerHero()) {
-    hero->PopScript();
+    // Only a script pushed over his own: popping his base script would end the hero.
+    if (hero->GetScript() != nullptr && hero->GetScript() != hero->GetBaseScript()) hero->PopScript();
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, true);
   }
   TellGrinder(this, kMessageGrinderGoOn);

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> BeltStripesDds() {
 }
 
 // How many pixels of two read-backs differ clearly, dark against light.
-int Changed(const GlImage& a, const GlImage& b) {
+int BeltPixelsChanged(const GlImage& a, const GlImage& b) {
   int count = 0;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) count += std::fabs(a.At(x, y).r - b.At(x, y).r) > 60.0f ? 1 : 0;
@@ -111,17 +111,17 @@ TEST_F(SausageConveyorGl, TheBeltsTextureMovesOnlyWhileItRunsAndBackWhenReversed
   const GlImage start = RunAndDraw(kBeltGlStep);
   ASSERT_GT(start.width, 0);
   const GlImage still = RunAndDraw(0.25f);
-  EXPECT_EQ(Changed(start, still), 0) << "a stopped belt's texture stays put";
+  EXPECT_EQ(BeltPixelsChanged(start, still), 0) << "a stopped belt's texture stays put";
 
   // Belt A scrolls at 1 x its speed: a quarter second moves the stripes a quarter texture.
   SetLineSpeed(1.0f);
   const GlImage moved = RunAndDraw(0.25f);
-  const int changed = Changed(start, moved);
+  const int changed = BeltPixelsChanged(start, moved);
   EXPECT_GT(changed, start.width * 2) << "the stripes moved";
 
   SetLineSpeed(-1.0f);
   const GlImage back = RunAndDraw(0.25f);
-  EXPECT_LT(Changed(start, back), changed / 20) << "reversed as long, the stripes are back";
+  EXPECT_LT(BeltPixelsChanged(start, back), changed / 20) << "reversed as long, the stripes are back";
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 namespace {
 
-using sausage_test::kStep;
 
 class SausageConveyor : public sausage_test::SausageWorksFixture {
  protected:
@@ -61,7 +60,7 @@ TEST_F(SausageConveyor, APulledBeltWaitsThenRampsThroughZeroAndLetsTheHeroGoOnly
     Frame(scripts);
     lowest = std::min(lowest, std::fabs(belt->currentSpeed));
   }
-  EXPECT_LT(lowest, kStep) << "the speed passes through 0";
+  EXPECT_LT(lowest, sausage_test::kSausageStep) << "the speed passes through 0";
   EXPECT_GT(belt->currentSpeed, -1.0f);
   EXPECT_FALSE(hero->controlEnabled) << "the hero waits through the ramp";
   EXPECT_FALSE(IsSausageWorksIdle());
@@ -258,8 +257,8 @@ TEST_F(SausageConveyor, WhatStandsOnARunningBeltIsCarriedAtTheBeltsSpeed) {
 
     // One second: the belt's script and node, the rider's move, the belt's late update.
     for (int frame = 0; frame < 31; ++frame) {
-      clock.step = kStep;
-      clock.time += kStep;
+      clock.step = sausage_test::kSausageStep;
+      clock.time += sausage_test::kSausageStep;
       ++clock.frame;
       belt->Update();
       node->Update(0);

@@ -26,7 +26,7 @@
 
 namespace sausage_test {
 
-constexpr float kStep = switch_test::kStep;
+constexpr float kSausageStep = switch_test::kStep;
 constexpr float kSquirtSeconds = 4.0f;
 
 class SausageWorksFixture : public jimmy_test::JimmyFixture {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using sausage_test::kStep;
 using switch_test::RecordingTarget;
 
 // The maker at the origin facing +z, the grinder recording what it is told.
@@ -105,9 +104,12 @@ TEST_F(SausageMaker, ThreeCatchesSquirtASausageWhileTheHeroWatches) {
   EXPECT_EQ(Goo(), 2);
   EXPECT_EQ(CurrentCamera(), "taddocam");
 
+  // A stand-in for the hero's own script, under the one the squirt pushes.
+  hero->AttachScriptByName("noscript");
   grinder->log.clear();
   CatchOne();
   EXPECT_EQ(maker->state, SausageMakerMain::kStateSquirt);
+  EXPECT_EQ(hero->GetScriptStack().size(), 2u);
   EXPECT_EQ(Goo(), 0);
   EXPECT_EQ(CurrentCamera(), "camera_sausagemaker");
   EXPECT_FALSE(hero->controlEnabled);
@@ -125,6 +127,7 @@ TEST_F(SausageMaker, ThreeCatchesSquirtASausageWhileTheHeroWatches) {
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_TRUE(IsSausageWorksIdle());
   EXPECT_EQ(hero->GetFlags() & TorvaSceneNode::kFlagHidden, 0u);
+  EXPECT_EQ(hero->GetScriptStack().size(), 1u) << "only the pushed script goes";
   EXPECT_EQ(CurrentCamera(), "taddocam");
   EXPECT_EQ(grinder->log.back(), "sausagemaker 23");
   Run(1.2f, {maker});
