@@ -272,6 +272,8 @@ TEST_F(KitBayouSausageWorks, ThreeBallsMakeASausageWhoseCatchEndsTheZoneAtJimmys
   EXPECT_NEAR(hero->GetWorldPosition().x, 4.0f, 0.05f);
   EXPECT_NEAR(hero->GetWorldPosition().z, 2.5f, 0.05f);
   EXPECT_TRUE(hero->fields.vehicle.empty());
+  // The works' counters went with the works.
+  EXPECT_EQ(HudCount(), 0);
   EXPECT_EQ(std::count(achievements->events.begin(), achievements->events.end(), std::make_pair(11, 1)), 1);
   AchievementsManager::Install(nullptr);
 }
