@@ -263,6 +263,7 @@ TEST_F(KitBayouSausageWorks, ThreeBallsMakeASausageWhoseCatchEndsTheZoneAtJimmys
       },
       400))
       << "the hero was not placed at the zone's end";
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden)) << "he celebrates unseen";
   // When the celebration ends, he is sent to Jimmy's hub and lands in front of Jimmy.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "crawdadjimmys"; }, 1200))
       << "the celebration did not end the visit";
