@@ -1,7 +1,8 @@
 #pragma once
 
 // One-shot sounds under a node, for level scripts: the sound node is named after the
-// sound asset, so the script hears its name when it ends (with the notify flag).
+// sound (its file name without folder or extension), the name the script hears when it
+// ends (with the notify flag).
 
 #include <cstdint>
 

@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "core/AchievementsManager.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/sausageworks/SausageCritterMain.h"
+#include "levels/bayou/sausageworks/SausageConveyorMain.h"
 #include "levels/bayou/sausageworks/SausageGrinderMain.h"
+#include "levels/bayou/sausageworks/SausageMakerMain.h"
 #include "levels/bayou/sausageworks/SausageWorksHud.h"
 #include "levels/bayou/sausageworks/SausageWorksIdle.h"
 #include "objects/CarriedObject.h"
@@ -26,6 +32,13 @@
 #include "scene/TorvaSceneNode.h"
 
 namespace {
+
+class SausageWorksAchievements final : public AchievementsManager {
+ public:
+  bool Init() override { return true; }
+  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
+  std::vector<std::pair<int32_t, int32_t>> events;
+};
 
 class KitBayouSausageWorks : public ::testing::Test {
  protected:
@@ -80,6 +93,30 @@ class KitBayouSausageWorks : public ::testing::Test {
     ASSERT_NE(camera, nullptr);
     camera->ResetBehindTaddo(true);
     ASSERT_TRUE(kit.Step());
+  }
+
+  // Drops the critter into the funnel's mouth from above it.
+  void DropIntoTheFunnel(const std::string& critterName) {
+    Critter* critter = kit.FindCritter(critterName);
+    ASSERT_NE(critter, nullptr);
+    critter->SetWorldPosition(Vector3(2.7f, 0.8f, 2.65f));
+    critter->velocity = Vector3();
+  }
+
+  SausageMakerMain* Maker() const {
+    Critter* node = kit.FindCritter("sausagemaker");
+    return node != nullptr ? dynamic_cast<SausageMakerMain*>(node->GetScript()) : nullptr;
+  }
+
+  // One ball of goo from the delivery of the critter, through its flight, to the grinder
+  // back at rest with the works idle.
+  void GrindOneBall(const std::string& critterName) {
+    DropIntoTheFunnel(critterName);
+    ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateGooInFlight; }, 900))
+        << critterName << " gave no goo; grinder state " << grinder->state;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] { return grinder->state == SausageGrinderMain::kStateIdle && IsSausageWorksIdle(); }, 900))
+        << critterName << ": the ball never ended; grinder state " << grinder->state;
   }
 
   GameKit kit;
@@ -167,6 +204,140 @@ TEST_F(KitBayouSausageWorks, TheHeroCarriesABeaverIntoTheFunnelAndIsFlungOut) {
   const Vector3 beaver = kit.FindCritter("beaver01")->GetWorldPosition();
   EXPECT_NEAR(beaver.x, 7.5f, 0.5f);
   EXPECT_NEAR(beaver.z, 3.5f, 0.5f);
+}
+
+TEST_F(KitBayouSausageWorks, SavedMidSequenceAndContinuedTheWorksAreIdleAndTheGrinderRemembers) {
+  CarryToTheFunnel("beaver01");
+  Stick(20000);
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroTop() == "taddospitfromgrinder"; }, 600));
+  Stick(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateGooInFlight; }, 600));
+  ASSERT_FALSE(IsSausageWorksIdle());
+  ASSERT_TRUE(grinder->firstCritter);
+  grinder->taddoHitCount = 2;
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  Refind();
+  EXPECT_EQ(kit.CurrentZone(), "sausageworks");
+  EXPECT_TRUE(IsSausageWorksIdle());
+  EXPECT_EQ(grinder->state, SausageGrinderMain::kStateIdle);
+  EXPECT_FALSE(grinder->virginTaddo);
+  EXPECT_TRUE(grinder->firstCritter);
+  EXPECT_EQ(grinder->taddoHitCount, 2);
+  EXPECT_EQ(HudCount(), 1);
+  // He was saved standing in the funnel's mouth: shown, and flung out of it once more.
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddomain"; }, 300)) << HeroTop();
+  EXPECT_TRUE(IsSausageWorksIdle());
+}
+
+TEST_F(KitBayouSausageWorks, ThreeBallsMakeASausageWhoseCatchEndsTheZoneAtJimmys) {
+  auto achievements = std::make_shared<SausageWorksAchievements>();
+  AchievementsManager::Install(achievements);
+  SausageMakerMain* maker = Maker();
+  ASSERT_NE(maker, nullptr);
+  auto* level = dynamic_cast<BayouLevelMain*>(kit.Levels()->currentLevel->levelScript);
+  ASSERT_NE(level, nullptr);
+  // The first critter of the save takes its own sequence first.
+  GrindOneBall("beaver01");
+  EXPECT_TRUE(maker->firstCatch);
+  EXPECT_EQ(maker->gooCount, 1);
+  GrindOneBall("mouse01");
+  EXPECT_EQ(maker->gooCount, 2);
+  EXPECT_FALSE(level->sausageFound);
+  GrindOneBall("raccoon01");
+  // The third catch squirts the sausage onto its catcher.
+  ASSERT_TRUE(kit.StepUntil([&] { return level->sausageFound; }, 600)) << "the sausage was not caught";
+  EXPECT_EQ(maker->gooCount, 0);
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_EQ(ToLower(kit.CurrentCamera()->GetName()), "camera_sausagecatcher");
+  for (const char* critter : {"beaver01", "beaver02", "mouse01", "mouse02", "raccoon01", "raccoon02"}) {
+    EXPECT_EQ(kit.FindCritter(critter), nullptr) << critter;
+  }
+  // Three seconds on the catcher, then the hero celebrates at the zone's end.
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const Vector3 at = hero->GetWorldPosition();
+        return std::hypot(at.x - 4.5f, at.z - 7.5f) < 0.1f;
+      },
+      400))
+      << "the hero was not placed at the zone's end";
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden)) << "he celebrates unseen";
+  // When the celebration ends, he is sent to Jimmy's hub and lands in front of Jimmy.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "crawdadjimmys"; }, 1200))
+      << "the celebration did not end the visit";
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NEAR(hero->GetWorldPosition().x, 4.0f, 0.05f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 2.5f, 0.05f);
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  // The works' counters went with the works.
+  EXPECT_EQ(HudCount(), 0);
+  EXPECT_EQ(std::count(achievements->events.begin(), achievements->events.end(), std::make_pair(11, 1)), 1);
+  AchievementsManager::Install(nullptr);
+}
+
+TEST_F(KitBayouSausageWorks, ACritterRidesAReversedBeltAndLeavesItAtTheBeltsSpeed) {
+  Critter* beltNode = kit.FindCritter("conveyorG");
+  ASSERT_NE(beltNode, nullptr);
+  auto* belt = dynamic_cast<SausageConveyorMain*>(beltNode->GetScript());
+  ASSERT_NE(belt, nullptr);
+  // Its switch's pull: the wait, then the ramp through 0 to running backwards.
+  belt->Activate();
+  ASSERT_TRUE(kit.StepUntil([&] { return belt->currentSpeed == belt->targetSpeed && belt->currentSpeed < 0.0f; }, 600));
+  EXPECT_TRUE(hero->controlEnabled);
+  // A mouse set down on the belt's middle rides it towards -x and drops off its end (x 8.25).
+  Critter* mouse = kit.FindCritter("mouse02");
+  ASSERT_NE(mouse, nullptr);
+  auto* critter = dynamic_cast<SausageCritterMain*>(mouse->GetScript());
+  ASSERT_NE(critter, nullptr);
+  mouse->SetWorldPosition(Vector3(9.5f, 0.12f, 2.65f));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] { return critter->state == SausageCritterMain::kStateRiding && mouse->onGround; }, 60));
+  float lastX = mouse->GetWorldPosition().x;
+  float speedOnBelt = 0.0f;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const float x = mouse->GetWorldPosition().x;
+        if (critter->state == SausageCritterMain::kStateRiding || critter->state == SausageCritterMain::kStateTalking) {
+          // The frame it slides over the edge carries it no more.
+          if (x != lastX) speedOnBelt = (x - lastX) * 60.0f;
+          lastX = x;
+          return false;
+        }
+        return true;
+      },
+      300))
+      << "the mouse never left the belt";
+  EXPECT_NEAR(speedOnBelt, -0.75f, 0.05f);
+  // Off the end in the air, it flies on at the belt's speed instead of dropping straight down.
+  const float leftAt = mouse->GetWorldPosition().x;
+  ASSERT_TRUE(kit.Step(3));
+  EXPECT_LT(mouse->GetWorldPosition().x, leftAt - 0.02f);
+  EXPECT_LT(mouse->GetWorldPosition().x, 8.3f);
+}
+
+TEST_F(KitBayouSausageWorks, AMissedBallGivesTheHeroBackAndTheGrinderGoesOn) {
+  // The maker out of reach beyond the north wall: the nose aims the ball at it and the
+  // wall stops the ball first.
+  Critter* makerNode = kit.FindCritter("sausagemaker");
+  ASSERT_NE(makerNode, nullptr);
+  makerNode->SetWorldPosition(Vector3(2.7f, 0.0f, 20.0f));
+  grinder->firstCritter = true;
+  DropIntoTheFunnel("mouse01");
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateCameraGrind; }, 300));
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateGooInFlight; }, 300));
+  ASSERT_TRUE(kit.StepUntil([&] { return grinder->state == SausageGrinderMain::kStateIdle; }, 600))
+      << "the missed ball left the grinder waiting";
+  EXPECT_TRUE(IsSausageWorksIdle());
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_EQ(HeroTop(), "taddomain");
+  EXPECT_NE(ToLower(kit.CurrentCamera()->GetName()), "camera_sausagegrinder");
+  EXPECT_EQ(Maker()->gooCount, 0);
 }
 
 }  // namespace

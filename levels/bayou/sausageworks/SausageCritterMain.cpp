@@ -154,14 +154,25 @@ void SausageCritterMain::Update() {
   const Vector3 before = hasLastPosition_ ? lastPosition_ : now;
   lastPosition_ = now;
   hasLastPosition_ = true;
+  const float dt = GatorNode::GetClock().GetStep();
+  const bool riding = state == kStateRiding || state == kStateTalking;
+  const bool timed = std::fabs(dt) >= kCritterTinyFrame;
+  // The belt's speed is what it carried the critter by over a frame. The frame on which it
+  // slides off the belt's edge carries it no more: the last frame that did counts.
+  if (riding && timed) {
+    Vector3 carried = (now - before) * (1.0f / dt);
+    carried.y = 0.0f;
+    if (carried.x != 0.0f || carried.z != 0.0f) rideVelocity_ = carried;
+  }
 
   bool leftBelt = false;
-  if (onBelt && state != kStateRiding && state != kStateTalking) {
+  if (onBelt && !riding) {
+    rideVelocity_ = Vector3();
     SetState(kStateRiding);
-  } else if (!onBelt && (state == kStateRiding || state == kStateTalking)) {
-    const float dt = GatorNode::GetClock().GetStep();
-    if (std::fabs(dt) >= kCritterTinyFrame) {
-      critter->velocity = (now - before) * (1.0f / dt);
+  } else if (!onBelt && riding) {
+    if (timed) {
+      critter->velocity.x = rideVelocity_.x;
+      critter->velocity.z = rideVelocity_.z;
       leftBelt = true;
     }
     SetState(kStateIdle);

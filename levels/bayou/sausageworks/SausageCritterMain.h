@@ -72,8 +72,10 @@ class SausageCritterMain : public HeavyObjectMain {
  private:
   void PlayLooped(std::deque<AssetHandle<AnimationClip>>& clips);
   void PostDelay(float minimum, float maximum);
-  // The world position at the start of the last update, for the speed a belt leaves.
+  // The world position at the start of the last update, and the speed the belt carried
+  // the critter at, which it keeps when it leaves the belt.
   Vector3 lastPosition_;
+  Vector3 rideVelocity_;
   bool hasLastPosition_ = false;
 };
 

@@ -67,6 +67,8 @@ void SausageMain::OnTimer(int32_t id) {
   Taddo* hero = SausageHero();
   if (hero == nullptr) return;
   hero->PopScriptsToBase();
+  // The catch paused the maker before its squirt sequence could show him again.
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, true);
   hero->DropCarriedObject(true);
   const LocatorManager* locators = GetLocatorManager();
   if (const Locator* finish = locators != nullptr ? locators->FindLocator("locator_taddoFinished") : nullptr) {

@@ -159,10 +159,18 @@ TEST_F(SausageCritterTest, CritterSlidesOffABeltEndWithItsLastVelocity) {
   Frame({beaver});
   const Vector3 beltStep(-0.75f * switch_test::kStep, 0.0f, 0.0f);
   node->SetWorldPosition(node->GetWorldPosition() + beltStep);
-  const float x = node->GetWorldPosition().x;
+  Touch(beaver, belt, 1.0f);
+  Frame({beaver});
+  // Over the belt's edge: still touching it, no longer carried.
+  Touch(beaver, belt, 1.0f);
+  Frame({beaver});
+  ASSERT_EQ(beaver->state, CritterState::kStateRiding);
   Frame({beaver});
   ASSERT_EQ(beaver->state, CritterState::kStateIdle);
+  EXPECT_NEAR(node->velocity.x, -0.75f, 1e-3f);
   // In the air it flies on at the belt's speed (it would have fallen straight down).
+  const float x = node->GetWorldPosition().x;
+  Frame({beaver});
   EXPECT_NEAR(node->GetWorldPosition().x - x, -0.75f * switch_test::kStep, 1e-4f);
 }
 

@@ -427,6 +427,14 @@ TEST_F(SausageGrinderTest, FunnelHandsCrittersToTheGrinderAndSpitsTheHeroOut) {
   funnel->OnEnter(beaver->GetNode());
   EXPECT_EQ(grinder->critterCount, 1);
 
+  // Empty-handed he is flung out all the same.
+  funnel->OnEnter(hero);
+  ASSERT_NE(hero->GetTopScript(), heroBase);
+  EXPECT_EQ(hero->GetTopScript()->GetClassName(), "taddospitfromgrinder");
+  EXPECT_EQ(grinder->critterCount, 1);
+  Run(TaddoSpitFromGrinder::kDuration + 0.1f, {hero->GetTopScript()});
+  ASSERT_EQ(hero->GetTopScript(), heroBase);
+
   // The hero carrying a beaver drops it in and is flung out.
   hero->PickUpObject(dynamic_cast<CarriedObject*>(beaver->GetNode()));
   ASSERT_NE(hero->carriedObject.Get(), nullptr);

@@ -204,6 +204,8 @@ TEST_F(SausageDrop, OnTheFloorItBurstsAndNothingElseHappens) {
 TEST_F(SausageDrop, OnTheCatcherTheWorksAreSolvedAndEveryCritterLeaves) {
   SausageMain* sausage = Drop(Vector3(0.0f, 1.5f, 0.0f));
   ASSERT_NE(sausage, nullptr);
+  // Hidden by the maker's squirt, which the catch pauses before it shows him again.
+  hero->SetFlags(TorvaSceneNode::kFlagHidden, true, true);
   for (int frame = 0; frame < 60 && !sausage->caught; ++frame) Frame({sausage});
   ASSERT_TRUE(sausage->caught);
   EXPECT_TRUE(sausage->IsAlive()) << "a caught sausage does not burst";
@@ -223,6 +225,7 @@ TEST_F(SausageDrop, OnTheCatcherTheWorksAreSolvedAndEveryCritterLeaves) {
   Run(0.2f, {sausage});
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_TRUE(hero->celebrateRequested);
+  EXPECT_EQ(hero->GetFlags() & TorvaSceneNode::kFlagHidden, 0u) << "he celebrates in sight";
   const Vector3 at = hero->GetWorldPosition();
   EXPECT_NEAR(at.x, 4.0f, 1e-4f);
   EXPECT_NEAR(at.z, 9.0f, 1e-4f);
