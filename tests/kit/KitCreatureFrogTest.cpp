@@ -132,7 +132,9 @@ TEST_F(KitCreatureFrog, HeDiesBesideAFrogThatGloatsOnlyWhereItMayAndIdlesOnceHeI
     EXPECT_EQ(hero_->health, 0);
     ASSERT_TRUE(kit_.Step());
     EXPECT_EQ(frog->state == PitFrogMain::kStateGloating, c.gloats) << frog->state;
-    if (c.gloats) EXPECT_EQ(frog->GetUpdateCount(), 0);
+    if (c.gloats) {
+      EXPECT_EQ(frog->GetUpdateCount(), 0);
+    }
     // The far frog, lurking in its pit, takes no part.
     EXPECT_EQ(ScriptOf(pit_)->state, PitFrogMain::kStateLurking);
 
@@ -140,7 +142,9 @@ TEST_F(KitCreatureFrog, HeDiesBesideAFrogThatGloatsOnlyWhereItMayAndIdlesOnceHeI
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled && hero_->health > 0; }, 900));
     ASSERT_TRUE(kit_.Step());
     EXPECT_NE(frog->state, PitFrogMain::kStateGloating);
-    if (c.gloats) EXPECT_EQ(frog->state, PitFrogMain::kStateIdle);
+    if (c.gloats) {
+      EXPECT_EQ(frog->state, PitFrogMain::kStateIdle);
+    }
     EXPECT_GT(frog->GetUpdateCount(), 0);
   }
   EXPECT_EQ(hero_->fields.lives, 1);

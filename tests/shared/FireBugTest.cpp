@@ -278,7 +278,9 @@ TEST_F(FireBugTest, AShotBurstsAtTheFirstWallAndOtherwiseEndsAfterItsLifetime) {
     }
     EXPECT_GE(lived, c.minFrames);
     EXPECT_LE(lived, c.maxFrames);
-    if (c.wall) EXPECT_LT(reached, 0.5f);
+    if (c.wall) {
+      EXPECT_LT(reached, 0.5f);
+    }
     EXPECT_TRUE(heroService.hits.empty());
     Flush();
     EXPECT_EQ(manager.FindCritter("firebugfire"), nullptr);

@@ -352,7 +352,9 @@ TEST_F(PitFrog, MessagesFourAndTwoMatterOnlyInTheStatesThatHeedThem) {
     frog->HandleMessage(nullptr, PitFrogMain::kMessageHeroDied, 0);
     const bool gloats = state == 3 || state == 4 || state == 5 || state == 6 || state == 7 || state == 13;
     EXPECT_EQ(frog->state, gloats ? PitFrogMain::kStateGloating : state);
-    if (gloats) EXPECT_EQ(frog->GetUpdateCount(), 0);
+    if (gloats) {
+      EXPECT_EQ(frog->GetUpdateCount(), 0);
+    }
     frog->GetCritter()->Kill(false);
   }
   for (int32_t state = PitFrogMain::kStateLurking; state <= PitFrogMain::kStateGloating; ++state) {

@@ -125,7 +125,9 @@ TEST_F(BoatGate, OnlyTheFanBoatLeavingTheRegionLocksTheGate) {
     gate->SetState(c.gateState);
     region->OnExit(c.leaver);
     EXPECT_EQ(gate->locked, c.locks) << c.leaver->GetName() << " " << c.gateState;
-    if (c.locks) EXPECT_EQ(gate->state, BasicDoorMain::kStateOpen);
+    if (c.locks) {
+      EXPECT_EQ(gate->state, BasicDoorMain::kStateOpen);
+    }
   }
   // Entering does nothing.
   gate->locked = false;
