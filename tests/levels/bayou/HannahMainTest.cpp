@@ -139,7 +139,7 @@ TEST_F(HannahMainTest, TheThirdFanHitStunsHerAndOnlyAHitWhileStunnedCounts) {
       EXPECT_EQ(CurrentCamera(), "camera_taddofry");
     }
     // Put the scene back for the next case.
-    hannah->GetNode()->Destroy();
+    manager.RemoveCritter("hannah");
     hero->PopScriptsToBase();
     windmill->GetNode()->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
     RestorePlayerCamera(0.0f);
@@ -169,7 +169,7 @@ TEST_F(HannahMainTest, TheTickComesFiveSecondsBeforeTheWindmillTimeOfHerPhase) {
     const float attackAt = RunUntilState(hannah, HannahMain::kAttack, c.attackAfter + 1.0f);
     EXPECT_NEAR(FirstTimer(HannahMain::kTimerTick) - stunnedAt, c.attackAfter - 5.0f, 1e-3f);
     EXPECT_NEAR(attackAt - stunnedAt, c.attackAfter, 1e-3f);
-    hannah->GetNode()->Destroy();
+    manager.RemoveCritter("hannah");
     hero->PopScriptsToBase();
     RestorePlayerCamera(0.0f);
     Frame({});
@@ -311,7 +311,7 @@ TEST_F(HannahMainTest, MessageTwentyNineDefeatsHerOnlyInAnActiveBattle) {
       hannah->HandleMessage(nullptr, HannahMain::kMessageBattleStart, 0);
       EXPECT_NE(HeroTop(), "taddoinwind");
     }
-    if (hannah->IsAlive()) hannah->GetNode()->Destroy();
+    manager.RemoveCritter("hannah");
     manager.RemoveCritter("hannahsafetywall");
     hero->PopScriptsToBase();
     hero->controlEnabled = true;
@@ -404,10 +404,10 @@ TEST_F(HannahMainTest, TheTreesSwayAtTheirOwnSpeedAndAModelWithoutAnUnderscoreKe
     auto* tree = Make<RecordingTarget>("torvatreehurricane01");
     tree->GetCritter()->SetModel(BoneModel(c.model, {}));
     hannah_test::ScriptWords({c.word});
-    HannahMain* hannah = MakeHannah();
+    MakeHannah();
     EXPECT_EQ(PlayingClip(tree->GetNode()), c.windClip);
     EXPECT_NEAR(tree->GetCritter()->GetAnimationSpeed(), c.speed, 1e-3f);
-    hannah->GetNode()->Destroy();
+    manager.RemoveCritter("hannah");
     manager.RemoveCritter("torvatreehurricane01");
     Frame({});
   }
