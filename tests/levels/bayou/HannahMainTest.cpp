@@ -487,3 +487,37 @@ TEST_F(HannahMainTest, TheThrowLeadsAMovingHeroAndNeverTurnsToNaNStraightBelowHe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HannahMainTest, DebrisComesAtThePhasesIntervalAndOnlyWhileTheBattleRuns) {
+  Globals& g = GetGlobals();
+  const float saved[2] = {g.hannahDebrisFrequency2Min, g.hannahDebrisFrequency2Max};
+  g.hannahDebrisFrequency2Min = 1.5f;
+  g.hannahDebrisFrequency2Max = 1.5f;
+  TorvaScript::SetMessageObserver(&RecordHannahTimer, nullptr);
+  hero->SetWorldPosition(Vector3(0.0f, 0.0f, 10.0f));
+  HannahMain* hannah = MakeHannah();
+  hannah->phase = 2;
+  const float start = GatorNode::GetClock().GetGameTime();
+  hannah->HandleMessage(nullptr, HannahMain::kMessageBattleStart, 0);
+  const size_t critters = manager.GetRegisteredCount();
+  Run(5.1f, {hannah});
+  std::vector<float> debrisTimes;
+  for (const TimerRecord& record : HannahTimers()) {
+    if (record.id == HannahMain::kTimerDebris) debrisTimes.push_back(record.time - start);
+  }
+  ASSERT_EQ(debrisTimes.size(), 3u);
+  EXPECT_NEAR(debrisTimes[0], 2.0f, 1e-3f);
+  EXPECT_NEAR(debrisTimes[1], 3.5f, 1e-3f);
+  EXPECT_NEAR(debrisTimes[2], 5.0f, 1e-3f);
+  EXPECT_EQ(manager.GetRegisteredCount(), critters + 3);
+  // Out of the arena the timer runs on and throws nothing.
+  hannah->HandleMessage(nullptr, HannahMain::kMessageBattleStop, 0);
+  Run(3.0f, {hannah});
+  EXPECT_EQ(manager.GetRegisteredCount(), critters + 3);
+  g.hannahDebrisFrequency2Min = saved[0];
+  g.hannahDebrisFrequency2Max = saved[1];
+}
+
+}  // namespace
