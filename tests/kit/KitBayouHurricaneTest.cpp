@@ -164,7 +164,10 @@ TEST_F(KitBayouHurricane, ThePreludeDropsTheHeroInAndTheBattleStartsOnceHeLands)
   ASSERT_EQ(kit.CurrentZone(), "hurricanehannah");
   RegionTrigger* zoneNode = TorvaEngine::Instance()->GetRegionManager()->FindRegion("hurricanehannah");
   ASSERT_NE(zoneNode, nullptr);
-  EXPECT_NE(dynamic_cast<HurricaneHannahRegionMain*>(zoneNode->GetScript()), nullptr);
+  auto* zone = dynamic_cast<HurricaneHannahRegionMain*>(zoneNode->GetScript());
+  ASSERT_NE(zone, nullptr);
+  EXPECT_TRUE(zone->IsEntered());
+  EXPECT_EQ(zone->GetHints().size(), 2u);
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600));
   EXPECT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_hi01"; }, 60));
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_hi02"; }, 600));

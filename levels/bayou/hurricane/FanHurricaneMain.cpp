@@ -27,6 +27,7 @@ void FanHurricaneMain::Activate() {
   if (motor.Get() == nullptr && GetNode() != nullptr) {
     motor = CreateSoundNode("bhh_fbrun", SoundFlags::kLoop | SoundFlags::kPositional, GetNode(), true);
   }
+  pitch = kLowPitch;
   if (SoundNode* sound = motor.Get()) {
     sound->SetPitch(pitch);
     sound->Play();
