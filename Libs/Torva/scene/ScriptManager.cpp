@@ -65,6 +65,11 @@ bool ScriptManager::IsClassRegistered(std::string_view className) const {
   return classes_.find(ToLower(className)) != classes_.end();
 }
 
+ScriptFactory ScriptManager::GetFactory(std::string_view className) const {
+  const auto found = classes_.find(ToLower(className));
+  return found != classes_.end() ? found->second : nullptr;
+}
+
 std::vector<std::string> ScriptManager::GetRegisteredClassNames() const {
   std::vector<std::string> names;
   names.reserve(classes_.size());

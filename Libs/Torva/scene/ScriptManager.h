@@ -51,6 +51,8 @@ class ScriptManager {
   // Replaces any factory registered earlier under the same name.
   void RegisterClass(std::string_view className, ScriptFactory factory);
   bool IsClassRegistered(std::string_view className) const;
+  // The factory registered under the name; null for none (tests put a class back).
+  ScriptFactory GetFactory(std::string_view className) const;
   // The lower-cased names, in order.
   std::vector<std::string> GetRegisteredClassNames() const;
 

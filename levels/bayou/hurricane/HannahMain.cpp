@@ -43,6 +43,12 @@ float HannahMain::Uniform() { return static_cast<float>(static_cast<double>(rand
 
 Taddo* HannahMain::Hero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
+void HannahMain::PopHeroTopScript() {
+  // His main script at the bottom of the stack stays: without it he could not move again.
+  Taddo* hero = Hero();
+  if (hero != nullptr && hero->GetScriptStack().size() > 1) hero->PopScript();
+}
+
 TorvaScript* HannahMain::HeroTopScriptNamed(const char* className) {
   Taddo* hero = Hero();
   TorvaScript* top = hero != nullptr ? hero->GetScript() : nullptr;
@@ -142,10 +148,8 @@ void HannahMain::SetState(int32_t newState) {
       const float windmill = WindmillTime();
       PostTimedMessage(kTimerTick, std::max(0.0f, windmill - kTickLead), false);
       PostTimedMessage(kTimerAttack, windmill, false);
-      if (hero != nullptr) {
-        hero->PopScript();
-        hero->AttachScriptByName("");
-      }
+      PopHeroTopScript();
+      if (hero != nullptr) hero->AttachScriptByName("");
       backOffTime = kBackOffSeconds;
       SetWindmillHidden(false);
       EnableUpdate();
@@ -200,7 +204,7 @@ void HannahMain::Update() {
         } else {
           backOffTime = 0.0f;
           RestorePlayerCamera(0.0f);
-          if (hero != nullptr) hero->PopScript();
+          PopHeroTopScript();
           BlendToIdleExpression(0.2f, true);
         }
       }
@@ -269,16 +273,14 @@ void HannahMain::OnTimer(int32_t id) {
         tickSound = CreateSoundNode("timertik", SoundFlags::kLoop | SoundFlags::kStart, node, true);
       }
       break;
-    case kTimerAttack: {
-      Taddo* hero = Hero();
-      if (hero != nullptr && HeroTopScriptNamed("taddoswing") != nullptr) hero->PopScript();
+    case kTimerAttack:
+      if (HeroTopScriptNamed("taddoswing") != nullptr) PopHeroTopScript();
       if (HeroTopScriptNamed("taddomain") != nullptr) {
         SetState(kAttack);
       } else {
         PostTimedMessage(kTimerAttack, 1.0f, false);
       }
       break;
-    }
     case kTimerIdleExpression:
       if (state == kIdle) {
         BlendToIdleExpression(0.1f, false);
@@ -307,7 +309,7 @@ void HannahMain::OnAnimationFinished() {
     case kAttack:
       RestorePlayerCamera(2.0f);
       if (battleActive && hero != nullptr) {
-        if (HeroTopScriptNamed("") != nullptr) hero->PopScript();
+        if (HeroTopScriptNamed("") != nullptr) PopHeroTopScript();
         hero->AttachScriptByName("TaddoInWind");
       }
       SetState(kTaunt);
@@ -317,7 +319,7 @@ void HannahMain::OnAnimationFinished() {
       RestorePlayerCamera(0.0f);
       if (hero != nullptr) hero->PopScriptsToBase();
       // A misspelt or missing cutscene class ends the fight at once.
-      if (ScriptManager::Instance().IsClassRegistered("HannaDeathCutscene")) {
+      if (ScriptManager::Instance().GetFactory("HannaDeathCutscene") != nullptr) {
         ScriptManager::Instance().CreateScript("HannaDeathCutscene", nullptr);
       } else {
         HandleMessage(this, kMessageEndOfFight, 0);
@@ -333,10 +335,8 @@ void HannahMain::OnAnimationEvent(const std::string& /*name*/, float a, float /*
   SetWindmillHidden(true);
   if (Critter* self = GetCritter()) self->ResetToHome();
   SwitchToCamera("camera_taddoBlowback", 0.0f, false, 0.0f);
-  if (Taddo* hero = Hero()) {
-    hero->PopScript();
-    hero->AttachScriptByName("taddoblowback");
-  }
+  PopHeroTopScript();
+  if (Taddo* hero = Hero()) hero->AttachScriptByName("taddoblowback");
 }
 
 void HannahMain::EndFight() {
@@ -402,7 +402,7 @@ void HannahMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
     case kMessageBattleStop:
       if (battleActive) {
         battleActive = false;
-        if (HeroTopScriptNamed("taddoinwind") != nullptr) Hero()->PopScript();
+        if (HeroTopScriptNamed("taddoinwind") != nullptr) PopHeroTopScript();
       }
       break;
     case kMessageQueryBattleActive:

@@ -106,6 +106,8 @@ class HannahMain : public CritterMain {
   void PlayTreeClips(const char* suffix, bool randomised);
   void SetRoarVolume(float volume);
   void SetWindmillHidden(bool hidden);
+  // Pops the hero's top script unless it is the last one he has.
+  static void PopHeroTopScript();
   // The hero's top script when its class is that name (lower case), else null.
   static TorvaScript* HeroTopScriptNamed(const char* className);
   static Taddo* Hero();

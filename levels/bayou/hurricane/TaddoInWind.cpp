@@ -59,6 +59,11 @@ void TaddoInWind::Update() {
 void TaddoInWind::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   TaddoMain::HandleMessage(sender, number, argument);
   if (number == kMessageHit) {
-    if (Taddo* hero = GetTaddo()) hero->SetHitTimer(0.0f);
+    if (Taddo* hero = GetTaddo()) {
+      // Every piece of debris counts: no grace time after a hit, neither the hit timer
+      // nor the blinking that would shrug off the next piece.
+      hero->SetHitTimer(0.0f);
+      hero->invincibilityTime = 0.0f;
+    }
   }
 }
