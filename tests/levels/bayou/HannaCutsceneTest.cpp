@@ -147,6 +147,7 @@ TEST_F(HannaCutsceneTest, TheZoneScriptReadiesTheMusicOfTheCutsceneToCome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locators);
+    locators.reset();
     locators = std::make_unique<LocatorManager>();
     ReadLocators(c.locators);
     auto* node = new TorvaSceneNode(TorvaSceneNode::kKindPlain);

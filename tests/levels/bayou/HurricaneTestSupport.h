@@ -73,6 +73,8 @@ class HurricaneFixture : public switch_test::SwitchFixture {
     }
     GetCameraManager()->SetCurrentCamera("taddocam", 0.0f);
     locators = std::make_unique<LocatorManager>();
+    // The game's own hero interface is installed at start-up: it comes back afterwards.
+    previousHero_ = &CoreServices::GetHero();
     CoreServices::SetHero(&voice);
     achievements = std::make_shared<Achievements>();
     AchievementsManager::Install(achievements);
@@ -82,7 +84,7 @@ class HurricaneFixture : public switch_test::SwitchFixture {
   void TearDown() override {
     DestroyCutsceneMusicStreamer();
     AchievementsManager::Install(nullptr);
-    CoreServices::SetHero(nullptr);
+    CoreServices::SetHero(previousHero_);
     locators.reset();
     DestroyCameraManager();
     SetSavedCameraName("");
@@ -117,6 +119,9 @@ class HurricaneFixture : public switch_test::SwitchFixture {
   VoiceHero voice;
   std::shared_ptr<Achievements> achievements;
   switch_test::RecordingTarget* hannah = nullptr;
+
+ private:
+  HeroInterface* previousHero_ = nullptr;
 };
 
 }  // namespace hurricane_test
