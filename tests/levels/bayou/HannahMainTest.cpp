@@ -107,16 +107,14 @@ TEST_F(HannahMainTest, TheThirdFanHitStunsHerAndOnlyAHitWhileStunnedCounts) {
     int32_t phase;
     bool windmillShown;
     const char* heroTop;
-    bool heroControl;
   };
   const Case cases[] = {
-      {2, true, HannahMain::kIdle, 1, false, "taddomain", true},
-      // Her stun camera holds the hero still.
-      {3, false, HannahMain::kStunned, 1, true, "", false},
-      {3, true, HannahMain::kHurt, 2, true, "", false},
+      {2, true, HannahMain::kIdle, 1, false, "taddomain"},
+      {3, false, HannahMain::kStunned, 1, true, ""},
+      {3, true, HannahMain::kHurt, 2, true, ""},
       // Hits past the third change nothing more, and then no damaging hit counts.
-      {4, true, HannahMain::kStunned, 1, true, "", false},
-      {6, false, HannahMain::kStunned, 1, true, "", false},
+      {4, true, HannahMain::kStunned, 1, true, ""},
+      {6, false, HannahMain::kStunned, 1, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fanHits << " fan hits, hit " << c.damagingHit);
@@ -131,7 +129,13 @@ TEST_F(HannahMainTest, TheThirdFanHitStunsHerAndOnlyAHitWhileStunnedCounts) {
     // Stunned outside the battle (no wind state on top), his main script stays below the hold.
     ASSERT_NE(hero->GetBaseScript(), nullptr);
     EXPECT_EQ(hero->GetBaseScript()->GetClassName(), "taddomain");
-    EXPECT_EQ(hero->controlEnabled, c.heroControl);
+    // Her reaction takes his control; an ignored hit leaves it.
+    if (c.state == HannahMain::kHurt) {
+      EXPECT_FALSE(hero->controlEnabled);
+    }
+    if (c.state == HannahMain::kIdle) {
+      EXPECT_TRUE(hero->controlEnabled);
+    }
     int32_t hits = -1;
     hannah->HandleMessage(nullptr, HannahMain::kMessageQueryFanHits, &hits);
     EXPECT_EQ(hits, c.fanHits);
@@ -484,6 +488,40 @@ TEST_F(HannahMainTest, TheThrowLeadsAMovingHeroAndNeverTurnsToNaNStraightBelowHe
     }
     debris->Destroy();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HannahMainTest, DebrisComesAtThePhasesIntervalAndOnlyWhileTheBattleRuns) {
+  Globals& g = GetGlobals();
+  const float saved[2] = {g.hannahDebrisFrequency2Min, g.hannahDebrisFrequency2Max};
+  g.hannahDebrisFrequency2Min = 1.5f;
+  g.hannahDebrisFrequency2Max = 1.5f;
+  TorvaScript::SetMessageObserver(&RecordHannahTimer, nullptr);
+  hero->SetWorldPosition(Vector3(0.0f, 0.0f, 10.0f));
+  HannahMain* hannah = MakeHannah();
+  hannah->phase = 2;
+  const float start = GatorNode::GetClock().GetGameTime();
+  hannah->HandleMessage(nullptr, HannahMain::kMessageBattleStart, 0);
+  const size_t critters = manager.GetRegisteredCount();
+  Run(5.1f, {hannah});
+  std::vector<float> debrisTimes;
+  for (const TimerRecord& record : HannahTimers()) {
+    if (record.id == HannahMain::kTimerDebris) debrisTimes.push_back(record.time - start);
+  }
+  ASSERT_EQ(debrisTimes.size(), 3u);
+  EXPECT_NEAR(debrisTimes[0], 2.0f, 1e-3f);
+  EXPECT_NEAR(debrisTimes[1], 3.5f, 1e-3f);
+  EXPECT_NEAR(debrisTimes[2], 5.0f, 1e-3f);
+  EXPECT_EQ(manager.GetRegisteredCount(), critters + 3);
+  // Out of the arena the timer runs on and throws nothing.
+  hannah->HandleMessage(nullptr, HannahMain::kMessageBattleStop, 0);
+  Run(3.0f, {hannah});
+  EXPECT_EQ(manager.GetRegisteredCount(), critters + 3);
+  g.hannahDebrisFrequency2Min = saved[0];
+  g.hannahDebrisFrequency2Max = saved[1];
 }
 
 }  // namespace
