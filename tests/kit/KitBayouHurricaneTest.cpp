@@ -53,6 +53,7 @@ class KitBayouHurricane : public ::testing::Test {
     ASSERT_NE(hubHero, nullptr);
     hubHero->SetNextEntryLocator("loadFromCrawdadJimmys", false);
     kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "hurricanehannah", true, 0.0f, true);
+    kit.LogMessages(true);
     ASSERT_TRUE(kit.Step()) << kit.Error();
     ASSERT_EQ(kit.CurrentZone(), "hurricanehannah");
     Press(0);
@@ -107,11 +108,18 @@ class KitBayouHurricane : public ::testing::Test {
 
   // Past the prelude, standing in the battle region with the battle on.
   void EnterBattle() {
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600));
     ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 1200));
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300));
-    PutHero(Vector3(0.0f, 0.02f, 1.0f));
+    PutHero(Vector3(0.0f, 0.02f, -1.0f));
     ASSERT_TRUE(kit.StepUntil([&] { return Hannah() != nullptr && Hannah()->battleActive; }, 120));
+  }
+
+  // What Hannah tells the hero's wind state.
+  bool WindBlows() const {
+    bool blows = false;
+    if (HannahMain* hannah = Hannah()) hannah->HandleMessage(nullptr, HannahMain::kMessageQueryWind, &blows);
+    return blows;
   }
 
   // The debris pieces in flight.
@@ -133,7 +141,7 @@ class KitBayouHurricane : public ::testing::Test {
       SCOPED_TRACE(fan);
       const std::string number = "0" + std::to_string(fan);
       ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddoinwind"; }, 600)) << HeroTop();
-      Use("activatorFan" + number, "switchFan" + number);
+      ASSERT_NO_FATAL_FAILURE(Use("activatorFan" + number, "switchFan" + number));
       auto* fanMain = Script<FanHurricaneMain>("fan" + number);
       ASSERT_NE(fanMain, nullptr);
       ASSERT_TRUE(kit.StepUntil([&] { return fanMain->state == FanHurricaneMain::kStateRunning; }, 120));
@@ -150,7 +158,7 @@ class KitBayouHurricane : public ::testing::Test {
     ASSERT_NE(mill, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return hannah->backOffTime <= 0.0f && hero->controlEnabled; }, 600));
     EXPECT_TRUE(mill->IsActivatable());
-    Use("activator_lighthouse", "lighthouse");
+    ASSERT_NO_FATAL_FAILURE(Use("activator_lighthouse", "lighthouse"));
     ASSERT_TRUE(kit.StepUntil([&] { return HeroTop() == "taddoinwindmill"; }, 30)) << HeroTop();
     EXPECT_EQ(CameraName(), "camera_windmill");
     ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("TaddoWindmillGiblets") != nullptr; }, 300));
@@ -196,7 +204,9 @@ TEST_F(KitBayouHurricane, ThePreludeDropsTheHeroInAndTheBattleStartsOnceHeLands)
   ASSERT_NE(hannah, nullptr);
   EXPECT_FALSE(hannah->battleActive);
   // Jumping in from above: nothing until he lands.
-  PutHero(Vector3(0.0f, 1.0f, 1.0f));
+  // As a jump would, he leaves the ground.
+  PutHero(Vector3(0.0f, 1.0f, -1.0f));
+  hero->onGround = false;
   ASSERT_TRUE(kit.Step(3));
   EXPECT_FALSE(hero->onGround);
   EXPECT_FALSE(hannah->battleActive);
@@ -216,17 +226,17 @@ class HurricaneAchievements final : public AchievementsManager {
 TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThirdHurtKillsHer) {
   auto achievements = std::make_shared<HurricaneAchievements>();
   AchievementsManager::Install(achievements);
-  EnterBattle();
+  ASSERT_NO_FATAL_FAILURE(EnterBattle());
   HannahMain* hannah = Hannah();
   ASSERT_NE(hannah, nullptr);
   kit.LogMessages(true);
   for (int phase = 1; phase <= 3; ++phase) {
     SCOPED_TRACE(phase);
     EXPECT_EQ(hannah->phase, phase);
-    PullTheFans();
+    ASSERT_NO_FATAL_FAILURE(PullTheFans());
     ASSERT_EQ(hannah->state, HannahMain::kStunned);
     EXPECT_EQ(CameraName(), "camera_taddofry");
-    UseTheWindmill();
+    ASSERT_NO_FATAL_FAILURE(UseTheWindmill());
     ASSERT_TRUE(kit.StepUntil([&] { return hannah->phase == phase + 1; }, 600)) << "state " << hannah->state;
     if (phase == 3) break;
     EXPECT_EQ(hannah->state, HannahMain::kHurt);
@@ -238,7 +248,7 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
     EXPECT_TRUE(Script<LighthouseMain>("lighthouse")->IsHidden());
     ASSERT_TRUE(kit.StepUntil([&] { return hannah->state == HannahMain::kIdle; }, 900)) << "state " << hannah->state;
     // Back into the battle from where he landed.
-    PutHero(Vector3(0.0f, 0.02f, 1.0f));
+    PutHero(Vector3(0.0f, 0.02f, -1.0f));
   }
   // Defeated: the death cutscene plays and ends the fight.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaDeathCutscene") != nullptr; }, 900));
@@ -262,7 +272,7 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
 // A respawn ends the battle: no debris until he comes back in; a reload starts the fight
 // again from its first phase.
 TEST_F(KitBayouHurricane, ARespawnStopsTheDebrisUntilHeReturnsAndAReloadStartsAgain) {
-  EnterBattle();
+  ASSERT_NO_FATAL_FAILURE(EnterBattle());
   HannahMain* hannah = Hannah();
   ASSERT_NE(hannah, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return DebrisCount() > 0; }, 60 * 8)) << "no debris";
@@ -271,14 +281,15 @@ TEST_F(KitBayouHurricane, ARespawnStopsTheDebrisUntilHeReturnsAndAReloadStartsAg
   ASSERT_TRUE(kit.StepUntil([&] { return DebrisCount() == 0; }, 60 * 6));
   ASSERT_TRUE(kit.Step(60 * 8));
   EXPECT_EQ(DebrisCount(), 0);
-  EXPECT_NE(HeroTop(), "taddoinwind");
-  PutHero(Vector3(0.0f, 0.02f, 1.0f));
+  EXPECT_FALSE(WindBlows());
+  PutHero(Vector3(0.0f, 0.02f, -1.0f));
   ASSERT_TRUE(kit.StepUntil([&] { return hannah->battleActive; }, 120));
   EXPECT_EQ(HeroTop(), "taddoinwind");
+  EXPECT_TRUE(WindBlows());
   ASSERT_TRUE(kit.StepUntil([&] { return DebrisCount() > 0; }, 60 * 8)) << "no debris again";
 
   // Hurt once, then the zone again: phase 1, no hits, no battle.
-  PullTheFans();
+  ASSERT_NO_FATAL_FAILURE(PullTheFans());
   ASSERT_EQ(hannah->state, HannahMain::kStunned);
   hannah->HandleMessage(nullptr, HannahMain::kMessageHit, 0);
   ASSERT_EQ(hannah->phase, 2);
