@@ -91,6 +91,21 @@ void RaceFillLines(const TextData& quips, const char* name, std::deque<std::stri
   ShuffleLines(lines);
 }
 
+// False when no dance plays: the class is not registered, or its name has no factory
+// (which makes a plain script, taken away again with its node).
+bool StartRaceDance() {
+  ScriptManager& scripts = ScriptManager::Instance();
+  if (!scripts.IsClassRegistered(kRaceDanceCutscene)) return false;
+  TorvaScript* script = scripts.CreateScript(kRaceDanceCutscene, nullptr);
+  if (script == nullptr) return false;
+  if (script->GetClassName() == ToLower(kRaceDanceCutscene)) return true;
+  if (TorvaSceneNode* node = script->GetNode()) {
+    if (node->GetScript() != script) node->AttachScript(script);
+    node->Destroy();
+  }
+  return false;
+}
+
 // The game step without the game's time scale.
 float RaceRealStep(float step) {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -244,12 +259,8 @@ void RacingOpponentMain::SetState(int32_t newState) {
     RaceAddUnderRoot(new FanboatRaceTryAgainMenu(this, true));
     return;
   }
-  ScriptManager& scripts = ScriptManager::Instance();
-  if (scripts.IsClassRegistered(kRaceDanceCutscene)) {
-    scripts.CreateScript(kRaceDanceCutscene, nullptr);
-  } else {
-    TorvaScript::Deliver(*this, this, kMessageLost, 0);
-  }
+  // Without the dance the try-again screen comes at once.
+  if (!StartRaceDance()) TorvaScript::Deliver(*this, this, kMessageLost, 0);
 }
 
 void RacingOpponentMain::OnTimer(int32_t id) {
