@@ -298,6 +298,8 @@ TEST_F(RacingOpponentTest, TheStartPlacesOnlyWhatExists) {
       boat->GetNode()->Destroy();
       manager.UnregisterCritter("fanboat", node);
     }
+    // One manager at a time: the old one goes before the next takes over.
+    locators.reset();
     locators = std::make_unique<LocatorManager>();
   }
 }
