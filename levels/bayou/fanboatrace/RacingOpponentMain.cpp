@@ -201,6 +201,9 @@ void RacingOpponentMain::SetState(int32_t newState) {
         if (const AnimationInstanceRef path = critter->GetAnimation()) path->SetTime(kPathStartTime);
         critter->SetAnimationSpeed(0.0f);
         critter->Update(1);
+        // The first racing frame's move starts here, not where the last race left the
+        // boat: a jump across the course would cross its gates and finish line.
+        lastPosition = critter->GetWorldPosition();
       }
       targetSpeed = 0.0f;
       SetHeroLap(0);
@@ -375,6 +378,8 @@ void RacingOpponentMain::Advance(float step, float realStep) {
   const Globals& globals = GetGlobals();
   if (state == kStateStart) {
     critter->SetMovingPlatform(false);
+    // Where the boat waits: the first racing move starts here.
+    lastPosition = critter->GetWorldPosition();
     if (wakeEffect != nullptr) wakeEffect->StopEmitting();
     if (dripEffect != nullptr) dripEffect->SetFlags(TorvaSceneNode::kFlagHidden, true, true);
     // The hero's boat waits facing down the course.
