@@ -1,6 +1,7 @@
 #include "levels/bayou/fanboatrace/FanboatRaceTryAgainMenu.h"
 
 #include "core/FontManager.h"
+#include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "levels/bayou/fanboatrace/FanboatRaceRegions.h"
@@ -15,7 +16,6 @@
 #include "scene/ScriptManager.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
-#include "ui/HUDUI.h"
 #include "ui/UINode.h"
 
 FanboatRaceTryAgainMenu::FanboatRaceTryAgainMenu(TorvaScript* creatorScript, bool won)
@@ -23,7 +23,7 @@ FanboatRaceTryAgainMenu::FanboatRaceTryAgainMenu(TorvaScript* creatorScript, boo
   PlaySound("frontdialog", 0, nullptr, false, 0.0f, 0.0f);
   font = FontManager::Get().GetFont("pauseCounters");
   resultText = GetLocalizedStrings().GetString(won ? "jfbwon" : "jfblost", false);
-  if (HUDUI* hud = HUDUI::Get()) hud->ClearOnScreenText(false);
+  CoreServices::GetGameUi().ClearOnScreenText(false);
 }
 
 FanboatRaceTryAgainMenu::~FanboatRaceTryAgainMenu() = default;
