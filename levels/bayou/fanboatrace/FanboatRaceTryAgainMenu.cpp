@@ -10,7 +10,6 @@
 #include "objects/CritterManagerInterface.h"
 #include "player/Taddo.h"
 #include "render/assets/BitmapFont.h"
-#include "render/device/TorvaRenderer.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
@@ -30,12 +29,11 @@ FanboatRaceTryAgainMenu::~FanboatRaceTryAgainMenu() = default;
 
 void FanboatRaceTryAgainMenu::Render(const Matrix4& /*world*/) {
   if (font == nullptr) return;
-  float width = 1920.0f;
-  float height = 1080.0f;
-  if (const TorvaRenderer* renderer = GetRenderer()) {
-    width = static_cast<float>(renderer->GetWidth());
-    height = static_cast<float>(renderer->GetHeight());
-  }
+  // The screen as the text is drawn on it: the renderer's layout, whatever the window's
+  // size, so the lines stay centred at every display size.
+  const UiLayout screen = GetUiLayout();
+  const float width = screen.width;
+  const float height = screen.height;
   font->SetScale(1.0f, 1.0f);
   font->DrawText(width * 0.5f, height * 0.35f, kOpaqueWhite, resultText.c_str(), BitmapFont::kAlignCentre, 0.0f);
   font->DrawText(width * 0.5f, height * 0.5f, kOpaqueWhite, GetLocalizedStrings().GetString("jfbtryagain", true),
