@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "levels/bayou/fanboatrace/FanboatRacePausePage.h"
@@ -20,6 +21,7 @@
 #include "scene/InputManager.h"
 #include "ui/HUDUI.h"
 #include "ui/PauseUI.h"
+#include "ui/TaddoUi.h"
 #include "ui/UiTestSupport.h"
 
 namespace {
@@ -46,6 +48,8 @@ class FanboatRaceMenusTest : public ui_test::UiFixture {
     UiFixture::SetUp();
     std::filesystem::create_directories(folder / "ZumboTaddo");
     ClearFanboatRaceState();
+    // The interface's own seam, whatever an earlier test left installed.
+    CoreServices::SetGameUi(&GetTaddoUiService());
     GetLocalizedStrings().LoadGameStrings();
     levels = LevelManager::Create();
     levels->loadKind = kLoadRequested;

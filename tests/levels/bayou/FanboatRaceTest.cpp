@@ -58,6 +58,7 @@ class FanboatRaceTest : public switch_test::SwitchFixture {
  protected:
   void SetUp() override {
     SwitchFixture::SetUp();
+    previousUi = &CoreServices::GetGameUi();
     CoreServices::SetGameUi(&ui);
     ClearFanboatRaceState();
     boat = Make<RaceMessageLog>("fanboat");
@@ -76,7 +77,7 @@ class FanboatRaceTest : public switch_test::SwitchFixture {
   void TearDown() override {
     ClearNodeNameMap();
     ClearFanboatRaceState();
-    CoreServices::SetGameUi(nullptr);
+    CoreServices::SetGameUi(previousUi);
     SwitchFixture::TearDown();
   }
 
@@ -126,6 +127,7 @@ class FanboatRaceTest : public switch_test::SwitchFixture {
   }
 
   RaceTextUi ui;
+  GameUiInterface* previousUi = nullptr;
   RaceMessageLog* boat = nullptr;
   RaceMessageLog* opponent = nullptr;
   std::vector<LeadIndicatorRegionMain*> gates;
