@@ -20,6 +20,9 @@ float ReadFanboatRecordTime(const TextData& block, std::string_view key) {
   float value = 0.0f;
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
   if (error != std::errc() || end == first) return 0.0f;
+  const char* rest = end;
+  while (rest != last && (*rest == ' ' || *rest == '\t')) ++rest;
+  if (rest != last) return 0.0f;
   if (!std::isfinite(value) || value < 0.0f) return 0.0f;
   return value;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/GameUiInterface.h"
 #include "core/ZoneNameMap.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
@@ -11,7 +12,6 @@
 #include "objects/CritterManagerInterface.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaSceneNode.h"
-#include "ui/HUDUI.h"
 
 TORVA_REGISTER_SCRIPT(LeadIndicatorRegionMain);
 TORVA_REGISTER_SCRIPT(RightWayRegionMain);
@@ -56,10 +56,9 @@ bool IsOpponentBoat(const TorvaSceneNode* node) { return node != nullptr && node
 void ClearWrongWay() {
   FanboatRaceState& race = GetFanboatRaceState();
   if (!race.wrongWayShown) return;
-  if (HUDUI* hud = HUDUI::Get()) {
-    hud->ClearOnScreenText(false);
-    hud->holdOnScreenText = false;
-  }
+  GameUiInterface& ui = CoreServices::GetGameUi();
+  ui.ClearOnScreenText(false);
+  ui.SetOnScreenTextHold(false);
   race.wrongWayShown = false;
 }
 

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
+#include "core/GameUiInterface.h"
 #include "core/ZoneNameMap.h"
-#include "ui/HUDUI.h"
-#include "core/LocalizedStrings.h"
 
 FanboatRaceState& GetFanboatRaceState() {
   static FanboatRaceState state;
@@ -91,12 +90,11 @@ void UpdateRaceLeader() {
 void ShowWrongWay(bool show) {
   FanboatRaceState& race = GetFanboatRaceState();
   if (show == race.wrongWayShown) return;
-  if (HUDUI* hud = HUDUI::Get()) {
-    hud->ClearOnScreenText(false);
-    if (show) hud->AddOnScreenText(GetLocalizedStrings().GetString("jfbwrongway", false), 0);
-    // Held, so the warning stays until the boat turns round.
-    hud->holdOnScreenText = show;
-  }
+  GameUiInterface& ui = CoreServices::GetGameUi();
+  ui.ClearOnScreenText(false);
+  if (show) ui.AddOnScreenText("jfbwrongway", 0);
+  // Held, so the warning stays until the boat turns round.
+  ui.SetOnScreenTextHold(show);
   race.wrongWayShown = show;
 }
 

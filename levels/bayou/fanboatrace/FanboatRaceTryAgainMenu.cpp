@@ -1,6 +1,7 @@
 #include "levels/bayou/fanboatrace/FanboatRaceTryAgainMenu.h"
 
 #include "core/FontManager.h"
+#include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "levels/bayou/fanboatrace/FanboatRaceRegions.h"
@@ -9,13 +10,11 @@
 #include "objects/CritterManagerInterface.h"
 #include "player/Taddo.h"
 #include "render/assets/BitmapFont.h"
-#include "render/device/TorvaRenderer.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
-#include "ui/HUDUI.h"
 #include "ui/UINode.h"
 
 FanboatRaceTryAgainMenu::FanboatRaceTryAgainMenu(TorvaScript* creatorScript, bool won)
@@ -23,19 +22,18 @@ FanboatRaceTryAgainMenu::FanboatRaceTryAgainMenu(TorvaScript* creatorScript, boo
   PlaySound("frontdialog", 0, nullptr, false, 0.0f, 0.0f);
   font = FontManager::Get().GetFont("pauseCounters");
   resultText = GetLocalizedStrings().GetString(won ? "jfbwon" : "jfblost", false);
-  if (HUDUI* hud = HUDUI::Get()) hud->ClearOnScreenText(false);
+  CoreServices::GetGameUi().ClearOnScreenText(false);
 }
 
 FanboatRaceTryAgainMenu::~FanboatRaceTryAgainMenu() = default;
 
 void FanboatRaceTryAgainMenu::Render(const Matrix4& /*world*/) {
   if (font == nullptr) return;
-  float width = 1920.0f;
-  float height = 1080.0f;
-  if (const TorvaRenderer* renderer = GetRenderer()) {
-    width = static_cast<float>(renderer->GetWidth());
-    height = static_cast<float>(renderer->GetHeight());
-  }
+  // The screen as the text is drawn on it: the renderer's layout, whatever the window's
+  // size, so the lines stay centred at every display size.
+  const UiLayout screen = GetUiLayout();
+  const float width = screen.width;
+  const float height = screen.height;
   font->SetScale(1.0f, 1.0f);
   font->DrawText(width * 0.5f, height * 0.35f, kOpaqueWhite, resultText.c_str(), BitmapFont::kAlignCentre, 0.0f);
   font->DrawText(width * 0.5f, height * 0.5f, kOpaqueWhite, GetLocalizedStrings().GetString("jfbtryagain", true),
