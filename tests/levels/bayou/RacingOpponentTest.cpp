@@ -24,6 +24,7 @@
 #include "levels/bayou/fanboatrace/RacingOpponent.h"
 #include "levels/bayou/fanboatrace/RacingOpponentMain.h"
 #include "objects/LocatorManager.h"
+#include "scene/RootNode.h"
 #include "scene/StaticRegistration.h"
 
 namespace {
