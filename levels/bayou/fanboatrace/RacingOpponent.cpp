@@ -15,8 +15,13 @@ namespace {
 TorvaSceneNode* RacingOpponentEffect(const char* effect) {
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   FireFlyNode* node = particles != nullptr ? particles->CreateEffect("", effect, true) : nullptr;
+  if (node == nullptr) return nullptr;
   SceneManager* scene = SceneServices::GetSceneManager();
-  if (node == nullptr || scene == nullptr) return node;
+  if (scene == nullptr || scene->GetRoot() == nullptr) {
+    // Nothing to hang it under: it goes again.
+    node->Destroy();
+    return nullptr;
+  }
   scene->AddNode(node, 0);
   return node;
 }

@@ -80,8 +80,15 @@ const Locator* RaceStartLocator() {
   return locators != nullptr ? locators->FindLocator(kRaceStartLocator) : nullptr;
 }
 
-void RaceAddUnderRoot(TorvaSceneNode* node) {
-  if (SceneManager* scene = SceneServices::GetSceneManager()) scene->AddNode(node, 0);
+// Under the scene root; with no scene to hold it the node goes again. False then.
+bool RaceAddUnderRoot(TorvaSceneNode* node) {
+  SceneManager* scene = SceneServices::GetSceneManager();
+  if (scene != nullptr && scene->GetRoot() != nullptr) {
+    scene->AddNode(node, 0);
+    return true;
+  }
+  node->Destroy();
+  return false;
 }
 
 void RaceFillLines(const TextData& quips, const char* name, std::deque<std::string>& lines) {
@@ -121,8 +128,7 @@ RacingOpponentMain::RacingOpponentMain(TorvaSceneNode* node) : CritterMain(node)
     idleClip = clips->Get("RacingOpponent_idle");
   }
   auto* hud = new RacingHud();
-  RaceAddUnderRoot(hud);
-  hud_ = hud;
+  if (RaceAddUnderRoot(hud)) hud_ = hud;
   const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
   LoadQuips(damage.get());
 }
@@ -213,7 +219,6 @@ void RacingOpponentMain::SetState(int32_t newState) {
       countdown = kCountdownSeconds;
       StopFanfare();
       if (SoundNode* fanfare = CreateSoundNode("bfr_trumpet", SoundFlags::kStart, nullptr, false)) {
-        RaceAddUnderRoot(fanfare);
         startSound_ = fanfare;
       }
       heroLapsDone = 0;
@@ -354,7 +359,6 @@ void RacingOpponentMain::PlayLine(std::deque<std::string>& lines) {
   const std::string cue = TakeNextShuffledLine(lines);
   if (!cue.empty()) {
     if (SoundNode* line = CreateSoundNode(cue, kRaceLineFlags, nullptr, false)) {
-      RaceAddUnderRoot(line);
       if (const AssetHandle<WaveAsset> wave = line->GetAsset()) {
         CoreServices::GetGameUi().QueueSubtitle(cue, wave->duration);
       }
@@ -409,10 +413,13 @@ void RacingOpponentMain::Advance(float step, float realStep) {
         auto* wake = dynamic_cast<FanBoatWake*>(wake_.Get());
         if (wake == nullptr) {
           wake = new FanBoatWake();
-          RaceAddUnderRoot(wake);
-          wake_ = wake;
+          if (RaceAddUnderRoot(wake)) {
+            wake_ = wake;
+          } else {
+            wake = nullptr;
+          }
         }
-        wake->AddSegment(pos, pos - lastPosition);
+        if (wake != nullptr) wake->AddSegment(pos, pos - lastPosition);
       } else {
         ReleaseWake();
       }
