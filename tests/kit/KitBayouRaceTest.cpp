@@ -28,6 +28,7 @@
 #include "levels/bayou/fanboatrace/FanboatRaceTryAgainMenu.h"
 #include "levels/bayou/fanboatrace/RacingOpponent.h"
 #include "levels/bayou/fanboatrace/RacingOpponentMain.h"
+#include "levels/bayou/fanboatrace/TorvaBirdMain.h"
 #include "objects/BasicDoorMain.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -173,6 +174,16 @@ TEST_F(KitBayouRace, HeWinsThreeLapsTheWrongWayBoostedAndByTheShortcutAndTheBest
   EXPECT_EQ(hero->fields.vehicle, "fanboat");
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(race.gateCount, 6);
+  // The island's two birds, each with a startle radius of its own drawing.
+  for (const char* name : {"torvaBird01", "torvaBird02"}) {
+    Critter* bird = kit.FindCritter(name);
+    ASSERT_NE(bird, nullptr) << name;
+    auto* script = dynamic_cast<TorvaBirdMain*>(bird->GetScript());
+    ASSERT_NE(script, nullptr) << name;
+    EXPECT_GE(script->scareRadius, 5.0f);
+    EXPECT_LE(script->scareRadius, 20.0f);
+    EXPECT_EQ(script->returnDistance, 30.0f);
+  }
   ASSERT_EQ(opponent->state, RacingOpponentMain::kStateStart);
   // Held at the start, full throttle goes nowhere until the signal.
   const Vector3 start = boat->GetWorldPosition();
