@@ -49,6 +49,11 @@ std::map<std::string, PauseUI::PageHook, std::less<>>& PageHooks() {
   return hooks;
 }
 
+std::map<std::string, PauseUI::PageInputHook, std::less<>>& PageInputHooks() {
+  static std::map<std::string, PauseUI::PageInputHook, std::less<>> hooks;
+  return hooks;
+}
+
 
 float RealStep() {
   const GameUI* ui = GameUI::Get();
@@ -115,6 +120,20 @@ void PauseUI::RegisterPageHook(std::string_view name, PageHook hook) {
 PauseUI::PageHook PauseUI::FindPageHook(std::string_view name) {
   const auto found = PageHooks().find(name);
   return found != PageHooks().end() ? found->second : nullptr;
+}
+
+void PauseUI::RegisterPageInputHook(std::string_view name, PageInputHook hook) {
+  const std::string key = ToLower(name);
+  if (hook == nullptr) {
+    PageInputHooks().erase(key);
+  } else {
+    PageInputHooks()[key] = hook;
+  }
+}
+
+PauseUI::PageInputHook PauseUI::FindPageInputHook(std::string_view name) {
+  const auto found = PageInputHooks().find(name);
+  return found != PageInputHooks().end() ? found->second : nullptr;
 }
 
 void PauseUI::Open(bool show, bool subtree) {
@@ -269,6 +288,16 @@ void PauseUI::LateUpdate() {
 }
 
 void PauseUI::UpdateMainPage(InputManager& input, const InputDevice* device, float dt) {
+  // A ride's page reads its input here, once a frame, whether or not it is drawn; the
+  // first name with a hook has it, as with the drawing.
+  for (const std::string* name : {&levelName, &areaName}) {
+    if (PageInputHook hook = FindPageInputHook(*name); hook != nullptr) {
+      hook(*this);
+      break;
+    }
+  }
+  // The ride opened a confirmation: the main page's keys wait for the next frame.
+  if (page != kPageMain) return;
   if (leftArrowPhase >= 0.0f) leftArrow_.scaleX = leftArrow_.scaleY = 1.0f - 0.25f * std::sin(leftArrowPhase);
   if (rightArrowPhase >= 0.0f) rightArrow_.scaleX = rightArrow_.scaleY = 1.0f - 0.25f * std::sin(rightArrowPhase);
 

@@ -35,6 +35,9 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   // A ride's record page: draws the ride's records and returns true while its record
   // screen is active; false leaves the area's counters to the pause.
   using PageHook = bool (*)(PauseUI& pause);
+  // A ride page's input, read once per frame in the late update while the main page is
+  // up, apart from its drawing.
+  using PageInputHook = void (*)(PauseUI& pause);
 
   // The panel origin of every page.
   static constexpr float kPanelX = 250.0f;
@@ -59,6 +62,12 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   // The levels' ride pages, by lower-cased level or area name; null removes one.
   static void RegisterPageHook(std::string_view name, PageHook hook);
   static PageHook FindPageHook(std::string_view name);
+  static void RegisterPageInputHook(std::string_view name, PageInputHook hook);
+  static PageInputHook FindPageInputHook(std::string_view name);
+
+  // The pause's two fonts ("pausecounters" and "menus"); null when missing.
+  BitmapFont* GetCountersFont() const { return countersFont_; }
+  BitmapFont* GetMenusFont() const { return menusFont_; }
 
   OptionsMenuGuts* GetOptionsMenu() const { return options_; }
   // Arrows are drawn, and left and right browse, only with more than one area or level.

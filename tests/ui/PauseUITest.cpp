@@ -328,4 +328,37 @@ TEST_F(PauseTest, ARidesPageHookDrawsForItsAreaOnly) {
   EXPECT_EQ(g_hookCalls, 1);
 }
 
+int g_inputHookCalls = 0;
+void DockInput(PauseUI& pause) {
+  ++g_inputHookCalls;
+  // A ride's page may open a confirmation from its input.
+  if (g_inputHookCalls == 2) pause.OpenQuitPrompt(&CountQuit);
+}
+
+TEST_F(PauseTest, ARidesInputHookRunsOnceAFrameOnTheMainPageAndNotWhenDrawing) {
+  g_inputHookCalls = 0;
+  PauseUI::RegisterPageInputHook("Dock", &DockInput);
+  OpenPause();
+  Press({});
+  EXPECT_EQ(g_inputHookCalls, 0) << "the swamp has no hook";
+  Press({VK_LEFT});
+  ASSERT_EQ(pause->areaName, "dock");
+  pause->Render(Matrix4());
+  pause->Render(Matrix4());
+  EXPECT_EQ(g_inputHookCalls, 0);
+  // A frame whose hook opens a confirmation leaves the main page's keys for later: the
+  // left arrow of the same frame browses nowhere.
+  Press({});
+  EXPECT_EQ(g_inputHookCalls, 1);
+  Press({VK_LEFT});
+  EXPECT_EQ(g_inputHookCalls, 2);
+  EXPECT_EQ(pause->page, PauseUI::kPageQuit);
+  EXPECT_EQ(pause->areaName, "dock");
+  // Not on the confirmation page.
+  Press({});
+  EXPECT_EQ(g_inputHookCalls, 2);
+  PauseUI::RegisterPageInputHook("dock", nullptr);
+  EXPECT_EQ(PauseUI::FindPageInputHook("dock"), nullptr);
+}
+
 }  // namespace

@@ -96,6 +96,14 @@ void RegionTrigger::SetOrientedShape(const Vector3& position, const Quaternion& 
   // The conjugate over the length; the floor keeps a zero quaternion finite.
   const float r = ReciprocalSqrtFast(rotation.Dot(rotation));
   inverseRotation_ = Quaternion(-rotation.x * r, -rotation.y * r, -rotation.z * r, rotation.w * r);
+  // The same turn as three rows, so the per-step tests are dot products: a course lays
+  // scores of these across every boat's way.
+  const Vector3 columns[3] = {inverseRotation_.Rotate(Vector3(1.0f, 0.0f, 0.0f)),
+                              inverseRotation_.Rotate(Vector3(0.0f, 1.0f, 0.0f)),
+                              inverseRotation_.Rotate(Vector3(0.0f, 0.0f, 1.0f))};
+  localRowX_ = Vector3(columns[0].x, columns[1].x, columns[2].x);
+  localRowY_ = Vector3(columns[0].y, columns[1].y, columns[2].y);
+  localRowZ_ = Vector3(columns[0].z, columns[1].z, columns[2].z);
   if (box) {
     shape_ = kShapeOrientedBox;
     const Vector3 half = scale * 0.5f;
@@ -228,7 +236,7 @@ bool RegionTrigger::Contains(const Vector3& point) const {
     case kShapeSphere:
       return (point - centre).LengthSquared() < size_.x * size_.x;
     case kShapeOrientedBox: {
-      const Vector3 q = inverseRotation_.Rotate(point - centre);
+      const Vector3 q = ToLocal(point - centre);
       return bounds_.min.x <= q.x && q.x <= bounds_.max.x && bounds_.min.y <= q.y && q.y <= bounds_.max.y &&
              bounds_.min.z <= q.z && q.z <= bounds_.max.z;
     }
@@ -244,33 +252,37 @@ bool RegionTrigger::Contains(const Vector3& point) const {
 void RegionTrigger::UpdateContents(TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
                                    bool forceOutside) {
   if (!enabled_ || shape_ == kShapeNone) return;
+  // The crossing first, the script only for a crossing: most steps cross nothing, and the
+  // script lives elsewhere in memory.
+  bool enter = false;
+  if (shape_ == kShapePlane) {
+    // The side first: most steps stay on theirs.
+    const Vector3 offset = previous - *GetPosition();
+    const Vector3 step = current - previous;
+    const float ay = localRowY_.Dot(offset);
+    const float my = localRowY_.Dot(step);
+    const float endY = ay + my;
+    const bool fromBelow = ay < 0.0f && endY >= 0.0f;
+    const bool fromAbove = ay >= 0.0f && endY < 0.0f;
+    if (!fromBelow && !fromAbove) return;
+    // my is non-zero here: the step changed the side.
+    const Vector3 a = ToLocal(offset);
+    const Vector3 m = ToLocal(step);
+    const Vector3 crossing = a - m * (ay / my);
+    if (std::fabs(crossing.x) >= size_.x * 0.5f || std::fabs(crossing.z) >= size_.z * 0.5f) return;
+    enter = fromBelow;
+  } else {
+    const bool insideBefore = !forceOutside && Contains(previous);
+    const bool insideNow = Contains(current);
+    if (insideBefore == insideNow) return;
+    enter = insideNow;
+  }
   TorvaScript* script = GetScript();
   // A killed script hears nothing more.
   if (script == nullptr || !script->IsAlive()) return;
-
-  if (shape_ == kShapePlane) {
-    const Vector3 a = inverseRotation_.Rotate(previous - *GetPosition());
-    const Vector3 m = inverseRotation_.Rotate(current - previous);
-    const float endY = a.y + m.y;
-    const bool fromBelow = a.y < 0.0f && endY >= 0.0f;
-    const bool fromAbove = a.y >= 0.0f && endY < 0.0f;
-    if (!fromBelow && !fromAbove) return;
-    // m.y is non-zero here: the step changed the side.
-    const Vector3 crossing = a - m * (a.y / m.y);
-    if (std::fabs(crossing.x) >= size_.x * 0.5f || std::fabs(crossing.z) >= size_.z * 0.5f) return;
-    if (fromBelow) {
-      script->OnEnter(node);
-    } else {
-      script->OnExit(node);
-    }
-    return;
-  }
-
-  const bool insideBefore = !forceOutside && Contains(previous);
-  const bool insideNow = Contains(current);
-  if (insideBefore && !insideNow) {
-    script->OnExit(node);
-  } else if (!insideBefore && insideNow) {
+  if (enter) {
     script->OnEnter(node);
+  } else {
+    script->OnExit(node);
   }
 }

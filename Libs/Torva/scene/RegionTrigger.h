@@ -91,10 +91,18 @@ class RegionTrigger : public TorvaSceneNode {
  protected:
   // Whether the point is inside the volume; planes have no inside.
   bool Contains(const Vector3& point) const;
+  // An offset turned into the oriented shape's own frame (inverseRotation_ applied).
+  Vector3 ToLocal(const Vector3& v) const {
+    return Vector3(localRowX_.Dot(v), localRowY_.Dot(v), localRowZ_.Dot(v));
+  }
 
   Shape shape_ = kShapeNone;
   Vector3 size_;
   Quaternion inverseRotation_;
+  // inverseRotation_ as the rows of its matrix.
+  Vector3 localRowX_{1.0f, 0.0f, 0.0f};
+  Vector3 localRowY_{0.0f, 1.0f, 0.0f};
+  Vector3 localRowZ_{0.0f, 0.0f, 1.0f};
   // As read from the text data, kept for writing back.
   Vector3 location_;
   Quaternion loadedRotation_;
