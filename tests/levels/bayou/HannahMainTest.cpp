@@ -10,6 +10,8 @@
 #include "HannahTestSupport.h"
 #include "objects/LocatorManager.h"
 #include "scene/ScriptManager.h"
+#include "scene/SoundManager.h"
+#include "scene/SoundNode.h"
 
 namespace {
 
@@ -107,20 +109,28 @@ TEST_F(HannahMainTest, TheThirdFanHitStunsHerAndOnlyAHitWhileStunnedCounts) {
     int32_t phase;
     bool windmillShown;
     const char* heroTop;
+    float roar;
   };
+  // The roar dies down over the first three hits and stays silent after them.
   const Case cases[] = {
-      {2, true, HannahMain::kIdle, 1, false, "taddomain"},
-      {3, false, HannahMain::kStunned, 1, true, ""},
-      {3, true, HannahMain::kHurt, 2, true, ""},
+      {1, false, HannahMain::kIdle, 1, false, "taddomain", 0.85f},
+      {2, true, HannahMain::kIdle, 1, false, "taddomain", 0.65f},
+      {3, false, HannahMain::kStunned, 1, true, "", 0.0f},
+      {3, true, HannahMain::kHurt, 2, true, "", 0.0f},
       // Hits past the third change nothing more, and then no damaging hit counts.
-      {4, true, HannahMain::kStunned, 1, true, ""},
-      {6, false, HannahMain::kStunned, 1, true, ""},
+      {4, true, HannahMain::kStunned, 1, true, "", 0.0f},
+      {6, false, HannahMain::kStunned, 1, true, "", 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fanHits << " fan hits, hit " << c.damagingHit);
     hero->controlEnabled = true;
     HannahMain* hannah = MakeHannah();
+    // Her roar as the game makes it, without a wave to play.
+    auto* roar = new SoundNode(AssetHandle<WaveAsset>(), SoundFlags::kLoop, 0.0f, 0.0f);
+    hannah->GetNode()->AddChild(roar);
+    hannah->roar = roar;
     FanHits(hannah, c.fanHits);
+    EXPECT_FLOAT_EQ(roar->GetVolume(), c.roar);
     if (c.damagingHit) hannah->HandleMessage(nullptr, HannahMain::kMessageHit, 0);
     EXPECT_EQ(hannah->state, c.state);
     EXPECT_EQ(hannah->phase, c.phase);
