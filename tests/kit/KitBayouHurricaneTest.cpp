@@ -267,6 +267,13 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
   ASSERT_NE(wall, nullptr);
   EXPECT_TRUE(kit.StepUntil([&] { return wall->state == BasicDoorMain::kStateOpen; }, 120)) << wall->state;
   AchievementsManager::Install(nullptr);
+  // The fallen wall is saved: the zone loads with it open.
+  kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "hurricanehannah", true, 0.0f, true);
+  ASSERT_TRUE(kit.Step()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  wall = Script<BasicDoorMain>("entrancewall");
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(wall->state, BasicDoorMain::kStateOpen);
 }
 
 // A respawn ends the battle: no debris until he comes back in; a reload starts the fight

@@ -85,6 +85,26 @@ TEST_F(HurricaneZoneTest, AFanStopsAsLongAsItSpunAndLosesItsMotor) {
   EXPECT_FALSE(dynamic_cast<GatorNode*>(fan->GetNode())->GetAnimation());
   EXPECT_EQ(HannahHeard("fan01 20"), 0);
 
+  // Switched on again while it still turns, it keeps its one motor, started low again.
+  auto* again = Make<FanHurricaneMain>("fan04");
+  const auto motors = [&] {
+    int count = 0;
+    for (TorvaSceneNode* child : again->GetNode()->GetChildren()) {
+      if (dynamic_cast<SoundNode*>(child) != nullptr && child->IsAlive()) ++count;
+    }
+    return count;
+  };
+  again->Activate();
+  Step(again, 0.5f);
+  again->HandleMessage(hannah, FanHurricaneMain::kMessageSpinDown, 0);
+  Step(again, 0.25f);
+  again->Activate();
+  EXPECT_EQ(motors(), 1);
+  EXPECT_FLOAT_EQ(again->motor->GetPitch(), -2.0f);
+  again->HandleMessage(hannah, FanHurricaneMain::kMessageSpinDown, 0);
+  Step(again, 0.5f);
+  EXPECT_EQ(motors(), 0);
+
   // A fan no switch claimed spins down without telling anyone.
   auto* lone = Make<FanHurricaneMain>("fan02");
   lone->Activate();
