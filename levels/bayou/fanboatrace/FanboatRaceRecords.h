@@ -22,7 +22,7 @@ class FanboatRaceRecordBook : public FanboatRaceRecords {
   float GetBestRace() const override;
   float GetBestLap() const override;
   // Forgets both best times.
-  static void Reset();
+  void Reset() override;
 };
 
 // bestRace = time when there is none yet or the time is smaller.
