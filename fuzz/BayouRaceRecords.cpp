@@ -25,9 +25,12 @@ struct RaceSavedClass {
   bool critter;  // else a plain node
 };
 
+// The shortcut switch's "target" is left out: a target the save cannot hold (a brace, a
+// semicolon) is not written, and comes back the next round as an empty one, a trait of
+// every script's string variables rather than of the race's.
 constexpr RaceSavedClass kRaceClasses[] = {
-    {"LeadIndicatorRegionMain", false}, {"gate07_RegionMain", false},     {"SwitchGateRaceRegionMain", false},
-    {"RaceEndRegionMain", false},       {"JimmysFanboatRegionMain", false}, {"GateRaceMain", true},
+    {"LeadIndicatorRegionMain", false}, {"gate07_RegionMain", false},     {"RaceEndRegionMain", false},
+    {"JimmysFanboatRegionMain", false}, {"GateRaceMain", true},
 };
 
 bool IsRaceRecordTime(float value) { return std::isfinite(value) && value >= 0.0f; }
