@@ -185,7 +185,7 @@ void LevelManager::LoadAreaProgress() {
 void LevelManager::ClearLevelProgress() {
   levelProgress.clear();
   // The race records live beside the table, in the same saved block.
-  CoreServices::GetFanboatRaceRecords().Reset();
+  CoreServices::GetFanboatRaceRecords().Clear();
 }
 
 void LevelManager::ReadSavedLevels(const TextData& levels) {

@@ -111,7 +111,7 @@ class FanboatRaceRecords {
   virtual float GetBestRace() const { return 0.0f; }
   virtual float GetBestLap() const { return 0.0f; }
   // Forgets the best times: the progress table is emptied for another game.
-  virtual void Reset() {}
+  virtual void Clear() {}
 };
 
 namespace CoreServices {

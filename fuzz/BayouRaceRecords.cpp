@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         std::fabs(race.bestLap - bestLap) > 1e-6f * (1.0f + bestLap)) {
       std::abort();
     }
-    CoreServices::GetFanboatRaceRecords().Reset();
+    CoreServices::GetFanboatRaceRecords().Clear();
   }
 
   for (const RaceSavedClass& entry : kRaceClasses) {

@@ -21,8 +21,10 @@ class FanboatRaceRecordBook : public FanboatRaceRecords {
   void Read(const TextData& block) override;
   float GetBestRace() const override;
   float GetBestLap() const override;
+  // The core empties the progress table for another game.
+  void Clear() override;
   // Forgets both best times.
-  void Reset() override;
+  static void Reset();
 };
 
 // bestRace = time when there is none yet or the time is smaller.

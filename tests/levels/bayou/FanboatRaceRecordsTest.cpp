@@ -85,7 +85,7 @@ TEST_F(FanboatRaceRecordsTest, BestTimesSurviveSaveAndReloadWhateverTheLocaleAnd
   // A zone load and a reset keep them; the records' reset drops them.
   ResetFanboatRaceState();
   EXPECT_EQ(race.bestRace, 83.375f);
-  CoreServices::GetFanboatRaceRecords().Reset();
+  FanboatRaceRecordBook::Reset();
   EXPECT_EQ(race.bestRace, 0.0f);
   EXPECT_EQ(race.bestLap, 0.0f);
 
