@@ -182,7 +182,11 @@ void LevelManager::LoadAreaProgress() {
   currentLevel->progress = FindAreaProgress(GetFileName(currentLevel->levelPath), currentLevel->areaName);
 }
 
-void LevelManager::ClearLevelProgress() { levelProgress.clear(); }
+void LevelManager::ClearLevelProgress() {
+  levelProgress.clear();
+  // The race records live beside the table, in the same saved block.
+  CoreServices::GetFanboatRaceRecords().Clear();
+}
 
 void LevelManager::ReadSavedLevels(const TextData& levels) {
   for (const auto& child : levels.GetChildren()) {

@@ -110,6 +110,8 @@ class FanboatRaceRecords {
   // The best race and best lap times.
   virtual float GetBestRace() const { return 0.0f; }
   virtual float GetBestLap() const { return 0.0f; }
+  // Forgets the best times: the progress table is emptied for another game.
+  virtual void Clear() {}
 };
 
 namespace CoreServices {

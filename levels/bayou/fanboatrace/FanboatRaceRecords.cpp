@@ -67,6 +67,8 @@ float FanboatRaceRecordBook::GetBestRace() const { return GetFanboatRaceState().
 
 float FanboatRaceRecordBook::GetBestLap() const { return GetFanboatRaceState().bestLap; }
 
+void FanboatRaceRecordBook::Clear() { Reset(); }
+
 void FanboatRaceRecordBook::Reset() {
   FanboatRaceState& race = GetFanboatRaceState();
   race.bestLap = 0.0f;

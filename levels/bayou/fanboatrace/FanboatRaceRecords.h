@@ -21,6 +21,8 @@ class FanboatRaceRecordBook : public FanboatRaceRecords {
   void Read(const TextData& block) override;
   float GetBestRace() const override;
   float GetBestLap() const override;
+  // The core empties the progress table for another game.
+  void Clear() override;
   // Forgets both best times.
   static void Reset();
 };

@@ -107,6 +107,19 @@ TEST_F(FanboatRaceRecordsTest, BestTimesSurviveSaveAndReloadWhateverTheLocaleAnd
   EXPECT_EQ(CoreServices::GetFanboatRaceRecords().GetBestLap(), 26.5f);
 }
 
+// Another game starts with the progress table emptied: the race's records go with it,
+// so one save's best times never show in another's.
+TEST_F(FanboatRaceRecordsTest, EmptyingTheProgressTableForgetsTheBestTimes) {
+  FanboatRaceState& race = GetFanboatRaceState();
+  race.bestRace = 70.0f;
+  race.bestLap = 22.0f;
+  LevelManager* levels = LevelManager::Create();
+  levels->ClearLevelProgress();
+  LevelManager::Destroy();
+  EXPECT_EQ(race.bestRace, 0.0f);
+  EXPECT_EQ(race.bestLap, 0.0f);
+}
+
 TEST_F(FanboatRaceRecordsTest, AValueThatIsNoTimeReadsAsNone) {
   const struct {
     const char* block;
