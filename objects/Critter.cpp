@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "core/Globals.h"
@@ -252,6 +253,9 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   float nvx = v.x;
   float nvz = v.z;
 
+  // The passes' queries share what they read of the platforms; the mover's own
+  // callbacks and turns pause that, as anything may move while they run.
+  std::optional<CollisionQueryBatch> batch(std::in_place);
   for (int pass = 0; pass < 2; ++pass) {
     bool platformMoved = false;
     Vector3 allowed;
@@ -261,9 +265,12 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       allowed = motion * hit1->fraction;
     }
     if (hit1->IsHit() && (pass == 0 || !hit1->moving)) {
-      if (rotated) SetRotationFromDirection(facing);
       result.obstacle = hit1;
-      if (hit1->node == nullptr && script != nullptr) script->OnCollision(0, nullptr, hit1.Get());
+      {
+        const CollisionQueryBatch::Pause pause;
+        if (rotated) SetRotationFromDirection(facing);
+        if (hit1->node == nullptr && script != nullptr) script->OnCollision(0, nullptr, hit1.Get());
+      }
       const Vector3 normal = hit1->Normal();
       if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit) {
         Vector3 rest = motion - allowed;
@@ -306,6 +313,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
           p.y += fraction * dY;
           vy = fraction > 0.0f ? fraction * vy : 0.0f;
           if (((hitV->flags & kKillSurface) != 0 || !wasOnGround) && script != nullptr && hitV->node == nullptr) {
+            const CollisionQueryBatch::Pause pause;
             script->OnCollision(1, nullptr, hitV.Get());
           }
         } else {
@@ -360,6 +368,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       rotated = true;
       rode = true;
       if (std::fabs(facing.x) >= 1e-9f || std::fabs(facing.y) >= 1e-9f || std::fabs(facing.z) >= 1e-9f) {
+        const CollisionQueryBatch::Pause pause;
         SetRotationFromDirection(facing);
       }
     }
@@ -370,6 +379,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
     p = start;
   }
 
+  batch.reset();
   if ((p - start).LengthSquared() > 1e-7f && GetWorldPosition() == start) {
     // A script that placed the node from a callback keeps its placement.
     GatorNode::SetWorldPosition(p);
