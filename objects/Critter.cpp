@@ -224,6 +224,14 @@ void Critter::SetDataNames(std::string_view blockName, std::string_view instance
   instanceName_ = instanceName;
 }
 
+void Critter::TurnDuringMove(const Vector3& facing) {
+  // The turn moves this node and what hangs below it; the queries never sweep the mover,
+  // so only a node below it can make what they read of the others stale.
+  std::optional<CollisionQueryBatch::Pause> pause;
+  if (!GetChildren().empty()) pause.emplace();
+  SetRotationFromDirection(facing);
+}
+
 MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   MoveResult result{MakeEmptyHit(), MakeEmptyHit()};
   const float dt = GetClock().GetStep();
@@ -266,10 +274,10 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
     }
     if (hit1->IsHit() && (pass == 0 || !hit1->moving)) {
       result.obstacle = hit1;
-      {
+      if (rotated) TurnDuringMove(facing);
+      if (hit1->node == nullptr && script != nullptr) {
         const CollisionQueryBatch::Pause pause;
-        if (rotated) SetRotationFromDirection(facing);
-        if (hit1->node == nullptr && script != nullptr) script->OnCollision(0, nullptr, hit1.Get());
+        script->OnCollision(0, nullptr, hit1.Get());
       }
       const Vector3 normal = hit1->Normal();
       if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit) {
@@ -368,8 +376,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       rotated = true;
       rode = true;
       if (std::fabs(facing.x) >= 1e-9f || std::fabs(facing.y) >= 1e-9f || std::fabs(facing.z) >= 1e-9f) {
-        const CollisionQueryBatch::Pause pause;
-        SetRotationFromDirection(facing);
+        TurnDuringMove(facing);
       }
     }
     if (pass == 1 || (!platformMoved && !rode)) break;
