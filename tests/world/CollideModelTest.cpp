@@ -268,7 +268,7 @@ TEST_F(CollideModel, APlatformChangedInsideABatchIsMetAsItIsNow) {
       EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
       ExpectNear(hit->displacement, c.displacement);
       EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
-      model->DeleteNow();
+      model->Destroy();
     }
   }
 }
