@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "core/Globals.h"
@@ -223,6 +224,14 @@ void Critter::SetDataNames(std::string_view blockName, std::string_view instance
   instanceName_ = instanceName;
 }
 
+void Critter::TurnDuringMove(const Vector3& facing) {
+  // The turn moves this node and what hangs below it; the queries never sweep the mover,
+  // so only a node below it can make what they read of the others stale.
+  std::optional<CollisionQueryBatch::Pause> pause;
+  if (!GetChildren().empty()) pause.emplace();
+  SetRotationFromDirection(facing);
+}
+
 MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   MoveResult result{MakeEmptyHit(), MakeEmptyHit()};
   const float dt = GetClock().GetStep();
@@ -252,6 +261,9 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   float nvx = v.x;
   float nvz = v.z;
 
+  // The passes' queries share what they read of the platforms; the mover's own
+  // callbacks and turns pause that, as anything may move while they run.
+  std::optional<CollisionQueryBatch> batch(std::in_place);
   for (int pass = 0; pass < 2; ++pass) {
     bool platformMoved = false;
     Vector3 allowed;
@@ -261,9 +273,12 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       allowed = motion * hit1->fraction;
     }
     if (hit1->IsHit() && (pass == 0 || !hit1->moving)) {
-      if (rotated) SetRotationFromDirection(facing);
       result.obstacle = hit1;
-      if (hit1->node == nullptr && script != nullptr) script->OnCollision(0, nullptr, hit1.Get());
+      if (rotated) TurnDuringMove(facing);
+      if (hit1->node == nullptr && script != nullptr) {
+        const CollisionQueryBatch::Pause pause;
+        script->OnCollision(0, nullptr, hit1.Get());
+      }
       const Vector3 normal = hit1->Normal();
       if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit) {
         Vector3 rest = motion - allowed;
@@ -306,6 +321,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
           p.y += fraction * dY;
           vy = fraction > 0.0f ? fraction * vy : 0.0f;
           if (((hitV->flags & kKillSurface) != 0 || !wasOnGround) && script != nullptr && hitV->node == nullptr) {
+            const CollisionQueryBatch::Pause pause;
             script->OnCollision(1, nullptr, hitV.Get());
           }
         } else {
@@ -360,7 +376,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       rotated = true;
       rode = true;
       if (std::fabs(facing.x) >= 1e-9f || std::fabs(facing.y) >= 1e-9f || std::fabs(facing.z) >= 1e-9f) {
-        SetRotationFromDirection(facing);
+        TurnDuringMove(facing);
       }
     }
     if (pass == 1 || (!platformMoved && !rode)) break;
@@ -370,6 +386,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
     p = start;
   }
 
+  batch.reset();
   if ((p - start).LengthSquared() > 1e-7f && GetWorldPosition() == start) {
     // A script that placed the node from a callback keeps its placement.
     GatorNode::SetWorldPosition(p);

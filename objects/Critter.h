@@ -142,6 +142,8 @@ class Critter : public GatorNode {
   bool whammyKnockbackAllowed = true;
 
  private:
+  // Faces the critter along facing in the middle of a move.
+  void TurnDuringMove(const Vector3& facing);
   std::string typeName_;
   AssetHandle<AnimationClip> idleClip_;
   std::string blockName_;

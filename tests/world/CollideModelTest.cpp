@@ -218,4 +218,59 @@ TEST_F(CollideModel, APlatformChangedBetweenQueriesIsMetAsItIsNow) {
   }
 }
 
+// Inside a batch the queries take a platform as they last read it, until something that
+// may move it runs: a script told of a contact, or code in a pause. The change must then
+// be met as it is now. The same segment and platform as above; a far cylinder moves so
+// that the platform's script hears of the contact.
+TEST_F(CollideModel, APlatformChangedInsideABatchIsMetAsItIsNow) {
+  struct Case {
+    const char* what;
+    std::function<void(BoneTreeNode&)> change;
+    float fraction;
+    Vector3 displacement;
+    float planeD;
+  };
+  const Matrix4 up = Matrix4::FromTranslation({0, 0.5f, 0});
+  const Case cases[] = {
+      {"node moved", [](BoneTreeNode& n) { n.SetPosition({0, 2, 0}); }, 0.4f, {0, 1, 0}, -2.0f},
+      {"last frame's place moved", [](BoneTreeNode& n) { n.previousPosition = {0, 0, 0}; }, 0.5f, {0, 1, 0},
+       -1.0f},
+      {"bone posed", [&](BoneTreeNode& n) { n.poses = {up}; }, 0.4f, {0, 0.5f, 0}, -1.5f},
+      {"last frame's pose", [&](BoneTreeNode& n) { n.previousPoses = {up}; }, 0.35f, {0, -0.5f, 0}, -1.0f},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  TorvaSceneNode* mover = AddCylinder("mover", {20, 0, 0}, 1.0f, 0.5f);
+  const uint32_t flags = kCollideMovingPlatforms | kCollidePreviousEnd;
+  for (const bool byScript : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (byScript ? " by a script" : " in a pause"));
+      BoneTreeNode* model = AddModel("platform", {0, 1, 0}, &floor);
+      model->movingPlatform = true;
+      model->previousPoses = {Matrix4()};
+      collide_test::ContactScript* script = Listen(model, "platform");
+      const CollisionQueryBatch batch;
+      RefHandle<CollisionHit> hit;
+      ASSERT_TRUE(Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, flags)->IsHit());
+      EXPECT_NEAR(hit->fraction, 0.4f, 1e-5f);
+      if (byScript) {
+        script->hook = [&] {
+          c.change(*model);
+          script->hook = nullptr;
+        };
+        Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, mover, flags);
+        EXPECT_TRUE(script->hook == nullptr);
+      } else {
+        const CollisionQueryBatch::Pause pause;
+        c.change(*model);
+      }
+      Collide(hit, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, 0.0f, nullptr, flags);
+      ASSERT_TRUE(hit->IsHit());
+      EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
+      ExpectNear(hit->displacement, c.displacement);
+      EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
+      model->Destroy();
+    }
+  }
+}
+
 }  // namespace

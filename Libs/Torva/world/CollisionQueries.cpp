@@ -28,6 +28,18 @@ std::deque<std::vector<uint32_t>> gatheredByDepth;
 uint64_t gridBuiltFrom = 0;
 bool gridBuilt = false;
 
+// Open batches and pauses, and the number the readings taken in the current stretch
+// of a batch carry; a reading is trusted only while its number is the current one.
+int batchDepth = 0;
+int batchPauses = 0;
+uint64_t batchStretch = 0;
+uint64_t batchStretchCounter = 0;
+
+void StartBatchStretch() { batchStretch = ++batchStretchCounter; }
+
+// The stretch whose readings may be trusted now, 0 when none may.
+uint64_t TrustedStretch() { return batchDepth > 0 && batchPauses == 0 ? batchStretch : 0; }
+
 struct QueryScope {
   QueryScope() { ++queryDepth; }
   ~QueryScope() { --queryDepth; }
@@ -65,11 +77,17 @@ bool OutsideSphere(const Vector3& centre, float radius, const Vector3& queryCent
 }
 
 void TellCollision(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* other, CollisionHit* hit) {
-  if (TorvaScript* script = node->GetScript()) script->OnCollision(kind, other, hit);
+  if (TorvaScript* script = node->GetScript()) {
+    const CollisionQueryBatch::Pause pause;
+    script->OnCollision(kind, other, hit);
+  }
 }
 
 void TellCollidedBy(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* mover, CollisionHit* hit) {
-  if (TorvaScript* script = node->GetScript()) script->OnCollidedBy(kind, mover, hit);
+  if (TorvaScript* script = node->GetScript()) {
+    const CollisionQueryBatch::Pause pause;
+    script->OnCollidedBy(kind, mover, hit);
+  }
 }
 
 struct Query {
@@ -96,6 +114,9 @@ struct BonePlacement {
   Matrix4 pose;
   Matrix4 mc;
   Matrix4 mcInverse;
+  // The bone's tree and the batch stretch in which all of this was last read in full.
+  const CollisionBsp* tree = nullptr;
+  uint64_t stretch = 0;
   bool previousKnown = false;
   Matrix4 previousPose;
   Matrix4 mp;
@@ -115,6 +136,11 @@ struct ModelPlacement {
   Vector3 previousPosition;
   Matrix4 previous;
   std::vector<BonePlacement> bones;
+  // The batch stretch in which the placement (with the previous one when stretchPrevious)
+  // and the bone count were last read in full.
+  uint64_t stretch = 0;
+  bool stretchPrevious = false;
+  uint32_t boneCount = 0;
 };
 
 // By the model list's index; an index that now holds another node starts afresh.
@@ -198,23 +224,45 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry,
   const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && node->IsMovingPlatform();
   if (!platform && (q.flags & kCollideSkipModels) != 0) return;
 
-  const Quaternion nodeRotation = node->GetWorldRotation();
-  Quaternion previousRotation;
-  Vector3 previousPosition;
-  if (platform) node->GetPreviousTransform(previousRotation, previousPosition);
-  // No query runs between here and the end of the loop, so the placement stays put.
-  ModelPlacement& place = PlaceModel(index, node, nodeRotation, nodeOrigin, platform ? &previousRotation : nullptr,
-                                     platform ? &previousPosition : nullptr);
+  // Read in full earlier in this stretch of a batch: nothing has moved since.
+  const uint64_t stretch = TrustedStretch();
+  ModelPlacement* trusted = nullptr;
+  if (stretch != 0 && index < placementsByModel.size()) {
+    ModelPlacement& kept = placementsByModel[index];
+    if (kept.stretch == stretch && kept.node == node && (kept.stretchPrevious || !platform)) trusted = &kept;
+  }
+  ModelPlacement* placed = trusted;
+  if (placed == nullptr) {
+    const Quaternion nodeRotation = node->GetWorldRotation();
+    Quaternion previousRotation;
+    Vector3 previousPosition;
+    if (platform) node->GetPreviousTransform(previousRotation, previousPosition);
+    // No query runs between here and the end of the loop, so the placement stays put.
+    placed = &PlaceModel(index, node, nodeRotation, nodeOrigin, platform ? &previousRotation : nullptr,
+                         platform ? &previousPosition : nullptr);
+    placed->boneCount = node->GetCollisionBoneCount();
+    if (placed->bones.size() < placed->boneCount) placed->bones.resize(placed->boneCount);
+    placed->stretch = stretch;
+    placed->stretchPrevious = platform;
+  }
+  ModelPlacement& place = *placed;
 
-  const uint32_t bones = node->GetCollisionBoneCount();
+  const uint32_t bones = place.boneCount;
   for (uint32_t j = 0; j < bones; ++j) {
-    const CollisionBsp* tree = node->GetBoneCollisionTree(j);
+    BonePlacement* kept = trusted != nullptr ? &place.bones[j] : nullptr;
+    if (kept != nullptr && kept->stretch != stretch) kept = nullptr;
+    const CollisionBsp* tree = kept != nullptr ? kept->tree : node->GetBoneCollisionTree(j);
     if (tree == nullptr) continue;
-    Matrix4 pose;
-    node->GetBonePoseMatrix(j, pose);
-    Matrix4 previousPose;
-    if (platform && !node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
-    BonePlacement& b = PlaceBone(place, j, pose, platform ? &previousPose : nullptr);
+    if (kept == nullptr) {
+      Matrix4 pose;
+      node->GetBonePoseMatrix(j, pose);
+      Matrix4 previousPose;
+      if (platform && !node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
+      kept = &PlaceBone(place, j, pose, platform ? &previousPose : nullptr);
+      kept->tree = tree;
+      kept->stretch = stretch;
+    }
+    BonePlacement& b = *kept;
     Vector3 a;
     Vector3 bEnd;
     if (platform) {
@@ -225,7 +273,9 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry,
       bEnd = b.mcInverse.TransformPoint(q.b);
     }
 
-    if (!tree->SweepMayMeet(a, bEnd, q.radius)) continue;
+    // Without motion in the tree's own space (a still sweep, or a platform that moved
+    // with the sweep) the trace meets nothing.
+    if (SamePlacementBits(a, bEnd) || !tree->SweepMayMeet(a, bEnd, q.radius)) continue;
     RefHandle<CollisionHit> hit = Trace(*tree, a, bEnd, q.radius, q.skipMask);
     if (hit->flags == 0 || !(hit->fraction < result->fraction)) continue;
     const Matrix4& mc = b.mc;
@@ -323,8 +373,12 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
 
   TorvaEngine* engine = TorvaEngine::Instance();
   const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+  // A sweep that goes nowhere meets nothing in a tree: both traces test a triangle only
+  // on a way into its plane. The world is left out then, and so are the other nodes,
+  // whose swept tests find no contact without motion either.
+  const bool still = start.x == end.x && start.y == end.y && start.z == end.z;
   RefHandle<CollisionHit> r;
-  if (world != nullptr && (flags & kCollideNoWorld) == 0) {
+  if (world != nullptr && (flags & kCollideNoWorld) == 0 && !still) {
     r = Trace(*world, start, end, radius, q.skipMask);
   } else {
     r = MakeEmptyHit();
@@ -343,9 +397,6 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
     if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
     SweepBoneTrees(q, i, models[i], r);
   }
-  // A sweep that goes nowhere meets none of the other nodes: their swept tests find no
-  // contact without motion, so neither the grid nor their filters need asking.
-  const bool still = start.x == end.x && start.y == end.y && start.z == end.z;
   if (mover != nullptr && !still) SweepOtherNodes(q, lists, r);
 
   TorvaSceneNode* hitNode = r->node;
@@ -413,4 +464,24 @@ RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result,
     if (1.0f - x > 0.001f) result->fraction = (result->fraction - x) / (1.0f - x);
   }
   return result;
+}
+
+CollisionQueryBatch::CollisionQueryBatch() {
+  ++batchDepth;
+  StartBatchStretch();
+}
+
+CollisionQueryBatch::~CollisionQueryBatch() {
+  --batchDepth;
+  StartBatchStretch();
+}
+
+CollisionQueryBatch::Pause::Pause() {
+  ++batchPauses;
+  StartBatchStretch();
+}
+
+CollisionQueryBatch::Pause::~Pause() {
+  --batchPauses;
+  StartBatchStretch();
 }

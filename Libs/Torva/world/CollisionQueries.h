@@ -45,3 +45,25 @@ RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const V
 RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result, const Vector3& base,
                                                 float height, float distance, float radius,
                                                 TorvaSceneNode* mover, uint32_t flags);
+
+// Opened around the queries of one move. Between them nothing else runs, so a model's
+// placement and bone matrices, once read in full, are taken as they stand for the rest
+// of the move instead of being read and compared again by every query. Whatever may
+// change the scene in between (a script told of a contact, the mover turning) runs
+// inside a Pause, after which everything is read afresh. Scopes nest; a query run
+// outside any scope, or inside a pause, reads everything.
+class CollisionQueryBatch {
+ public:
+  CollisionQueryBatch();
+  ~CollisionQueryBatch();
+  CollisionQueryBatch(const CollisionQueryBatch&) = delete;
+  CollisionQueryBatch& operator=(const CollisionQueryBatch&) = delete;
+
+  class Pause {
+   public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+  };
+};
