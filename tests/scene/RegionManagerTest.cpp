@@ -288,6 +288,56 @@ TEST_F(RegionFixture, HandlersMayDeleteRegionsOrClearTheMapMidWalk) {
   EXPECT_EQ(regions.FindRegion("a"), nullptr);
 }
 
+// The walk over a step reads each region as it is at that moment: moves and
+// switches made after earlier walks count, and a region a handler files after
+// the one it runs in is tested in the same walk, one filed before it is not.
+TEST_F(RegionFixture, AStepSeesRegionsAsTheyAreNowAndThoseAHandlerFiles) {
+  auto level = Parse(
+      "[Regions]{"
+      "[Probe]{ type = plane; Location = 1 0 0; Scale = 4 1 4; Rotation = 0 0 -0.7071 0.7071; instanceName = a; }"
+      "[Probe]{ type = plane; Location = 9 0 0; Scale = 4 1 4; Rotation = 0 0 -0.7071 0.7071; instanceName = b; }"
+      "[Probe]{ type = plane; Location = 1.8 0 0; Scale = 4 1 4; Rotation = 0 0 -0.7071 0.7071; instanceName = c;"
+      " enabled = 0; }"
+      "}");
+  regions.Load(*level);
+  RegionTrigger* a = regions.FindRegion("a");
+  RegionTrigger* b = regions.FindRegion("b");
+  RegionTrigger* c = regions.FindRegion("c");
+  TorvaSceneNode hero(TorvaSceneNode::kKindPlain);
+  hero.SetName("hero");
+  std::vector<std::string> heard;
+  auto listen = [&heard](ProbeScript& script) {
+    heard.push_back(static_cast<RegionTrigger*>(script.GetNode())->GetInstanceName());
+  };
+  for (RegionTrigger* region : {a, b, c}) Probe(region)->hook = listen;
+
+  regions.TestObject(&hero, Vector3(0, 0, 0), Vector3(2, 0, 0), false);
+  EXPECT_EQ(heard, std::vector<std::string>{"a"});
+  EXPECT_EQ(regions.FindRegionIgnoringCase("B"), b);
+
+  a->SetEnabled(false);
+  c->SetEnabled(true);
+  b->SetPosition(Vector3(1.5f, 0, 0));
+  bool filed = false;
+  Probe(b)->hook = [&](ProbeScript& script) {
+    listen(script);
+    if (filed) return;
+    filed = true;
+    for (const std::string name : {"a1", "d"}) {
+      auto cube = Parse("type = cube; Location = 2 0 0; Scale = 1 1 1; instanceName = " + name + ";");
+      Probe(regions.CreateRegion("Probe", name, cube.get()))->hook = listen;
+    }
+  };
+  heard.clear();
+  regions.TestObject(&hero, Vector3(0, 0, 0), Vector3(2, 0, 0), false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"b", "c", "d"}));
+
+  heard.clear();
+  regions.TestObject(&hero, Vector3(2, 0, 0), Vector3(0, 0, 0), false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b", "c", "d"}));
+  EXPECT_EQ(regions.FindRegionIgnoringCase("A1"), regions.FindRegion("a1"));
+}
+
 TEST_F(RegionFixture, AReloadedRegionTakesTheOldScriptOver) {
   auto* zone = new ZoneStub(4);
   scene->GetRoot()->AddChild(zone);

@@ -1,5 +1,6 @@
 #include "scene/RegionManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,14 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
     if (a != b) return false;
   }
   return true;
+}
+
+std::string FoldRegionKey(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 // The new region takes over the old one's top script. It moves: a script on
@@ -80,10 +89,20 @@ void RegionManager::ForEachLiveRegion(Visit&& visit) {
 void RegionManager::RemoveHoles() {
   std::erase_if(regions_, [](const auto& entry) { return entry.second == nullptr; });
   hasHoles_ = false;
+  MarkChanged();
+}
+
+void RegionManager::RefreshSlots() {
+  slots_.clear();
+  for (auto it = regions_.begin(); it != regions_.end(); ++it) {
+    if (it->second != nullptr) slots_.push_back(Slot{it->second, it});
+  }
+  slotsAt_ = changes_;
 }
 
 void RegionManager::Forget(RegionTrigger* region) {
   region->manager_ = nullptr;
+  MarkChanged();
   for (auto it = regions_.begin(); it != regions_.end(); ++it) {
     if (it->second != region) continue;
     if (walkDepth_ > 0) {
@@ -154,6 +173,7 @@ RegionTrigger* RegionManager::CreateRegion(std::string_view name, std::string_vi
 
   regions_.emplace(instance, region);
   region->manager_ = this;
+  MarkChanged();
   return region;
 }
 
@@ -176,12 +196,47 @@ void RegionManager::Save(std::string& out) const {
 
 void RegionManager::TestObject(TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
                                bool forceOutside) {
-  ForEachLiveRegion([&](const std::string&, RegionTrigger& region) {
-    region.UpdateContents(node, previous, current, forceOutside);
-  });
+  if (walkDepth_ == 0 && slotsAt_ != changes_) RefreshSlots();
+  if (slotsAt_ != changes_) {
+    // A handler's walk while the map is not as the slots were built.
+    TestFrom(regions_.begin(), node, previous, current, forceOutside);
+    return;
+  }
+  const SceneManager::HandlerScope handlers;
+  ++walkDepth_;
+  const uint64_t changesAtStart = changes_;
+  // Copies: the loop need not read them again after each region's stores.
+  const Vector3 from = previous;
+  const Vector3 step = current - previous;
+  // By index: a handler's own walk reads the slots but never rebuilds them.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    RegionTrigger* region = slots_[i].region;
+    if (!region->IsAlive() || !region->MayCross(from, step)) continue;
+    region->UpdateContents(node, previous, current, forceOutside);
+    if (changes_ != changesAtStart) {
+      // The handler added, forgot or cleared regions: go on over the map, which
+      // sees them as the walk always has.
+      TestFrom(std::next(slots_[i].entry), node, previous, current, forceOutside);
+      break;
+    }
+  }
+  if (--walkDepth_ == 0 && hasHoles_) RemoveHoles();
+}
+
+void RegionManager::TestFrom(RegionMap::iterator it, TorvaSceneNode* node, const Vector3& previous,
+                             const Vector3& current, bool forceOutside) {
+  // Entries are never erased while a walk runs, so `it` stays valid.
+  const SceneManager::HandlerScope handlers;
+  ++walkDepth_;
+  for (; it != regions_.end(); ++it) {
+    RegionTrigger* region = it->second;
+    if (region != nullptr && region->IsAlive()) region->UpdateContents(node, previous, current, forceOutside);
+  }
+  if (--walkDepth_ == 0 && hasHoles_) RemoveHoles();
 }
 
 void RegionManager::Clear() {
+  MarkChanged();
   for (auto& entry : regions_) {
     if (entry.second == nullptr) continue;
     entry.second->manager_ = nullptr;
@@ -222,8 +277,25 @@ RegionTrigger* RegionManager::FindRegion(std::string_view instanceName) const {
 RegionTrigger* RegionManager::FindRegionIgnoringCase(std::string_view name) const {
   if (name.empty()) return nullptr;
   auto same = [name](std::string_view text) { return text.size() == name.size() && StartsWithFolded(text, name); };
-  for (const auto& entry : regions_) {
-    if (entry.second != nullptr && entry.second->IsAlive() && same(entry.first)) return entry.second;
+  // Level scripts look names up by the score each frame or lap: a sorted list
+  // of folded keys finds the instance name without a pass over the map.
+  if (foldedAt_ != changes_) {
+    folded_.clear();
+    size_t order = 0;
+    for (auto it = regions_.cbegin(); it != regions_.cend(); ++it, ++order) {
+      if (it->second != nullptr) folded_.push_back(FoldedKey{FoldRegionKey(it->first), order, it});
+    }
+    std::sort(folded_.begin(), folded_.end(), [](const FoldedKey& a, const FoldedKey& b) {
+      return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
+    foldedAt_ = changes_;
+  }
+  const std::string key = FoldRegionKey(name);
+  auto at = std::lower_bound(folded_.begin(), folded_.end(), key,
+                             [](const FoldedKey& a, const std::string& k) { return a.key < k; });
+  for (; at != folded_.end() && at->key == key; ++at) {
+    RegionTrigger* region = at->entry->second;
+    if (region != nullptr && region->IsAlive()) return region;
   }
   for (const auto& entry : regions_) {
     if (entry.second != nullptr && entry.second->IsAlive() && same(entry.second->GetName())) return entry.second;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scene/MessageArgument.h"
 
@@ -58,8 +59,21 @@ class RegionManager {
 
   using RegionMap = std::multimap<std::string, RegionTrigger*, std::less<>>;
 
+  // One live region of the map, in map order, for the per-step walk.
+  struct Slot {
+    RegionTrigger* region;
+    RegionMap::iterator entry;
+  };
+
   // A region being deleted leaves the map (a hole while a walk runs).
   void Forget(RegionTrigger* region);
+  // The map changed: the slots no longer match it.
+  void MarkChanged() { ++changes_; }
+  // The slots as the map is now; only outside a walk, which may be reading them.
+  void RefreshSlots();
+  // The old walk over the map, from `it` on.
+  void TestFrom(RegionMap::iterator it, TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
+                bool forceOutside);
   template <class Visit>
   void ForEachLiveRegion(Visit&& visit);
   void RemoveHoles();
@@ -67,6 +81,20 @@ class RegionManager {
   RegionMap regions_;
   int walkDepth_ = 0;
   bool hasHoles_ = false;
+  // Contiguous, so a step's test of scores of regions is a short loop; rebuilt
+  // when changes_ has moved on from slotsAt_.
+  std::vector<Slot> slots_;
+  uint64_t changes_ = 0;
+  uint64_t slotsAt_ = ~uint64_t{0};
+  // Every entry's instance name with A-Z lowered, sorted, each with its place
+  // in map order; rebuilt when changes_ has moved on from foldedAt_.
+  struct FoldedKey {
+    std::string key;
+    size_t order;
+    RegionMap::const_iterator entry;
+  };
+  mutable std::vector<FoldedKey> folded_;
+  mutable uint64_t foldedAt_ = ~uint64_t{0};
 };
 
 // Equal length and equal bytes; a null text equals nothing.

@@ -257,16 +257,13 @@ void RegionTrigger::UpdateContents(TorvaSceneNode* node, const Vector3& previous
   bool enter = false;
   if (shape_ == kShapePlane) {
     // The side first: most steps stay on theirs.
-    const Vector3 offset = previous - *GetPosition();
     const Vector3 step = current - previous;
-    const float ay = localRowY_.Dot(offset);
-    const float my = localRowY_.Dot(step);
-    const float endY = ay + my;
-    const bool fromBelow = ay < 0.0f && endY >= 0.0f;
-    const bool fromAbove = ay >= 0.0f && endY < 0.0f;
-    if (!fromBelow && !fromAbove) return;
+    float ay = 0.0f;
+    float my = 0.0f;
+    if (!ChangesPlaneSide(previous, step, ay, my)) return;
+    const bool fromBelow = ay < 0.0f;
     // my is non-zero here: the step changed the side.
-    const Vector3 a = ToLocal(offset);
+    const Vector3 a = ToLocal(previous - *GetPosition());
     const Vector3 m = ToLocal(step);
     const Vector3 crossing = a - m * (ay / my);
     if (std::fabs(crossing.x) >= size_.x * 0.5f || std::fabs(crossing.z) >= size_.z * 0.5f) return;

@@ -72,6 +72,17 @@ class RegionTrigger : public TorvaSceneNode {
   // `current` crosses the boundary. forceOutside counts the node as outside
   // before the step (planes excepted).
   void UpdateContents(TorvaSceneNode* node, const Vector3& previous, const Vector3& current, bool forceOutside);
+  // False only when UpdateContents would certainly call nothing for the step
+  // from `previous` by `step` (current - previous): a disabled or shapeless
+  // region, or a plane the step stays on one side of. It reads no script, so a
+  // walk over many regions calls out for few of them.
+  bool MayCross(const Vector3& previous, const Vector3& step) const {
+    if (!enabled_ || shape_ == kShapeNone) return false;
+    if (shape_ != kShapePlane) return true;
+    float ay = 0.0f;
+    float my = 0.0f;
+    return ChangesPlaneSide(previous, step, ay, my);
+  }
 
   Shape GetShape() const { return shape_; }
   const Vector3& GetSize() const { return size_; }
@@ -91,6 +102,15 @@ class RegionTrigger : public TorvaSceneNode {
  protected:
   // Whether the point is inside the volume; planes have no inside.
   bool Contains(const Vector3& point) const;
+  // Whether the step goes from one side of the plane's y = 0 to the other; ay
+  // is the start's height over it and my the step's. UpdateContents and
+  // MayCross share it, so they agree to the bit.
+  bool ChangesPlaneSide(const Vector3& previous, const Vector3& step, float& ay, float& my) const {
+    ay = localRowY_.Dot(previous - *GetPosition());
+    my = localRowY_.Dot(step);
+    const float endY = ay + my;
+    return (ay < 0.0f && endY >= 0.0f) || (ay >= 0.0f && endY < 0.0f);
+  }
   // An offset turned into the oriented shape's own frame (inverseRotation_ applied).
   Vector3 ToLocal(const Vector3& v) const {
     return Vector3(localRowX_.Dot(v), localRowY_.Dot(v), localRowZ_.Dot(v));
