@@ -61,7 +61,7 @@ class RegionManager {
 
   // One live region of the map, in map order, for the per-step walk.
   struct Slot {
-    RegionTrigger* region;
+    RegionTrigger* region = nullptr;
     RegionMap::iterator entry;
   };
 
