@@ -11,6 +11,7 @@
 #include "foundation/FileSystem.h"
 #include "render/device/DisplayModes.h"
 #include "scene/DeferredEvent.h"
+#include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 
 namespace {
@@ -181,4 +182,18 @@ TaddoGameOptions& GetGameOptions() {
   static TaddoGameOptions options;
   (void)eventBuilt;
   return options;
+}
+
+void ApplyMovementKeys(const InputManager& input, float& x, float& y) {
+  const TaddoGameOptions& keys = GetGameOptions();
+  if (input.KeyIsHeld(keys.keyLeft)) {
+    x = -1.0f;
+  } else if (input.KeyIsHeld(keys.keyRight)) {
+    x = 1.0f;
+  }
+  if (input.KeyIsHeld(keys.keyForward)) {
+    y = 1.0f;
+  } else if (input.KeyIsHeld(keys.keyBackward)) {
+    y = -1.0f;
+  }
 }

@@ -9,6 +9,8 @@
 
 #include "foundation/Settings.h"
 
+class InputManager;
+
 class DeferredDisplayChangedEvent;
 
 class TaddoGameOptions : public Settings {
@@ -91,3 +93,8 @@ class TaddoGameOptions : public Settings {
 
 // The one instance, built on first use.
 TaddoGameOptions& GetGameOptions();
+
+// The bound movement keys as a stick: left or right sets x to -1 or 1, forward or backward
+// sets y to 1 or -1 (left and forward win when both of a pair are held); an axis with
+// neither key held keeps its value.
+void ApplyMovementKeys(const InputManager& input, float& x, float& y);

@@ -79,9 +79,7 @@ void EyeCam::LateUpdate() {
 
   HeroInterface& heroService = CoreServices::GetHero();
   if (GetGlobals().taddoAllPowers != 0 || (heroService.GetFields().powers & kMoveAllSeeingEye) != 0) {
-    const int32_t key = GetGameOptions().keyHover;
-    const bool keyHeld = key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-    if (device->IsDown(PadButtonNumber::LeftTrigger) || keyHeld) {
+    if (device->IsDown(PadButtonNumber::LeftTrigger) || input->KeyIsHeld(GetGameOptions().keyHover)) {
       ShowOverlay();
     } else {
       RemoveOverlay();

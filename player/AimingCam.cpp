@@ -69,22 +69,7 @@ void AimingCam::LateUpdate() {
     const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
     if (const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
       device->GetLeftStick(x, y);
-      if (input->IsKeyboardMouseActive()) {
-        const TaddoGameOptions& keys = GetGameOptions();
-        const auto held = [input](int32_t key) {
-          return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-        };
-        if (held(keys.keyLeft)) {
-          x = -1.0f;
-        } else if (held(keys.keyRight)) {
-          x = 1.0f;
-        }
-        if (held(keys.keyForward)) {
-          y = 1.0f;
-        } else if (held(keys.keyBackward)) {
-          y = -1.0f;
-        }
-      }
+      if (input->IsKeyboardMouseActive()) ApplyMovementKeys(*input, x, y);
     }
     Turn(x, y, GatorNode::GetClock().GetStep(), GetGameOptions().vReverseCam != 0);
   }

@@ -486,22 +486,7 @@ void Taddo::UpdateMovement(float frameTime) {
   const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr) {
     device->GetLeftStick(inputX, inputY);
-    if (device->IsKeyboardMouse()) {
-      const TaddoGameOptions& keys = GetGameOptions();
-      const auto held = [input](int32_t key) {
-        return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-      };
-      if (held(keys.keyLeft)) {
-        inputX = -1.0f;
-      } else if (held(keys.keyRight)) {
-        inputX = 1.0f;
-      }
-      if (held(keys.keyForward)) {
-        inputY = 1.0f;
-      } else if (held(keys.keyBackward)) {
-        inputY = -1.0f;
-      }
-    }
+    if (device->IsKeyboardMouse()) ApplyMovementKeys(*input, inputX, inputY);
   }
   const float length = std::sqrt(inputX * inputX + inputY * inputY);
   const float magnitude = std::min(1.0f, length);

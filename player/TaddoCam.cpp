@@ -66,10 +66,6 @@ HeroView ReadHero() {
   return view;
 }
 
-bool KeyHeld(const InputManager& input, int32_t key) {
-  return key >= 0 && key < InputManager::kKeyCount && input.keyHeld[static_cast<size_t>(key)];
-}
-
 float Length(const Vector3& v) { return std::sqrt(v.LengthSquared()); }
 
 float HorizontalLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
@@ -308,7 +304,7 @@ void TaddoCam::LateUpdate() {
   // 4. The all-seeing eye takes the view while the look input is held.
   if (input != nullptr && !input->IsPaused() && cameras != nullptr) {
     const bool fixed = fixedDirectionActive || fixedPositionActive;
-    const bool lookHeld = (device != nullptr && device->IsDown(kPadLook)) || KeyHeld(*input, options.keyLook);
+    const bool lookHeld = (device != nullptr && device->IsDown(kPadLook)) || input->KeyIsHeld(options.keyLook);
     // Only a held look asks after the vehicle and the eye, not every frame.
     const auto noVehicle = [&hero] {
       return hero.taddo == nullptr || hero.taddo->fields.vehicle.empty() ||
@@ -433,9 +429,9 @@ void TaddoCam::LateUpdate() {
     if (control && !lowCeiling) {
       tiltInput = -stickY;
       if (mouseActive) {
-        if (KeyHeld(*input, options.keyCameraForward)) {
+        if (input->KeyIsHeld(options.keyCameraForward)) {
           tiltInput = 1.0f;
-        } else if (KeyHeld(*input, options.keyCameraBack)) {
+        } else if (input->KeyIsHeld(options.keyCameraBack)) {
           tiltInput = -1.0f;
         }
       }

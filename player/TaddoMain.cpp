@@ -159,8 +159,7 @@ bool TaddoMain::IsHoverHeld() {
   const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   if (input == nullptr) return false;
   if (const InputDevice* device = input->GetActiveDevice(); device != nullptr && device->IsDown(kPadHover)) return true;
-  const int32_t key = GetGameOptions().keyHover;
-  return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
+  return input->KeyIsHeld(GetGameOptions().keyHover);
 }
 
 bool TaddoMain::IsJumpPressed() {

@@ -267,24 +267,11 @@ FlightInput AirplaneMain::ReadInput(const InputManager* input) {
   device->GetRightStick(in.rx, ry);
   in.throttle = static_cast<float>(device->current.rightTrigger) / 255.0f;
   if (device->IsKeyboardMouse()) {
-    const TaddoGameOptions& keys = GetGameOptions();
-    const auto held = [input](int32_t key) {
-      return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-    };
-    if (held(keys.keyLeft)) {
-      in.lx = -1.0f;
-    } else if (held(keys.keyRight)) {
-      in.lx = 1.0f;
-    }
-    if (held(keys.keyForward)) {
-      in.ly = 1.0f;
-    } else if (held(keys.keyBackward)) {
-      in.ly = -1.0f;
-    }
-    in.throttle = held(keys.keyHover) ? 1.0f : 0.0f;
-    if (held(InputManager::kMouseLeftKey)) {
+    ApplyMovementKeys(*input, in.lx, in.ly);
+    in.throttle = input->KeyIsHeld(GetGameOptions().keyHover) ? 1.0f : 0.0f;
+    if (input->KeyIsHeld(InputManager::kMouseLeftKey)) {
       in.rx = -1.0f;
-    } else if (held(InputManager::kMouseRightKey)) {
+    } else if (input->KeyIsHeld(InputManager::kMouseRightKey)) {
       in.rx = 1.0f;
     }
   }

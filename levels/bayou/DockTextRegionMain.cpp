@@ -23,8 +23,7 @@ bool DockTextRegionMain::IsAttackDown() {
   if (input == nullptr) return false;
   // The pad must be pressed anew; the key counts while it is held.
   if (const InputDevice* pad = input->GetDevice(0); pad != nullptr && pad->WasPressed(kPadAttackButton)) return true;
-  const int32_t key = GetGameOptions().keyAttack;
-  return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
+  return input->KeyIsHeld(GetGameOptions().keyAttack);
 }
 
 void DockTextRegionMain::Update() {

@@ -12,6 +12,7 @@
 #include "platform/FileTestFolder.h"
 #include "render/device/DisplayModes.h"
 #include "scene/DeferredEvent.h"
+#include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 
 namespace {
@@ -253,6 +254,52 @@ TEST_F(GameOptionsTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(options.Save());
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
+}
+
+// The bound movement keys override the stick axis by axis; a binding outside the key table
+// (the options file may hold anything) is never held.
+TEST(MovementKeys, OverrideTheStickAxisByAxis) {
+  TaddoGameOptions& keys = GetGameOptions();
+  const int32_t saved[] = {keys.keyForward, keys.keyBackward, keys.keyLeft, keys.keyRight};
+  keys.keyForward = 'W';
+  keys.keyBackward = 'S';
+  keys.keyLeft = 'A';
+  keys.keyRight = 300;
+  struct Case {
+    std::string held;
+    float x, y;  // the stick's values going in
+    float wantX, wantY;
+  };
+  const Case cases[] = {
+      {"", 0.3f, -0.4f, 0.3f, -0.4f},
+      {"A", 0.3f, -0.4f, -1.0f, -0.4f},
+      {"W", 0.3f, -0.4f, 0.3f, 1.0f},
+      {"S", 0.3f, 0.4f, 0.3f, -1.0f},
+      {"WS", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"AW", 0.0f, 0.0f, -1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    InputManager input;
+    for (const char key : c.held) input.keyHeld[static_cast<size_t>(key)] = true;
+    float x = c.x;
+    float y = c.y;
+    ApplyMovementKeys(input, x, y);
+    EXPECT_EQ(x, c.wantX) << "held " << c.held;
+    EXPECT_EQ(y, c.wantY) << "held " << c.held;
+  }
+  InputManager input;
+  input.keyHeld.fill(true);
+  EXPECT_FALSE(input.KeyIsHeld(300));
+  EXPECT_FALSE(input.KeyIsHeld(-1));
+  EXPECT_TRUE(input.KeyIsHeld(255));
+  float x = 0.5f;
+  float y = 0.0f;
+  ApplyMovementKeys(input, x, y);
+  EXPECT_EQ(x, -1.0f);  // left is held; the right binding is out of the table
+  keys.keyForward = saved[0];
+  keys.keyBackward = saved[1];
+  keys.keyLeft = saved[2];
+  keys.keyRight = saved[3];
 }
 
 }  // namespace

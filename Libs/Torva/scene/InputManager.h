@@ -162,6 +162,8 @@ class InputManager {
 
   // The key went down this frame; false for a code outside the table.
   bool KeyWasPressed(int key) const { return key >= 0 && key < kKeyCount && keyPressed[static_cast<size_t>(key)]; }
+  // The key is down; false for a code outside the table (bindings come from the options file).
+  bool KeyIsHeld(int key) const { return key >= 0 && key < kKeyCount && keyHeld[static_cast<size_t>(key)]; }
 
   // Indexed by virtual-key code.
   std::array<bool, kKeyCount> keyHeld{};

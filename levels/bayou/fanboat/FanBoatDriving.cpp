@@ -98,18 +98,12 @@ BoatInput FanBoatMain::ReadInput() {
   float y = 0.0f;
   device->GetLeftStick(in.steer, y);
   in.throttle = std::max(0.0f, static_cast<float>(device->current.rightTrigger) / 255.0f);
-  const TaddoGameOptions& keys = GetGameOptions();
-  const auto held = [input](int32_t key) {
-    return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-  };
   if (device->IsKeyboardMouse()) {
-    if (held(keys.keyLeft)) {
-      in.steer = -1.0f;
-    } else if (held(keys.keyRight)) {
-      in.steer = 1.0f;
-    }
+    // The boat only steers: forward and backward do nothing.
+    float ignored = 0.0f;
+    ApplyMovementKeys(*input, in.steer, ignored);
   }
-  if (held(keys.keyHover)) in.throttle = 1.0f;
+  if (input->KeyIsHeld(GetGameOptions().keyHover)) in.throttle = 1.0f;
   return in;
 }
 

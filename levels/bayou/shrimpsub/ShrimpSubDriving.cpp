@@ -77,21 +77,8 @@ SubInput ShrimpSubMain::ReadInput(const InputManager* input) {
   device->GetLeftStick(in.x, in.y);
   in.throttle = static_cast<float>(device->current.rightTrigger) / 255.0f;
   if (device->IsKeyboardMouse()) {
-    const TaddoGameOptions& keys = GetGameOptions();
-    const auto held = [input](int32_t key) {
-      return key >= 0 && key < InputManager::kKeyCount && input->keyHeld[static_cast<size_t>(key)];
-    };
-    if (held(keys.keyLeft)) {
-      in.x = -1.0f;
-    } else if (held(keys.keyRight)) {
-      in.x = 1.0f;
-    }
-    if (held(keys.keyForward)) {
-      in.y = 1.0f;
-    } else if (held(keys.keyBackward)) {
-      in.y = -1.0f;
-    }
-    if (held(keys.keyHover)) in.throttle = 1.0f;
+    ApplyMovementKeys(*input, in.x, in.y);
+    if (input->KeyIsHeld(GetGameOptions().keyHover)) in.throttle = 1.0f;
   }
   in.x = std::clamp(in.x, -1.0f, 1.0f);
   in.y = std::clamp(in.y, -1.0f, 1.0f);
