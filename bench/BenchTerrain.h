@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "foundation/math/Vector3.h"
 #include "render/models/GatorNode.h"
 #include "scene/EngineServices.h"
@@ -15,6 +17,7 @@
 #include "scene/ScriptManager.h"
 #include "scene/TorvaEngine.h"
 #include "tools/bspbuild/BspBuilder.h"
+#include "world/CollisionQueries.h"
 #include "world/collision/CollisionBsp.h"
 
 namespace bench_terrain {
@@ -53,6 +56,35 @@ inline CollisionBsp* MakeGroundTree(int cells) {
   }
   const std::vector<uint8_t> image = builder.Build().Serialize();
   return new CollisionBsp(image.data(), image.size());
+}
+
+// Two walls from y = -5 to 5 facing each other along z, halfGap either side of x = 0: a
+// vehicle driven along the slot bounces from wall to wall.
+inline CollisionBsp* MakeWallSlot(float halfGap) {
+  BspBuilder builder;
+  const float x = halfGap;
+  builder.AddTriangle({-x, -5, -500}, {-x, 5, -500}, {-x, 5, 500}, 1);
+  builder.AddTriangle({-x, -5, -500}, {-x, 5, 500}, {-x, -5, 500}, 1);
+  builder.AddTriangle({x, -5, -500}, {x, 5, 500}, {x, 5, -500}, 1);
+  builder.AddTriangle({x, -5, -500}, {x, -5, 500}, {x, 5, 500}, 1);
+  const std::vector<uint8_t> image = builder.Build().Serialize();
+  return new CollisionBsp(image.data(), image.size());
+}
+
+// The queries of a move from `from` bouncing `bounces` times across a wall slot, as the
+// vehicles issue them: a sphere sweep of the mover's radius to the far side, then its
+// push-out probe along the wall's normal. The raw cost the vehicles' moves are held against.
+inline void BouncingSweeps(TorvaSceneNode& mover, float radius, Vector3 from, int bounces) {
+  RefHandle<CollisionHit> hit = CollisionHit::Acquire();
+  float side = 1.0f;
+  for (int i = 0; i < bounces; ++i) {
+    Collide(hit, from, from + Vector3(side * 5.0f, 0.0f, 0.1f), radius, &mover, 0);
+    benchmark::DoNotOptimize(hit->fraction);
+    const Vector3 n(hit->plane.x, hit->plane.y, hit->plane.z);
+    Collide(hit, from, from - n * radius, 0.001f, &mover, 0);
+    benchmark::DoNotOptimize(hit->fraction);
+    side = -side;
+  }
 }
 
 // The model nodes' clock, stepped by the benchmark at a fixed rate.

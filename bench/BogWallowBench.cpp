@@ -91,18 +91,7 @@ CollisionBsp* MakeBogWallowWorld() {
 // The sweeps a move bouncing eight times issues: eight sphere sweeps, each with its
 // push-out probe.
 void RawSubSweeps(Critter& sub) {
-  const float r = sub.GetRadius();
-  RefHandle<CollisionHit> hit = CollisionHit::Acquire();
-  Vector3 from = kBogSubStart;
-  float side = 1.0f;
-  for (int i = 0; i < ShrimpSubMain::kMaxMovePasses; ++i) {
-    Collide(hit, from, from + Vector3(side * 5.0f, 0.0f, 0.1f), r, &sub, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    const Vector3 n(hit->plane.x, hit->plane.y, hit->plane.z);
-    Collide(hit, from, from - n * r, 0.001f, &sub, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    side = -side;
-  }
+  bench_terrain::BouncingSweeps(sub, sub.GetRadius(), kBogSubStart, ShrimpSubMain::kMaxMovePasses);
 }
 
 // A creature's frame as the scene runs it: node, messages and script, then timers, then

@@ -59,36 +59,14 @@ void SetBoatTuning() {
   g.fanboatWakeWidthEnd = 2.4f;
 }
 
-// Two walls facing each other along z.
-CollisionBsp* MakeBoatSlot() {
-  BspBuilder builder;
-  const float x = kBoatBenchHalfGap;
-  builder.AddTriangle({-x, -5, -500}, {-x, 5, -500}, {-x, 5, 500}, 1);
-  builder.AddTriangle({-x, -5, -500}, {-x, 5, 500}, {-x, -5, 500}, 1);
-  builder.AddTriangle({x, -5, -500}, {x, 5, 500}, {x, 5, -500}, 1);
-  builder.AddTriangle({x, -5, -500}, {x, -5, 500}, {x, 5, 500}, 1);
-  const std::vector<uint8_t> image = builder.Build().Serialize();
-  return new CollisionBsp(image.data(), image.size());
-}
-
 // The sweeps a move that bounces eight times issues: eight sphere sweeps, each with its
 // push-out probe, and the ground probe.
 void RawBoatQueries(Critter& boat) {
   const float r = boat.GetRadius();
   const Vector3 lift(0.0f, 0.5f * r + 0.05f, 0.0f);
   const Vector3 pos = kBoatBenchStart + lift;
-  RefHandle<CollisionHit> hit;
-  Vector3 from = pos;
-  float side = 1.0f;
-  for (int i = 0; i < FanBoatMain::kMaxSweeps; ++i) {
-    const Vector3 to = from + Vector3(side * 5.0f, 0.0f, 0.1f);
-    Collide(hit, from, to, r, &boat, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    const Vector3 n(hit->plane.x, hit->plane.y, hit->plane.z);
-    Collide(hit, from, from - n * r, 0.001f, &boat, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    side = -side;
-  }
+  bench_terrain::BouncingSweeps(boat, r, pos, FanBoatMain::kMaxSweeps);
+  RefHandle<CollisionHit> hit = CollisionHit::Acquire();
   Collide(hit, kBoatBenchStart + Vector3(0.0f, 0.5f * r, 0.0f), kBoatBenchStart, 0.01f, &boat, 0);
   benchmark::DoNotOptimize(hit->fraction);
 }
@@ -96,7 +74,7 @@ void RawBoatQueries(Critter& boat) {
 void BM_FanBoatDrivingFrame(benchmark::State& state) {
   SetBoatTuning();
   bench_terrain::GroundWorld world(2, kBoatBenchStep);
-  world.engine->SetWorldCollisionTree(CollisionTreeOwner(MakeBoatSlot(), [](CollisionBsp* tree) { delete tree; }));
+  world.engine->SetWorldCollisionTree(CollisionTreeOwner(bench_terrain::MakeWallSlot(kBoatBenchHalfGap), [](CollisionBsp* tree) { delete tree; }));
   ResetDisplayState();
   platform::ResetHeadlessGpuFactory();
   TorvaRenderer::SetBackend(platform::GpuBackend::Headless);

@@ -38,40 +38,16 @@ void SetSubTuning() {
   g.shrimpsubRecoverTurnTime = 0.1f;
 }
 
-// Two walls facing each other along z.
-CollisionBsp* MakeSubSlot() {
-  BspBuilder builder;
-  const float x = kSubBenchHalfGap;
-  builder.AddTriangle({-x, -5, -500}, {-x, 5, -500}, {-x, 5, 500}, 1);
-  builder.AddTriangle({-x, -5, -500}, {-x, 5, 500}, {-x, -5, 500}, 1);
-  builder.AddTriangle({x, -5, -500}, {x, 5, 500}, {x, 5, -500}, 1);
-  builder.AddTriangle({x, -5, -500}, {x, -5, 500}, {x, 5, 500}, 1);
-  const std::vector<uint8_t> image = builder.Build().Serialize();
-  return new CollisionBsp(image.data(), image.size());
-}
-
 // The queries of a move that bounces eight times: eight sphere sweeps, each with its
 // push-out probe.
 void RawSubQueries(Critter& sub) {
-  const float r = sub.GetRadius();
-  RefHandle<CollisionHit> hit = CollisionHit::Acquire();
-  Vector3 from = kSubBenchStart;
-  float side = 1.0f;
-  for (int i = 0; i < ShrimpSubMain::kMaxMovePasses; ++i) {
-    const Vector3 to = from + Vector3(side * 5.0f, 0.0f, 0.1f);
-    Collide(hit, from, to, r, &sub, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    const Vector3 n(hit->plane.x, hit->plane.y, hit->plane.z);
-    Collide(hit, from, from - n * r, 0.001f, &sub, 0);
-    benchmark::DoNotOptimize(hit->fraction);
-    side = -side;
-  }
+  bench_terrain::BouncingSweeps(sub, sub.GetRadius(), kSubBenchStart, ShrimpSubMain::kMaxMovePasses);
 }
 
 void BM_ShrimpSubMove(benchmark::State& state) {
   SetSubTuning();
   bench_terrain::GroundWorld world(2, kSubBenchStep);
-  world.engine->SetWorldCollisionTree(CollisionTreeOwner(MakeSubSlot(), [](CollisionBsp* tree) { delete tree; }));
+  world.engine->SetWorldCollisionTree(CollisionTreeOwner(bench_terrain::MakeWallSlot(kSubBenchHalfGap), [](CollisionBsp* tree) { delete tree; }));
   auto* sub = new ShrimpSub();
   sub->SetName("shrimpsub");
   world.engine->GetSceneManager()->AddNode(sub, 0);
