@@ -1,5 +1,6 @@
 // A frame of Jimmy's fan-boat race: the hero's boat driving (its move, wake and region
-// test) and Jimmy's boat racing (its region test, wake, taunt check and speed), each
+// test) and Jimmy's boat racing (its region test, wake, taunt check and speed), their wakes'
+// frame (ageing and building the strips, as the scene's late pass runs it), each
 // crossing one gate a frame, with the course's 82 gate regions and its finish line laid
 // across their way, against the same frame with no regions. The counters give the
 // frame's milliseconds and its share of a 60 Hz frame.
@@ -10,16 +11,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchTerrain.h"
 #include "core/Globals.h"
 #include "foundation/TextData.h"
 #include "levels/bayou/fanboat/FanBoat.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
+#include "levels/bayou/fanboat/FanBoatWake.h"
 #include "levels/bayou/fanboatrace/FanboatRaceState.h"
 #include "levels/bayou/fanboatrace/RacingOpponent.h"
 #include "levels/bayou/fanboatrace/RacingOpponentMain.h"
 #include "scene/RegionManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 
 namespace {
 
@@ -110,6 +115,7 @@ void BM_FanboatRaceFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration spent{};
     int frame = 0;
+    std::vector<FanBoatWake*> wakes;
     for (auto _ : state) {
       world.clock.time += kRaceBenchStep;
       ++world.clock.frame;
@@ -125,9 +131,14 @@ void BM_FanboatRaceFrame(benchmark::State& state) {
         ResetFanboatRaceState();
         CountRaceGates();
       }
+      wakes.clear();
+      for (TorvaSceneNode* child : world.engine->GetSceneManager()->GetRoot()->GetChildren()) {
+        if (auto* wake = dynamic_cast<FanBoatWake*>(child); wake != nullptr && wake->IsAlive()) wakes.push_back(wake);
+      }
       const Clock::time_point start = Clock::now();
       driver->Drive({0.0f, 1.0f}, kRaceBenchStep);
       jimmy->Advance(kRaceBenchStep, kRaceBenchStep);
+      for (FanBoatWake* wake : wakes) wake->Advance(kRaceBenchStep);
       spent += Clock::now() - start;
       benchmark::DoNotOptimize(GetFanboatRaceState().gap);
     }

@@ -111,6 +111,9 @@ void FanBoatWake::Advance(float dt) {
     newerPosition = s.position;
     s.age += dt;
   }
+  // Sections past the drawn ones still age, so that they expire: at a high frame rate more
+  // of them are alive than are drawn, and the trail would otherwise grow without end.
+  for (size_t i = count; i < segments.size(); ++i) segments[i].age += dt;
   SetBounds(bounds);
   vertexCount = static_cast<int32_t>(count * 2);
 }

@@ -120,6 +120,21 @@ TEST_F(FanBoatWakeTest, AFinishedTrailNeverBrightensAndRemovesItselfWithFewerTha
   EXPECT_TRUE(growing->IsAlive()) << "an unfinished one waits for sections";
 }
 
+// At 144 frames a second more sections are alive than are drawn: the undrawn ones must
+// still expire, or the trail grows by one section a frame for as long as the boat runs.
+TEST_F(FanBoatWakeTest, SectionsBeyondTheDrawnOnesStillExpire) {
+  GetGlobals().fanboatWakeSegmentLife = 1.0f;
+  FanBoatWake* wake = MakeWake();
+  const float frame = 1.0f / 144.0f;
+  for (int i = 0; i < 1000; ++i) {
+    wake->AddSegmentWithStep(Vector3(0, 0, 0.01f * static_cast<float>(i)), Vector3(0, 0, 0.01f), frame);
+    wake->Advance(frame);
+  }
+  EXPECT_LE(wake->segments.size(), 147u);
+  EXPECT_GT(wake->segments.size(), static_cast<size_t>(FanBoatWake::kMaxSegmentsDrawn));
+  EXPECT_EQ(wake->vertexCount, FanBoatWake::kMaxVertices);
+}
+
 TEST_F(FanBoatWakeTest, AnOuterEdgeBehindTheNewerSectionIsPinnedToItInATightTurn) {
   FanBoatWake* wake = MakeWake();
   wake->age = 10.0f;
