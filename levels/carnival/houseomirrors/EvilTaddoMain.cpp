@@ -26,6 +26,7 @@
 #include "scene/SceneServices.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
+#include "world/AnimationInstance.h"
 #include "world/CollidableNode.h"
 
 TORVA_REGISTER_SCRIPT(EvilTaddoMain);
@@ -59,6 +60,8 @@ void EvilTaddoDestroyEffect(TorvaSceneNode* effect) {
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->DestroyEffect(fly);
   if (fly->IsAlive()) fly->Destroy();
 }
+
+EvilTaddoMain::EmitterValueReader evilTaddoEmitterReader = &EvilTaddoMain::ReadEmitterValue;
 
 }  // namespace
 
@@ -236,9 +239,14 @@ void EvilTaddoMain::SetState(int32_t newState) {
       PlaySound("chm_etaduappear", kEvilTaddoCueOnNode, node, true, 0.0f, 0.0f);
       EnableUpdate();
       return;
-    case kIntroTaunt:
-      if (!tauntClip) OnAnimationFinished();
+    case kIntroTaunt: {
+      // A taunt shorter than the fade-in ended unheard during the entrance: its end is now.
+      const AnimationInstanceRef playing = model != nullptr ? model->GetAnimation() : AnimationInstanceRef();
+      const bool tauntRunning = playing && playing->GetClip().Get() == tauntClip.Get() &&
+                                playing->GetTime() < tauntClip->GetDuration();
+      if (!tauntClip || !tauntRunning) OnAnimationFinished();
       return;
+    }
     case kBeforeAttack:
       PlaySound((random() & 1u) != 0 ? "chm_etaduidle02" : "chm_etaduidle01", kEvilTaddoCueOnNode, node, true, 0.0f,
                 0.0f);
@@ -535,24 +543,33 @@ void EvilTaddoMain::CreateRing() {
   rings.push_back(ring);
 }
 
-float EvilTaddoMain::RingRadius(const WhammyRing& ring) {
-  if (ring.effect == nullptr) return 0.0f;
-  const auto* effect = dynamic_cast<const FireFlyNode*>(ring.link.Get());
-  if (effect == nullptr || effect->GetEffect().emitters.empty()) return 0.0f;
-  const FFlyEmitter* emitter = effect->GetEffect().emitters.front().emitter.get();
-  if (emitter == nullptr) return 0.0f;
+bool EvilTaddoMain::ReadEmitterValue(const FireFlyNode& effect, float& value) {
+  const auto& emitters = effect.GetEffect().emitters;
+  if (emitters.empty() || emitters.front().emitter == nullptr) return false;
   float a = 0.0f;
-  float b = 0.0f;
-  emitter->GetCurrentValues(a, b);
-  return b * Scale();
+  emitters.front().emitter->GetCurrentValues(a, value);
+  return true;
+}
+
+void EvilTaddoMain::SetEmitterValueReader(EmitterValueReader reader) {
+  evilTaddoEmitterReader = reader != nullptr ? reader : &ReadEmitterValue;
+}
+
+bool EvilTaddoMain::RingRadius(const WhammyRing& ring, float& radius) {
+  radius = 0.0f;
+  if (ring.effect == nullptr) return false;
+  const auto* effect = dynamic_cast<const FireFlyNode*>(ring.link.Get());
+  float value = 0.0f;
+  if (effect == nullptr || !evilTaddoEmitterReader(*effect, value)) return false;
+  radius = value * Scale();
+  return true;
 }
 
 bool EvilTaddoMain::UpdateRing(WhammyRing& ring) {
   auto* effect = dynamic_cast<FireFlyNode*>(ring.link.Get());
+  float radius = 0.0f;
   // An effect that did not load (no emitter) or was taken away can never grow: it has ended.
-  const bool broken = effect == nullptr || effect->GetEffect().emitters.empty() ||
-                      effect->GetEffect().emitters.front().emitter == nullptr;
-  const float radius = broken ? 0.0f : RingRadius(ring);
+  const bool broken = !RingRadius(ring, radius);
   if (broken || (radius == 0.0f && ring.active)) {
     if (effect != nullptr) effect->SetRemoveWhenDone(true);
     ring.effect = nullptr;
@@ -630,9 +647,10 @@ void EvilTaddoMain::UpdateFadeIn(float dt) {
   if (Critter* critter = GetCritter()) critter->velocity = Vector3();
   SetCollidable(true);
   if (state == kIntroEntrance) {
-    SetState(kIntroTaunt);
-    PostTimedMessage(kTimerIntroLine, 1.5f, false);
+    // Told before the taunt state, whose end may come at once.
     TellController(kTellIntroShown);
+    PostTimedMessage(kTimerIntroLine, 1.5f, false);
+    SetState(kIntroTaunt);
     return;
   }
   SetState(summonNext ? kSummoningRing : kBeforeAttack);

@@ -97,9 +97,14 @@ class EvilTaddoMain : public MonsterMain {
   void Kill() override;
   void SetState(int32_t newState) override;
 
-  // The ring's radius: its effect's first emitter's second value times the scale; 0 for a
-  // ring without a readable effect.
-  static float RingRadius(const WhammyRing& ring);
+  // The second current value of the effect's first emitter; false for an effect without
+  // one (it did not load). Tests put their own reader in.
+  using EmitterValueReader = bool (*)(const FireFlyNode& effect, float& value);
+  static bool ReadEmitterValue(const FireFlyNode& effect, float& value);
+  static void SetEmitterValueReader(EmitterValueReader reader);
+  // The ring's radius: that value times the scale; false for a ring whose effect is gone
+  // or unreadable.
+  static bool RingRadius(const WhammyRing& ring, float& radius);
   // Rings and delay of a whammy attack after that many hits.
   static void WhammiesForHits(int32_t hits, int32_t& rings, float& delay);
   // Seconds of the vulnerable pause at that health.
