@@ -84,6 +84,12 @@ class LandORidesFixture : public switch_test::SwitchFixture {
       sound->Insert(std::move(wave));
     }
 
+    // His own state below whatever a cutscene puts on him: popping theirs leaves him be.
+    heroBase = new TorvaScript(hero);
+    hero->AttachScript(heroBase);
+    // A whammy of his own, so his whammy-ready flag can be set.
+    hero->availableWhammies = {"hoodoo"};
+    hero->whammySkills = {"hoodoo"};
     CreateCameraManager();
     for (const char* name : kLandORidesCameras) {
       auto* camera = new GameCam();
@@ -159,6 +165,7 @@ class LandORidesFixture : public switch_test::SwitchFixture {
   std::string CurrentCamera() { return GetCameraManager()->GetCurrentName(); }
   static bool Hidden(const TorvaSceneNode* node) { return (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0; }
 
+  TorvaScript* heroBase = nullptr;
   std::unique_ptr<SoundManager> sound;
   std::unique_ptr<LocatorManager> locators;
   VoiceHero voice;
