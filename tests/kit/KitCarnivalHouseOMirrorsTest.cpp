@@ -340,9 +340,23 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 6));
   EXPECT_TRUE(hero->celebrateRequested || TopOfHero() != "taddomain") << "no celebration";
   // Three seconds on, the change to the land of rides, arriving from the house.
-  ASSERT_TRUE(kit.StepUntil([&] { return ToLower(kit.Levels()->nextArea) == "landorides"; }, 60 * 4));
-  EXPECT_EQ(kit.Levels()->nextLevel, "game:\\levels\\carnival");
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "landorides"; }, 60 * 4)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_EQ(kit.CurrentLevel(), "game:\\levels\\carnival");
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->fields.targetLocation, "loadFromHouseOMirrors");
+  EXPECT_NEAR(hero->GetWorldPosition().x, -6.0f, 0.05f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 2.0f, 0.05f);
+
+  // The house stays solved across a save.
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  level = dynamic_cast<CarnivalLevelMain*>(kit.Levels()->currentLevel->levelScript);
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(level->solvedHOM);
+  EXPECT_FALSE(level->solvedSH);
 }
 
 TEST_F(KitCarnivalHouseOMirrors, ADeathInTheFightStartsItAgainWithoutTheEntranceCameras) {
