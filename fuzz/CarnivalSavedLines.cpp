@@ -25,6 +25,11 @@ constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"LandORidesRegionMain", "-"},
     {"FerrisWheelMain", ""},
     {"DoorServiceMain", ""},
+    {"HouseOMirrorsRegionMain", "-"},
+    {"BattleDoorsMain", ""},
+    {"EvilTaddoMirrorMain", ""},
+    {"Switch_GeneratorMain", ""},
+    {"MirrorMonsterRegionMain", "-"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {
