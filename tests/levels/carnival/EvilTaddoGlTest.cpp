@@ -36,6 +36,37 @@ class EvilTaddoGl : public model_node_gl_test::ModelNodeGl {
     return true;
   }
 
+  // The boss alone over black, as he stands, with no update.
+  GlImage DrawOnly() {
+    renderer_->BeginFrame(true);
+    RenderContext& context = Context();
+    camera_.GetViewMatrix(context.viewMatrix);
+    context.projectionMatrix = camera_.GetProjectionMatrix();
+    context.projectionZw = context.projectionMatrix.m[2][3];
+    renderer_->BindSceneTarget();
+    context.Clear(0xFF000000u, true, true, true);
+    Matrix4 world;
+    node_->GetWorldMatrix(world);
+    node_->Render(world);
+    GlImage image = ReadTexture(renderer_->GetSceneTarget()->GetColorTexture());
+    renderer_->EndFrame();
+    return image;
+  }
+
+  // Lit pixels in the image's outer ring, outside the square of his footprint.
+  static int LitAround(const GlImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const bool inside = x > image.width / 4 && x < image.width * 3 / 4 && y > image.height / 4 &&
+                            y < image.height * 3 / 4;
+        const GlPixel p = image.At(x, y);
+        if (!inside && p.r + p.g + p.b > 30.0f) ++count;
+      }
+    }
+    return count;
+  }
+
   FileTestFolder data_;
   ScopedBundleArena arena_{16};
   SmartRef<BundleWrapper> bundle_;
@@ -57,6 +88,21 @@ TEST_F(EvilTaddoGl, HisEntranceFadesHimInOverThreeSeconds) {
   EXPECT_LT(first.r, end.r * 0.1f) << "he starts all but invisible";
   EXPECT_GT(half.r, end.r * 0.35f) << first << " " << half << " " << end;
   EXPECT_LT(half.r, end.r * 0.65f);
+}
+
+TEST_F(EvilTaddoGl, HisHighlightGlowsAroundHimOnlyWhileHeCannotBeHurt) {
+  if (!OpenScene()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  // From high enough that his footprint (two units across) sits in the middle of the view.
+  camera_.SetPosition({0.0f, 5.0f, 0.0f});
+  boss_->SetState(EvilTaddoMain::kSummoningRing);
+  const GlImage glowing = DrawOnly();
+  ASSERT_GT(glowing.width, 0);
+  const GlPixel middle = glowing.At(glowing.width / 2, glowing.height / 2);
+  EXPECT_GT(middle.r, 30.0f) << "he is drawn";
+  boss_->SetState(EvilTaddoMain::kVulnerable);
+  const GlImage plain = DrawOnly();
+  EXPECT_EQ(LitAround(plain), 0) << "no halo while he can be hurt";
+  EXPECT_GT(LitAround(glowing), 0) << "a halo round him otherwise";
 }
 
 }  // namespace
