@@ -22,6 +22,12 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"EvilTaddoMain", ""},
+    {"FrogHOMMain", ""},
+    {"ImpHOMMain", ""},
+    {"CrabHOMMain", ""},
+    {"CrabJrHOMMain", ""},
+    {"MirrorMonsterAMain", "FireBug"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {
