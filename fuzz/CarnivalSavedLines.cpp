@@ -30,6 +30,12 @@ constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"EvilTaddoMirrorMain", ""},
     {"Switch_GeneratorMain", ""},
     {"MirrorMonsterRegionMain", "-"},
+    {"EvilTaddoMain", ""},
+    {"FrogHOMMain", ""},
+    {"ImpHOMMain", ""},
+    {"CrabHOMMain", ""},
+    {"CrabJrHOMMain", ""},
+    {"MirrorMonsterAMain", "FireBug"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {

@@ -596,13 +596,11 @@ bool EvilTaddoMain::UpdateRing(WhammyRing& ring) {
   hit.source = "eviltaddo";
   hit.attackKind = "whammy";
   CoreServices::GetHero().ReceiveHit(this, hit);
-  if (hero->health == 0) {
-    HandleMessage(this, kMessageHeroKilled, 0);
-    return true;
-  }
   // The next ring may hit him again at once.
   hero->invincibilityTime = 0.0f;
   hero->SetFlags(TorvaSceneNode::kFlagTranslucent, false, true);
+  // Last: the celebration ends the attack and empties the ring list.
+  if (hero->health == 0) HandleMessage(this, kMessageHeroKilled, 0);
   return true;
 }
 

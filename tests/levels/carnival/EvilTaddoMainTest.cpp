@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
+#include <string>
 
+#include "core/HeroInterface.h"
 #include "foundation/TextData.h"
 #include "levels/carnival/EvilTaddoTestSupport.h"
 
@@ -367,8 +370,62 @@ TEST_F(EvilTaddoMainTest, HisHighlightIsOffExactlyWhileHeCanBeHurtOrIsDying) {
     EXPECT_FALSE(bossNode->GetForceGlow());
   }
   EXPECT_FLOAT_EQ(bossNode->GetScale()->x, 2.0f);
-  EXPECT_FLOAT_EQ(bossNode->GetGlowMinThickness(), 0.0005f);
-  EXPECT_FLOAT_EQ(bossNode->GetGlowMaxThickness(), 0.01f);
+  // The pulse: 0.0005 + sin^2(3 t) x (0.01 - 0.0005).
+  for (const double t : {0.0, 0.25, std::numbers::pi / 6.0, 1.0}) {
+    SCOPED_TRACE(t);
+    clock.time = t;
+    const double s = std::sin(3.0 * t);
+    EXPECT_NEAR(bossNode->GetGlowThickness(), 0.0005 + s * s * 0.0095, 1e-6);
+  }
+}
+
+// The hero's service that a ring's hit leaves without health.
+class LethalHero final : public HeroInterface {
+ public:
+  explicit LethalHero(Critter* hero) : hero_(hero) {}
+  void QueueVoiceLine(const std::string&, const std::string&) override {}
+  void ReceiveHit(TorvaScript*, const HitInfo&) override { hero_->health = 0; }
+
+ private:
+  Critter* hero_;
+};
+
+TEST_F(EvilTaddoMainTest, ARingThatKillsTheHeroEndsTheAttackInACelebration) {
+  LethalHero lethal(heroNode);
+  CoreServices::SetHero(&lethal);
+  heroNode->SetPosition(Vector3(0.0f, 0.0f, 2.0f));
+  RingValue() = 1.5f;
+  EvilTaddoMain* boss = MakeEngagedBoss(EvilTaddoMain::kWhammyAttack);
+  boss->hitCount = 2;
+  boss->SetState(EvilTaddoMain::kWhammyAttack);
+  Frames(0.2f);
+  EXPECT_EQ(boss->state, EvilTaddoMain::kCelebrating);
+  EXPECT_TRUE(boss->rings.empty());
+  EXPECT_EQ(boss->whammiesLeft, 0);
+  EXPECT_EQ(boss->ringsPending, 0);
+  // The other two rings never come.
+  Frames(2.0f);
+  EXPECT_TRUE(boss->rings.empty());
+  EXPECT_EQ(boss->state, EvilTaddoMain::kCelebrating);
+  CoreServices::SetHero(&heroService);
+  // The respawn sends him away and, not engaged, into hiding.
+  boss->HandleMessage(nullptr, EvilTaddoMain::kMessageRespawn, 0);
+  heroNode->health = 3;
+  Frames(1.1f);
+  EXPECT_EQ(boss->state, EvilTaddoMain::kHidden);
+}
+
+TEST_F(EvilTaddoMainTest, StartCountsOnlyWhileHeIsHiddenOrWaiting) {
+  for (const int32_t state : {EvilTaddoMain::kBeforeAttack, EvilTaddoMain::kSummoningRing, EvilTaddoMain::kVulnerable,
+                              EvilTaddoMain::kVanishing, EvilTaddoMain::kCelebrating}) {
+    SCOPED_TRACE(state);
+    EvilTaddoMain* boss = MakeEngagedBoss(state);
+    boss->HandleMessage(nullptr, EvilTaddoMain::kMessageStart, 0);
+    EXPECT_EQ(boss->state, state);
+    boss->Kill();
+    bossNode->Destroy();
+    scene_delete_test::FlushSceneDeletes();
+  }
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ TEST_F(HOMCreaturesTest, WaveCreaturesTakeTheirScriptFromTheInstanceNameAndHuntA
     EXPECT_EQ(ToLower(script->GetClassName()), ToLower(std::string(c.instance) + "Main"));
     EXPECT_EQ(script->state, c.chaseState);
     EXPECT_GT(script->GetUpdateCount(), 0);
+    // The numbered repeat gets the same script.
+    ASSERT_NE(b->GetScript(), nullptr);
+    EXPECT_EQ(b->GetScript()->GetClassName(), script->GetClassName());
   }
 }
 
