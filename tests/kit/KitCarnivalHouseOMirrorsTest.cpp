@@ -160,6 +160,13 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
     return stack.empty() ? std::string() : stack.back();
   }
 
+  // On his feet with nothing in hand: a press of the attack button punches.
+  bool HeroReady() const {
+    const auto* main = dynamic_cast<const TaddoMain*>(hero->GetScript());
+    return main != nullptr && hero->onGround && hero->controlEnabled &&
+           (main->state == TaddoMain::kIdle || main->state == TaddoMain::kWalk || main->state == TaddoMain::kRun);
+  }
+
   bool Beaten() const { return boss->state == EvilTaddoMain::kDying || boss->state == EvilTaddoMain::kDeathFade; }
 
   // Punches while he recovers until he is dying, his waves put down between.
@@ -168,14 +175,17 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
     ASSERT_NE(bossNode, nullptr);
     bool sawRings = false;
     bool sawWave = false;
-    for (int round = 0; round < 12 && !Beaten(); ++round) {
+    int punches = 0;
+    for (int round = 0; round < 40 && !Beaten(); ++round) {
       SCOPED_TRACE(round);
+      // He recovers after an attack, and the hero is on his feet again.
       ASSERT_TRUE(kit.StepUntil(
           [&] {
             if (hero->health < 2) hero->health = hero->maxHealth;
             sawRings = sawRings || !boss->rings.empty();
             if (KillTheWave() > 0) sawWave = true;
-            return boss->state == EvilTaddoMain::kRecovering || boss->state == EvilTaddoMain::kVulnerable;
+            return (boss->state == EvilTaddoMain::kRecovering || boss->state == EvilTaddoMain::kVulnerable) &&
+                   HeroReady();
           },
           60 * 40))
           << "state " << boss->state;
@@ -183,14 +193,17 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
       const int32_t hits = boss->hitCount;
       const Vector3 at = bossNode->GetWorldPosition();
       const Vector3 toward = Vector3(0.0f, 0.0f, 1.0f);
-      const float reach = bossNode->GetRadius() + 0.08f;
-      PutHero(Vector3(at.x, 0.02f, at.z) + toward * reach, toward * -1.0f);
+      PutHero(Vector3(at.x, 0.0f, at.z) + toward * (bossNode->GetRadius() + 0.08f), toward * -1.0f);
+      ASSERT_TRUE(kit.Step());
+      if (!HeroReady()) continue;
       Press(kHomAttackButton);
       ASSERT_TRUE(kit.Step());
       Press(0);
+      ++punches;
       ASSERT_TRUE(kit.StepUntil([&] { return boss->hitCount > hits || Beaten(); }, 60))
           << "the punch missed; state " << boss->state;
     }
+    EXPECT_GE(punches, 2) << "more than one punch beats him";
     ASSERT_TRUE(Beaten()) << boss->state;
     EXPECT_TRUE(sawRings) << "no ring came";
     EXPECT_TRUE(sawWave) << "no wave came";
