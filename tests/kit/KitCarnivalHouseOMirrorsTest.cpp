@@ -160,6 +160,15 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
     return stack.empty() ? std::string() : stack.back();
   }
 
+  // Whether a sound of that name plays now (the voices carry their files' paths).
+  bool SoundPlaying(const std::string& name) const {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      std::string file = sound.name.substr(sound.name.find_last_of("/\\") + 1);
+      if (ToLower(file.substr(0, file.find('.'))) == ToLower(name)) return true;
+    }
+    return false;
+  }
+
   // On his feet with nothing in hand: a press of the attack button punches.
   bool HeroReady() const {
     const auto* main = dynamic_cast<const TaddoMain*>(hero->GetScript());
@@ -295,6 +304,10 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   EXPECT_EQ(CameraName(), "camera_revealswitch");
   EXPECT_TRUE(mirror->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_FALSE(mirror->GetBrokenMirror()->TestFlags(TorvaSceneNode::kFlagHidden));
+  // It shatters aloud, and the zone's own song comes back.
+  ASSERT_TRUE(kit.Step());
+  EXPECT_TRUE(SoundPlaying("chm_mirrorOpen"));
+  EXPECT_EQ(kit.ZoneSong(), "houseOMirrors");
   ASSERT_TRUE(kit.StepUntil([&] { return mirror->state == BasicDoorMain::kStateOpen; }, 240));
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam" && hero->controlEnabled; }, 120));
   EXPECT_EQ(kit.FindCritter("evilTaddo"), nullptr) << "the boss is gone";
@@ -319,10 +332,9 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   EXPECT_EQ(pose->GetClip(), mirror->openClip);
   EXPECT_FLOAT_EQ(pose->GetTime(), mirror->openClip->GetDuration());
   EXPECT_EQ(CameraName(), "taddocam");
-  for (const KitSound& sound : kit.PlayingSounds()) {
-    EXPECT_EQ(sound.name.find("chm_mirrorOpen"), std::string::npos) << sound.name;
-    EXPECT_EQ(sound.name.find("chm_many"), std::string::npos) << sound.name;
-  }
+  ASSERT_TRUE(kit.Step());
+  EXPECT_FALSE(SoundPlaying("chm_mirrorOpen"));
+  EXPECT_FALSE(SoundPlaying("chm_many"));
   EXPECT_EQ(kit.FindCritter("evilTaddo"), nullptr) << "a beaten boss stays beaten";
   doors = Script<BattleDoorsMain>("battleDoors");
   ASSERT_NE(doors, nullptr);
