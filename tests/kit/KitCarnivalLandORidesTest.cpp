@@ -248,7 +248,7 @@ TEST_F(KitCarnivalLandORides, TheChoppersPadStartsTheRideOutWhichAsksForTheBumpO
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("TaddoRidesChopperCutscene") != nullptr; }, 60));
   EXPECT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_lor_01"; }, 60));
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_lor_03"; }, 60 * 5)) << CameraName();
-  // The ride's end sends the chopper on; the bump-off arena is the next issue's, so the
+  // The ride's end sends the chopper on; the bump-off arena has no zone yet, so the
   // request is all there is to see.
   kit.StepUntil([&] { return kit.Levels()->nextArea == "bumpercarbumpoff"; }, 60 * 10);
   EXPECT_EQ(kit.Levels()->nextArea, "bumpercarbumpoff");

@@ -381,12 +381,13 @@ void EvilTaddoMain::HandleMessage(TorvaScript* sender, int32_t number, MessageAr
       CancelAllTimedMessages();
       engaged = false;
       summonNext = true;
+      // The rings go with the hero's life: destroyed before leaving the attack would let them fade.
+      ClearRings();
       SetState(kVanishing);
       summonKind = kWaveNone;
       whammiesLeft = 0;
       ringsPending = 0;
       whammyCountdown = 0.0f;
-      ClearRings();
       return;
     case kMessageReset: {
       MonsterMain::HandleMessage(sender, number, argument);

@@ -96,7 +96,7 @@ TEST_F(EvilTaddoMainTest, RingsOfAnAttackComeByTheHitsTaken) {
     EXPECT_EQ(boss->rings.size(), c.afterThreeSeconds);
     EXPECT_EQ(LiveRingEffects(), c.afterThreeSeconds);
     boss->Kill();
-    EXPECT_EQ(LiveRingEffects(), 0u);
+    EXPECT_EQ(LiveRingEffects(false), 0u);
     bossNode->Destroy();
     scene_delete_test::FlushSceneDeletes();
   }
@@ -314,7 +314,7 @@ TEST_F(EvilTaddoMainTest, ARespawnSendsHimAwayAndTheBeginRegionBringsHimBackWith
   EXPECT_EQ(boss->state, EvilTaddoMain::kVanishing);
   EXPECT_FALSE(boss->engaged);
   EXPECT_TRUE(boss->rings.empty());
-  EXPECT_EQ(LiveRingEffects(), 0u);
+  EXPECT_EQ(LiveRingEffects(false), 0u);
   Frames(1.1f);
   EXPECT_EQ(boss->state, EvilTaddoMain::kHidden);
   EXPECT_TRUE(bossNode->TestFlags(TorvaSceneNode::kFlagHidden));

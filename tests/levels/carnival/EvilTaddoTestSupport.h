@@ -129,10 +129,12 @@ class EvilTaddoFixture : public creature_test::CreatureFixture {
     boss->HandleMessage(nullptr, EvilTaddoMain::kMessageHit, &hit);
   }
 
-  size_t LiveRingEffects() const {
+  // Ring effects in the scene; with held, only those a ring still holds (not left to fade).
+  size_t LiveRingEffects(bool held = true) const {
     size_t count = 0;
     for (const auto& [name, node] : particles_->GetLiveEffects()) {
-      if (ToLower(name).rfind("etwhammy", 0) == 0 && node != nullptr && node->IsAlive() && !node->GetRemoveWhenDone()) ++count;
+      if (ToLower(name).rfind("etwhammy", 0) != 0 || node == nullptr || !node->IsAlive()) continue;
+      if (!held || !node->GetRemoveWhenDone()) ++count;
     }
     return count;
   }
