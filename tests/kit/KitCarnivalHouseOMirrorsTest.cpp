@@ -142,6 +142,8 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
     EXPECT_TRUE(doors->state == BasicDoorMain::kStateClosing || doors->state == BasicDoorMain::kStateClosed);
     EXPECT_EQ(CameraName(), "camera_battle_doors");
     EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.Step());
+    EXPECT_TRUE(SoundPlaying("chm_doorsclose"));
     EXPECT_TRUE(kit.FindCritter("evilTaddo")->TestFlags(TorvaSceneNode::kFlagHidden));
     EXPECT_EQ(boss->GetController(), begin);
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_eviltaddo_appear"; }, 90));
