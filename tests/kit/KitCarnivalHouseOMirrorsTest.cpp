@@ -247,6 +247,8 @@ TEST_F(KitCarnivalHouseOMirrors, TheZoneStartReadiesTheBossTheGeneratorAndTheMon
   EXPECT_EQ(generator->state, GeneratorMain::kStateStill);
   // Each region found its monster, and the zone's load put it away until the hero walks
   // through the region.
+  kit.LogMessages(true);
+  kit.ClearMessages();
   for (const char* letter : {"A", "B"}) {
     RegionTrigger* region =
         TorvaEngine::Instance()->GetRegionManager()->FindRegion(std::string("region_mirrorMonster") + letter);
@@ -262,10 +264,22 @@ TEST_F(KitCarnivalHouseOMirrors, TheZoneStartReadiesTheBossTheGeneratorAndTheMon
     ASSERT_TRUE(kit.StepUntil([&] { return !monster->killDone; }, 10)) << letter;
     EXPECT_FALSE(monster->TestFlags(TorvaSceneNode::kFlagHidden)) << letter;
     EXPECT_EQ(kit.FindCritter(std::string("mirrorMonster") + letter + "01"), monster);
-    // Alive, it is left alone: walking through again revives nothing.
-    PutHero(Vector3(0.0f, 0.02f, 6.0f));
+    // Alive, it is left alone: walking out and through again revives nothing.
+    PutHero(Vector3(0.0f, 0.02f, 6.6f));
+    ASSERT_TRUE(kit.Step(2));
+    PutHero(region->GetWorldPosition() + Vector3(0.0f, -0.48f, 0.0f));
+    ASSERT_TRUE(kit.Step(2));
+    PutHero(Vector3(0.0f, 0.02f, 6.6f));
     ASSERT_TRUE(kit.Step(2));
   }
+  int revivals = 0;
+  for (const KitMessage& message : kit.Messages()) {
+    if (!message.timed && message.number == MirrorMonsterRegionMain::kMonsterRevive &&
+        ToLower(message.receiver).rfind("mirrormonster", 0) == 0) {
+      ++revivals;
+    }
+  }
+  EXPECT_EQ(revivals, 2) << "one revival a monster";
 
   // Open doors, a whole mirror, its broken double hidden; the switch up.
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
