@@ -380,9 +380,9 @@ TEST_F(EvilTaddoMainTest, HisHighlightIsOffExactlyWhileHeCanBeHurtOrIsDying) {
 }
 
 // The hero's service that a ring's hit leaves without health.
-class LethalHero final : public HeroInterface {
+class EvilTaddoLethalHero final : public HeroInterface {
  public:
-  explicit LethalHero(Critter* hero) : hero_(hero) {}
+  explicit EvilTaddoLethalHero(Critter* hero) : hero_(hero) {}
   void QueueVoiceLine(const std::string&, const std::string&) override {}
   void ReceiveHit(TorvaScript*, const HitInfo&) override { hero_->health = 0; }
 
@@ -391,7 +391,7 @@ class LethalHero final : public HeroInterface {
 };
 
 TEST_F(EvilTaddoMainTest, ARingThatKillsTheHeroEndsTheAttackInACelebration) {
-  LethalHero lethal(heroNode);
+  EvilTaddoLethalHero lethal(heroNode);
   CoreServices::SetHero(&lethal);
   heroNode->SetPosition(Vector3(0.0f, 0.0f, 2.0f));
   RingValue() = 1.5f;
