@@ -22,6 +22,20 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"LandORidesRegionMain", "-"},
+    {"FerrisWheelMain", ""},
+    {"DoorServiceMain", ""},
+    {"HouseOMirrorsRegionMain", "-"},
+    {"BattleDoorsMain", ""},
+    {"EvilTaddoMirrorMain", ""},
+    {"Switch_GeneratorMain", ""},
+    {"MirrorMonsterRegionMain", "-"},
+    {"EvilTaddoMain", ""},
+    {"FrogHOMMain", ""},
+    {"ImpHOMMain", ""},
+    {"CrabHOMMain", ""},
+    {"CrabJrHOMMain", ""},
+    {"MirrorMonsterAMain", "FireBug"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {
