@@ -104,7 +104,7 @@ void CircusCannonMain::StartAiming() {
   }
   SetState(kAiming);
   if (AimingCam* camera = LiveAimCamera()) camera->LateUpdate();
-  GetHud().SetFadeTime(kHudFadeSeconds);
+  CoreServices::GetHud().SetFadeTime(kHudFadeSeconds);
   EnableUpdate();
 }
 

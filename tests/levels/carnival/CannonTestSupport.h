@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ namespace cannon_test {
 constexpr float kShootSeconds = 1.0f;
 constexpr float kLandingSeconds = 1.5f;
 constexpr float kAimClipSeconds = 1.0f;
+
+inline float Distance(const Vector3& a, const Vector3& b) { return std::sqrt((a - b).LengthSquared()); }
 
 class CannonFixture : public switch_test::SwitchFixture {
  protected:

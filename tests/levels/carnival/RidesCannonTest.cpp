@@ -16,7 +16,8 @@
 
 namespace {
 
-float Distance(const Vector3& a, const Vector3& b) { return std::sqrt((a - b).LengthSquared()); }
+using cannon_test::Distance;
+
 
 // A quarter turn about +y: +z becomes +x.
 const Quaternion kFacingX = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> / 2.0f);
