@@ -22,6 +22,7 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"CircusCannonMain", "CircusCannon"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {
