@@ -22,6 +22,9 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"LandORidesRegionMain", "-"},
+    {"FerrisWheelMain", ""},
+    {"DoorServiceMain", ""},
     {"CircusCannonMain", "CircusCannon"},
 };
 

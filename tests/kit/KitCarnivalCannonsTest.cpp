@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/carnival/landorides/CircusCannonMain.h"
 #include "levels/carnival/landorides/RidesCannonMain.h"
 #include "objects/CameraManager.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
@@ -26,7 +29,7 @@
 namespace {
 
 constexpr std::uint16_t kCannonsUseButton = 1u << TaddoMain::kPadAttack;
-constexpr const char* kCannonsZone = "cannontest";
+constexpr const char* kCannonsZone = "landorides";
 
 class KitCarnivalCannons : public ::testing::Test {
  protected:
@@ -106,9 +109,14 @@ TEST_F(KitCarnivalCannons, ARidesCannonShootsHimToItsLandingAndHandsHimBack) {
   ASSERT_TRUE(kit.StepUntil([&] { return cannon->state == RidesCannonMain::kFlying; }, 120));
   EXPECT_NEAR(kit.Seconds() - used, 1.0, 0.05);
   EXPECT_FALSE(Hidden());
-  EXPECT_NEAR(hero->GetWorldPosition().x, 0.0f, 0.01f);
-  EXPECT_NEAR(hero->GetWorldPosition().z, 1.7f, 0.2f);
-  EXPECT_NE(kit.FindNode("circusCannonFire"), nullptr) << "the shot's flame";
+  // Cannon A stands at (-7.3, 0, 1) facing +x; its barrel bone 0.45 up and 0.2 along z.
+  EXPECT_NEAR(hero->GetWorldPosition().x, -5.8f, 0.1f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 1.2f, 0.01f);
+  std::vector<FireFlyNode*> flames;
+  if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->FindEffectsMatching("circuscannonfire", flames);
+  ASSERT_EQ(flames.size(), 1u) << "the shot's flame";
+  EXPECT_LT((flames[0]->GetWorldPosition() - hero->GetWorldPosition()).LengthSquared(), 0.04f);
+  EXPECT_EQ(flames[0]->GetEffect().emitters.size(), 2u) << "loaded from our data";
 
   // Two seconds of flight, rising, without touching anything, on the launch camera.
   const double shot = kit.Seconds();
@@ -128,10 +136,11 @@ TEST_F(KitCarnivalCannons, ARidesCannonShootsHimToItsLandingAndHandsHimBack) {
   EXPECT_EQ(Top(), "taddomain");
   EXPECT_EQ(Camera(), "taddocam");
   EXPECT_FALSE(Hidden());
+  // Set down 1.5 short of its landing (6.5, 0.08, 1) along +x, then skidding on toward it.
   const Vector3 at = hero->GetWorldPosition();
-  EXPECT_NEAR(at.x, 12.0f, 0.01f);
-  EXPECT_GT(at.z, 21.0f);
-  EXPECT_LT(at.z, 22.0f);
+  EXPECT_GT(at.x, 5.5f);
+  EXPECT_LT(at.x, 6.5f);
+  EXPECT_NEAR(at.z, 1.0f, 0.01f);
   ASSERT_TRUE(kit.Step(30));
   EXPECT_TRUE(hero->onGround);
   EXPECT_TRUE(hero->controlEnabled);
@@ -165,10 +174,10 @@ TEST_F(KitCarnivalCannons, TheCircusCannonAimsAndFiresHimAtTheWallOnTheUseButton
   EXPECT_EQ(kit.FindCamera("cannoncam"), nullptr);
   EXPECT_NEAR(hero->GetHeight(), height * 0.1f, 1e-6f);
 
-  // Off east at the high wall, where the flight ends.
+  // Off east at the backstop inside the fence, where the flight ends.
   ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddocircuscannon"; }, 300));
   EXPECT_EQ(Top(), "taddomain");
-  EXPECT_GT(hero->GetWorldPosition().x, 22.0f);
+  EXPECT_GT(hero->GetWorldPosition().x, 7.0f);
   EXPECT_GT(hero->GetWorldPosition().y, 1.0f);
   EXPECT_EQ(hero->GetHeight(), height);
   EXPECT_EQ(hero->GetRadius(), radius);
