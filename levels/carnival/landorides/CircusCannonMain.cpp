@@ -125,6 +125,8 @@ void CircusCannonMain::Update() {
     SetState(kIdle);
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
     if (GetNode() != nullptr) hero->SetWorldPosition(GetNode()->GetWorldPosition() + Facing() * kDeathDistance);
+    // No flight will end to give the player his camera back: the aiming took it.
+    if (TaddoCam* heroCamera = FindHeroCamera()) heroCamera->playerControl = true;
     return;
   }
   if (fireArmed && FireInputGiven()) {

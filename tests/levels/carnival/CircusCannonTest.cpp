@@ -240,6 +240,8 @@ TEST_F(CircusCannonTest, AHeroDyingInsideIsPutOutInFrontWithoutAShot) {
   EXPECT_EQ(HeroTop(), "taddomain");
   // Three units along the cannon's facing (+x).
   EXPECT_LT(Distance(hero->GetWorldPosition(), kAt + Vector3(3.0f, 0.0f, 0.0f)), 1e-5f);
+  // The aiming took the hero camera from the player; no flight will give it back.
+  EXPECT_TRUE(heroCamera->playerControl);
 
   // It takes him in again.
   hero->health = 3;
