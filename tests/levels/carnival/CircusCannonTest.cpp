@@ -138,6 +138,43 @@ TEST_F(CircusCannonTest, AUseHidesTheHeroAndShowsTheFixedAimFromTheBarrel) {
   EXPECT_EQ(hud.fades.size(), 1u);
 }
 
+TEST_F(CircusCannonTest, TheBarrelIsReadOnceAndWithoutTheBoneTheShotLeavesFromTheNode) {
+  struct Case {
+    const char* name;
+    bool model;
+    const char* bone;
+    bool found;
+    Vector3 offset;
+  };
+  const Case cases[] = {
+      {"the bone", true, "pitch_master", true, kBarrel},
+      {"another bone", true, "muzzle", false, Vector3()},
+      {"no model", false, "", false, Vector3()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CircusCannonMain* cannon = MakeCannon<CircusCannon, CircusCannonMain>(
+        "circusCannon", c.model ? BarrelModel(c.bone, Quaternion(), kBarrel) : ModelHandle(), kAt, kCircusFacingX);
+    auto* node = dynamic_cast<CircusCannon*>(cannon->GetNode());
+    ASSERT_NE(node, nullptr);
+    cannon->Activate();
+    EXPECT_TRUE(node->barrelReady);
+    EXPECT_EQ(node->barrelBone >= 0, c.found);
+    EXPECT_EQ(node->barrelOffset, c.offset);
+    ASSERT_NE(CannonCam(), nullptr);
+    EXPECT_EQ(CannonCam()->pivot, kAt + c.offset);
+    cannon->OnTimer(CircusCannonMain::kTimerFire);
+    EXPECT_LT(Distance(hero->GetWorldPosition(), kAt + c.offset + CircusCannonMain::AimDirection() * 2.0f), 1e-5f);
+    // Read once: a later change of the offset is kept.
+    node->barrelOffset = Vector3(0.0f, 9.0f, 0.0f);
+    hero->PopScriptsToBase();
+    cannon->Activate();
+    EXPECT_EQ(CannonCam()->pivot, kAt + Vector3(0.0f, 9.0f, 0.0f));
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CircusCannonTest, TheFireInputCountsFromTheSecondAimingFrameAndNotRightAfterAUse) {
   enum Input { kNone, kPadDown, kPadHeld, kKeyHeld };
   struct Case {
