@@ -53,6 +53,9 @@ class CannonFixture : public switch_test::SwitchFixture {
     hero->maxHealth = 3;
     hero->AttachScriptByName("TaddoMain");
     CoreServices::SetHud(&hud);
+    // A manager of our own, empty until a test gives it locators, so that no manager another
+    // test left behind is asked.
+    locators_ = std::make_unique<LocatorManager>();
   }
 
   void TearDown() override {
