@@ -20,7 +20,7 @@ using cannon_test::Distance;
 
 
 // A quarter turn about +y: +z becomes +x.
-const Quaternion kFacingX = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> / 2.0f);
+const Quaternion kRidesFacingX = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> / 2.0f);
 
 class RidesCannonTest : public cannon_test::CannonFixture {
  protected:
@@ -29,7 +29,7 @@ class RidesCannonTest : public cannon_test::CannonFixture {
     AddCamera("camera_cannonALaunch", Vector3(0.0f, 5.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f));
     AddCamera("camera_cannonADest", Vector3(30.0f, 5.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f));
     SetLocators({{"locator_cannonADest", kDest}});
-    return MakeCannon<::CannonA, CannonAMain>("cannonA", model, Vector3(10.0f, 0.0f, 0.0f), kFacingX);
+    return MakeCannon<::CannonA, CannonAMain>("cannonA", model, Vector3(10.0f, 0.0f, 0.0f), kRidesFacingX);
   }
 
   // What one run of frames saw, frame by frame.
@@ -66,7 +66,7 @@ TEST_F(RidesCannonTest, HiddenForASecondThenTwoSecondsAlongTheBarrelFromItsMuzzl
   const float pitch = -0.5f;
   const Quaternion raise = Quaternion::FromAxisAngle(Vector3(1.0f, 0.0f, 0.0f), pitch);
   // The bone's turn comes first, then the cannon's.
-  const Vector3 raisedForward = kFacingX.Rotate(raise.Rotate(Vector3(0.0f, 0.0f, 1.0f)));
+  const Vector3 raisedForward = kRidesFacingX.Rotate(raise.Rotate(Vector3(0.0f, 0.0f, 1.0f)));
   struct Case {
     const char* name;
     const char* bone;
