@@ -141,7 +141,7 @@ void CarnivalRideMain::ApplySolvedHouses(int32_t solved) {
     if (black && cache != nullptr) {
       for (const char* name : kLightTextures) {
         // A texture not in the cache is drawn nowhere: nothing to swap.
-        if (const TextureHandle lit = cache->Get(name)) ride->SetTextureSwap(lit, black);
+        if (TextureAsset* lit = cache->Find(cache->NormaliseName(name))) ride->SetTextureSwap(TextureHandle(lit), black);
       }
     }
   }
