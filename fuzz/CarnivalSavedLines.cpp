@@ -36,6 +36,7 @@ constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CrabHOMMain", ""},
     {"CrabJrHOMMain", ""},
     {"MirrorMonsterAMain", "FireBug"},
+    {"CircusCannonMain", "CircusCannon"},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {
