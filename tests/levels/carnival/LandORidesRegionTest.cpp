@@ -113,12 +113,14 @@ TEST_F(LandORidesRegionTest, EachCommentComesOncePerSave) {
 TEST_F(LandORidesRegionTest, TheMusicFollowsTheMidwayArrivalsFlythrough) {
   for (const bool seen : {false, true}) {
     SCOPED_TRACE(seen ? "seen" : "not seen");
+    locators.reset();
     locators = std::make_unique<LocatorManager>();
     Arrivals(seen);
     MakeZone(false, false)->OnEnter(hero);
     EXPECT_TRUE(MusicIs(seen ? "taddoRidesChopper" : "vexmoAppearsLOR"));
   }
   // Without the locator the fly-through counts as not seen.
+  locators.reset();
   locators = std::make_unique<LocatorManager>();
   MakeZone(false, false)->OnEnter(hero);
   EXPECT_TRUE(MusicIs("vexmoAppearsLOR"));
