@@ -16,7 +16,6 @@ class CrabHOMMain : public BrackishCrabMain {
   static constexpr int32_t kStartState = kStateChase;
   static constexpr const char* kCrabletName = "CrabJrHOM";
   static constexpr const char* kCrabletType = "BrackishCrabJr";
-  static constexpr const char* kCrabletModel = "brackishcrab_base";
 
   // Chasing and updating from the start.
   explicit CrabHOMMain(TorvaSceneNode* node);

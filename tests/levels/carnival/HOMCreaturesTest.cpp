@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "foundation/math/Quaternion.h"
 #include "levels/carnival/houseomirrors/CrabHOMMain.h"
 #include "levels/carnival/houseomirrors/CrabJrHOMMain.h"
 #include "levels/carnival/houseomirrors/FrogHOMMain.h"
@@ -118,7 +119,8 @@ TEST_F(HOMCreaturesTest, ADyingCrabThrowsItsJuniorsBackwardsFannedAboutTheVertic
         const Vector3 expectedBase(0.0f, 0.0f, -1.0f);
         float best = 10.0f;
         for (int32_t k = 1; k <= 3; ++k) {
-          const Vector3 want = expectedBase.RotateY(static_cast<float>(k) * std::numbers::pi_v<float> / 3.0f);
+          const float angle = static_cast<float>(k) * std::numbers::pi_v<float> / 3.0f;
+          const Vector3 want = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), angle).Rotate(expectedBase);
           best = std::min(best, (want - flat).LengthSquared());
         }
         EXPECT_LT(best, 1e-6f);
