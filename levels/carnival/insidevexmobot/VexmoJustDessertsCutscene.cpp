@@ -373,11 +373,13 @@ void VexmoJustDessertsCutscene::End() {
   }
   std::shared_ptr<AchievementsManager> achievements = AchievementsManager::GetInstance();
   if (achievements) achievements->OnGameEvent(kAchievementRobotKilled, 1);
-  // A chapter replay or a test start plays with no slot.
+  // The furthest level reached: "FINISHED" ranks above every chapter, and the save keeps
+  // it where the level to continue with is rewritten. A chapter replay or a test start
+  // plays with no slot.
   if (LevelManager* levels = LevelManager::Get();
       levels != nullptr && levels->currentSlot >= 0 &&
       static_cast<size_t>(levels->currentSlot) < levels->saveSlots.size()) {
-    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].level = "FINISHED";
+    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].highestLevel = kFinishedLevel;
   }
   if (achievements) achievements->OnGameEvent(kAchievementGameFinished, kGameFinishedAmount);
 

@@ -52,6 +52,7 @@ class VexmoJustDessertsCutscene : public CutsceneDriver {
   static constexpr int32_t kAchievementRobotKilled = 25;
   static constexpr int32_t kAchievementGameFinished = 41;
   static constexpr int32_t kGameFinishedAmount = 100;
+  static constexpr char kFinishedLevel[] = "FINISHED";
 
   explicit VexmoJustDessertsCutscene(TorvaSceneNode* node);
   // A zone unload deletes it without End: what it made goes with it.

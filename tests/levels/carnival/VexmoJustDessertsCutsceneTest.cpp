@@ -219,7 +219,7 @@ TEST_F(VexmoJustDessertsTest, TheEndRecordsTheWinAndStartsTheCreditsPlayedOrSkip
     for (const bool whammy : {true, false}) {
       SCOPED_TRACE(::testing::Message() << (skipped ? "skipped" : "played") << (whammy ? " ready" : ""));
       achievements->events.clear();
-      levels->saveSlots[0].level = "levels\\carnival";
+      levels->saveSlots[0].highestLevel = "carnival";
       hero->SetWhammyReady(whammy);
       ASSERT_EQ(hero->whammyReady, whammy);
       Cutscene* scene = Start();
@@ -244,7 +244,7 @@ TEST_F(VexmoJustDessertsTest, TheEndRecordsTheWinAndStartsTheCreditsPlayedOrSkip
       EXPECT_FALSE(scene->IsAlive());
       const std::vector<std::pair<int32_t, int32_t>> events = {{25, 1}, {41, 100}};
       EXPECT_EQ(achievements->events, events);
-      EXPECT_EQ(levels->saveSlots[0].level, "FINISHED");
+      EXPECT_EQ(levels->saveSlots[0].highestLevel, "FINISHED");
       // The hero put away where the credits leave him, his flag given back.
       EXPECT_TRUE(Hidden(hero));
       EXPECT_EQ(hero->GetWorldPosition(), Vector3(7.0f, 0.0f, 7.0f));
@@ -290,18 +290,18 @@ TEST_F(VexmoJustDessertsTest, FinishedIsWrittenOnlyWhileASaveSlotIsInUse) {
     int32_t slot;
     const char* expected;
   };
-  const Case cases[] = {{0, "FINISHED"}, {-1, "levels\\carnival"}, {1, "levels\\carnival"}, {7, "levels\\carnival"}};
+  const Case cases[] = {{0, "FINISHED"}, {-1, "carnival"}, {1, "carnival"}, {7, "carnival"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
     levels->saveSlots.assign(1, SaveSlot());
-    levels->saveSlots[0].level = "levels\\carnival";
+    levels->saveSlots[0].highestLevel = "carnival";
     levels->currentSlot = c.slot;
     achievements->events.clear();
     Cutscene* scene = Start();
     ASSERT_NE(scene, nullptr);
     scene->cancelled = true;
     scene->End();
-    EXPECT_EQ(levels->saveSlots[0].level, c.expected);
+    EXPECT_EQ(levels->saveSlots[0].highestLevel, c.expected);
     // The rest of the end runs all the same.
     EXPECT_EQ(achievements->events.size(), 2u);
     EXPECT_NE(CreditsNode(), nullptr);

@@ -160,7 +160,7 @@ class VjdFixture : public switch_test::SwitchFixture {
     levels = LevelManager::Create();
     ASSERT_NE(levels, nullptr);
     levels->saveSlots.emplace_back();
-    levels->saveSlots.back().level = "levels\\carnival";
+    levels->saveSlots.back().highestLevel = "carnival";
     levels->currentSlot = 0;
     levels->currentLevel = std::make_unique<CurrentLevel>();
 
