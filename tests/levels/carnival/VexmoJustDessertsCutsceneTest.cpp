@@ -18,16 +18,16 @@
 
 namespace {
 
-using vjd_test::Cutscene;
+using vjd_test::VjdCutscene;
 using vjd_test::VjdFixture;
 
 class VexmoJustDessertsTest : public VjdFixture {
  protected:
   // The actors seen at the moment, of the hero, the head and the twelve made ones.
-  std::set<int32_t> Seen(const Cutscene& scene) const {
+  std::set<int32_t> Seen(const VjdCutscene& scene) const {
     std::set<int32_t> seen;
-    for (int32_t actor = Cutscene::kActorHero; actor < Cutscene::kActorCount; ++actor) {
-      if (actor == Cutscene::kActorMainBrain) continue;
+    for (int32_t actor = VjdCutscene::kActorHero; actor < VjdCutscene::kActorCount; ++actor) {
+      if (actor == VjdCutscene::kActorMainBrain) continue;
       const TorvaSceneNode* node = scene.ActorNode(actor);
       if (node != nullptr && !Hidden(node)) seen.insert(actor);
     }
@@ -36,7 +36,7 @@ class VexmoJustDessertsTest : public VjdFixture {
 };
 
 TEST_F(VexmoJustDessertsTest, EachStepShowsItsCameraClipsAndActorsAndOnlyTheCameraMovesOn) {
-  using C = Cutscene;
+  using C = VjdCutscene;
   // Who is seen once the step has begun (from step 21 on, after the villains' clips ended).
   const std::vector<std::set<int32_t>> seen = {
       {C::kActorHero},
@@ -77,7 +77,7 @@ TEST_F(VexmoJustDessertsTest, EachStepShowsItsCameraClipsAndActorsAndOnlyTheCame
   ASSERT_EQ(vjd_test::ExpectedSteps().size(), static_cast<size_t>(C::kStepCount));
 
   hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-  Cutscene* scene = Start();
+  VjdCutscene* scene = Start();
   ASSERT_NE(scene, nullptr);
   // Begin: the hero shown at the pin poke, the brain at its locator, the head at the origin.
   EXPECT_EQ(hero->GetWorldPosition(), Vector3(1.0f, 2.0f, 3.0f));
@@ -122,19 +122,19 @@ TEST_F(VexmoJustDessertsTest, AVillainTurnsIntoHisBalloonOnlyInTheBalloonStep) {
     const char* inflate;
   };
   const Case villains[] = {
-      {Cutscene::kActorVexmo, Cutscene::kActorVexmoBalloon, "vexmoballoon_kjd_01_inflate"},
-      {Cutscene::kActorJeb, Cutscene::kActorJebBalloon, "jebballoon_kjd_01_inflate"},
-      {Cutscene::kActorFingers, Cutscene::kActorFingersBalloon, "fingersballoon_kjd_01_inflate"},
+      {VjdCutscene::kActorVexmo, VjdCutscene::kActorVexmoBalloon, "vexmoballoon_kjd_01_inflate"},
+      {VjdCutscene::kActorJeb, VjdCutscene::kActorJebBalloon, "jebballoon_kjd_01_inflate"},
+      {VjdCutscene::kActorFingers, VjdCutscene::kActorFingersBalloon, "fingersballoon_kjd_01_inflate"},
   };
   for (const int32_t step : {11, 13, 16, 20, 21}) {
     for (const Case& c : villains) {
       SCOPED_TRACE(::testing::Message() << "step " << step << " villain " << c.villain);
-      Cutscene* scene = Start();
+      VjdCutscene* scene = Start();
       ASSERT_NE(scene, nullptr);
       AdvanceTo(scene, step);
       const bool wasSeen = !Hidden(scene->ActorNode(c.villain));
       scene->OnStepAnimationFinished(c.villain);
-      const bool inflated = step == Cutscene::kBalloonStep;
+      const bool inflated = step == VjdCutscene::kBalloonStep;
       EXPECT_EQ(Hidden(scene->ActorNode(c.balloon)), !inflated);
       EXPECT_EQ(ClipOf(scene->ActorNode(c.balloon)), inflated ? c.inflate : "");
       EXPECT_EQ(Hidden(scene->ActorNode(c.villain)), inflated || !wasSeen);
@@ -152,7 +152,7 @@ TEST_F(VexmoJustDessertsTest, AVillainTurnsIntoHisBalloonOnlyInTheBalloonStep) {
 }
 
 TEST_F(VexmoJustDessertsTest, TheHeadsTextureWindsDownOverThreeSecondsOnlyWhileStepTwoLasts) {
-  Cutscene* scene = Start();
+  VjdCutscene* scene = Start();
   ASSERT_NE(scene, nullptr);
   auto* node = dynamic_cast<GatorNode*>(head->GetNode());
   ASSERT_NE(node, nullptr);
@@ -191,7 +191,7 @@ TEST_F(VexmoJustDessertsTest, TheHeadsTextureWindsDownOverThreeSecondsOnlyWhileS
 }
 
 TEST_F(VexmoJustDessertsTest, TheScreenFadesToBlackOverThreeSecondsFromSevenSecondsIntoTheLastStep) {
-  Cutscene* scene = Start();
+  VjdCutscene* scene = Start();
   ASSERT_NE(scene, nullptr);
   FadeToBlack* fade = scene->GetFade();
   ASSERT_NE(fade, nullptr);
@@ -199,17 +199,17 @@ TEST_F(VexmoJustDessertsTest, TheScreenFadesToBlackOverThreeSecondsFromSevenSeco
   EXPECT_EQ(fade->level, 0.0f);
   EXPECT_EQ(fade->rate, 0.0f);
   // No earlier step starts it, however long it lasts.
-  AdvanceTo(scene, Cutscene::kStepCount - 2);
+  AdvanceTo(scene, VjdCutscene::kStepCount - 2);
   Run(8.0f, {scene});
   EXPECT_EQ(fade->rate, 0.0f);
-  AdvanceTo(scene, Cutscene::kStepCount - 1);
+  AdvanceTo(scene, VjdCutscene::kStepCount - 1);
   Run(6.9f, {scene});
   EXPECT_EQ(fade->rate, 0.0f);
   Run(0.1f, {scene});
   EXPECT_EQ(fade->level, 0.0f);
   EXPECT_NEAR(fade->rate, 1.0f / 3.0f, 1.0e-6f);
   // The end takes it away.
-  scene->OnStepAnimationFinished(Cutscene::kActorCamera);
+  scene->OnStepAnimationFinished(VjdCutscene::kActorCamera);
   EXPECT_EQ(scene->GetFade(), nullptr);
   EXPECT_TRUE(fade->GetFlags() & TorvaSceneNode::kFlagDead);
 }
@@ -222,7 +222,7 @@ TEST_F(VexmoJustDessertsTest, TheEndRecordsTheWinAndStartsTheCreditsPlayedOrSkip
       levels->saveSlots[0].highestLevel = "carnival";
       hero->SetWhammyReady(whammy);
       ASSERT_EQ(hero->whammyReady, whammy);
-      Cutscene* scene = Start();
+      VjdCutscene* scene = Start();
       ASSERT_NE(scene, nullptr);
       EXPECT_FALSE(hero->whammyReady);
       for (FireFlyNode* effect : endSceneEffects) {
@@ -230,7 +230,7 @@ TEST_F(VexmoJustDessertsTest, TheEndRecordsTheWinAndStartsTheCreditsPlayedOrSkip
         EXPECT_EQ(effect->GetFlags() & TorvaSceneNode::kFlagUpdateWhenDrawn, 0u);
       }
       std::vector<TorvaSceneNode*> made;
-      for (int32_t actor = Cutscene::kFirstMadeActor; actor < Cutscene::kActorCount; ++actor) {
+      for (int32_t actor = VjdCutscene::kFirstMadeActor; actor < VjdCutscene::kActorCount; ++actor) {
         made.push_back(scene->ActorNode(actor));
         ASSERT_NE(made.back(), nullptr);
       }
@@ -239,7 +239,7 @@ TEST_F(VexmoJustDessertsTest, TheEndRecordsTheWinAndStartsTheCreditsPlayedOrSkip
         scene->cancelled = true;
         scene->End();
       } else {
-        AdvanceTo(scene, Cutscene::kStepCount);
+        AdvanceTo(scene, VjdCutscene::kStepCount);
       }
       EXPECT_FALSE(scene->IsAlive());
       const std::vector<std::pair<int32_t, int32_t>> events = {{25, 1}, {41, 100}};
@@ -297,7 +297,7 @@ TEST_F(VexmoJustDessertsTest, FinishedIsWrittenOnlyWhileASaveSlotIsInUse) {
     levels->saveSlots[0].highestLevel = "carnival";
     levels->currentSlot = c.slot;
     achievements->events.clear();
-    Cutscene* scene = Start();
+    VjdCutscene* scene = Start();
     ASSERT_NE(scene, nullptr);
     scene->cancelled = true;
     scene->End();

@@ -34,7 +34,7 @@
 
 namespace vjd_test {
 
-using Cutscene = VexmoJustDessertsCutscene;
+using VjdCutscene = VexmoJustDessertsCutscene;
 
 class RecordedAchievements final : public AchievementsManager {
  public:
@@ -61,34 +61,34 @@ struct StepClips {
 // clang-format off
 inline const std::vector<StepClips>& ExpectedSteps() {
   static const std::vector<StepClips> steps = {
-      {"camera_ik_01", {{Cutscene::kActorHero, "taddo_attack_pin_03"}}},
-      {"camera_ik_02", {{Cutscene::kActorMainBrain, "mainBrain_die"}}},
-      {"camera_v_01", {{Cutscene::kActorAirplane, "airplane_aroundVexmobot"}, {Cutscene::kActorRobotHead, "vexmobotHead_headDie002"}}},
-      {"camera_v_02", {{Cutscene::kActorAirplane, "airplane_outOfTent"}}},
-      {"camera_v_03", {{Cutscene::kActorHeroPlane, "taddoAirplane_victory"}}},
-      {"camera_v_04", {{Cutscene::kActorAirplane, "airplane_TurnbackToTent"}}},
-      {"camera_KJD_01", {{Cutscene::kActorHero, "taddo_KJD_00_taddoLooksAround"}}},
-      {"camera_KJD_02", {{Cutscene::kActorHero, "taddo_KJD_01_zumboStandsUp"}, {Cutscene::kActorCurio, "curio_KJD_01_zumboStandsUp"}}},
-      {"camera_KJD_03", {{Cutscene::kActorHero, "taddo_KJD_02_bossNice"}}},
-      {"camera_KJD_04", {{Cutscene::kActorCurio, "curio_KJD_02_yesNextTime"}}},
-      {"camera_KJD_05", {{Cutscene::kActorHero, "taddo_KJD_03_nextTime"}}},
-      {"camera_KJD_06", {{Cutscene::kActorVexmo, "vexmo_KJD_01_thisIsntOver"}, {Cutscene::kActorJeb, "jeb_KJD_01_thisIsntOver"}, {Cutscene::kActorFingers, "fingers_KJD_01_thisIsntOver"}}},
-      {"camera_KJD_07", {{Cutscene::kActorCurio, "curio_KJD_03_thatsMadamZumbo"}}},
-      {"camera_KJD_08", {{Cutscene::kActorVexmo, "vexmo_KJD_02_iStillHaveOne"}, {Cutscene::kActorJeb, "jeb_KJD_02_iStillHaveOne"}, {Cutscene::kActorFingers, "fingers_KJD_02_iStillHaveOne"}, {Cutscene::kActorDustMoteVexmo, "dustMoteVexmo_fire"}}},
-      {"camera_KJD_09", {{Cutscene::kActorCurio, "curio_KJD_05_deflectBall"}, {Cutscene::kActorDustMoteVexmo, "dustMoteVexmo_deflect"}}},
-      {"camera_KJD_010", {{Cutscene::kActorCurio, "curio_KJD_06_stopThatSilly"}}},
-      {"camera_KJD_011", {{Cutscene::kActorVexmo, "vexmo_KJD_03_shesBluffing"}, {Cutscene::kActorJeb, "jeb_KJD_03_shesBluffing"}, {Cutscene::kActorFingers, "fingers_KJD_03_shesBluffing"}}},
-      {"camera_KJD_012", {{Cutscene::kActorCurio, "curio_KJD_07_itsTrueIHave"}}},
-      {"camera_KJD_013", {{Cutscene::kActorHero, "taddo_KJD_08_sureThingBoss"}, {Cutscene::kActorDustMoteCharmain, "dustMoteCharmain_create"}}},
-      {"camera_KJD_014", {{Cutscene::kActorCurioBlows, "curioBlows_KJD_08_sureThingBoss"}, {Cutscene::kActorDustMoteCharmain, "dustMoteCharmain_blow"}}},
-      {"camera_KJD_015", {{Cutscene::kActorDustMoteCharmain, "dustMoteCharmain_flying"}}},
-      {"camera_KJD_016", {{Cutscene::kActorVexmo, "vexmo_KJD_04_ulp"}, {Cutscene::kActorJeb, "jeb_KJD_04_ulp"}, {Cutscene::kActorFingers, "fingers_KJD_04_ulp"}, {Cutscene::kActorDustMoteCharmain, "dustMoteCharmain_boom"}}},
-      {"camera_KJD_017", {{Cutscene::kActorHero, "taddo_KJD_09_iAlwaysKnew"}, {Cutscene::kActorCurio, "curio_KJD_09_iAlwaysKnew"}}},
-      {"camera_KJD_018", {{Cutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_02_dialog"}, {Cutscene::kActorJebBalloon, "jebBalloon_KJD_02_dialog"}, {Cutscene::kActorFingersBalloon, "fingersBalloon_KJD_02_dialog"}}},
-      {"camera_KJD_019", {{Cutscene::kActorHero, "taddo_KJD_10_nowThisWill"}, {Cutscene::kActorCurio, "curio_KJD_10_nowThisWill"}}},
-      {"camera_KJD_020", {{Cutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_03_pop"}, {Cutscene::kActorJebBalloon, "jebBalloon_KJD_03_pop"}, {Cutscene::kActorFingersBalloon, "fingersBalloon_KJD_03_pop"}}},
-      {"camera_KJD_021", {{Cutscene::kActorHero, "taddo_KJD_11_nowLetsGo"}, {Cutscene::kActorCurio, "curio_KJD_11_nowLetsGo"}}},
-      {"camera_KJD_022", {{Cutscene::kActorHero, "taddo_KJD_12_walkingAway"}, {Cutscene::kActorCurio, "curio_KJD_12_walkingAway"}}},
+      {"camera_ik_01", {{VjdCutscene::kActorHero, "taddo_attack_pin_03"}}},
+      {"camera_ik_02", {{VjdCutscene::kActorMainBrain, "mainBrain_die"}}},
+      {"camera_v_01", {{VjdCutscene::kActorAirplane, "airplane_aroundVexmobot"}, {VjdCutscene::kActorRobotHead, "vexmobotHead_headDie002"}}},
+      {"camera_v_02", {{VjdCutscene::kActorAirplane, "airplane_outOfTent"}}},
+      {"camera_v_03", {{VjdCutscene::kActorHeroPlane, "taddoAirplane_victory"}}},
+      {"camera_v_04", {{VjdCutscene::kActorAirplane, "airplane_TurnbackToTent"}}},
+      {"camera_KJD_01", {{VjdCutscene::kActorHero, "taddo_KJD_00_taddoLooksAround"}}},
+      {"camera_KJD_02", {{VjdCutscene::kActorHero, "taddo_KJD_01_zumboStandsUp"}, {VjdCutscene::kActorCurio, "curio_KJD_01_zumboStandsUp"}}},
+      {"camera_KJD_03", {{VjdCutscene::kActorHero, "taddo_KJD_02_bossNice"}}},
+      {"camera_KJD_04", {{VjdCutscene::kActorCurio, "curio_KJD_02_yesNextTime"}}},
+      {"camera_KJD_05", {{VjdCutscene::kActorHero, "taddo_KJD_03_nextTime"}}},
+      {"camera_KJD_06", {{VjdCutscene::kActorVexmo, "vexmo_KJD_01_thisIsntOver"}, {VjdCutscene::kActorJeb, "jeb_KJD_01_thisIsntOver"}, {VjdCutscene::kActorFingers, "fingers_KJD_01_thisIsntOver"}}},
+      {"camera_KJD_07", {{VjdCutscene::kActorCurio, "curio_KJD_03_thatsMadamZumbo"}}},
+      {"camera_KJD_08", {{VjdCutscene::kActorVexmo, "vexmo_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorJeb, "jeb_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorFingers, "fingers_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorDustMoteVexmo, "dustMoteVexmo_fire"}}},
+      {"camera_KJD_09", {{VjdCutscene::kActorCurio, "curio_KJD_05_deflectBall"}, {VjdCutscene::kActorDustMoteVexmo, "dustMoteVexmo_deflect"}}},
+      {"camera_KJD_010", {{VjdCutscene::kActorCurio, "curio_KJD_06_stopThatSilly"}}},
+      {"camera_KJD_011", {{VjdCutscene::kActorVexmo, "vexmo_KJD_03_shesBluffing"}, {VjdCutscene::kActorJeb, "jeb_KJD_03_shesBluffing"}, {VjdCutscene::kActorFingers, "fingers_KJD_03_shesBluffing"}}},
+      {"camera_KJD_012", {{VjdCutscene::kActorCurio, "curio_KJD_07_itsTrueIHave"}}},
+      {"camera_KJD_013", {{VjdCutscene::kActorHero, "taddo_KJD_08_sureThingBoss"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_create"}}},
+      {"camera_KJD_014", {{VjdCutscene::kActorCurioBlows, "curioBlows_KJD_08_sureThingBoss"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_blow"}}},
+      {"camera_KJD_015", {{VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_flying"}}},
+      {"camera_KJD_016", {{VjdCutscene::kActorVexmo, "vexmo_KJD_04_ulp"}, {VjdCutscene::kActorJeb, "jeb_KJD_04_ulp"}, {VjdCutscene::kActorFingers, "fingers_KJD_04_ulp"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_boom"}}},
+      {"camera_KJD_017", {{VjdCutscene::kActorHero, "taddo_KJD_09_iAlwaysKnew"}, {VjdCutscene::kActorCurio, "curio_KJD_09_iAlwaysKnew"}}},
+      {"camera_KJD_018", {{VjdCutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_02_dialog"}, {VjdCutscene::kActorJebBalloon, "jebBalloon_KJD_02_dialog"}, {VjdCutscene::kActorFingersBalloon, "fingersBalloon_KJD_02_dialog"}}},
+      {"camera_KJD_019", {{VjdCutscene::kActorHero, "taddo_KJD_10_nowThisWill"}, {VjdCutscene::kActorCurio, "curio_KJD_10_nowThisWill"}}},
+      {"camera_KJD_020", {{VjdCutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_03_pop"}, {VjdCutscene::kActorJebBalloon, "jebBalloon_KJD_03_pop"}, {VjdCutscene::kActorFingersBalloon, "fingersBalloon_KJD_03_pop"}}},
+      {"camera_KJD_021", {{VjdCutscene::kActorHero, "taddo_KJD_11_nowLetsGo"}, {VjdCutscene::kActorCurio, "curio_KJD_11_nowLetsGo"}}},
+      {"camera_KJD_022", {{VjdCutscene::kActorHero, "taddo_KJD_12_walkingAway"}, {VjdCutscene::kActorCurio, "curio_KJD_12_walkingAway"}}},
   };
   return steps;
 }
@@ -194,13 +194,13 @@ class VjdFixture : public switch_test::SwitchFixture {
     locators->ReadLocators(*world, nullptr);
   }
 
-  Cutscene* Start() {
-    return dynamic_cast<Cutscene*>(ScriptManager::Instance().CreateScript("VexmoJustDessertsCutscene", nullptr));
+  VjdCutscene* Start() {
+    return dynamic_cast<VjdCutscene*>(ScriptManager::Instance().CreateScript("VexmoJustDessertsCutscene", nullptr));
   }
 
   // The step camera's path ends until the cutscene stands at the step.
-  static void AdvanceTo(Cutscene* scene, int32_t step) {
-    while (scene->IsAlive() && scene->step < step) scene->OnStepAnimationFinished(Cutscene::kActorCamera);
+  static void AdvanceTo(VjdCutscene* scene, int32_t step) {
+    while (scene->IsAlive() && scene->step < step) scene->OnStepAnimationFinished(VjdCutscene::kActorCamera);
   }
 
   static std::string ClipOf(const TorvaSceneNode* node) {
