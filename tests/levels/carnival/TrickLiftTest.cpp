@@ -7,6 +7,8 @@
 #include "InsideVexmobotTestSupport.h"
 #include "foundation/TextData.h"
 #include "levels/carnival/insidevexmobot/TrickLiftMain.h"
+#include "world/CollidableNode.h"
+
 
 namespace {
 
@@ -95,6 +97,42 @@ TEST_F(TrickLiftTest, AReturningLiftSinksTurningBackAndRestsAtHome) {
   Frame({lift});
   EXPECT_FLOAT_EQ(Y(lift), kTrickLiftHome) << "a resting lift stays";
   EXPECT_FLOAT_EQ(TrickLiftYaw(lift->GetNode()), yaw);
+}
+
+TEST_F(TrickLiftTest, AReturningLiftHoldsWhileTheHerosSweepMeetsIt) {
+  // A solid lift, as the zone's data makes it: collidable from the start.
+  auto* node = new Critter();
+  node->SetName("lift1");
+  node->SetPosition(Vector3(0.0f, kTrickLiftHome, 0.0f));
+  node->homePosition = Vector3(0.0f, kTrickLiftHome, 0.0f);
+  node->SetRadius(1.0f);
+  node->SetHeight(1.0f);
+  node->SetBoundingRadius(3.0f);
+  node->kind = kCritterProp;
+  node->SetFlags(CollidableNode::kFlagCollidable, true, false);
+  Scene().AddNode(node, 0);
+  manager.RegisterCritter("lift1", node);
+  auto* lift = new TrickLiftMain(node);
+  node->AttachScript(lift);
+  lift->HandleMessage(nullptr, TrickLiftMain::kMessageReset, 0);
+  hero->onGround = true;
+  hero->SetRadius(0.04f);
+  hero->SetHeight(0.25f);
+  // The sweep starts at the top of his cylinder, twice his radius wide: the lift's
+  // underside lies within its reach.
+  const float reach = 0.25f + 0.08f - 0.01f;
+  hero->SetPosition(Vector3(0.2f, kTrickLiftHome + 2.0f - reach, 0.0f));
+  node->SetPosition(Vector3(0.0f, kTrickLiftHome + 2.0f, 0.0f));
+  lift->HandleMessage(nullptr, TrickLiftMain::kMessageReturn, 0);
+  EXPECT_TRUE(lift->HeroStandsOnLift());
+  for (int i = 0; i < 3; ++i) Frame({lift});
+  EXPECT_FLOAT_EQ(Y(lift), kTrickLiftHome + 2.0f) << "held";
+  EXPECT_EQ(lift->state, State::kStateReturning);
+  // He steps off to the side: it sinks again.
+  hero->SetPosition(Vector3(5.0f, kTrickLiftHome + 2.0f - reach, 0.0f));
+  EXPECT_FALSE(lift->HeroStandsOnLift());
+  Frame({lift});
+  EXPECT_LT(Y(lift), kTrickLiftHome + 2.0f);
 }
 
 TEST_F(TrickLiftTest, TheHeroSteppingOnFromTheGroundSendsTheTargetUpAndTheRisingLiftBack) {
