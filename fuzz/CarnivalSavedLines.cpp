@@ -22,6 +22,8 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"TrickLiftMain", ""},
+    {"FinalBridgeMain", ""},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {

@@ -1,5 +1,5 @@
-// The closing cutscene from our data, in the carnival's finale test zone of a new game,
-// with the real hero, camera and HUD: the main brain, ended, starts it; played through,
+// The closing cutscene from our data, inside the robot in a new game, with the real hero,
+// camera and HUD: the main brain, ended, starts it (the zone readied its song); played through,
 // its 28 shots run in order and the last shot follows; skipped, that shot never shows.
 // Either way the robot achievement is reported, the save slot's level reads "FINISHED",
 // the credits roll, and when they are skipped the brain saves and the game goes back to
@@ -43,7 +43,7 @@ class KitCarnivalFinale : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    ASSERT_TRUE(kit.LoadLevel("carnival", "finaletest")) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("carnival", "insidevexmobot")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     achievements = std::make_shared<FinaleAchievements>();
     AchievementsManager::Install(achievements);
@@ -110,7 +110,7 @@ class KitCarnivalFinale : public ::testing::Test {
     Critter* hero = kit.FindCritter("taddo");
     ASSERT_NE(hero, nullptr);
     EXPECT_TRUE(hero->GetFlags() & TorvaSceneNode::kFlagHidden);
-    EXPECT_EQ(hero->GetWorldPosition(), Vector3(0.0f, 0.0f, 4.0f));
+    EXPECT_EQ(hero->GetWorldPosition(), Vector3(6.0f, 0.0f, 1.5f));
     // The brain waits under the credits' inert script.
     Critter* brain = kit.FindCritter("mainbrain");
     ASSERT_NE(brain, nullptr);
@@ -138,8 +138,6 @@ class KitCarnivalFinale : public ::testing::Test {
 };
 
 TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCredits) {
-  // The zone readies the cutscene's song on the way in.
-  PlayCutsceneMusic("vexmoJustDesserts", false);
   ASSERT_TRUE(EndTheBrain());
   std::vector<std::string> shots;
   // Whoever a shot shows plays a clip of our data, and a made actor wears its model.
@@ -179,10 +177,6 @@ TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCr
   GameCam* last = kit.FindCamera("camera_KJD_023");
   ASSERT_NE(last, nullptr);
   EXPECT_NE(dynamic_cast<KJDFinalCamera*>(last->GetScript()), nullptr);
-  // The cutscene's song plays on under the last shot.
-  const SoundStreamer* song = GetCutsceneMusicStreamer();
-  ASSERT_NE(song, nullptr);
-  EXPECT_TRUE(song->IsActive());
   // Its path run, the last shot's script goes.
   ASSERT_TRUE(kit.StepUntil([&] { return dynamic_cast<KJDFinalCamera*>(last->GetScript()) == nullptr; }, 60 * 5));
   ExpectTheGameBackInTheShopFinished();
@@ -191,10 +185,11 @@ TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCr
 TEST_F(KitCarnivalFinale, SkippedItStillRecordsTheWinAndRollsTheCredits) {
   ASSERT_NE(Slot(), nullptr);
   Slot()->MarkCutsceneSeen(kFinaleCutscene);
-  PlayCutsceneMusic("vexmoJustDesserts", false);
   ASSERT_TRUE(EndTheBrain());
   ASSERT_TRUE(Running()->skippable);
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_v_01"; }, 60 * 5));
+  // The song was still playing: the skip stops it.
+  ASSERT_TRUE(GetCutsceneMusicStreamer()->IsActive());
   Tap(platform::VK_SPACE);
   EXPECT_EQ(Running(), nullptr);
   EXPECT_NE(CameraName(), "camera_kjd_023");

@@ -173,7 +173,7 @@ void MainBrainMain::OnTimer(int32_t id) {
     }
   } else if (id == kTimerEnding) {
     ScriptManager& scripts = ScriptManager::Instance();
-    if (scripts.IsClassRegistered(kCutscene)) {
+    if (scripts.GetFactory(kCutscene) != nullptr) {
       scripts.CreateScript(kCutscene, nullptr);
     } else {
       TorvaScript::Deliver(*this, this, kMessageCreditsOver, 0);
