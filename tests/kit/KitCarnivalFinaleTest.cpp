@@ -1,7 +1,7 @@
 // The closing cutscene from our data, inside the robot in a new game, with the real hero,
 // camera and HUD: the main brain, ended, starts it (the zone readied its song); played through,
 // its 28 shots run in order and the last shot follows; skipped, that shot never shows.
-// Either way the robot achievement is reported, the save slot's level reads "FINISHED",
+// Either way the robot achievement is reported, the slot's furthest level reads "FINISHED",
 // the credits roll, and when they are skipped the brain saves and the game goes back to
 // the shop, where the save reads "FINISHED" from disk.
 

@@ -103,7 +103,8 @@ TEST_F(VexmoJustDessertsTest, EachStepShowsItsCameraClipsAndActorsAndOnlyTheCame
     EXPECT_EQ(Seen(*scene), seen[static_cast<size_t>(n)]);
     if (n == 3) {
       EXPECT_EQ(scene->ActorNode(C::kActorAirplane)->GetWorldPosition(), Vector3(0.0f, 8.0f, 40.0f));
-      EXPECT_EQ(*scene->ActorNode(C::kActorAirplane)->GetRotation(), Quaternion::FromDirection(Vector3(0.0f, 0.0f, -1.0f)));
+      EXPECT_EQ(*scene->ActorNode(C::kActorAirplane)->GetRotation(),
+                Quaternion::FromDirection(Vector3(0.0f, 0.0f, -1.0f)));
     }
     if (n == 6) {
       EXPECT_EQ(hero->GetWorldPosition(), Vector3(4.0f, 0.0f, -6.0f));

@@ -35,6 +35,7 @@
 namespace vjd_test {
 
 using VjdCutscene = VexmoJustDessertsCutscene;
+using VjdA = VexmoJustDessertsCutscene::Actor;
 
 class RecordedAchievements final : public AchievementsManager {
  public:
@@ -61,34 +62,70 @@ struct StepClips {
 // clang-format off
 inline const std::vector<StepClips>& ExpectedSteps() {
   static const std::vector<StepClips> steps = {
-      {"camera_ik_01", {{VjdCutscene::kActorHero, "taddo_attack_pin_03"}}},
-      {"camera_ik_02", {{VjdCutscene::kActorMainBrain, "mainBrain_die"}}},
-      {"camera_v_01", {{VjdCutscene::kActorAirplane, "airplane_aroundVexmobot"}, {VjdCutscene::kActorRobotHead, "vexmobotHead_headDie002"}}},
-      {"camera_v_02", {{VjdCutscene::kActorAirplane, "airplane_outOfTent"}}},
-      {"camera_v_03", {{VjdCutscene::kActorHeroPlane, "taddoAirplane_victory"}}},
-      {"camera_v_04", {{VjdCutscene::kActorAirplane, "airplane_TurnbackToTent"}}},
-      {"camera_KJD_01", {{VjdCutscene::kActorHero, "taddo_KJD_00_taddoLooksAround"}}},
-      {"camera_KJD_02", {{VjdCutscene::kActorHero, "taddo_KJD_01_zumboStandsUp"}, {VjdCutscene::kActorCurio, "curio_KJD_01_zumboStandsUp"}}},
-      {"camera_KJD_03", {{VjdCutscene::kActorHero, "taddo_KJD_02_bossNice"}}},
-      {"camera_KJD_04", {{VjdCutscene::kActorCurio, "curio_KJD_02_yesNextTime"}}},
-      {"camera_KJD_05", {{VjdCutscene::kActorHero, "taddo_KJD_03_nextTime"}}},
-      {"camera_KJD_06", {{VjdCutscene::kActorVexmo, "vexmo_KJD_01_thisIsntOver"}, {VjdCutscene::kActorJeb, "jeb_KJD_01_thisIsntOver"}, {VjdCutscene::kActorFingers, "fingers_KJD_01_thisIsntOver"}}},
-      {"camera_KJD_07", {{VjdCutscene::kActorCurio, "curio_KJD_03_thatsMadamZumbo"}}},
-      {"camera_KJD_08", {{VjdCutscene::kActorVexmo, "vexmo_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorJeb, "jeb_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorFingers, "fingers_KJD_02_iStillHaveOne"}, {VjdCutscene::kActorDustMoteVexmo, "dustMoteVexmo_fire"}}},
-      {"camera_KJD_09", {{VjdCutscene::kActorCurio, "curio_KJD_05_deflectBall"}, {VjdCutscene::kActorDustMoteVexmo, "dustMoteVexmo_deflect"}}},
-      {"camera_KJD_010", {{VjdCutscene::kActorCurio, "curio_KJD_06_stopThatSilly"}}},
-      {"camera_KJD_011", {{VjdCutscene::kActorVexmo, "vexmo_KJD_03_shesBluffing"}, {VjdCutscene::kActorJeb, "jeb_KJD_03_shesBluffing"}, {VjdCutscene::kActorFingers, "fingers_KJD_03_shesBluffing"}}},
-      {"camera_KJD_012", {{VjdCutscene::kActorCurio, "curio_KJD_07_itsTrueIHave"}}},
-      {"camera_KJD_013", {{VjdCutscene::kActorHero, "taddo_KJD_08_sureThingBoss"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_create"}}},
-      {"camera_KJD_014", {{VjdCutscene::kActorCurioBlows, "curioBlows_KJD_08_sureThingBoss"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_blow"}}},
-      {"camera_KJD_015", {{VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_flying"}}},
-      {"camera_KJD_016", {{VjdCutscene::kActorVexmo, "vexmo_KJD_04_ulp"}, {VjdCutscene::kActorJeb, "jeb_KJD_04_ulp"}, {VjdCutscene::kActorFingers, "fingers_KJD_04_ulp"}, {VjdCutscene::kActorDustMoteCharmain, "dustMoteCharmain_boom"}}},
-      {"camera_KJD_017", {{VjdCutscene::kActorHero, "taddo_KJD_09_iAlwaysKnew"}, {VjdCutscene::kActorCurio, "curio_KJD_09_iAlwaysKnew"}}},
-      {"camera_KJD_018", {{VjdCutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_02_dialog"}, {VjdCutscene::kActorJebBalloon, "jebBalloon_KJD_02_dialog"}, {VjdCutscene::kActorFingersBalloon, "fingersBalloon_KJD_02_dialog"}}},
-      {"camera_KJD_019", {{VjdCutscene::kActorHero, "taddo_KJD_10_nowThisWill"}, {VjdCutscene::kActorCurio, "curio_KJD_10_nowThisWill"}}},
-      {"camera_KJD_020", {{VjdCutscene::kActorVexmoBalloon, "vexmoBalloon_KJD_03_pop"}, {VjdCutscene::kActorJebBalloon, "jebBalloon_KJD_03_pop"}, {VjdCutscene::kActorFingersBalloon, "fingersBalloon_KJD_03_pop"}}},
-      {"camera_KJD_021", {{VjdCutscene::kActorHero, "taddo_KJD_11_nowLetsGo"}, {VjdCutscene::kActorCurio, "curio_KJD_11_nowLetsGo"}}},
-      {"camera_KJD_022", {{VjdCutscene::kActorHero, "taddo_KJD_12_walkingAway"}, {VjdCutscene::kActorCurio, "curio_KJD_12_walkingAway"}}},
+      {"camera_ik_01", {{VjdA::kActorHero, "taddo_attack_pin_03"}}},
+      {"camera_ik_02", {{VjdA::kActorMainBrain, "mainBrain_die"}}},
+      {"camera_v_01",
+       {{VjdA::kActorAirplane, "airplane_aroundVexmobot"},
+        {VjdA::kActorRobotHead, "vexmobotHead_headDie002"}}},
+      {"camera_v_02", {{VjdA::kActorAirplane, "airplane_outOfTent"}}},
+      {"camera_v_03", {{VjdA::kActorHeroPlane, "taddoAirplane_victory"}}},
+      {"camera_v_04", {{VjdA::kActorAirplane, "airplane_TurnbackToTent"}}},
+      {"camera_KJD_01", {{VjdA::kActorHero, "taddo_KJD_00_taddoLooksAround"}}},
+      {"camera_KJD_02",
+       {{VjdA::kActorHero, "taddo_KJD_01_zumboStandsUp"},
+        {VjdA::kActorCurio, "curio_KJD_01_zumboStandsUp"}}},
+      {"camera_KJD_03", {{VjdA::kActorHero, "taddo_KJD_02_bossNice"}}},
+      {"camera_KJD_04", {{VjdA::kActorCurio, "curio_KJD_02_yesNextTime"}}},
+      {"camera_KJD_05", {{VjdA::kActorHero, "taddo_KJD_03_nextTime"}}},
+      {"camera_KJD_06",
+       {{VjdA::kActorVexmo, "vexmo_KJD_01_thisIsntOver"},
+        {VjdA::kActorJeb, "jeb_KJD_01_thisIsntOver"},
+        {VjdA::kActorFingers, "fingers_KJD_01_thisIsntOver"}}},
+      {"camera_KJD_07", {{VjdA::kActorCurio, "curio_KJD_03_thatsMadamZumbo"}}},
+      {"camera_KJD_08",
+       {{VjdA::kActorVexmo, "vexmo_KJD_02_iStillHaveOne"},
+        {VjdA::kActorJeb, "jeb_KJD_02_iStillHaveOne"},
+        {VjdA::kActorFingers, "fingers_KJD_02_iStillHaveOne"},
+        {VjdA::kActorDustMoteVexmo, "dustMoteVexmo_fire"}}},
+      {"camera_KJD_09",
+       {{VjdA::kActorCurio, "curio_KJD_05_deflectBall"},
+        {VjdA::kActorDustMoteVexmo, "dustMoteVexmo_deflect"}}},
+      {"camera_KJD_010", {{VjdA::kActorCurio, "curio_KJD_06_stopThatSilly"}}},
+      {"camera_KJD_011",
+       {{VjdA::kActorVexmo, "vexmo_KJD_03_shesBluffing"},
+        {VjdA::kActorJeb, "jeb_KJD_03_shesBluffing"},
+        {VjdA::kActorFingers, "fingers_KJD_03_shesBluffing"}}},
+      {"camera_KJD_012", {{VjdA::kActorCurio, "curio_KJD_07_itsTrueIHave"}}},
+      {"camera_KJD_013",
+       {{VjdA::kActorHero, "taddo_KJD_08_sureThingBoss"},
+        {VjdA::kActorDustMoteCharmain, "dustMoteCharmain_create"}}},
+      {"camera_KJD_014",
+       {{VjdA::kActorCurioBlows, "curioBlows_KJD_08_sureThingBoss"},
+        {VjdA::kActorDustMoteCharmain, "dustMoteCharmain_blow"}}},
+      {"camera_KJD_015", {{VjdA::kActorDustMoteCharmain, "dustMoteCharmain_flying"}}},
+      {"camera_KJD_016",
+       {{VjdA::kActorVexmo, "vexmo_KJD_04_ulp"},
+        {VjdA::kActorJeb, "jeb_KJD_04_ulp"},
+        {VjdA::kActorFingers, "fingers_KJD_04_ulp"},
+        {VjdA::kActorDustMoteCharmain, "dustMoteCharmain_boom"}}},
+      {"camera_KJD_017",
+       {{VjdA::kActorHero, "taddo_KJD_09_iAlwaysKnew"},
+        {VjdA::kActorCurio, "curio_KJD_09_iAlwaysKnew"}}},
+      {"camera_KJD_018",
+       {{VjdA::kActorVexmoBalloon, "vexmoBalloon_KJD_02_dialog"},
+        {VjdA::kActorJebBalloon, "jebBalloon_KJD_02_dialog"},
+        {VjdA::kActorFingersBalloon, "fingersBalloon_KJD_02_dialog"}}},
+      {"camera_KJD_019",
+       {{VjdA::kActorHero, "taddo_KJD_10_nowThisWill"},
+        {VjdA::kActorCurio, "curio_KJD_10_nowThisWill"}}},
+      {"camera_KJD_020",
+       {{VjdA::kActorVexmoBalloon, "vexmoBalloon_KJD_03_pop"},
+        {VjdA::kActorJebBalloon, "jebBalloon_KJD_03_pop"},
+        {VjdA::kActorFingersBalloon, "fingersBalloon_KJD_03_pop"}}},
+      {"camera_KJD_021", {{VjdA::kActorHero, "taddo_KJD_11_nowLetsGo"}, {VjdA::kActorCurio, "curio_KJD_11_nowLetsGo"}}},
+      {"camera_KJD_022",
+       {{VjdA::kActorHero, "taddo_KJD_12_walkingAway"},
+        {VjdA::kActorCurio, "curio_KJD_12_walkingAway"}}},
   };
   return steps;
 }
@@ -121,7 +158,8 @@ class VjdFixture : public switch_test::SwitchFixture {
     }
     anims->AddBundle(MakeBundle(bundle), false);
 
-    sound = std::make_unique<SoundManager>(std::make_unique<platform::HeadlessAudioDevice>(platform::AudioDeviceDetails{}));
+    sound = std::make_unique<SoundManager>(
+        std::make_unique<platform::HeadlessAudioDevice>(platform::AudioDeviceDetails{}));
     ASSERT_TRUE(sound->Init(16, 1));
     music = std::make_unique<MusicManager>();
     CreateCutsceneMusicStreamer();
@@ -219,7 +257,9 @@ class VjdFixture : public switch_test::SwitchFixture {
   // The node of the credits' script under the scene root, or null.
   TorvaSceneNode* CreditsNode() {
     for (TorvaSceneNode* child : Scene().GetRoot()->GetChildren()) {
-      if (child != nullptr && ToLower(child->GetName()) == "taddocredits" && child->GetScript() != nullptr) return child;
+      if (child != nullptr && ToLower(child->GetName()) == "taddocredits" && child->GetScript() != nullptr) {
+        return child;
+      }
     }
     return nullptr;
   }
