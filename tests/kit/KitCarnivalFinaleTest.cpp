@@ -1,6 +1,7 @@
 // The closing cutscene from our data, inside the robot in a new game, with the real hero,
 // camera and HUD: the main brain, ended, starts it (the zone readied its song); played through,
-// its 28 shots run in order and the last shot follows; skipped, that shot never shows.
+// its 28 shots run in order, the dying head's face winds down, and the last shot follows;
+// skipped, that shot never shows.
 // Either way the robot achievement is reported, the slot's furthest level reads "FINISHED",
 // the credits roll, and when they are skipped the brain saves and the game goes back to
 // the shop, where the save reads "FINISHED" from disk.
@@ -142,12 +143,18 @@ TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCr
   std::vector<std::string> shots;
   // Whoever a shot shows plays a clip of our data, and a made actor wears its model.
   std::vector<std::string> bare;
+  std::vector<bool> headScrolling;
   const auto record = [&] {
     const std::string name = CameraName();
     if (!shots.empty() && shots.back() == name) return;
     shots.push_back(name);
     VexmoJustDessertsCutscene* scene = Running();
     if (scene == nullptr) return;
+    // The head's face scrolls as it starts to die and has wound down by the next shot.
+    if (auto* head = dynamic_cast<GatorNode*>(kit.FindCritter("vexmobotHead_KJD"))) {
+      if (name == "camera_v_01") headScrolling.push_back(head->IsUVScrolling());
+      if (name == "camera_v_02") headScrolling.push_back(head->IsUVScrolling());
+    }
     for (int32_t actor = VexmoJustDessertsCutscene::kActorHero; actor < VexmoJustDessertsCutscene::kActorCount;
          ++actor) {
       auto* node = dynamic_cast<GatorNode*>(scene->ActorNode(actor));
@@ -173,6 +180,7 @@ TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCr
   expected.emplace_back("camera_kjd_023");
   EXPECT_EQ(shots, expected);
   EXPECT_EQ(bare, std::vector<std::string>{});
+  EXPECT_EQ(headScrolling, (std::vector<bool>{true, false}));
   ExpectTheWinRecordedAndTheCreditsRolling();
   GameCam* last = kit.FindCamera("camera_KJD_023");
   ASSERT_NE(last, nullptr);
