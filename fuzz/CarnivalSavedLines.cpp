@@ -26,6 +26,8 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"CrabJrHOMMain", ""},
     {"MirrorMonsterAMain", "FireBug"},
     {"CircusCannonMain", "CircusCannon"},
+    {"TrickLiftMain", ""},
+    {"FinalBridgeMain", ""},
 };
 
 }  // namespace

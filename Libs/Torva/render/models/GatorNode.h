@@ -168,6 +168,9 @@ class GatorNode : public CollidableCylinder {
   // Null when the node swaps nothing.
   const TextureSwapList* GetTextureSwaps() const { return swaps_.get(); }
   void EnableUVScrolling();
+  // The offsets stay where they are until scrolling is enabled again.
+  void DisableUVScrolling() { uvScrolling_ = false; }
+  bool IsUVScrolling() const { return uvScrolling_; }
   void SetUVScrollScale(float u, float v) {
     uvScale_[0] = u;
     uvScale_[1] = v;

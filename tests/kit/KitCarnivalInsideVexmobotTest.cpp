@@ -1,0 +1,204 @@
+// Inside the robot played from our data: a new game loaded into the zone, the real hero,
+// his camera and the HUD, driven by the pad. The contraptions strike the brain three
+// times, the bridge opens, the vortex rises, and a whammy at the brain's height ends the
+// game; a reload mid-battle starts it over.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
+#include "objects/CameraManager.h"
+#include "kit/GameKit.h"
+#include "levels/carnival/insidevexmobot/FinalBridgeMain.h"
+#include "levels/carnival/insidevexmobot/InsideVexmobotContraptions.h"
+#include "levels/carnival/insidevexmobot/MainBrainMain.h"
+#include "levels/carnival/insidevexmobot/TrickLiftMain.h"
+#include "particles/FireFlyNode.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/ScriptManager.h"
+#include "world/CollidableNode.h"
+
+namespace {
+
+constexpr std::uint16_t kInsideUseButton = 1u << TaddoMain::kPadAttack;
+
+class KitCarnivalInsideVexmobot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The closing cutscene is another story: without it the brain ends the game at once.
+    savedCutscene_ = ScriptManager::Instance().GetFactory(MainBrainMain::kCutscene);
+    ScriptManager::Instance().RegisterClass(MainBrainMain::kCutscene, nullptr);
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    Load();
+  }
+
+  void TearDown() override {
+    kit.Shutdown();
+    ScriptManager::Instance().RegisterClass(MainBrainMain::kCutscene, savedCutscene_);
+  }
+
+  void Load() {
+    ASSERT_TRUE(kit.LoadLevel("carnival", "insidevexmobot")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    brain = Script<MainBrainMain>("mainbrain");
+    ASSERT_NE(brain, nullptr);
+  }
+
+  template <class T>
+  T* Script(const std::string& critter) const {
+    Critter* node = kit.FindCritter(critter);
+    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
+  }
+
+  // Standing idle under his own control, so that the pad's buttons act.
+  bool HeroIdle() const {
+    const auto* main = dynamic_cast<const TaddoMain*>(hero->GetScript());
+    return main != nullptr && main->state == TaddoMain::kIdle && hero->onGround && hero->controlEnabled;
+  }
+
+  std::string HeroTop() const {
+    const std::vector<std::string> stack = kit.ScriptStack(*hero);
+    return stack.empty() ? std::string() : stack.back();
+  }
+
+  void Press(std::uint16_t buttons, std::uint8_t triggers = 0) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    state.leftTrigger = triggers;
+    state.rightTrigger = triggers;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step());
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step());
+  }
+
+  // The hero on the contraption's pad, the use button, and the scene through to the
+  // brain's 3 s under its camera and the hero's own state back.
+  void UseContraption(const std::string& name) {
+    ASSERT_TRUE(kit.Step(120));
+    Critter* pad = kit.FindCritter("activator_" + name);
+    ASSERT_NE(pad, nullptr) << name;
+    hero->SetWorldPosition(pad->GetWorldPosition());
+    hero->velocity = Vector3();
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle() && hero->fields.activatorTarget == name; }, 120))
+        << name << ": the pad offers " << hero->fields.activatorTarget;
+    const int32_t hitsLeft = brain->hitsLeft;
+    Press(kInsideUseButton);
+    ASSERT_EQ(GetCameraManager()->GetCurrentName(), "camera_" + name) << "top " << HeroTop();
+    ASSERT_TRUE(kit.StepUntil([&] { return brain->hitsLeft == hitsLeft - 1; }, 900)) << name << " never struck";
+    EXPECT_EQ(GetCameraManager()->GetCurrentName(), "camera_mainbrain");
+    EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddomain"; }, 900))
+        << name << ": the hero stays held, top " << HeroTop();
+    EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
+
+  float VortexY() const {
+    FireFlyNode* vortex = brain->GetVortex();
+    return vortex != nullptr ? vortex->GetPosition()->y : 0.0f;
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+  MainBrainMain* brain = nullptr;
+
+ private:
+  ScriptFactory savedCutscene_ = nullptr;
+};
+
+TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainEndsTheGame) {
+  // The zone's reset set everything up: the vortex far below, the pads linked, the lifts'
+  // tops, the bridge shut and the cage solid.
+  ASSERT_NE(brain->GetVortex(), nullptr);
+  EXPECT_EQ(brain->hitsLeft, 3);
+  for (const char* name : {"dollslicer", "hammers", "cymbalmonkey"}) {
+    auto* contraption = Script<InsideContraptionMain>(name);
+    ASSERT_NE(contraption, nullptr) << name;
+    EXPECT_EQ(contraption->partnerName, std::string("activator_") + name);
+  }
+  auto* lift = Script<TrickLiftMain>("trickLift01");
+  ASSERT_NE(lift, nullptr);
+  EXPECT_EQ(lift->target, "trickLift02");
+  EXPECT_FLOAT_EQ(lift->topHeight, 4.5f);
+  auto* bridge = Script<FinalBridgeMain>("finalBridge");
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
+  Critter* cage = kit.FindCritter("brainCage");
+  ASSERT_NE(cage, nullptr);
+  EXPECT_TRUE(cage->TestFlags(CollidableNode::kFlagCollidable));
+
+  // The vortex climbs.
+  const float start = VortexY();
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_GT(VortexY(), start);
+
+  UseContraption("dollslicer");
+  EXPECT_EQ(brain->stage, 1);
+  UseContraption("hammers");
+  EXPECT_EQ(brain->stage, 2);
+  EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
+  UseContraption("cymbalmonkey");
+  EXPECT_EQ(brain->hitsLeft, 0);
+  EXPECT_EQ(brain->stage, 3);
+  ASSERT_TRUE(kit.StepUntil([&] { return bridge->state == BasicDoorMain::kStateOpen; }, 600)) << bridge->state;
+  EXPECT_FALSE(cage->TestFlags(CollidableNode::kFlagCollidable));
+
+  // On the ledge, level with the brain, he casts a whammy: the game is won and saved, and
+  // the shop comes next.
+  LevelManager* levels = kit.Levels();
+  ASSERT_NE(levels, nullptr);
+  const int32_t slot = levels->currentSlot;
+  ASSERT_GE(slot, 0);
+  hero->SetWorldPosition(Vector3(6.0f, 2.0f, 11.7f));
+  hero->velocity = Vector3();
+  ASSERT_TRUE(kit.Step(120));
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 120));
+  // The frost doll, as a chapter that offers it teaches it.
+  levels->currentLevel->levelWhammys.insert("whammyfrostdoll");
+  hero->SetBeadBarCount(2);
+  hero->AddPower("whammyfrostdoll", true);
+  hero->FillBeadsToNextBar();
+  ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  ASSERT_TRUE(hero->CanUseWhammy());
+  kit.LogMessages(true);
+  const int32_t beads = hero->fields.beads;
+  Press(0, 255);
+  EXPECT_LT(hero->fields.beads, beads) << "the whammy is cast";
+  // The brain is beaten at once: the hero's cast is cut short and he is held.
+  ASSERT_EQ(brain->state, MainBrainMain::kStateBeaten);
+  EXPECT_EQ(HeroTop(), "taddomain");
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentLevel().find("carnival") == std::string::npos; }, 600))
+      << "still in " << kit.CurrentLevel();
+  bool creditsOver = false;
+  for (const KitMessage& m : kit.Messages()) creditsOver |= m.receiver == "mainbrain" && m.number == 24;
+  EXPECT_TRUE(creditsOver);
+  ASSERT_LT(static_cast<size_t>(slot), levels->saveSlots.size());
+  EXPECT_NE(levels->saveSlots[static_cast<size_t>(slot)].FindLevelSummary("insidevexmobot"), nullptr);
+}
+
+TEST_F(KitCarnivalInsideVexmobot, AReloadMidBattleStartsItOver) {
+  UseContraption("cymbalmonkey");
+  ASSERT_EQ(brain->hitsLeft, 2);
+  ASSERT_TRUE(kit.Step(120));
+  kit.Save();
+  Load();
+  EXPECT_EQ(brain->hitsLeft, 3);
+  EXPECT_EQ(brain->stage, 0);
+  EXPECT_EQ(brain->state, MainBrainMain::kStateRunning);
+  EXPECT_FLOAT_EQ(VortexY(), MainBrainMain::kVortexStartY);
+  auto* bridge = Script<FinalBridgeMain>("finalBridge");
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
+}
+
+}  // namespace
