@@ -365,6 +365,24 @@ TEST(ScriptVariables, AStringThatWouldBreakTheLinesIsLeftOut) {
   EXPECT_TRUE(TorvaScript::CanSaveString(""));
 }
 
+TEST(ScriptVariables, AStringThatCouldNotBeSavedIsNotLoadedSoTheLinesSettle) {
+  // A value read from a block can hold what a saved line cannot: a line break inside it.
+  const std::unique_ptr<TextData> block = TextData::CreateFromText("\t\tc = two\nlines;\n", "block");
+  ASSERT_NE(block, nullptr);
+  ASSERT_FALSE(TorvaScript::CanSaveString(block->GetString("c", "")));
+  VariableScript first(nullptr);
+  first.LoadVariables(*block);
+  EXPECT_EQ(first.c, "abc") << "the current value stays";
+  const std::string lines = first.SaveVariables();
+  VariableScript second(nullptr);
+  second.LoadVariables(*Section(lines));
+  EXPECT_EQ(second.SaveVariables(), lines);
+  // A value that can be saved is taken.
+  VariableScript plain(nullptr);
+  plain.LoadVariables(*Section("c = xyz;"));
+  EXPECT_EQ(plain.c, "xyz");
+}
+
 class ScriptFacing : public ScriptFixture {};
 
 TEST_F(ScriptFacing, PointInFrontWithinReachAndDirectionBack) {

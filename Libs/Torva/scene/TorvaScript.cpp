@@ -364,8 +364,11 @@ void TorvaScript::LoadVariables(const TextData& section) {
         break;
       }
       case ScriptVariable::kString: {
+        // A value that could not be saved again is not taken either, so what loads
+        // always saves back as the same lines.
         auto* member = static_cast<std::string*>(variable.member);
-        *member = section.GetString(variable.name, *member);
+        std::string value = section.GetString(variable.name, *member);
+        if (CanSaveString(value)) *member = std::move(value);
         break;
       }
       case ScriptVariable::kVector: {

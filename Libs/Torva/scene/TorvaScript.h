@@ -115,7 +115,8 @@ class TorvaScript {
   // The hit is only borrowed for the call; keep a handle to it to hold it longer.
   virtual void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit);
   virtual void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit);
-  // Missing values keep the member's current value.
+  // Missing values keep the member's current value, and so does a string that
+  // CanSaveString refuses.
   virtual void LoadVariables(const TextData& section);
   // One "\t\tname = value;\n" line per variable, in registration order. A
   // string that CanSaveString refuses is left out, so it keeps its current
