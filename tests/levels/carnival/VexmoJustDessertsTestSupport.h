@@ -28,6 +28,7 @@
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "platform/HeadlessAudioDevice.h"
+#include "scene/RootNode.h"
 #include "scene/SoundManager.h"
 #include "shared/SwitchTestSupport.h"
 #include "world/AnimationInstance.h"
