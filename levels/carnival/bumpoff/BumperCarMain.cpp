@@ -56,6 +56,8 @@ void BumperCarBlend(GatorNode* model, const AssetHandle<AnimationClip>& clip, fl
 }  // namespace
 
 BumperCarMain::BumperCarMain(TorvaSceneNode* node) : CritterMain(node) {
+  // Empty, as the factory's zeroed object starts.
+  state = kStateEmpty;
   bumpSoundTimer = FLT_MAX;
   if (node != nullptr) heading = node->GetWorldRotation();
   carIdleClip = FindHeroClip("bumpercar_idle001");
