@@ -539,5 +539,6 @@ TaddoThrownFromCar::~TaddoThrownFromCar() = default;
 void TaddoThrownFromCar::Kill() {
   if (!IsAlive()) return;
   if (CritterManager* critters = GetCritterManager()) critters->SendMessageByPrefix(kTargetPrefix, this, kMessageDisarm, 0);
-  TaddoFlying::End();
+  // The flight's own end (End would come back here).
+  TaddoFlying::Kill();
 }
