@@ -22,6 +22,8 @@ struct CarnivalSavedClass {
 constexpr CarnivalSavedClass kCarnivalClasses[] = {
     {"CarnivalLevelMain", "-"},
     {"GeneratorMain", ""},
+    {"BumperBlockMain", ""},
+    {"BumperSwitchMain", ""},
 };
 
 TorvaSceneNode* MakeCarnivalNode(const CarnivalSavedClass& entry) {

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr std::uint16_t kBumperUseButton = 1u << TaddoMain::kPadAttack;
-const Vector3 kBumperPad(-1.2f, 0.0f, -6.0f);
 
 class KitCarnivalBumperCars : public ::testing::Test {
  protected:
@@ -76,8 +75,15 @@ TEST_F(KitCarnivalBumperCars, HeBoardsDrivesOntoTheSwitchRamsTheRaisedBlockAndSt
   EXPECT_EQ(blockMain->state, BasicDoorMain::kStateClosed);
 
   // Onto the pad and the use button: he sits in the car, the speedometer up.
+  // The zone load's reset put the pad beside the car, 45 degrees off its facing.
+  Critter* pad = kit.FindCritter("activator_bumpercar");
+  ASSERT_NE(pad, nullptr);
+  const Vector3 padAt = pad->GetWorldPosition();
+  EXPECT_NEAR(std::hypot(padAt.x - car->GetWorldPosition().x, padAt.z - car->GetWorldPosition().z),
+              1.5f * car->GetRadius() * 2.0f, 0.01f)
+      << "1.5 of the car's own radii (it halves while empty)";
   ASSERT_TRUE(kit.Step(30));
-  hero->SetWorldPosition(kBumperPad);
+  hero->SetWorldPosition(padAt);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "bumpercar"; }, 120))
       << "the pad lights for the car: " << hero->fields.activatorTarget;
   Press(kBumperUseButton);

@@ -167,6 +167,8 @@ void BumperCarMain::LeaveCar() {
   Vector3 facing = BumperCarFacing(*node);
   if (facing.LengthSquared() > 0.0f) hero->SetRotation(Quaternion::FromDirection(facing));
   hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+  // Boarding took his collision for the ride; on foot he needs it back.
+  hero->SetFlags(CollidableNode::kFlagCollidable, true, false);
 }
 
 void BumperCarMain::Board() {

@@ -123,6 +123,7 @@ TEST_F(BumperCar, BoardingSeatsTheHeroAndLeavingPutsHimAtThePad) {
   carMain->LeaveCar();
   EXPECT_EQ(carMain->state, BumperCarMain::kStateEmpty);
   EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_TRUE(hero->TestFlags(CollidableNode::kFlagCollidable)) << "on foot he collides again";
   EXPECT_EQ(carMain->GetHud(), nullptr);
   EXPECT_EQ(heroCamera->speedScale, 1.5f);
   EXPECT_TRUE(heroCamera->recentreAllowed);
