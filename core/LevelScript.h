@@ -49,6 +49,10 @@ class LevelScript : public TorvaScript {
   bool UsesProgressHints() const { return useProgressHints_; }
   bool IsEntered() const { return entered_; }
   int32_t GetHintIndex() const { return hintIndex_; }
+  // Skips the hints before `index` (an index already past it stays).
+  void RaiseHintIndex(int32_t index) {
+    if (index > hintIndex_) hintIndex_ = index;
+  }
   const std::vector<ProgressHint>& GetHints() const { return hints_; }
 
  private:

@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "foundation/TextData.h"
+#include "objects/Critter.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/ScriptManager.h"
+#include "scene/TorvaScript.h"
 #include "scene/TorvaSceneNode.h"
 
 namespace fuzz {
@@ -35,6 +37,36 @@ void CheckSavedLinesSettle(const uint8_t* bytes, size_t size, const char* blockN
   const std::string first = loadAndSave(*block);
   const std::unique_ptr<TextData> again = TextData::CreateFromText(first, blockName);
   if (again == nullptr || loadAndSave(*again) != first) std::abort();
+}
+
+// A script class and the node it lives on: the node type's name, empty for a plain critter,
+// "-" for a plain node.
+struct SavedClass {
+  const char* className;
+  const char* nodeType;
+};
+
+// Checks that each class's saved lines settle: the bytes are loaded into the class's script
+// on a new node of its kind, then saved. Aborts when a class or node type is missing.
+template <size_t Count>
+void CheckClassesSettle(const uint8_t* bytes, size_t size, const char* blockName,
+                        const SavedClass (&classes)[Count]) {
+  for (const SavedClass& entry : classes) {
+    CheckSavedLinesSettle(bytes, size, blockName, [&entry](const TextData& block) {
+      const std::string_view type = entry.nodeType;
+      TorvaSceneNode* node = type == "-"   ? new TorvaSceneNode(TorvaSceneNode::kKindPlain)
+                             : type.empty() ? new Critter()
+                                            : NodeTypeRegistry::Instance().Create(std::string(type));
+      if (node == nullptr) std::abort();
+      TorvaScript* script = ScriptManager::Instance().CreateScript(entry.className, node);
+      if (script == nullptr || script->GetClassName().empty()) std::abort();
+      node->AttachScript(script);
+      script->LoadVariables(block);
+      std::string saved = script->SaveVariables();
+      DeleteNode(node);
+      return saved;
+    });
+  }
 }
 
 }  // namespace fuzz

@@ -103,9 +103,13 @@ void CritterManager::ApplyModel(Critter& critter, const ModelHandle& model) cons
   }
 }
 
-void CritterManager::AttachScripts(Critter& critter, const std::string& finalName, const std::string& type) const {
+void CritterManager::AttachScripts(Critter& critter, const std::string& requestedName, const std::string& finalName,
+                                    const std::string& type) const {
   ScriptManager& scripts = ScriptManager::Instance();
-  if (scripts.IsClassRegistered(finalName + "Main")) {
+  // The name asked for decides, so a numbered repeat ("froghom3") gets the same script as the first.
+  if (!requestedName.empty() && scripts.IsClassRegistered(requestedName + "Main")) {
+    critter.AttachScriptByName(requestedName + "Main");
+  } else if (scripts.IsClassRegistered(finalName + "Main")) {
     critter.AttachScriptByName(finalName + "Main");
   } else if (scripts.IsClassRegistered(type + "Main")) {
     critter.AttachScriptByName(type + "Main");
@@ -138,7 +142,7 @@ Critter* CritterManager::SpawnCritter(const std::string& name, const std::string
   ApplyModel(*critter, model);
   TorvaEngine* engine = TorvaEngine::Instance();
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) scene->AddNode(critter, zone);
-  AttachScripts(*critter, finalName, type);
+  AttachScripts(*critter, name, finalName, type);
   File(*critter, spawnCounter_);
   return critter;
 }
@@ -156,7 +160,7 @@ Critter* CritterManager::SpawnCritterFromData(const std::string& name, const std
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) {
     scene->AddNode(critter, block.GetInt("Zone", 0));
   }
-  AttachScripts(*critter, finalName, type);
+  AttachScripts(*critter, name, finalName, type);
   if (TorvaScript* script = critter->GetScript()) script->LoadVariables(block);
   if (critter->IsAlive()) File(*critter, dataSpawnCounter_);
   return critter;

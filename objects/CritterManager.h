@@ -42,8 +42,8 @@ class CritterManager final : public CritterManagerInterface {
 
   // Spawns. The name is lower-cased; an empty one becomes "bugbug<n>" (from data
   // "bugbug2<n>"), a taken one gets the counter appended until it is free. The node
-  // type and the script ("<name>Main", else "<type>Main", else a plain one) are chosen
-  // by the final name first, then by the type.
+  // type is chosen by the final name first, then by the type; the script ("<name>Main",
+  // else "<type>Main", else a plain one) by the name asked for, the final name, then the type.
   Critter* SpawnCritter(const std::string& name, const std::string& type, const char* typeNameOverride,
                         const ModelHandle& model, const Vector3& position, const Quaternion& rotation,
                         int32_t zone) override;
@@ -111,7 +111,8 @@ class CritterManager final : public CritterManagerInterface {
   void PrepareNode(Critter& critter, const std::string& finalName, const std::string& type,
                    const char* typeNameOverride);
   void ApplyModel(Critter& critter, const ModelHandle& model) const;
-  void AttachScripts(Critter& critter, const std::string& finalName, const std::string& type) const;
+  void AttachScripts(Critter& critter, const std::string& requestedName, const std::string& finalName,
+                     const std::string& type) const;
   // Files the critter, renaming it when a script took its name meanwhile.
   void File(Critter& critter, int32_t& counter);
   // The live critters with the prefix (and zone) at this moment, for loops whose calls

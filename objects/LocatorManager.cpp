@@ -73,7 +73,18 @@ LocatorManager::LocatorManager() : previous_(g_currentLocators) { g_currentLocat
 
 LocatorManager::~LocatorManager() {
   Clear();
-  if (g_currentLocators == this) g_currentLocators = previous_;
+  // Managers usually end in the reverse order of their making; one ending out of turn is
+  // unlinked from the chain, so no later manager hands back a freed one as current.
+  if (g_currentLocators == this) {
+    g_currentLocators = previous_;
+    return;
+  }
+  for (LocatorManager* later = g_currentLocators; later != nullptr; later = later->previous_) {
+    if (later->previous_ == this) {
+      later->previous_ = previous_;
+      break;
+    }
+  }
 }
 
 Locator* LocatorManager::FindLocator(std::string_view name) const {

@@ -268,7 +268,7 @@ void BrackishCrabMain::HandleMessage(TorvaScript* sender, int32_t number, Messag
       return;
     case kMessageDeath:
       StopWalkSound();
-      SpawnCrablets();
+      SpawnCrablets(kCrabletName, kCrabletName, kCrabletName);
       MonsterMain::HandleMessage(sender, number, argument);
       return;
     default:
@@ -277,7 +277,7 @@ void BrackishCrabMain::HandleMessage(TorvaScript* sender, int32_t number, Messag
   }
 }
 
-void BrackishCrabMain::SpawnCrablets() {
+void BrackishCrabMain::SpawnCrablets(const char* name, const char* type, const char* script) {
   const int32_t n = GetGlobals().crabNumCrablets;
   Critter* critter = GetCritter();
   if (n <= 0 || critter == nullptr) return;
@@ -290,7 +290,7 @@ void BrackishCrabMain::SpawnCrablets() {
   CritterManagerInterface& manager = GetCritterManagerInterface();
   for (int32_t i = n; i >= 1; --i) {
     const float angle = static_cast<float>(i) * std::numbers::pi_v<float> / static_cast<float>(n);
-    Critter* crablet = manager.SpawnCritter(kCrabletName, kCrabletName, kCrabletName, model, at, rotation, zone);
+    Critter* crablet = manager.SpawnCritter(name, type, script, model, at, rotation, zone);
     if (crablet == nullptr) continue;
     crablet->velocity =
         Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), angle).Rotate(backward) + Vector3(0.0f, 4.0f, 0.0f);

@@ -77,13 +77,16 @@ class BrackishCrabMain : public MonsterMain {
 
  protected:
   void StopWalkSound();
+  // CRAB_NUM_CRABLETS crablets thrown backwards, fanned about the vertical, each made under
+  // the name, node type and script given (a null script: the one its name or type gives),
+  // with this crab's home.
+  void SpawnCrablets(const char* name, const char* type, const char* script);
 
  private:
   void StartWalkSound();
   void Sense(Critter& critter, Critter& hero);
   void StrikeTest(Critter& critter, Critter& hero);
   void PincherTest(Critter& critter, Critter& hero);
-  void SpawnCrablets();
 };
 
 // A crablet: thrown from a dying crab, it flies until a bounce leaves it almost at

@@ -318,6 +318,24 @@ std::vector<std::string> DiaryEntryNames(const std::vector<uint8_t>& image) {
   return names;
 }
 
+// Whether the level's common bundle description stores the file from another level's folder
+// (a creature's model that the level places, say).
+bool CommonBundleStores(const std::string& level, const std::string& file) {
+  std::ifstream description(SourceRoot() / "data-src" / "levels" / level / "Common" / "ModelsAndAnims.hot.tdf");
+  std::string line;
+  while (std::getline(description, line)) {
+    const size_t stored = line.find("Stored = ");
+    const size_t end = line.rfind(';');
+    if (stored == std::string::npos || end == std::string::npos || end < stored) continue;
+    const std::string path = line.substr(stored + 9, end - stored - 9);
+    if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
+        (path.size() == file.size() || path[path.size() - file.size() - 1] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(DataFolder, TheInitialDiaryHoldsEveryZoneOfEveryArea) {
   const fs::path path = Data() / "saves" / "initialize.diary";
   ASSERT_TRUE(fs::exists(path));
@@ -351,7 +369,8 @@ TEST_F(DataFolder, TheInitialDiaryHoldsEveryZoneOfEveryArea) {
       }
       const std::string model = type + "_base.gator";
       const fs::path level = fs::path("levels") / GetFileName(area.path);
-      EXPECT_TRUE(fs::exists(Data() / level / "models" / model) || fs::exists(Data() / "shared" / "models" / model))
+      EXPECT_TRUE(fs::exists(Data() / level / "models" / model) || fs::exists(Data() / "shared" / "models" / model) ||
+                  CommonBundleStores(GetFileName(area.path), model))
           << block->GetName() << ": no " << model;
     }
   }

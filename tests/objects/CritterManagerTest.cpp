@@ -114,7 +114,7 @@ TEST_F(CritterManagerTest, APrefixCollectsLiveCrittersWhoseNamesBeginWithIt) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"crab", "crab0", "crabby"}));
 }
 
-TEST_F(CritterManagerTest, NodeTypeAndScriptAreChosenByTheFinalNameThenTheType) {
+TEST_F(CritterManagerTest, NodeTypeAndScriptAreChosenByTheNameThenTheType) {
   NodeTypeRegistry::Instance().Register("c2special", [] { return static_cast<TorvaSceneNode*>(new Special()); });
   ScriptManager::Instance().RegisterClass("c2crateMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CrateMain(node);
@@ -130,6 +130,8 @@ TEST_F(CritterManagerTest, NodeTypeAndScriptAreChosenByTheFinalNameThenTheType) 
       {"x", "c2special", true, false},
       {"c2crate", "c2special", true, true},
       {"nobody", "unknown", false, false},
+      // A repeat is numbered ("c2crate0") and keeps the script of the name asked for.
+      {"c2crate", "unknown", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

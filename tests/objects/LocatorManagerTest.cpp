@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,19 @@ TEST_F(LocatorManagerTest, ATakenNameKeepsTheFirstLocatorAndClearMakesEveryScrip
   EXPECT_EQ(locators->GetCount(), 0u);
   EXPECT_EQ(locators->FindLocator("door_loctest"), nullptr);
   for (const LocatorMain* script : scripts) EXPECT_EQ(script->locator, nullptr) << script->blockName;
+}
+
+// Replacing a manager (make the new one, then end the old) leaves the one before both
+// current once the new one ends, not the freed old one.
+TEST(LocatorManagerChain, AManagerEndingOutOfTurnIsUnlinked) {
+  LocatorManager* before = GetLocatorManager();
+  {
+    auto first = std::make_unique<LocatorManager>();
+    auto second = std::make_unique<LocatorManager>();
+    first.reset();
+    EXPECT_EQ(GetLocatorManager(), second.get());
+  }
+  EXPECT_EQ(GetLocatorManager(), before);
 }
 
 }  // namespace

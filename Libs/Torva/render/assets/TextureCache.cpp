@@ -65,6 +65,17 @@ TextureHandle TextureCache::CreateCustomTexture(const void* pixels, std::uint32_
   return InsertCustom(std::move(asset));
 }
 
+TextureHandle TextureCache::GetOrCreateCustomTexture(std::string_view cacheName, const void* pixels,
+                                                     std::uint32_t width, std::uint32_t height,
+                                                     platform::GpuFormat format) {
+  const std::string key = NormaliseName(cacheName);
+  if (TextureAsset* kept = Find(key)) return TextureHandle(kept);
+  auto asset = std::make_unique<TextureAsset>(key);
+  asset->staticPart = std::make_unique<TextureData>();
+  if (!asset->staticPart->Create2D(device_, pixels, width, height, format)) return TextureHandle();
+  return InsertCustom(std::move(asset));
+}
+
 TextureHandle TextureCache::CreateCustomCubemap(std::uint32_t size) {
   auto asset = std::make_unique<TextureAsset>(kCustomCubemapKey);
   asset->staticPart = std::make_unique<TextureData>();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/AssetCache.h"
@@ -56,6 +57,11 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
   TextureHandle CreateCustomTexture(const void* pixels, std::uint32_t width, std::uint32_t height,
                                     platform::GpuFormat format,
                                     TextureData::EmptyFill empty = TextureData::EmptyFill::Magenta);
+  // The custom texture kept under the fixed name: made the first time, the same one
+  // after, so callers that ask on every load do not grow the cache. Empty when
+  // nothing could be made.
+  TextureHandle GetOrCreateCustomTexture(std::string_view cacheName, const void* pixels, std::uint32_t width,
+                                         std::uint32_t height, platform::GpuFormat format);
   // A new render cube under its own "Custom Cubemap" entry.
   TextureHandle CreateCustomCubemap(std::uint32_t size);
 
