@@ -155,6 +155,21 @@ TEST_F(BumperCar, WithoutItsPadOrTheHeroCameraTheCarStillBoardsAndLeavesHimBesid
   EXPECT_EQ(carMain->state, BumperCarMain::kStateEmpty);
 }
 
+TEST_F(BumperCar, ThePadGoesToTheFirstFreeDirectionRoundTheCar) {
+  // A wall at x = 0.5 beside the car's front-right blocks the first two tries (45 and 90
+  // degrees off the facing); the third (135 degrees) is free.
+  BspBuilder builder;
+  collision_test::AddQuad(builder, {0.5f, -1.0f, -0.2f}, {0.5f, -1.0f, 3.0f}, {0.5f, 2.0f, 3.0f}, {0.5f, 2.0f, -0.2f}, 1);
+  SetWorld(collision_test::LoadTree(builder));
+  MakeCar();
+  Critter* pad = MakePad();
+  carMain->PlaceActivator();
+  const Vector3 d = pad->GetWorldPosition() - car->GetWorldPosition();
+  EXPECT_NEAR(std::atan2(d.x, d.z), kPi * 0.75f, 1e-3f);
+  EXPECT_NEAR(std::hypot(d.x, d.z), 1.5f * kCarRadius, 1e-3f);
+  EXPECT_FALSE(pad->TestFlags(TorvaSceneNode::kFlagHidden));
+}
+
 TEST_F(BumperCar, OnlyTheFirstRideShowsTheInstructions) {
   MakeCar();
   Board();
