@@ -161,6 +161,8 @@ TEST_F(BumperCar, ThePadGoesToTheFirstFreeDirectionRoundTheCar) {
   BspBuilder builder;
   collision_test::AddQuad(builder, {0.5f, -1.0f, -0.2f}, {0.5f, -1.0f, 3.0f}, {0.5f, 2.0f, 3.0f}, {0.5f, 2.0f, -0.2f}, 1);
   SetWorld(collision_test::LoadTree(builder));
+  // The probes are spheres of the hero's radius.
+  hero->SetRadius(0.1f);
   MakeCar();
   Critter* pad = MakePad();
   carMain->PlaceActivator();
