@@ -28,6 +28,8 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"CircusCannonMain", "CircusCannon"},
     {"TrickLiftMain", ""},
     {"FinalBridgeMain", ""},
+    {"BumperBlockMain", ""},
+    {"BumperSwitchMain", ""},
 };
 
 }  // namespace
