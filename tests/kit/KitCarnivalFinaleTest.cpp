@@ -23,6 +23,7 @@
 #include "levels/carnival/insidevexmobot/VexmoJustDessertsCutscene.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "objects/GameCam.h"
 #include "platform/VirtualKeys.h"
 #include "render/models/GatorNode.h"
 #include "scene/SoundStreamer.h"
