@@ -159,7 +159,9 @@ TEST_F(RegionFixture, TheInstanceNameWinsOverTheNodeNameForTypeAndScript) {
 
   RegionTrigger* probe = regions.CreateRegion("Probe", "Probe_2", nullptr);
   EXPECT_EQ(typeid(*probe), typeid(RegionTrigger));
-  EXPECT_EQ(typeid(*probe->GetScript()), typeid(ProbeScript));
+  const TorvaScript* probeScript = probe->GetScript();
+  ASSERT_NE(probeScript, nullptr);
+  EXPECT_EQ(typeid(*probeScript), typeid(ProbeScript));
 
   RegionTrigger* stray = regions.CreateRegion("Stray", "", nullptr);
   EXPECT_EQ(typeid(*stray), typeid(RegionTrigger)) << "a registered type that is no region is not used";

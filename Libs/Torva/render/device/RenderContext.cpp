@@ -283,6 +283,14 @@ bool Assign(T& field, T value) {
   return true;
 }
 
+// Both faces take the value; whether either changed.
+template <class T>
+bool AssignBothFaces(T& front, T& back, T value) {
+  const bool frontChanged = Assign(front, value);
+  const bool backChanged = Assign(back, value);
+  return frontChanged || backChanged;
+}
+
 }  // namespace
 
 void RenderContext::SetBlend(std::uint32_t& colourBlend, std::uint32_t& alphaBlend, std::uint32_t value) {
@@ -343,17 +351,16 @@ void RenderContext::SetRenderState(std::uint32_t state, std::uint32_t value) {
       depthChanged = Assign(depth.stencilEnable, value != 0);
       break;
     case kStateStencilFail:
-      depthChanged = Assign(depth.frontFace.stencilFailOp, value) | Assign(depth.backFace.stencilFailOp, value);
+      depthChanged = AssignBothFaces(depth.frontFace.stencilFailOp, depth.backFace.stencilFailOp, value);
       break;
     case kStateStencilZFail:
-      depthChanged =
-          Assign(depth.frontFace.stencilDepthFailOp, value) | Assign(depth.backFace.stencilDepthFailOp, value);
+      depthChanged = AssignBothFaces(depth.frontFace.stencilDepthFailOp, depth.backFace.stencilDepthFailOp, value);
       break;
     case kStateStencilPass:
-      depthChanged = Assign(depth.frontFace.stencilPassOp, value) | Assign(depth.backFace.stencilPassOp, value);
+      depthChanged = AssignBothFaces(depth.frontFace.stencilPassOp, depth.backFace.stencilPassOp, value);
       break;
     case kStateStencilFunc:
-      depthChanged = Assign(depth.frontFace.stencilFunc, value) | Assign(depth.backFace.stencilFunc, value);
+      depthChanged = AssignBothFaces(depth.frontFace.stencilFunc, depth.backFace.stencilFunc, value);
       break;
     case kStateStencilRef:
       depthChanged = Assign(stencilRef_, value);
