@@ -185,7 +185,9 @@ TEST_F(InsideVexmobotContraptionsTest, EachContraptionPlaysUnderItsCameraThenStr
     EXPECT_EQ(cameras->GetCurrentName(), "taddocam");
     EXPECT_TRUE(Logged(std::string(c.name) + " > mainbrain " + std::to_string(c.strike) + " 0"));
     EXPECT_TRUE(Logged(std::string(c.name) + " > activator_" + c.name + " 22 0"));
-    if (std::string(c.name) == "cymbalmonkey") EXPECT_EQ(model->GetAnimation().Get(), nullptr) << "its clip is cleared";
+    if (std::string(c.name) == "cymbalmonkey") {
+      EXPECT_EQ(model->GetAnimation().Get(), nullptr) << "its clip is cleared";
+    }
     log.clear();
   }
 }
