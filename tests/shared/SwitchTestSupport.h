@@ -91,11 +91,11 @@ class SwitchFixture : public ::testing::Test {
     return script;
   }
 
-  // One frame: the clock, the timers, then each named script's update (when enabled),
-  // its node's animation and its messages.
-  void Frame(const std::vector<TorvaScript*>& scripts) {
-    clock.step = kStep;
-    clock.time += kStep;
+  // One frame of `dt` seconds: the clock, the timers, then each named script's update (when
+  // enabled), its node's animation and its messages.
+  void Frame(const std::vector<TorvaScript*>& scripts, float dt = kStep) {
+    clock.step = dt;
+    clock.time += dt;
     ++clock.frame;
     ScriptManager::Instance().DispatchTimedMessages();
     for (TorvaScript* script : scripts) {

@@ -141,19 +141,8 @@ class CannonFixture : public switch_test::SwitchFixture {
     return script;
   }
 
-  // One frame of `step` seconds: the clock, the timers, then each named script's update
-  // (when enabled and alive), its node's animation and its messages.
-  void Tick(const std::vector<TorvaScript*>& scripts) {
-    clock.step = step;
-    clock.time += step;
-    ++clock.frame;
-    ScriptManager::Instance().DispatchTimedMessages();
-    for (TorvaScript* script : scripts) {
-      if (script->GetUpdateCount() > 0 && script->IsAlive()) script->Update();
-      if (auto* critter = dynamic_cast<Critter*>(script->GetNode())) critter->Update(0);
-      script->PumpMessages();
-    }
-  }
+  // One frame of `step` seconds.
+  void Tick(const std::vector<TorvaScript*>& scripts) { Frame(scripts, step); }
 
   // How many scripts the hero's stack holds.
   int HeroStackDepth() const {
