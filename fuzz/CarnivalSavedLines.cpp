@@ -30,6 +30,9 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"FinalBridgeMain", ""},
     {"BumperBlockMain", ""},
     {"BumperSwitchMain", ""},
+    {"VexmoBotHeadMain", ""},
+    {"VexmoBotLegsMain", ""},
+    {"VexmoBotMidriffMain", ""},
 };
 
 }  // namespace

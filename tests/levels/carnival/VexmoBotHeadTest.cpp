@@ -10,6 +10,7 @@
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
 #include "player/Taddo.h"
+#include "scene/ScriptManager.h"
 
 namespace {
 
@@ -329,6 +330,20 @@ TEST_F(VexmoBotHeadTest, TheHatchEventShowsTheHatchCameraOnlyOnItsRisingEdge) {
   EXPECT_EQ(SoundsOn(head->GetNode()), std::vector<std::string>{"kfa_foreheadhatch"});
   head->OnAnimationEvent("hatch", 0.0f, 1.0f, 0);
   EXPECT_EQ(ToLower(CurrentCamera()), "taddocam");
+}
+
+TEST(VexmoBotParts, EachPartIsMadeByClassNameOnACritterAndStartsInactive) {
+  ScriptManager& scripts = ScriptManager::Instance();
+  for (const char* name : {"VexmoBotHeadMain", "VexmoBotLegsMain", "VexmoBotMidriffMain"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(scripts.IsClassRegistered(name));
+    Critter node;
+    TorvaScript* script = scripts.CreateScript(name, &node);
+    auto* part = dynamic_cast<CritterMain*>(script);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->state, 0);
+    delete script;
+  }
 }
 
 }  // namespace

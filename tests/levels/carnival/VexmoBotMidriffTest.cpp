@@ -84,10 +84,12 @@ TEST_F(VexmoBotMidriffTest, EverySmackIsHeardWithTheNextOfFourImpactSounds) {
   }
   heard = SoundsOn(midriff->GetNode());
   ASSERT_EQ(heard.size(), 8u);
-  std::vector<std::string> firstFour(heard.begin(), heard.begin() + 4);
-  std::sort(firstFour.begin(), firstFour.end());
-  EXPECT_EQ(firstFour, (std::vector<std::string>{"kbm_handimp01", "kbm_handimp02", "kbm_handimp03", "kbm_handimp04"}));
-  for (const std::string& name : heard) EXPECT_EQ(name.rfind("kbm_handimp0", 0), 0u) << name;
+  const std::vector<std::string> four = {"kbm_handimp01", "kbm_handimp02", "kbm_handimp03", "kbm_handimp04"};
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_NE(std::find(four.begin(), four.end(), heard[i]), four.end()) << heard[i];
+    // The one just heard goes to the back of the bag.
+    if (i > 0) EXPECT_NE(heard[i], heard[i - 1]) << i;
+  }
 }
 
 TEST_F(VexmoBotMidriffTest, TheHeroOnTheRobotStartsTheArmsWhereTheClipWasAndLeavingReadiesTheHead) {
