@@ -144,18 +144,20 @@ void TracerMain::Step(float dt) {
   }
   const Vector3 point = start + (end - start) * hit->fraction;
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->SpawnEffectAt(kHitEffect, point);
-  TorvaSceneNode* struck = hit->node;
-  const uint32_t surface = hit->flags;
+  Strike(hit->node, hit->flags);
+}
+
+void TracerMain::Strike(TorvaSceneNode* struck, uint32_t surfaceFlags) {
   Kill();
   if (struck == nullptr) return;
   HitInfo record;
   record.source = "tentplane";
   record.attackKind = "bullet";
-  // Exact names: a node named in another case is not the head nor a missile.
+  // Exact names: a node named in another case is neither the head nor a missile.
   auto* critter = dynamic_cast<Critter*>(struck);
   if (critter != nullptr && critter->GetTypeName() == kMissileType) {
     if (TorvaScript* script = critter->GetScript()) TorvaScript::Deliver(*script, this, 0, &record);
-  } else if ((surface & 0xFFu) == 1u && struck->GetName() == kHeadName) {
+  } else if ((surfaceFlags & 0xFFu) == 1u && struck->GetName() == kHeadName) {
     PlaySound(kHeadHitSound, SoundFlags::kNotify, struck, false, 0.0f, 0.0f);
     if (TorvaScript* script = struck->GetScript()) TorvaScript::Deliver(*script, this, 0, &record);
   }

@@ -78,6 +78,10 @@ class TracerMain : public CritterMain {
   void Update() override;
   // One step of dt seconds: the sweep, and on a strike the hit and the end.
   void Step(float dt);
+  // The tracer struck the node (null: the world) on a surface of those flags: a clown
+  // missile, or the head's target surface (low flag byte 1), is sent the hit; the
+  // tracer ends either way.
+  void Strike(TorvaSceneNode* struck, uint32_t surfaceFlags);
 
   // Units per second along the node's +z; the plane sets it.
   float speed = 0.0f;
