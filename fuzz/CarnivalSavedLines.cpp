@@ -30,6 +30,7 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"FinalBridgeMain", ""},
     {"BumperBlockMain", ""},
     {"BumperSwitchMain", ""},
+    {"ControlRoomMain", ""},
 };
 
 }  // namespace
