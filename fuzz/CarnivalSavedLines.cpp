@@ -33,6 +33,7 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"VexmoBotHeadMain", ""},
     {"VexmoBotLegsMain", ""},
     {"VexmoBotMidriffMain", ""},
+    {"ControlRoomMain", ""},
 };
 
 }  // namespace
