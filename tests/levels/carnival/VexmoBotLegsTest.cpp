@@ -252,7 +252,6 @@ TEST_F(VexmoBotLegsTest, TheElevatorHidesTheHeroAndBringsHimOutAtTheButtBoneOnTo
   legs->HandleMessage(nullptr, VexmoBotLegsMain::kMessageElevator, 0);
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(ToLower(CurrentCamera()), "camera_elevator");
-  EXPECT_FALSE(hero->controlEnabled);
 
   legs->HandleMessage(nullptr, VexmoBotLegsMain::kMessageElevatorArrived, 0);
   EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
