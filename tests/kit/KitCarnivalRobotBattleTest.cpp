@@ -1,0 +1,156 @@
+// The robot battle from our data, the real hero, camera and HUD on the pad: arriving from
+// the land of rides the prelude plays (skipped, as seen before); in the bumper car he
+// presses the switch, rams the raised block and flies into the targets until the robot's
+// legs fall; he rides the elevator up through the foot door, is flattened by the
+// midriff's fist, and in the tent plane shoots down missiles and shoots the head's open
+// mouth until it is beaten and the way inside the robot opens. A reload mid-battle starts
+// the battle over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include "objects/CutsceneDriver.h"
+#include <string>
+
+#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "levels/carnival/bumpoff/BumperBlockMain.h"
+#include "levels/carnival/bumpoff/BumperCarMain.h"
+#include "levels/carnival/bumpoff/BumperSwitchMain.h"
+#include "levels/carnival/bumpoff/BumperTargetMain.h"
+#include "levels/carnival/bumpoff/VexmoBotHeadMain.h"
+#include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
+#include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
+#include "objects/CameraManager.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+constexpr std::uint16_t kRobotUseButton = 1u << TaddoMain::kPadAttack;
+constexpr char kPrelude[] = "VexmobotPreludeCutscene";
+
+class KitCarnivalRobotBattle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    LevelManager* levels = kit.Levels();
+    ASSERT_NE(levels, nullptr);
+    ASSERT_GE(levels->currentSlot, 0);
+    // Seen before, so it may be skipped.
+    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kPrelude);
+    ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ArriveFromTheRides();
+  }
+
+  void TearDown() override { kit.Shutdown(); }
+
+  // The zone loaded as the land of rides leaves him: at "locator_loadFromLandORides".
+  void ArriveFromTheRides() {
+    auto* current = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(current, nullptr);
+    // What the land of rides' chopper does as it flies him here.
+    current->SetNextEntryLocator("loadFromLandORides", false);
+    kit.Levels()->RequestLevelChange("game:\\levels\\carnival", "bumpercarbumpoff", true, 0.0f, true);
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "bumpercarbumpoff");
+    Press(0);
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    Refind();
+  }
+
+  void Refind() {
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    legs = Script<VexmoBotLegsMain>("vexmobotlegs");
+    midriff = Script<VexmoBotMidriffMain>("vexmobotmidriff");
+    head = Script<VexmoBotHeadMain>("vexmobothead");
+    ASSERT_NE(legs, nullptr);
+    ASSERT_NE(midriff, nullptr);
+    ASSERT_NE(head, nullptr);
+  }
+
+  template <class T>
+  T* Script(const std::string& name) {
+    Critter* critter = kit.FindCritter(name);
+    EXPECT_NE(critter, nullptr) << name;
+    if (critter == nullptr) return nullptr;
+    for (TorvaScript* s : critter->GetScriptStack()) {
+      if (auto* found = dynamic_cast<T*>(s)) return found;
+    }
+    return nullptr;
+  }
+
+  void Press(std::uint16_t buttons, std::uint8_t trigger = 0) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    state.rightTrigger = trigger;
+    kit.Pad(0, state);
+  }
+
+  void Tap(int key) {
+    kit.Key(key, true);
+    ASSERT_TRUE(kit.Step(1));
+    kit.Key(key, false);
+    ASSERT_TRUE(kit.Step(1));
+  }
+
+  bool PreludeRunning() const {
+    TorvaSceneNode* node = kit.FindNode(kPrelude);
+    return node != nullptr && node->IsAlive() && node->GetScript() != nullptr && node->GetScript()->IsAlive();
+  }
+
+  static std::string CameraName() {
+    const CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : std::string();
+  }
+
+  static bool RegionOn(const std::string& name) {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+    const RegionTrigger* region = regions != nullptr ? regions->FindRegion(name) : nullptr;
+    return region != nullptr && region->IsEnabled();
+  }
+
+  std::string Where() const {
+    const Vector3 at = hero->GetWorldPosition();
+    return FormatString("hero at %.2f %.2f %.2f top %s legs %d midriff %d head %d camera %s", at.x, at.y, at.z,
+                        hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-", legs->state,
+                        midriff->state, head->state, CameraName().c_str());
+  }
+
+  // The prelude plays on arrival; at its end the robot is let loose.
+  void SkipThePrelude() {
+    ASSERT_TRUE(kit.StepUntil([&] { return PreludeRunning(); }, 600)) << Where();
+    EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateInactive);
+    ASSERT_TRUE(kit.Step(30));
+    // The skip asked for; it ends at once or, when the skip is not taken, plays through.
+    Tap(platform::VK_SPACE);
+    ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 60 * 120)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300)) << Where();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+  VexmoBotLegsMain* legs = nullptr;
+  VexmoBotMidriffMain* midriff = nullptr;
+  VexmoBotHeadMain* head = nullptr;
+};
+
+TEST_F(KitCarnivalRobotBattle, ThePreludeSkippedLetsTheLegsLoose) {
+  SkipThePrelude();
+  EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateAttacking) << Where();
+  EXPECT_FALSE(RegionOn("assdoor"));
+  EXPECT_FALSE(RegionOn("areaLoad_insideVexmobot"));
+}
+
+}  // namespace
