@@ -128,13 +128,81 @@ class KitCarnivalRobotBattle : public ::testing::Test {
                         midriff->state, head->state, CameraName().c_str());
   }
 
+
+  // Onto the car's use pad and the use button: he sits in the car.
+  void BoardTheCar() {
+    Critter* car = kit.FindCritter("bumpercar");
+    Critter* pad = kit.FindCritter("activator_bumpercar");
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->GetScript() != nullptr &&
+                                           hero->GetScript()->GetClassName() == "taddomain"; }, 60 * 10))
+        << Where();
+    hero->SetWorldPosition(pad->GetWorldPosition());
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "bumpercar"; }, 240))
+        << "the pad lights for the car: " << hero->fields.activatorTarget << " " << Where();
+    ASSERT_TRUE(kit.Step(10));
+    Press(kRobotUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "bumpercar"; }, 240))
+        << Where() << " target " << hero->fields.activatorTarget << " car " << CarMain()->state;
+    ASSERT_TRUE(kit.StepUntil([&] { return CarMain()->state == BumperCarMain::kStateIdle; }, 240)) << Where();
+  }
+
+  BumperCarMain* CarMain() {
+    Critter* car = kit.FindCritter("bumpercar");
+    return car != nullptr ? dynamic_cast<BumperCarMain*>(car->GetScriptStack().front()) : nullptr;
+  }
+
+  // The car put down where it says, at rest, facing the way it says.
+  void PlaceTheCar(const Vector3& at, const Quaternion& facing) {
+    Critter* car = kit.FindCritter("bumpercar");
+    car->SetWorldPosition(at);
+    car->SetRotation(facing);
+    CarMain()->heading = facing;
+    car->velocity = Vector3();
+    ASSERT_TRUE(kit.Step());
+  }
+
+  // Full throttle from behind the switch onto it, until the block stands raised.
+  void RaiseTheBlock() {
+    auto* block = Script<BumperBlockMain>("bumperblock01");
+    ASSERT_NE(block, nullptr);
+    if (block->state == BasicDoorMain::kStateOpen) return;
+    PlaceTheCar(Vector3(0.0f, 0.0f, -6.0f), Quaternion());
+    Press(0, 255);
+    auto* post = Script<BumperSwitchMain>("bumperswitch01");
+    ASSERT_TRUE(kit.StepUntil([&] { return post->state != SwitchMain::kStateUp; }, 240)) << Where();
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return block->state == BasicDoorMain::kStateOpen; }, 240)) << Where();
+  }
+
+  // In the car, the block raised, lined up to ram it along the facing: he flies over it
+  // into the target, whose blow reaches the legs.
+  void FlyIntoTarget(const std::string& target, const Vector3& from, const Quaternion& facing) {
+    auto* board = Script<BumperTargetMain>(target);
+    ASSERT_NE(board, nullptr);
+    BoardTheCar();
+    RaiseTheBlock();
+    PlaceTheCar(from, facing);
+    Press(0, 255);
+    ASSERT_TRUE(kit.StepUntil([&] { return CarMain()->state == BumperCarMain::kStateCrashForward; }, 240))
+        << Where() << " car state " << CarMain()->state;
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return board->state == BumperTargetMain::kStateStruck; }, 240)) << Where();
+  }
+
   // The prelude plays on arrival; at its end the robot is let loose.
   void SkipThePrelude() {
     ASSERT_TRUE(kit.StepUntil([&] { return PreludeRunning(); }, 600)) << Where();
     EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateInactive);
     ASSERT_TRUE(kit.Step(30));
-    // The skip asked for; it ends at once or, when the skip is not taken, plays through.
-    Tap(platform::VK_SPACE);
+    // The skip asked for on the pad; it ends at once or, when the skip is not taken, plays
+    // through.
+    Press(1u << 12);
+    ASSERT_TRUE(kit.Step(2));
+    Press(0);
     ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 60 * 120)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300)) << Where();
   }
@@ -151,6 +219,29 @@ TEST_F(KitCarnivalRobotBattle, ThePreludeSkippedLetsTheLegsLoose) {
   EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateAttacking) << Where();
   EXPECT_FALSE(RegionOn("assdoor"));
   EXPECT_FALSE(RegionOn("areaLoad_insideVexmobot"));
+}
+
+TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
+  SkipThePrelude();
+  ASSERT_EQ(legs->state, VexmoBotLegsMain::kStateAttacking) << Where();
+
+  // Three flights into the targets: the legs reel twice and fall at the third.
+  FlyIntoTarget("target01", Vector3(4.0f, 0.0f, -2.0f), Quaternion());
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
+  EXPECT_EQ(CameraName(), "camera_vexmodamagea");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
+
+  const float eighth = 0.38268343f, cosEighth = 0.92387953f;
+  FlyIntoTarget("target02", Vector3(0.5f, 0.0f, -0.5f), Quaternion(0.0f, eighth, 0.0f, cosEighth));
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
+  EXPECT_EQ(CameraName(), "camera_vexmodamageb");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
+
+  FlyIntoTarget("target03", Vector3(7.5f, 0.0f, -0.5f), Quaternion(0.0f, -eighth, 0.0f, cosEighth));
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDestroyed; }, 240)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 60 * 10)) << Where();
+  EXPECT_EQ(legs->hitCount, 3);
+  EXPECT_TRUE(RegionOn("assdoor"));
 }
 
 }  // namespace
