@@ -123,7 +123,8 @@ class KitCarnivalRobotBattle : public ::testing::Test {
 
   std::string Where() const {
     const Vector3 at = hero->GetWorldPosition();
-    return FormatString("hero at %.2f %.2f %.2f top %s legs %d midriff %d head %d camera %s", at.x, at.y, at.z,
+    return FormatString("hero at %.2f %.2f %.2f health %d top %s legs %d midriff %d head %d camera %s", at.x, at.y,
+                        at.z, hero->health,
                         hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-", legs->state,
                         midriff->state, head->state, CameraName().c_str());
   }
@@ -232,10 +233,11 @@ TEST_F(KitCarnivalRobotBattle, ThePreludeSkippedLetsTheLegsLoose) {
   EXPECT_FALSE(RegionOn("areaLoad_insideVexmobot"));
 }
 
-TEST_F(KitCarnivalRobotBattle, FlightsIntoTheTargetsMakeTheLegsReelWithTheirCameras) {
+TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   SkipThePrelude();
   ASSERT_EQ(legs->state, VexmoBotLegsMain::kStateAttacking) << Where();
 
+  // Three flights into the targets: the legs reel twice and fall at the third.
   FlyIntoTarget("target01", Vector3(4.0f, 0.0f, -2.0f), Quaternion());
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
   EXPECT_EQ(CameraName(), "camera_vexmodamagea");
@@ -243,14 +245,75 @@ TEST_F(KitCarnivalRobotBattle, FlightsIntoTheTargetsMakeTheLegsReelWithTheirCame
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
   EXPECT_EQ(CameraName(), "taddocam");
 
-  // The block still up, from the south-west over it into the second target.
   const float eighth = 0.38268343f, cosEighth = 0.92387953f;
   FlyIntoTarget("target02", Vector3(0.5f, 0.0f, -0.5f), Quaternion(0.0f, eighth, 0.0f, cosEighth));
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
   EXPECT_EQ(CameraName(), "camera_vexmodamageb");
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
-  EXPECT_EQ(legs->hitCount, 2);
   EXPECT_FALSE(RegionOn("assdoor"));
+
+  FlyIntoTarget("target03", Vector3(7.5f, 0.0f, -0.5f), Quaternion(0.0f, -eighth, 0.0f, cosEighth));
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDestroyed; }, 240)) << Where();
+  EXPECT_EQ(CameraName(), "camera_legsdie");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDoorOpening; }, 600)) << Where();
+  EXPECT_EQ(CameraName(), "camera_vexmofootdoor");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 600)) << Where();
+  EXPECT_EQ(legs->hitCount, 3);
+  EXPECT_TRUE(RegionOn("assdoor"));
+
+  // Through the foot door: the elevator takes him up and he comes out on top.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->fields.vehicle.empty(); }, 60 * 10)) << Where();
+  hero->SetWorldPosition(Vector3(0.0f, 0.05f, 21.0f));
+  hero->TouchRegions();
+  ASSERT_TRUE(kit.Step(5));
+  // He walks out of the door's region on the stick.
+  platform::GamePadState walk;
+  walk.thumbLY = 32000;
+  kit.Pad(0, walk);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_elevator"; }, 120))
+      << Where() << " on ground " << hero->onGround << " control " << hero->controlEnabled;
+  Press(0);
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->TestFlags(TorvaSceneNode::kFlagHidden); }, 60 * 10)) << Where();
+  EXPECT_NEAR(hero->GetWorldPosition().y, 9.5f, 0.6f) << Where();
+  EXPECT_NEAR(hero->GetWorldPosition().z, 26.0f, 0.6f) << Where();
+
+  // On the robot the arms swing; the fist flattens him.
+  ASSERT_TRUE(kit.StepUntil([&] { return midriff->state == VexmoBotMidriffMain::kStateAttacking; }, 120)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
+                                         hero->GetScript()->GetClassName() == "taddoflat"; }, 60 * 6))
+      << Where();
+  EXPECT_EQ(hero->health, 2) << "the fist costs him a point";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
+                                         hero->GetScript()->GetClassName() == "taddomain"; }, 60 * 8))
+      << Where();
+
+  // He walks off the robot's front edge: the head gets ready.
+  platform::GamePadState back;
+  back.thumbLY = -32000;
+  kit.Pad(0, back);
+  ASSERT_TRUE(kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateWaiting; }, 60 * 4)) << Where();
+  Press(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->GetWorldPosition().y < 1.0f; }, 60 * 4)) << Where();
+
+  // Onto the tent plane's pad and away: the head loads its missiles and attacks.
+  Critter* pad = kit.FindCritter("activator_tentplane");
+  ASSERT_NE(pad, nullptr);
+  hero->SetWorldPosition(pad->GetWorldPosition());
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "tentplane"; }, 240))
+      << Where() << " pad target " << hero->fields.activatorTarget;
+  for (int attempt = 0; attempt < 3 && head->state != VexmoBotHeadMain::kStateLoading; ++attempt) {
+    ASSERT_TRUE(kit.Step(30));
+    Press(kRobotUseButton);
+    ASSERT_TRUE(kit.Step(2));
+    Press(0);
+    kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateLoading; }, 30);
+  }
+  ASSERT_EQ(head->state, VexmoBotHeadMain::kStateLoading)
+      << Where() << " pad target " << hero->fields.activatorTarget << " on ground " << hero->onGround;
+  EXPECT_EQ(CameraName(), "camera_missleload");
+  ASSERT_TRUE(kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateAttacking; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "tentplane"; }, 240)) << Where();
 }
 
 TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {
