@@ -314,6 +314,32 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   EXPECT_EQ(CameraName(), "camera_missleload");
   ASSERT_TRUE(kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateAttacking; }, 600)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "tentplane"; }, 240)) << Where();
+
+  // In the air: the plane is held level in line with the head's mouth, far enough off that
+  // the missiles homing on it come along the line of fire; he fires at them and into the
+  // mouth while it gapes, until the head is beaten.
+  Critter* plane = kit.FindCritter("tentplane");
+  ASSERT_NE(plane, nullptr);
+  Critter* headNode = kit.FindCritter("vexmobothead");
+  ASSERT_NE(headNode, nullptr);
+  EXPECT_EQ(headNode->health, 3);
+  bool sawMissile = false;
+  bool sawDamage = false;
+  for (int frame = 0; frame < 60 * 120 && head->state != VexmoBotHeadMain::kStateDefeated; ++frame) {
+    plane->SetWorldPosition(Vector3(0.0f, 17.5f, -10.0f));
+    plane->SetRotation(Quaternion());
+    if (head->state == VexmoBotHeadMain::kStateDamaged) sawDamage = true;
+    Press(head->state == VexmoBotHeadMain::kStateAttacking ? kRobotUseButton : 0);
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    if (kit.FindCritter("clownmissile") != nullptr) sawMissile = true;
+    ASSERT_GT(hero->health, 0) << Where();
+  }
+  Press(0);
+  EXPECT_TRUE(sawMissile);
+  EXPECT_TRUE(sawDamage);
+  ASSERT_EQ(head->state, VexmoBotHeadMain::kStateDefeated) << Where() << " head health " << headNode->health;
+  EXPECT_EQ(headNode->health, 0);
+  EXPECT_TRUE(RegionOn("areaLoad_insideVexmobot"));
 }
 
 TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {
