@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "objects/CutsceneDriver.h"
 #include <string>
 
 #include "core/LevelManager.h"
@@ -25,7 +24,6 @@
 #include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
 #include "objects/CameraManager.h"
 #include "platform/GamePad.h"
-#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/RegionManager.h"
@@ -35,7 +33,7 @@
 namespace {
 
 constexpr std::uint16_t kRobotUseButton = 1u << TaddoMain::kPadAttack;
-constexpr char kPrelude[] = "VexmobotPreludeCutscene";
+constexpr char kRobotPrelude[] = "VexmobotPreludeCutscene";
 
 class KitCarnivalRobotBattle : public ::testing::Test {
  protected:
@@ -46,7 +44,7 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_NE(levels, nullptr);
     ASSERT_GE(levels->currentSlot, 0);
     // Seen before, so it may be skipped.
-    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kPrelude);
+    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kRobotPrelude);
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     ArriveFromTheRides();
@@ -97,15 +95,8 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     kit.Pad(0, state);
   }
 
-  void Tap(int key) {
-    kit.Key(key, true);
-    ASSERT_TRUE(kit.Step(1));
-    kit.Key(key, false);
-    ASSERT_TRUE(kit.Step(1));
-  }
-
   bool PreludeRunning() const {
-    TorvaSceneNode* node = kit.FindNode(kPrelude);
+    TorvaSceneNode* node = kit.FindNode(kRobotPrelude);
     return node != nullptr && node->IsAlive() && node->GetScript() != nullptr && node->GetScript()->IsAlive();
   }
 
@@ -205,17 +196,16 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return board->state == BumperTargetMain::kStateStruck; }, 240)) << Where();
   }
 
-  // The prelude plays on arrival; at its end the robot is let loose.
+  // The prelude plays on arrival; skipped, the robot is let loose all the same.
   void SkipThePrelude() {
     ASSERT_TRUE(kit.StepUntil([&] { return PreludeRunning(); }, 600)) << Where();
     EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateInactive);
     ASSERT_TRUE(kit.Step(30));
-    // The skip asked for on the pad; it ends at once or, when the skip is not taken, plays
-    // through.
+    // Skipped with the pad's A: it ends at once.
     Press(1u << 12);
     ASSERT_TRUE(kit.Step(2));
     Press(0);
-    ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 60 * 120)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 10)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300)) << Where();
   }
 
