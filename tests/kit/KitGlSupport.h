@@ -8,6 +8,7 @@
 
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
+#include "platform/FileTestFolder.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
@@ -72,4 +73,15 @@ inline void WriteWindowOptions(const std::filesystem::path& folder, int width, i
   out << "FILE_VERSION = " << TaddoGameOptions::kFileVersion << ";\n"
       << "VIDEO_QUALITY = 2;\nSCREEN_X = 0;\nSCREEN_Y = 0;\n"
       << "SCREEN_WIDTH = " << width << ";\nSCREEN_HEIGHT = " << height << ";\nDISPLAY_MODE = 0;\n";
+}
+
+// The kit's options for a start in a window of this size, the kit keeping its files in
+// `folder`. The software rasterizer draws every frame, load screens included, at the
+// window's size: a test that reads the middle of the frame or shares of it asks for a small
+// window.
+inline KitOptions InWindow(const FileTestFolder& folder, int width, int height) {
+  WriteWindowOptions(folder.Path(), width, height);
+  KitOptions options;
+  options.folder = folder.Path();
+  return options;
 }
