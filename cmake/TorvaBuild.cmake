@@ -30,6 +30,13 @@ target_compile_options(torva_options INTERFACE -Wall -Wextra)
 target_include_directories(torva_options INTERFACE ${PROJECT_SOURCE_DIR}/Libs/Torva ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(torva_options INTERFACE Threads::Threads)
+# The test programs' own sources (targets with TORVA_TEST_CODE set) are mostly assertions:
+# -O1 compiles them in three quarters of -O2's time and keeps the warnings that need the
+# optimiser's flow analysis. The code under test keeps the configuration's level.
+if(NOT TORVA_SANITIZE)
+  target_compile_options(torva_options INTERFACE
+    $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<BOOL:$<TARGET_PROPERTY:TORVA_TEST_CODE>>>:-O1>)
+endif()
 
 if(TORVA_SANITIZE)
   # -O1: the instrumented tests run several times faster than unoptimised, for about the same
