@@ -28,9 +28,9 @@ inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& star
 
 // Starts the kit on screen and steps until the shop the game boots into has loaded. False
 // where no OpenGL 4.5 device could be made (the test skips) or the start failed (a failure).
-inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer) {
+inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer, const KitOptions& options = {}) {
   bool started = false;
-  renderer = StartOnScreen(kit, {}, started);
+  renderer = StartOnScreen(kit, options, started);
   if (!started && renderer == nullptr) return false;
   EXPECT_TRUE(started) << kit.Error();
   EXPECT_TRUE(kit.StepUntilLoaded());
