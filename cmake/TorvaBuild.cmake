@@ -30,18 +30,30 @@ target_compile_options(torva_options INTERFACE -Wall -Wextra)
 target_include_directories(torva_options INTERFACE ${PROJECT_SOURCE_DIR}/Libs/Torva ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(torva_options INTERFACE Threads::Threads)
+# The test programs' own sources (targets with TORVA_TEST_CODE set) are mostly assertions:
+# -O1 compiles them in three quarters of -O2's time and keeps the warnings that need the
+# optimiser's flow analysis. The code under test keeps the configuration's level.
+if(NOT TORVA_SANITIZE)
+  target_compile_options(torva_options INTERFACE
+    $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<BOOL:$<TARGET_PROPERTY:TORVA_TEST_CODE>>>:-O1>)
+endif()
 
 if(TORVA_SANITIZE)
   # -O1: the instrumented tests run several times faster than unoptimised, for about the same
-  # build time, and the reports' stacks stay whole.
+  # build time, and the reports' stacks stay whole. The test programs' own sources (targets
+  # with TORVA_TEST_CODE set) are mostly assertions: unoptimised they compile in a third of
+  # the time, run as fast as makes no difference, and are checked the same.
   set(TORVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-      -O1)
+      $<IF:$<BOOL:$<TARGET_PROPERTY:TORVA_TEST_CODE>>,-O0,-O1>)
 elseif(TORVA_TSAN)
   set(TORVA_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 if(TORVA_FUZZ)
-  # Coverage for libFuzzer in every library, not only in the fuzz programs.
-  target_compile_options(torva_options INTERFACE -fsanitize=fuzzer-no-link)
+  # Coverage for libFuzzer in every library, not only in the fuzz programs. The test
+  # programs' own sources (TORVA_TEST_CODE) are never fuzzed: without the counters they
+  # compile in less time.
+  target_compile_options(torva_options INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVA_TEST_CODE>>>:-fsanitize=fuzzer-no-link>)
   # The coverage callbacks' runtime, for the programs that are not fuzzers (the data tools).
   target_link_options(torva_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -30,7 +30,8 @@ class KitEyeGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool StartShop() { return StartShopOnScreen(kit_, renderer_); }
+  // Every read is of a point of the frame: a small window.
+  bool StartShop() { return StartShopOnScreen(kit_, renderer_, InWindow(folder_, 480, 270)); }
 
   // A critter of the type with the model, at the point, scaled.
   Critter* Place(const std::string& type, const std::string& model, const Vector3& at, const Vector3& scale) {
@@ -59,6 +60,7 @@ class KitEyeGl : public ::testing::Test {
   static float Sum(const GlPixel& p) { return p.r + p.g + p.b; }
 
   OffscreenGl gl_;
+  FileTestFolder folder_;
   GameKit kit_;
   TorvaRenderer* renderer_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
+#include "platform/FileTestFolder.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
@@ -27,9 +28,9 @@ inline TorvaRenderer* StartOnScreen(GameKit& kit, KitOptions options, bool& star
 
 // Starts the kit on screen and steps until the shop the game boots into has loaded. False
 // where no OpenGL 4.5 device could be made (the test skips) or the start failed (a failure).
-inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer) {
+inline bool StartShopOnScreen(GameKit& kit, TorvaRenderer*& renderer, const KitOptions& options = {}) {
   bool started = false;
-  renderer = StartOnScreen(kit, {}, started);
+  renderer = StartOnScreen(kit, options, started);
   if (!started && renderer == nullptr) return false;
   EXPECT_TRUE(started) << kit.Error();
   EXPECT_TRUE(kit.StepUntilLoaded());
@@ -72,4 +73,15 @@ inline void WriteWindowOptions(const std::filesystem::path& folder, int width, i
   out << "FILE_VERSION = " << TaddoGameOptions::kFileVersion << ";\n"
       << "VIDEO_QUALITY = 2;\nSCREEN_X = 0;\nSCREEN_Y = 0;\n"
       << "SCREEN_WIDTH = " << width << ";\nSCREEN_HEIGHT = " << height << ";\nDISPLAY_MODE = 0;\n";
+}
+
+// The kit's options for a start in a window of this size, the kit keeping its files in
+// `folder`. The software rasterizer draws every frame, load screens included, at the
+// window's size: a test that reads the middle of the frame or shares of it asks for a small
+// window.
+inline KitOptions InWindow(const FileTestFolder& folder, int width, int height) {
+  WriteWindowOptions(folder.Path(), width, height);
+  KitOptions options;
+  options.folder = folder.Path();
+  return options;
 }

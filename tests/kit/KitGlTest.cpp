@@ -46,9 +46,10 @@ void ExpectAWorld(const GlImage& image) {
 
 TEST(KitGl, TheShopAndTheDemoLevelsFirstFramesShowTheirWorlds) {
   OffscreenGl gl;
+  FileTestFolder folder;
   GameKit kit;
   bool started = false;
-  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
+  TorvaRenderer* renderer = StartOnScreen(kit, InWindow(folder, 480, 270), started);
   if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.Session().GetResult().onScreen);
@@ -71,9 +72,10 @@ TEST(KitGl, TheShopAndTheDemoLevelsFirstFramesShowTheirWorlds) {
 // where the spray stands, and hardly anywhere else.
 TEST(KitGl, TheFountainSprayShowsThroughACameraThatDoesNotSeeTheOrigin) {
   OffscreenGl gl;
+  FileTestFolder folder;
   GameKit kit;
   bool started = false;
-  TorvaRenderer* renderer = StartOnScreen(kit, {}, started);
+  TorvaRenderer* renderer = StartOnScreen(kit, InWindow(folder, 640, 360), started);
   if (!started && renderer == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_TRUE(started) << kit.Error();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
@@ -150,12 +152,12 @@ PicturePoint InSixteenByNine(TorvaCamera& camera, const Vector3& world) {
   return {0.5f + 0.5f * v.x * cot / v.z, 0.5f - 0.5f * v.y * cot * (16.0f / 9.0f) / v.z};
 }
 
-// 16:9, 16:10 and 4:3.
+// 16:9, 16:10 and 4:3, small, as the software rasterizer draws every frame.
 struct WindowSize {
   int width;
   int height;
 };
-constexpr WindowSize kWindows[] = {{1920, 1080}, {1280, 800}, {1024, 768}};
+constexpr WindowSize kWindows[] = {{960, 540}, {640, 400}, {512, 384}};
 
 // The shop's first frame in a window of the given size, as the game's own camera sees it.
 struct ShopFrame {

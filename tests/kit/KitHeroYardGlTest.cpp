@@ -30,7 +30,7 @@ class KitHeroYardGl : public ::testing::Test {
  protected:
   void SetUp() override {
     bool started = false;
-    renderer_ = StartOnScreen(kit_, {}, started);
+    renderer_ = StartOnScreen(kit_, InWindow(folder_, 640, 360), started);
     if (!started && renderer_ == nullptr) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     ASSERT_TRUE(started) << kit_.Error();
     ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
@@ -42,6 +42,7 @@ class KitHeroYardGl : public ::testing::Test {
   }
 
   OffscreenGl gl_;
+  FileTestFolder folder_;
   GameKit kit_;
   TorvaRenderer* renderer_ = nullptr;
   Taddo* hero_ = nullptr;

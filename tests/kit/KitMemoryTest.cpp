@@ -59,7 +59,7 @@ TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
   OffscreenGl gl;
   // A player's small plain window keeps the software rasterizer's frames short.
   FileTestFolder folder;
-  WriteWindowOptions(folder.Path(), 480, 270);
+  WriteWindowOptions(folder.Path(), 256, 144);
   KitOptions options;
   options.folder = folder.Path();
   GameKit kit;

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "kit/GameKit.h"
+#include "kit/KitGlSupport.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
+#include "platform/FileTestFolder.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
@@ -45,11 +47,14 @@ class ProgramSkyAndLightGl : public ::testing::Test {
 protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  // The game on screen, the shop it boots into faded in; false (and the test skips) where
-  // no GL 4.5 device can be made.
-  bool Start() {
+  // The game on screen in a window of this size, the shop it boots into faded in; false
+  // (and the test skips) where no GL 4.5 device can be made. The software rasterizer draws
+  // every frame at the window's size: reads of the frame's middle take a small one.
+  bool Start(int width = 480, int height = 270) {
     KitOptions options;
     options.onScreen = true;
+    WriteWindowOptions(folder_.Path(), width, height);
+    options.folder = folder_.Path();
     const bool started = kit_.Start(options);
     if (!started && Renderer() == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
@@ -136,13 +141,15 @@ protected:
                                  << sky.g << "," << sky.b;
   }
 
+  FileTestFolder folder_;
   GameKit kit_;
   int shots_ = 0;
   OffscreenGl gl_;
 };
 
 TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCourtyard) {
-  if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+  // The cloud layer's texels read as they do at the game's own sizes.
+  if (!Start(960, 540)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
   // From the shop's floor, looking up over its back wall (2 units high, 9 away): the shop
   // has no ceiling.
   {
