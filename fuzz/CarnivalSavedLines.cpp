@@ -30,6 +30,9 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"FinalBridgeMain", ""},
     {"BumperBlockMain", ""},
     {"BumperSwitchMain", ""},
+    {"BumpercarBumpoffRegionMain", "-"},
+    {"DoorExitBumpoffMain", ""},
+    {"AreaLoad_insideVexmobotRegionMain", "-"},
 };
 
 }  // namespace
