@@ -33,6 +33,10 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"BumpercarBumpoffRegionMain", "-"},
     {"DoorExitBumpoffMain", ""},
     {"AreaLoad_insideVexmobotRegionMain", "-"},
+    {"VexmoBotHeadMain", ""},
+    {"VexmoBotLegsMain", ""},
+    {"VexmoBotMidriffMain", ""},
+    {"ControlRoomMain", ""},
 };
 
 }  // namespace
