@@ -17,6 +17,7 @@
 #include "kit/GameKit.h"
 #include "levels/carnival/bumpoff/BumpoffZone.h"
 #include "levels/carnival/bumpoff/TentPlaneMain.h"
+#include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/bumpoff/VexmobotPreludeCutscene.h"
 #include "levels/carnival/landorides/LandORidesZone.h"
 #include "objects/BasicDoorMain.h"
@@ -145,6 +146,11 @@ class KitCarnivalBumpoff : public ::testing::Test {
       Critter* critter = kit.FindCritter(part);
       if (critter == nullptr) continue;
       EXPECT_EQ(dynamic_cast<CutsceneAnimationScript*>(critter->GetScript()), nullptr) << part;
+    }
+    if (Critter* legs = kit.FindCritter("vexmobotlegs")) {
+      auto* legsMain = dynamic_cast<VexmoBotLegsMain*>(legs->GetScriptStack().front());
+      ASSERT_NE(legsMain, nullptr);
+      EXPECT_EQ(legsMain->state, VexmoBotLegsMain::kStateAttacking);
     }
   }
 
