@@ -198,6 +198,16 @@ TEST_F(TentPlaneTest, TracersLeaveFromTheCentreAndTheSparksAlternateSides) {
   EXPECT_EQ(plane->gunSide, 1);
 }
 
+TEST_F(TentPlaneTest, UsingThePlaneAsksTheHeadToLetHimBoardAndWithoutAHeadDoesNothing) {
+  TentPlaneMain* plane = MakePlane();
+  plane->Activate();
+  EXPECT_TRUE(hero->fields.vehicle.empty()) << "only the head boards him";
+  auto* head = Make<switch_test::RecordingTarget>("vexmobothead", Vector3(0.0f, 10.0f, 24.0f));
+  plane->Activate();
+  EXPECT_EQ(head->log, std::vector<std::string>{"tentplane 18"});
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+}
+
 TEST_F(TentPlaneTest, TheInstructionsShowTwoSecondsAfterTheFirstBoardingOnly) {
   TentPlaneMain* plane = MakePlane();
   plane->HandleMessage(nullptr, TentPlaneMain::kMessageTakeOff, 0);
