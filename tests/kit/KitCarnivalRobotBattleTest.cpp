@@ -233,7 +233,9 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   EXPECT_EQ(CameraName(), "camera_vexmodamagea");
   EXPECT_FALSE(hero->controlEnabled);
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
-  EXPECT_EQ(CameraName(), "taddocam");
+  // The control room shows the villains' reaction, then the hero's camera comes back.
+  EXPECT_EQ(CameraName(), "camera_controlroom");
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 240)) << Where();
 
   const float eighth = 0.38268343f, cosEighth = 0.92387953f;
   FlyIntoTarget("target02", Vector3(0.5f, 0.0f, -0.5f), Quaternion(0.0f, eighth, 0.0f, cosEighth));
