@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "objects/CutsceneDriver.h"
 #include <string>
 
 #include "core/LevelManager.h"
@@ -25,7 +24,6 @@
 #include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
 #include "objects/CameraManager.h"
 #include "platform/GamePad.h"
-#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/RegionManager.h"
@@ -35,7 +33,7 @@
 namespace {
 
 constexpr std::uint16_t kRobotUseButton = 1u << TaddoMain::kPadAttack;
-constexpr char kPrelude[] = "VexmobotPreludeCutscene";
+constexpr char kRobotPrelude[] = "VexmobotPreludeCutscene";
 
 class KitCarnivalRobotBattle : public ::testing::Test {
  protected:
@@ -46,7 +44,7 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_NE(levels, nullptr);
     ASSERT_GE(levels->currentSlot, 0);
     // Seen before, so it may be skipped.
-    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kPrelude);
+    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kRobotPrelude);
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     ArriveFromTheRides();
@@ -97,15 +95,8 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     kit.Pad(0, state);
   }
 
-  void Tap(int key) {
-    kit.Key(key, true);
-    ASSERT_TRUE(kit.Step(1));
-    kit.Key(key, false);
-    ASSERT_TRUE(kit.Step(1));
-  }
-
   bool PreludeRunning() const {
-    TorvaSceneNode* node = kit.FindNode(kPrelude);
+    TorvaSceneNode* node = kit.FindNode(kRobotPrelude);
     return node != nullptr && node->IsAlive() && node->GetScript() != nullptr && node->GetScript()->IsAlive();
   }
 
@@ -123,7 +114,8 @@ class KitCarnivalRobotBattle : public ::testing::Test {
 
   std::string Where() const {
     const Vector3 at = hero->GetWorldPosition();
-    return FormatString("hero at %.2f %.2f %.2f top %s legs %d midriff %d head %d camera %s", at.x, at.y, at.z,
+    return FormatString("hero at %.2f %.2f %.2f health %d top %s legs %d midriff %d head %d camera %s", at.x, at.y,
+                        at.z, hero->health,
                         hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-", legs->state,
                         midriff->state, head->state, CameraName().c_str());
   }
@@ -170,11 +162,22 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     auto* block = Script<BumperBlockMain>("bumperblock01");
     ASSERT_NE(block, nullptr);
     if (block->state == BasicDoorMain::kStateOpen) return;
-    PlaceTheCar(Vector3(0.0f, 0.0f, -6.0f), Quaternion());
-    Press(0, 255);
     auto* post = Script<BumperSwitchMain>("bumperswitch01");
-    ASSERT_TRUE(kit.StepUntil([&] { return post->state != SwitchMain::kStateUp; }, 240)) << Where();
-    Press(0);
+    ASSERT_NE(post, nullptr);
+    // A car left resting against the post presses nothing: from a run-up, tried again if need be.
+    const float runUps[] = {-6.0f, -5.0f, -8.0f, -4.5f};
+    for (const float z : runUps) {
+      if (post->state != SwitchMain::kStateUp) break;
+      Press(0);
+      ASSERT_TRUE(kit.Step(5));
+      PlaceTheCar(Vector3(0.0f, 0.0f, z), Quaternion());
+      Press(0, 255);
+      kit.StepUntil([&] { return post->state != SwitchMain::kStateUp; }, 150);
+      Press(0);
+    }
+    ASSERT_NE(post->state, SwitchMain::kStateUp)
+        << Where() << " block " << block->state << " car radius " << kit.FindCritter("bumpercar")->GetRadius()
+        << " car state " << CarMain()->state;
     ASSERT_TRUE(kit.StepUntil([&] { return block->state == BasicDoorMain::kStateOpen; }, 240)) << Where();
   }
 
@@ -193,17 +196,16 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return board->state == BumperTargetMain::kStateStruck; }, 240)) << Where();
   }
 
-  // The prelude plays on arrival; at its end the robot is let loose.
+  // The prelude plays on arrival; skipped, the robot is let loose all the same.
   void SkipThePrelude() {
     ASSERT_TRUE(kit.StepUntil([&] { return PreludeRunning(); }, 600)) << Where();
     EXPECT_EQ(legs->state, VexmoBotLegsMain::kStateInactive);
     ASSERT_TRUE(kit.Step(30));
-    // The skip asked for on the pad; it ends at once or, when the skip is not taken, plays
-    // through.
+    // Skipped with the pad's A: it ends at once.
     Press(1u << 12);
     ASSERT_TRUE(kit.Step(2));
     Press(0);
-    ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 60 * 120)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return !PreludeRunning(); }, 10)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 300)) << Where();
   }
 
@@ -229,19 +231,128 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   FlyIntoTarget("target01", Vector3(4.0f, 0.0f, -2.0f), Quaternion());
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
   EXPECT_EQ(CameraName(), "camera_vexmodamagea");
+  EXPECT_FALSE(hero->controlEnabled);
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
+  EXPECT_EQ(CameraName(), "taddocam");
 
   const float eighth = 0.38268343f, cosEighth = 0.92387953f;
   FlyIntoTarget("target02", Vector3(0.5f, 0.0f, -0.5f), Quaternion(0.0f, eighth, 0.0f, cosEighth));
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
   EXPECT_EQ(CameraName(), "camera_vexmodamageb");
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
+  EXPECT_FALSE(RegionOn("assdoor"));
 
   FlyIntoTarget("target03", Vector3(7.5f, 0.0f, -0.5f), Quaternion(0.0f, -eighth, 0.0f, cosEighth));
   ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDestroyed; }, 240)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 60 * 10)) << Where();
+  EXPECT_EQ(CameraName(), "camera_legsdie");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDoorOpening; }, 600)) << Where();
+  EXPECT_EQ(CameraName(), "camera_vexmofootdoor");
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 600)) << Where();
   EXPECT_EQ(legs->hitCount, 3);
   EXPECT_TRUE(RegionOn("assdoor"));
+
+  // Through the foot door: the elevator takes him up and he comes out on top.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->fields.vehicle.empty(); }, 60 * 10)) << Where();
+  hero->SetWorldPosition(Vector3(0.0f, 0.05f, 21.0f));
+  hero->TouchRegions();
+  ASSERT_TRUE(kit.Step(5));
+  // He walks out of the door's region on the stick.
+  platform::GamePadState walk;
+  walk.thumbLY = 32000;
+  kit.Pad(0, walk);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_elevator"; }, 120))
+      << Where() << " on ground " << hero->onGround << " control " << hero->controlEnabled;
+  Press(0);
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->TestFlags(TorvaSceneNode::kFlagHidden); }, 60 * 10)) << Where();
+  EXPECT_NEAR(hero->GetWorldPosition().y, 9.5f, 0.6f) << Where();
+  EXPECT_NEAR(hero->GetWorldPosition().z, 26.0f, 0.6f) << Where();
+
+  // On the robot the arms swing; the fist flattens him.
+  ASSERT_TRUE(kit.StepUntil([&] { return midriff->state == VexmoBotMidriffMain::kStateAttacking; }, 120)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
+                                         hero->GetScript()->GetClassName() == "taddoflat"; }, 60 * 6))
+      << Where();
+  EXPECT_EQ(hero->health, 2) << "the fist costs him a point";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
+                                         hero->GetScript()->GetClassName() == "taddomain"; }, 60 * 8))
+      << Where();
+
+  // He walks off the robot's front edge: the head gets ready.
+  platform::GamePadState back;
+  back.thumbLY = -32000;
+  kit.Pad(0, back);
+  ASSERT_TRUE(kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateWaiting; }, 60 * 4)) << Where();
+  Press(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->GetWorldPosition().y < 1.0f; }, 60 * 4)) << Where();
+
+  // Onto the tent plane's pad and away: the head loads its missiles and attacks.
+  Critter* pad = kit.FindCritter("activator_tentplane");
+  ASSERT_NE(pad, nullptr);
+  hero->SetWorldPosition(pad->GetWorldPosition());
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "tentplane"; }, 240))
+      << Where() << " pad target " << hero->fields.activatorTarget;
+  for (int attempt = 0; attempt < 3 && head->state != VexmoBotHeadMain::kStateLoading; ++attempt) {
+    ASSERT_TRUE(kit.Step(30));
+    Press(kRobotUseButton);
+    ASSERT_TRUE(kit.Step(2));
+    Press(0);
+    kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateLoading; }, 30);
+  }
+  ASSERT_EQ(head->state, VexmoBotHeadMain::kStateLoading)
+      << Where() << " pad target " << hero->fields.activatorTarget << " on ground " << hero->onGround;
+  EXPECT_EQ(CameraName(), "camera_missleload");
+  ASSERT_TRUE(kit.StepUntil([&] { return head->state == VexmoBotHeadMain::kStateAttacking; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "tentplane"; }, 240)) << Where();
+
+  // In the air: the plane is held level in line with the head's mouth, far enough off that
+  // the missiles homing on it come along the line of fire; he fires at them and into the
+  // mouth while it gapes, until the head is beaten.
+  Critter* plane = kit.FindCritter("tentplane");
+  ASSERT_NE(plane, nullptr);
+  Critter* headNode = kit.FindCritter("vexmobothead");
+  ASSERT_NE(headNode, nullptr);
+  EXPECT_EQ(headNode->health, 3);
+  bool sawMissile = false;
+  bool sawDamage = false;
+  for (int frame = 0; frame < 60 * 120 && head->state != VexmoBotHeadMain::kStateDefeated; ++frame) {
+    plane->SetWorldPosition(Vector3(0.0f, 17.5f, -10.0f));
+    plane->SetRotation(Quaternion());
+    if (head->state == VexmoBotHeadMain::kStateDamaged) sawDamage = true;
+    Press(head->state == VexmoBotHeadMain::kStateAttacking ? kRobotUseButton : 0);
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    if (kit.FindCritter("clownmissile") != nullptr) sawMissile = true;
+    ASSERT_GT(hero->health, 0) << Where();
+  }
+  Press(0);
+  EXPECT_TRUE(sawMissile);
+  EXPECT_TRUE(sawDamage);
+  ASSERT_EQ(head->state, VexmoBotHeadMain::kStateDefeated) << Where() << " head health " << headNode->health;
+  EXPECT_EQ(headNode->health, 0);
+  EXPECT_TRUE(RegionOn("areaLoad_insideVexmobot"));
+}
+
+TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {
+  SkipThePrelude();
+  FlyIntoTarget("target01", Vector3(4.0f, 0.0f, -2.0f), Quaternion());
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->hitCount == 1; }, 240)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 600)) << Where();
+
+  // Back into the zone as from the rides: nothing of the battle was kept.
+  ArriveFromTheRides();
+  auto* board = Script<BumperTargetMain>("target01");
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->state, BumperTargetMain::kStateReady);
+  EXPECT_EQ(legs->hitCount, 0);
+  EXPECT_EQ(head->state, VexmoBotHeadMain::kStateInactive);
+  EXPECT_FALSE(head->missilesLoaded);
+  EXPECT_FALSE(RegionOn("assdoor"));
+  EXPECT_FALSE(RegionOn("areaLoad_insideVexmobot"));
+  // The legs start over, stomping again once the prelude has had its turn.
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateAttacking; }, 60 * 120)) << Where();
+  FlyIntoTarget("target01", Vector3(4.0f, 0.0f, -2.0f), Quaternion());
+  ASSERT_TRUE(kit.StepUntil([&] { return legs->state == VexmoBotLegsMain::kStateDamaged; }, 240)) << Where();
+  EXPECT_EQ(CameraName(), "camera_vexmodamagea") << "the first blow again";
 }
 
 }  // namespace

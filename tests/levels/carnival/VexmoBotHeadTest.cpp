@@ -16,13 +16,13 @@ namespace {
 
 using vexmobot_test::RobotDistance;
 
-const vexmobot_test::BoneList kHeadBones = {{"clownsilo01", {-2.0f, 3.0f, 0.0f}},
+const vexmobot_test::BoneList kRobotHeadBones = {{"clownsilo01", {-2.0f, 3.0f, 0.0f}},
                                             {"clownsilo02", {0.0f, 3.5f, 0.0f}},
                                             {"clownsilo03", {2.0f, 3.0f, 0.0f}},
                                             {"target", {0.0f, 1.0f, 1.5f}}};
 
 // The tent plane as far as the head sees it: told to board, it seats the hero.
-class SeatingPlane : public switch_test::RecordingTarget {
+class RobotSeatingPlane : public switch_test::RecordingTarget {
  public:
   using RecordingTarget::RecordingTarget;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override {
@@ -39,7 +39,7 @@ class VexmoBotHeadTest : public vexmobot_test::RobotFixture {
     RobotFixture::SetUp();
     midriff = MakePart<VexmoBotMidriffMain>("vexmobotmidriff", {}, {0.0f, 10.0f, 24.0f});
     controlRoom = Make<switch_test::RecordingTarget>("controlroom");
-    tentPlane = Make<SeatingPlane>("tentplane");
+    tentPlane = Make<RobotSeatingPlane>("tentplane");
     AddRegion("areaLoad_insideVexmobot");
     const std::unique_ptr<TextData> damage = TextData::CreateFromText(
         "[carnival]\n{\n\t[vexmobothead] { startHealth = 3; }\n\t[tentplane]\n\t{\n\t\t[bullet] { damage = 1; }\n"
@@ -49,7 +49,7 @@ class VexmoBotHeadTest : public vexmobot_test::RobotFixture {
     manager.LoadDamageTable(*damage, "carnival");
   }
 
-  VexmoBotHeadMain* MakeHead(const vexmobot_test::BoneList& bones = kHeadBones, const Quaternion& turn = Quaternion()) {
+  VexmoBotHeadMain* MakeHead(const vexmobot_test::BoneList& bones = kRobotHeadBones, const Quaternion& turn = Quaternion()) {
     head = MakePart<VexmoBotHeadMain>("vexmobothead", bones, {0.0f, 16.0f, 24.0f}, turn);
     HeadCritter()->health = 3;
     HeadCritter()->maxHealth = 3;
@@ -83,7 +83,7 @@ class VexmoBotHeadTest : public vexmobot_test::RobotFixture {
   VexmoBotHeadMain* head = nullptr;
   VexmoBotMidriffMain* midriff = nullptr;
   switch_test::RecordingTarget* controlRoom = nullptr;
-  SeatingPlane* tentPlane = nullptr;
+  RobotSeatingPlane* tentPlane = nullptr;
 };
 
 TEST_F(VexmoBotHeadTest, MissilesLeaveTheSilosInTurnWithTheirFireSoundsOnlyWhileTheHeroFlies) {
@@ -142,7 +142,7 @@ TEST_F(VexmoBotHeadTest, MissingBonesAreSkippedNoSiloNoLaunchNoTargetTheNodesPos
 }
 
 TEST_F(VexmoBotHeadTest, TheTargetPointIsTheBoneTurnedWithTheHeadAndOnlyAVector3IsWritten) {
-  MakeHead(kHeadBones, Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, 3.14159265f));
+  MakeHead(kRobotHeadBones, Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, 3.14159265f));
   head->HandleMessage(nullptr, VexmoBotHeadMain::kMessageZoneLoaded, 0);
   Vector3 target;
   head->HandleMessage(nullptr, VexmoBotHeadMain::kMessageTargetPoint, &target);

@@ -12,14 +12,14 @@ namespace {
 
 using vexmobot_test::RobotDistance;
 
-const vexmobot_test::BoneList kLegBones = {{"toeLeft", {-3.0f, 0.0f, 2.0f}},
+const vexmobot_test::BoneList kRobotLegBones = {{"toeLeft", {-3.0f, 0.0f, 2.0f}},
                                            {"toeRight", {3.0f, 0.0f, 2.0f}},
                                            {"taddo_butt_spawn", {0.0f, 10.0f, -2.0f}}};
 
 class VexmoBotLegsTest : public vexmobot_test::RobotFixture {
  protected:
   void MakeRobot(bool withParts) {
-    legs = MakePart<VexmoBotLegsMain>("vexmobotlegs", kLegBones, {0.0f, 0.0f, 24.0f});
+    legs = MakePart<VexmoBotLegsMain>("vexmobotlegs", kRobotLegBones, {0.0f, 0.0f, 24.0f});
     if (withParts) {
       midriff = MakePart<VexmoBotMidriffMain>("vexmobotmidriff", {}, {0.0f, 10.0f, 24.0f});
       head = MakePart<VexmoBotHeadMain>("vexmobothead", {}, {0.0f, 16.0f, 24.0f});
@@ -210,7 +210,9 @@ TEST_F(VexmoBotLegsTest, OnlyAToeComingDownFlattensTheHeroOrHitsHisCar) {
       EXPECT_EQ(HeroTop(), "") << "the hero's own script stays on top";
       EXPECT_EQ(hero->health, 3);
       EXPECT_FALSE(Logged("vexmobotlegs > taddo 0"));
-      if (car != nullptr) EXPECT_TRUE(car->log.empty());
+      if (car != nullptr) {
+        EXPECT_TRUE(car->log.empty());
+      }
     } else if (c.riding) {
       EXPECT_EQ(car->log, std::vector<std::string>{"vexmobotlegs 0"});
       EXPECT_EQ(hero->health, 3);
@@ -245,7 +247,7 @@ TEST_F(VexmoBotLegsTest, TheCollisionReportTakesTheSameWayAsBeingCollidedWith) {
 
 TEST_F(VexmoBotLegsTest, TheElevatorHidesTheHeroAndBringsHimOutAtTheButtBoneOnTopOfTheRobot) {
   // The legs face -z: turned half round.
-  legs = MakePart<VexmoBotLegsMain>("vexmobotlegs", kLegBones, {0.0f, 0.0f, 24.0f},
+  legs = MakePart<VexmoBotLegsMain>("vexmobotlegs", kRobotLegBones, {0.0f, 0.0f, 24.0f},
                                     Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f}, 3.14159265f));
   AddRegion("assdoor");
   hero->SetPosition({0.0f, 0.0f, 20.0f});

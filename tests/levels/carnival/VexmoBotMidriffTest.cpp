@@ -11,14 +11,14 @@
 namespace {
 
 // The hand swings 4 above the midriff's origin.
-const Vector3 kMidriffAt{0.0f, 10.0f, 24.0f};
-const Vector3 kHand{1.0f, 14.0f, 24.0f};
+const Vector3 kRobotMidriffAt{0.0f, 10.0f, 24.0f};
+const Vector3 kRobotHand{1.0f, 14.0f, 24.0f};
 
 class VexmoBotMidriffTest : public vexmobot_test::RobotFixture {
  protected:
   void SetUp() override {
     RobotFixture::SetUp();
-    midriff = MakePart<VexmoBotMidriffMain>("vexmobotmidriff", {{"handRight", {1.0f, 4.0f, 0.0f}}}, kMidriffAt);
+    midriff = MakePart<VexmoBotMidriffMain>("vexmobotmidriff", {{"handRight", {1.0f, 4.0f, 0.0f}}}, kRobotMidriffAt);
     head = Make<switch_test::RecordingTarget>("vexmobothead");
   }
   int32_t HandBone() const {
@@ -57,7 +57,7 @@ TEST_F(VexmoBotMidriffTest, ASmackFlattensOnlyAHeroUpToFiveBelowTheHandAndWithin
     hero->SetVehicleName(c.riding ? "tentplane" : "");
     if (c.riding && manager.FindCritter("tentplane") == nullptr) Make<switch_test::RecordingTarget>("tentplane");
     hero->hitTimer = c.hitTimer;
-    hero->SetPosition(kHand + c.offset);
+    hero->SetPosition(kRobotHand + c.offset);
     heroCamera->shakeMagnitude = 0.0f;
     log.clear();
     midriff->OnAnimationEvent("trigger_smack", 1.0f, 0.0f, HandBone());
@@ -88,7 +88,9 @@ TEST_F(VexmoBotMidriffTest, EverySmackIsHeardWithTheNextOfFourImpactSounds) {
   for (size_t i = 0; i < heard.size(); ++i) {
     EXPECT_NE(std::find(four.begin(), four.end(), heard[i]), four.end()) << heard[i];
     // The one just heard goes to the back of the bag.
-    if (i > 0) EXPECT_NE(heard[i], heard[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_NE(heard[i], heard[i - 1]) << i;
+    }
   }
 }
 
