@@ -280,7 +280,7 @@ TEST_F(CollideModel, APlatformChangedInsideABatchIsMetAsItIsNow) {
 TEST_F(CollideModel, AStillCapsuleInsideABatchFindsWhatItFindsOutside) {
   struct Case {
     const char* what;
-    Vector3 previousPosition;  // the lift now stands at (0, 1, 0)
+    Vector3 previousPosition;  // from where the lift stands now, 1 up
     bool platform;
     bool hit;
     float fraction;
@@ -292,26 +292,26 @@ TEST_F(CollideModel, AStillCapsuleInsideABatchFindsWhatItFindsOutside) {
       {"rose, not a platform", {0, 0, 0}, false, false, 1.0f},
   };
   const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  // Each run stands apart from the others, which stay until the scene goes.
+  float x = 0.0f;
   for (const Case& c : cases) {
     for (const bool batched : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (batched ? " in a batch" : ""));
-      BoneTreeNode* lift = AddModel("lift", {0, 1, 0}, &floor);
-      lift->previousPosition = c.previousPosition;
+      x += 10.0f;
+      BoneTreeNode* lift = AddModel("lift", {x, 1, 0}, &floor);
+      lift->previousPosition = c.previousPosition + Vector3(x, 0, 0);
       lift->movingPlatform = c.platform;
-      auto* hero = Add(new collide_test::TestCylinder(), "hero", {0, 0.8f, 0});
+      auto* hero = Add(new collide_test::TestCylinder(), "hero", {x, 0.8f, 0});
       Listen(lift, "lift");
       log.clear();
       std::optional<CollisionQueryBatch> batch;
       if (batched) batch.emplace();
       RefHandle<CollisionHit> hit;
-      CollideCapsule(hit, {0, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0);
+      CollideCapsule(hit, {x, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0);
       EXPECT_EQ(hit->IsHit(), c.hit);
       EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
       EXPECT_EQ(hit->node, c.hit ? lift : nullptr);
       EXPECT_EQ(log, c.hit ? collide_test::Log{"lift:collided-by 0 hero"} : collide_test::Log{});
-      batch.reset();
-      hero->DeleteNow();
-      lift->DeleteNow();
     }
   }
 }
