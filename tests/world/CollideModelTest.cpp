@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "CollideTestSupport.h"
 
@@ -269,6 +271,47 @@ TEST_F(CollideModel, APlatformChangedInsideABatchIsMetAsItIsNow) {
       ExpectNear(hit->displacement, c.displacement);
       EXPECT_NEAR(hit->plane.w, c.planeD, 1e-5f);
       model->Destroy();
+    }
+  }
+}
+
+// A still capsule inside a batch asks the platforms once for both of its spheres; what it
+// finds, and who hears of it, must be what the two sweeps find outside a batch.
+TEST_F(CollideModel, AStillCapsuleInsideABatchFindsWhatItFindsOutside) {
+  struct Case {
+    const char* what;
+    Vector3 previousPosition;  // from where the lift stands now, 1 up
+    bool platform;
+    bool hit;
+    float fraction;
+  };
+  const Case cases[] = {
+      {"rose into the lower sphere", {0, 0, 0}, true, true, 0.8f},
+      {"sank away from it", {0, 2, 0}, true, false, 1.0f},
+      {"stood still", {0, 1, 0}, true, false, 1.0f},
+      {"rose, not a platform", {0, 0, 0}, false, false, 1.0f},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  // Each run stands apart from the others, which stay until the scene goes.
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    for (const bool batched : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (batched ? " in a batch" : ""));
+      x += 10.0f;
+      BoneTreeNode* lift = AddModel("lift", {x, 1, 0}, &floor);
+      lift->previousPosition = c.previousPosition + Vector3(x, 0, 0);
+      lift->movingPlatform = c.platform;
+      auto* hero = Add(new collide_test::TestCylinder(), "hero", {x, 0.8f, 0});
+      Listen(lift, "lift");
+      log.clear();
+      std::optional<CollisionQueryBatch> batch;
+      if (batched) batch.emplace();
+      RefHandle<CollisionHit> hit;
+      CollideCapsule(hit, {x, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0);
+      EXPECT_EQ(hit->IsHit(), c.hit);
+      EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
+      EXPECT_EQ(hit->node, c.hit ? lift : nullptr);
+      EXPECT_EQ(log, c.hit ? collide_test::Log{"lift:collided-by 0 hero"} : collide_test::Log{});
     }
   }
 }
