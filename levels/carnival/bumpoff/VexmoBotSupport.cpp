@@ -5,7 +5,6 @@
 #include "scene/TorvaEngine.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
-#include "objects/CritterManagerInterface.h"
 #include "objects/GameCam.h"
 #include "player/Taddo.h"
 #include "player/TaddoCutScene.h"
@@ -18,28 +17,9 @@
 
 namespace vexmobot {
 
-Taddo* Hero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
-
 Critter* HeroVehicle(const Taddo* hero) {
   if (hero == nullptr || hero->fields.vehicle.empty()) return nullptr;
   return hero->GetVehicle();
-}
-
-Critter* FindNamed(const std::string& name) {
-  if (name.empty()) return nullptr;
-  return GetCritterManagerInterface().FindCritter(name);
-}
-
-TorvaScript* TopScriptOf(const std::string& name) {
-  Critter* critter = FindNamed(name);
-  return critter != nullptr ? critter->GetScript() : nullptr;
-}
-
-bool SendToNamed(const std::string& name, TorvaScript* sender, int32_t number, MessageArgument argument) {
-  TorvaScript* script = TopScriptOf(name);
-  if (script == nullptr) return false;
-  TorvaScript::Deliver(*script, sender, number, argument);
-  return true;
 }
 
 AssetHandle<AnimationClip> Clip(const std::string& name) { return FindHeroClip(name); }
@@ -53,15 +33,6 @@ bool Blend(TorvaSceneNode* node, const AssetHandle<AnimationClip>& clip, float s
 
 bool BlendNamed(const std::string& critter, const std::string& clip, float seconds, bool loop) {
   return Blend(FindNamed(critter), Clip(clip), seconds, loop);
-}
-
-bool Play(TorvaSceneNode* node, const std::string& clip, bool loop) {
-  auto* model = dynamic_cast<GatorNode*>(node);
-  if (model == nullptr) return false;
-  const AssetHandle<AnimationClip> handle = Clip(clip);
-  if (!handle) return false;
-  model->SetAnimation(handle, loop, false);
-  return true;
 }
 
 int32_t FindBone(const GatorNode* node, const std::string& name) {

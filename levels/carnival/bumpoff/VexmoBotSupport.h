@@ -11,6 +11,7 @@
 #include "foundation/AssetCache.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
+#include "levels/carnival/insidevexmobot/InsideVexmobotSupport.h"
 #include "scene/MessageArgument.h"
 
 class AnimationClip;
@@ -25,23 +26,23 @@ namespace vexmobot {
 // A stomp or smack this close to the camera's subject shakes it.
 constexpr float kShakeRange = 12.0f;
 
-// The hero's node, or null.
-Taddo* Hero();
+// The hero, named critters and their top scripts: the inside of the robot finds them the same way.
+using insidevexmobot::Hero;
+using insidevexmobot::SendToNamed;
+using insidevexmobot::TopScriptOf;
+// The critter of that name (any case), or null.
+inline Critter* FindNamed(const std::string& name) { return insidevexmobot::FindNamedCritter(name); }
 // The vehicle the hero rides, or null on foot.
 Critter* HeroVehicle(const Taddo* hero);
-// The critter of that name (any case), or null.
-Critter* FindNamed(const std::string& name);
-// The top script of the named critter, or null.
-TorvaScript* TopScriptOf(const std::string& name);
-// HandleMessage on the named critter's top script; false when there is none.
-bool SendToNamed(const std::string& name, TorvaScript* sender, int32_t number, MessageArgument argument);
 // The clip from the animation cache; null when it is missing.
 AssetHandle<AnimationClip> Clip(const std::string& name);
 // Blends the named critter (or the node) to the clip when both exist.
 bool BlendNamed(const std::string& critter, const std::string& clip, float seconds, bool loop);
 bool Blend(TorvaSceneNode* node, const AssetHandle<AnimationClip>& clip, float seconds, bool loop);
 // Plays the clip once or looping from its start; false when node or clip is missing.
-bool Play(TorvaSceneNode* node, const std::string& clip, bool loop);
+inline bool Play(TorvaSceneNode* node, const std::string& clip, bool loop) {
+  return insidevexmobot::PlayClip(node, clip, loop);
+}
 // The model's bone by name; -1 for a node without a model or a missing bone.
 int32_t FindBone(const GatorNode* node, const std::string& name);
 // The bone's model-space point turned by the node's world rotation plus the node's
