@@ -1,0 +1,176 @@
+// The models of the bump-off arena as the program draws them: the zone loaded through the kit
+// with our data on the OpenGL device offscreen, seen through cameras of the test and read back
+// from the scene target. The bumper car's red tub and the robot's tin plating read back as
+// their textures scaled by the light the zone's sun and ambient give the face seen, on the
+// face turned towards the sun and on the one turned away from it. Skipped where no GL 4.5
+// context can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/GameKit.h"
+#include "kit/KitGlSupport.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "objects/GameCam.h"
+#include "platform/FileTestFolder.h"
+#include "platform/OffscreenGl.h"
+#include "render/RenderGlTestSupport.h"
+#include "render/device/RenderTarget.h"
+#include "render/device/TorvaRenderer.h"
+#include "render/lights/LightNode.h"
+#include "render/world/ZoneNode.h"
+#include "scene/InputManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+struct ArenaRgb {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+};
+
+class KitCarnivalArenaLightGl : public ::testing::Test {
+ protected:
+  void TearDown() override { kit_.Shutdown(); }
+
+  // The arena loaded in a small window; false (the test skips) where no GL 4.5 device can
+  // be made.
+  bool Start() {
+    bool started = false;
+    renderer_ = StartOnScreen(kit_, InWindow(folder_, 320, 180), started);
+    if (!started && renderer_ == nullptr) return false;
+    EXPECT_TRUE(started) << kit_.Error();
+    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+    EXPECT_TRUE(kit_.LoadLevel("carnival", "bumpercarbumpoff")) << kit_.Error();
+    EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
+    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    return started && renderer_ != nullptr;
+  }
+
+  // The middle of a frame drawn through a camera at `eye` looking at `at`, with no game time
+  // passing: the median of a 5 x 5 patch, so a texture's odd line or speck does not decide it.
+  ArenaRgb Looked(const Vector3& eye, const Vector3& at) {
+    auto camera = std::make_unique<GameCam>();
+    camera->SetPosition(eye);
+    camera->SetRotationFromDirection(at - eye);
+    camera->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /
+                           static_cast<float>(renderer_->GetSceneHeight()));
+    const std::string name = "arenalightcam" + std::to_string(++shots_);
+    EXPECT_TRUE(GetCameraManager()->AddCamera(name, camera.get()));
+    camera.release();
+    GetCameraManager()->SetCurrentCamera(name, 0.0f);
+    InputManager* input = TorvaEngine::Instance()->GetInputManager();
+    const float scale = input->timeScale;
+    input->timeScale = 0.0f;
+    EXPECT_TRUE(kit_.Step(2));
+    input->timeScale = scale;
+    const GlImage image = ReadSceneTarget(*renderer_);
+    if (image.width < 5 || image.height < 5) return {};
+    std::array<std::vector<float>, 3> channels;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const GlPixel p = image.At(image.width / 2 + dx, image.height / 2 + dy);
+        channels[0].push_back(p.r);
+        channels[1].push_back(p.g);
+        channels[2].push_back(p.b);
+      }
+    }
+    for (std::vector<float>& c : channels) std::nth_element(c.begin(), c.begin() + 12, c.end());
+    return {channels[0][12], channels[1][12], channels[2][12]};
+  }
+
+  // One of the arena world's own lights, by name.
+  static const LightNode* WorldLight(const std::string& name) {
+    for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
+      auto* zone = dynamic_cast<ZoneNode*>(node);
+      if (zone == nullptr || zone->GetWorld() == nullptr) continue;
+      for (const auto& light : zone->GetWorld()->GetLights()) {
+        if (light->GetName() == name) return light.get();
+      }
+    }
+    return nullptr;
+  }
+
+  // What a face with world normal `normal` and texel `texel` reads: the texel scaled by the
+  // ambient plus the sun by the cosine of its angle to the face (none from behind).
+  static ArenaRgb Expected(const ArenaRgb& texel, const Vector3& normal, const LightNode& sun,
+                           const LightNode& ambient) {
+    const Vector3 toSun = sun.direction * -1.0f;
+    const float facing = std::max(0.0f, normal.Dot(toSun) / std::sqrt(toSun.LengthSquared()));
+    const Vector3 light = ambient.colour + sun.colour * facing;
+    return {std::min(255.0f, texel.r * light.x), std::min(255.0f, texel.g * light.y),
+            std::min(255.0f, texel.b * light.z)};
+  }
+
+  // A face of a model of `critter`: its centre and outward normal in the model's own space.
+  // The camera stands `distance` out along the normal and looks at the centre.
+  void ExpectFace(const char* what, Critter& critter, const Vector3& centre, const Vector3& normal, float distance,
+                  const ArenaRgb& texel, float texelSpread) {
+    const Quaternion rotation = critter.GetWorldRotation();
+    const Vector3 at = critter.GetWorldPosition() + rotation.Rotate(centre);
+    const Vector3 worldNormal = rotation.Rotate(normal);
+    const ArenaRgb seen = Looked(at + worldNormal * distance, at);
+    const LightNode* sun = WorldLight("Sun");
+    const LightNode* ambient = WorldLight("Ambient");
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(ambient, nullptr);
+    const ArenaRgb expected = Expected(texel, worldNormal, *sun, *ambient);
+    // The rasterizer's rounding and filtering, and the texture's own spread scaled by the light.
+    const float lightScale = expected.g / std::max(1.0f, texel.g);
+    const auto tolerance = [&](float e) { return 4.0f + e * 0.05f + texelSpread * lightScale; };
+    SCOPED_TRACE(std::string(what) + ": read " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
+                 std::to_string(seen.b) + ", expected " + std::to_string(expected.r) + "," +
+                 std::to_string(expected.g) + "," + std::to_string(expected.b));
+    EXPECT_NEAR(seen.r, expected.r, tolerance(expected.r));
+    EXPECT_NEAR(seen.g, expected.g, tolerance(expected.g));
+    EXPECT_NEAR(seen.b, expected.b, tolerance(expected.b));
+  }
+
+  FileTestFolder folder_;
+  GameKit kit_;
+  TorvaRenderer* renderer_ = nullptr;
+  int shots_ = 0;
+  OffscreenGl gl_;
+};
+
+TEST_F(KitCarnivalArenaLightGl, TheCarsTubAndTheRobotsPlatingReadBackInTheirColoursUnderTheTentsLight) {
+  if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+  const LightNode* sun = WorldLight("Sun");
+  const LightNode* ambient = WorldLight("Ambient");
+  ASSERT_NE(sun, nullptr);
+  ASSERT_NE(ambient, nullptr);
+  ASSERT_EQ(sun->type, LightDefinition::kTypeDirectional);
+  ASSERT_EQ(ambient->type, LightDefinition::kTypeAmbient);
+  // The ambient alone keeps a face the sun misses from black.
+  EXPECT_GT(ambient->colour.x + ambient->colour.y + ambient->colour.z, 0.6f);
+
+  // The tub (data-src/levels/carnival/models/bumperCar_base.model.tdf): a box 0.12..0.4 high,
+  // 0.45 either side of the car's middle along its length, painted bumperCar_paint (192, 40,
+  // 40). Its front faces away from the sun, its back towards it.
+  Critter* car = kit_.FindCritter("bumpercar");
+  ASSERT_NE(car, nullptr);
+  const ArenaRgb paint{192.0f, 40.0f, 40.0f};
+  ExpectFace("the tub's front", *car, Vector3{0.0f, 0.26f, 0.45f}, Vector3{0.0f, 0.0f, 1.0f}, 2.0f, paint, 0.0f);
+  ExpectFace("the tub's back", *car, Vector3{0.0f, 0.26f, -0.45f}, Vector3{0.0f, 0.0f, -1.0f}, 2.0f, paint, 0.0f);
+
+  // The robot's left foot (vexmoBotLegs_base.model.tdf): a box x -4.2..-1.8, y 0..1.2,
+  // z -2..2.5 of its legs, plated vexmoBot_plate (120, 128, 140, specks of up to 8).
+  Critter* legs = kit_.FindCritter("vexmobotlegs");
+  ASSERT_NE(legs, nullptr);
+  const ArenaRgb plate{120.0f, 128.0f, 140.0f};
+  ExpectFace("the foot's toe", *legs, Vector3{-3.0f, 0.6f, 2.5f}, Vector3{0.0f, 0.0f, 1.0f}, 3.0f, plate, 8.0f);
+  ExpectFace("the foot's heel", *legs, Vector3{-3.0f, 0.6f, -2.0f}, Vector3{0.0f, 0.0f, -1.0f}, 3.0f, plate, 8.0f);
+}
+
+}  // namespace
