@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -225,11 +226,15 @@ void Critter::SetDataNames(std::string_view blockName, std::string_view instance
 }
 
 void Critter::TurnDuringMove(const Vector3& facing) {
+  const Quaternion turned = Quaternion::FromDirection(facing);
+  // A platform that does not turn gives back the rotation the node has: nothing moves,
+  // and the node's placement stays valid.
+  if (std::memcmp(&turned, GetRotation(), sizeof(Quaternion)) == 0) return;
   // The turn moves this node and what hangs below it; the queries never sweep the mover,
   // so only a node below it can make what they read of the others stale.
   std::optional<CollisionQueryBatch::Pause> pause;
   if (!GetChildren().empty()) pause.emplace();
-  SetRotationFromDirection(facing);
+  SetRotation(turned);
 }
 
 MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
@@ -267,10 +272,12 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   for (int pass = 0; pass < 2; ++pass) {
     bool platformMoved = false;
     Vector3 allowed;
-    RefHandle<CollisionHit> hit1 = MakeEmptyHit();
+    RefHandle<CollisionHit> hit1;
     if ((flags & kMoveVerticalOnly) == 0) {
       CollideCapsule(hit1, base, liftedHeight, radius, motion, this, queryFlags);
       allowed = motion * hit1->fraction;
+    } else {
+      hit1 = MakeEmptyHit();
     }
     if (hit1->IsHit() && (pass == 0 || !hit1->moving)) {
       result.obstacle = hit1;

@@ -221,6 +221,39 @@ TEST_F(CritterMove, ATurningPlatformCarriesAndTurnsItsRider) {
   EXPECT_NEAR(facing.z, std::cos(0.5f), 1e-3f);
 }
 
+// Riding a platform turns the rider onto the shortest arc to its turned facing, even when
+// the platform did not turn: a facing kept keeps a rotation that already is that arc, and
+// a roll about the facing goes.
+TEST_F(CritterMove, ARiderOfAPlatformThatDoesNotTurnKeepsOnlyAShortestArcRotation) {
+  const CollisionBsp deck = collide_test::MakeFloor(0.0f, 3.0f, 1);
+  struct Case {
+    const char* what;
+    Quaternion rotation;
+    Quaternion after;
+  };
+  const Quaternion yaw = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 0.7f);
+  const Case cases[] = {
+      {"unturned", Quaternion(), Quaternion()},
+      {"turned about the vertical", yaw, yaw},
+      {"rolled about its facing", Quaternion::FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.5f), Quaternion()},
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x += 20.0f;
+    collide_test::BoneTreeNode* slider = AddModel("slider", Vector3(x, 0.0f, 0.0f), &deck);
+    slider->movingPlatform = true;
+    slider->previousPosition = Vector3(x - 0.1f, 0.0f, 0.0f);
+    critter->SetPosition(Vector3(x, 0.0f, 0.0f));
+    critter->SetRotation(c.rotation);
+    critter->velocity = Vector3();
+    critter->MoveWithCollision(10.0f, 0);
+    EXPECT_TRUE(critter->onPlatform);
+    EXPECT_NEAR(critter->GetWorldPosition().x, x + 0.1f, 1e-4f) << "carried";
+    EXPECT_NEAR(std::fabs(critter->GetRotation()->Dot(c.after)), 1.0f, 1e-5f);
+  }
+}
+
 TEST_F(CritterMove, AScriptThatPlacesTheNodeOrSetsTheVelocityInOnCollisionKeepsIt) {
   BspBuilder builder;
   collide_test::AddWall(builder, 1.0f, -10.0f, 10.0f, 1);

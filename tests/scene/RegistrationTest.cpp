@@ -47,6 +47,37 @@ class RegistrationProbeNode : public TorvaSceneNode {
 };
 TORVA_REGISTER_NODE_TYPE(RegistrationProbeNode);
 
+// Which registered classes a collision query tells of contacts: a class that keeps the
+// base class's empty OnCollidedBy needs no telling.
+class QuietProbeMain : public TorvaScript {
+ public:
+  explicit QuietProbeMain(TorvaSceneNode* node) : TorvaScript(node) {}
+  void OnCollision(int32_t, TorvaSceneNode*, CollisionHit*) override {}
+};
+TORVA_REGISTER_SCRIPT(QuietProbeMain);
+class HearingProbeMain : public TorvaScript {
+ public:
+  explicit HearingProbeMain(TorvaSceneNode* node) : TorvaScript(node) {}
+  void OnCollidedBy(int32_t, TorvaSceneNode*, CollisionHit*) override {}
+};
+TORVA_REGISTER_SCRIPT(HearingProbeMain);
+// Hears through the class it comes from.
+class HearingChildProbeMain : public HearingProbeMain {
+ public:
+  explicit HearingChildProbeMain(TorvaSceneNode* node) : HearingProbeMain(node) {}
+};
+TORVA_REGISTER_SCRIPT(HearingChildProbeMain);
+// Keeps the base handler but was never registered: nothing vouches for it.
+class UnregisteredQuietProbe : public TorvaScript {
+ public:
+  explicit UnregisteredQuietProbe(TorvaSceneNode* node) : TorvaScript(node) {}
+};
+// A registered quiet class's subclass that is not registered itself.
+class QuietChildProbe : public QuietProbeMain {
+ public:
+  explicit QuietChildProbe(TorvaSceneNode* node) : QuietProbeMain(node) {}
+};
+
 // Two classes registered under one name: the later registration holds.
 class FirstReplaced : public TorvaScript {
  public:
@@ -127,6 +158,33 @@ TEST(Registration, ALaterRegistrationReplacesTheEarlierOne) {
   TorvaSceneNode node(TorvaSceneNode::kKindPlain);
   std::unique_ptr<TorvaScript> script(manager.CreateScript("replacedprobemain", &node));
   EXPECT_NE(dynamic_cast<SecondReplaced*>(script.get()), nullptr);
+}
+
+TEST(Registration, OnlyClassesKnownToKeepTheEmptyCollidedByHandlerGoUntold) {
+  static_assert(KeepsBaseCollidedBy<QuietProbeMain>());
+  static_assert(!KeepsBaseCollidedBy<HearingProbeMain>());
+  static_assert(!KeepsBaseCollidedBy<HearingChildProbeMain>());
+  TorvaSceneNode node(TorvaSceneNode::kKindPlain);
+  struct Case {
+    const char* what;
+    std::unique_ptr<TorvaScript> script;
+    bool listens;
+  };
+  Case cases[] = {
+      {"registered, keeps the base", std::make_unique<QuietProbeMain>(&node), false},
+      {"registered, own handler", std::make_unique<HearingProbeMain>(&node), true},
+      {"registered, inherits a handler", std::make_unique<HearingChildProbeMain>(&node), true},
+      {"keeps the base, not registered", std::make_unique<UnregisteredQuietProbe>(&node), true},
+      {"subclass of a quiet class, not registered", std::make_unique<QuietChildProbe>(&node), true},
+      {"made by name", std::unique_ptr<TorvaScript>(ScriptManager::Instance().CreateScript("quietprobemain", &node)),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.script, nullptr);
+    EXPECT_EQ(c.script->ListensToCollidedBy(), c.listens);
+    EXPECT_EQ(c.script->ListensToCollidedBy(), c.listens) << "asked again";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -312,6 +313,131 @@ TEST_F(CollideModel, AStillCapsuleInsideABatchFindsWhatItFindsOutside) {
       EXPECT_NEAR(hit->fraction, c.fraction, 1e-5f);
       EXPECT_EQ(hit->node, c.hit ? lift : nullptr);
       EXPECT_EQ(log, c.hit ? collide_test::Log{"lift:collided-by 0 hero"} : collide_test::Log{});
+    }
+  }
+}
+
+// The queries skip a bone tree whose every plane the sweep stays in front of; what they
+// find must be what the tree itself finds for the sweep in its own space. Random sweeps
+// near a sliding, turning floor far from the origin, most of them within a few of its
+// radius of the floor's plane, in each platform mode and without one.
+TEST_F(CollideModel, SweepsNearAFloorsPlaneFindWhatItsTreeFinds) {
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  ASSERT_EQ(floor.GetNodePlanes().size(), 1u);
+  BoneTreeNode* deck = AddModel("deck", {40, 3, -25}, &floor);
+  const Quaternion now = Quaternion::FromAxisAngle({0.3f, 1, 0.1f}, 0.7f);
+  deck->SetRotation(now);
+  deck->previousRotation = Quaternion::FromAxisAngle({0.3f, 1, 0.1f}, 0.68f);
+  deck->previousPosition = {39.97f, 3.01f, -25.02f};
+  deck->poses = {Matrix4::FromTranslation({0, 0.25f, 0})};
+  deck->previousPoses = {Matrix4::FromTranslation({0, 0.2f, 0})};
+
+  // The bone's placements as the queries work them out.
+  const auto placement = [](const Quaternion& rotation, const Vector3& position, const Matrix4& pose) {
+    Matrix4 node = Matrix4::FromQuaternion(rotation);
+    node.m[3][0] = position.x;
+    node.m[3][1] = position.y;
+    node.m[3][2] = position.z;
+    Matrix4 bone;
+    Matrix4::Multiply(pose, node, bone);
+    return bone;
+  };
+  const Matrix4 mc = placement(now, deck->TorvaSceneNode::GetWorldPosition(), deck->poses[0]);
+  const Matrix4 mp = placement(deck->previousRotation, deck->previousPosition, deck->previousPoses[0]);
+  Matrix4 mcInverse = mc;
+  mcInverse.InvertRigid();
+  Matrix4 mpInverse = mp;
+  mpInverse.InvertRigid();
+
+  struct Mode {
+    const char* what;
+    bool platform;
+    uint32_t flags;
+  };
+  const Mode modes[] = {
+      {"plain model", false, 0},
+      {"platform, end now", true, kCollideMovingPlatforms},
+      {"platform, both ends before", true, kCollideMovingPlatforms | kCollidePreviousEnd},
+      {"platform swept as a plain model", true, 0},
+  };
+  uint32_t seed = 777;
+  const auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    deck->movingPlatform = mode.platform;
+    const bool platform = mode.platform && (mode.flags & kCollideMovingPlatforms) != 0;
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const float radius = i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 0.05f : (i % 4 == 2 ? 0.2f : 0.5f));
+      // Start and end in the bone's space: over the floor, from just under its plane to a
+      // little past the reach the traces allow.
+      const Vector3 localA(next(-1.3f, 1.3f), radius + next(-0.08f, 0.1f), next(-1.3f, 1.3f));
+      const Vector3 localB = localA + Vector3(next(-0.3f, 0.3f), next(-0.1f, 0.05f), next(-0.3f, 0.3f));
+      const Vector3 a = (platform ? mp : mc).TransformPoint(localA);
+      const Vector3 b = mc.TransformPoint(localB);
+      const Vector3 treeA = (platform ? mpInverse : mcInverse).TransformPoint(a);
+      const bool endBefore = platform && (mode.flags & kCollidePreviousEnd) != 0;
+      const Vector3 treeB = (endBefore ? mpInverse : mcInverse).TransformPoint(b);
+      const bool same = std::memcmp(&treeA, &treeB, sizeof(Vector3)) == 0;
+      RefHandle<CollisionHit> expected = MakeEmptyHit();
+      if (!same && floor.SweepMayMeet(treeA, treeB, radius)) {
+        expected = radius == 0.0f ? floor.TraceSegment(treeA, treeB, 0x4000)
+                                  : floor.TraceSphere(treeA, treeB, radius, 0x4000);
+      }
+      RefHandle<CollisionHit> hit;
+      Collide(hit, a, b, radius, nullptr, mode.flags);
+      // A contact at the very end is no nearer than the nothing-hit the query starts from.
+      const bool expectHit = expected->IsHit() && expected->fraction < 1.0f;
+      hits += expectHit ? 1 : 0;
+      ASSERT_EQ(hit->IsHit(), expectHit) << "sweep " << i << ", radius " << radius;
+      if (expectHit) {
+        ASSERT_EQ(hit->fraction, expected->fraction) << "sweep " << i;
+      }
+    }
+    EXPECT_GT(hits, 100);
+  }
+}
+
+// The two spheres of a still capsule are asked of the platforms together, but a script
+// told of the lower sphere's contact may move a platform before the upper sphere is
+// swept, as it would between two separate sweeps: here it brings a roof down onto it.
+TEST_F(CollideModel, AStillCapsulesUpperSphereMeetsWhatTheLowerContactsScriptMoved) {
+  BspBuilder builder;
+  // A ceiling: solid from below.
+  collision_test::AddQuad(builder, {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
+  const CollisionBsp ceiling = collision_test::LoadTree(builder);
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  float x = 0.0f;
+  for (const bool moves : {false, true}) {
+    for (const bool batched : {false, true}) {
+      SCOPED_TRACE(std::string(moves ? "the roof comes down" : "the roof stays") + (batched ? " in a batch" : ""));
+      x += 10.0f;
+      // The lift rose 1 into the lower sphere (centre 1.3, radius 0.5): a contact at 0.8.
+      BoneTreeNode* lift = AddModel("lift", {x, 1, 0}, &floor);
+      lift->previousPosition = {x, 0, 0};
+      lift->movingPlatform = true;
+      // The roof's underside is 0.2 above the upper sphere (centre 2.3); had it come down
+      // from 1 higher, it would meet the sphere at 0.7.
+      BoneTreeNode* roof = AddModel("roof", {x, 3.0f, 0}, &ceiling);
+      roof->movingPlatform = true;
+      auto* hero = Add(new collide_test::TestCylinder(), "hero", {x, 0.8f, 0});
+      collide_test::ContactScript* script = Listen(lift, "lift");
+      script->hook = [&] {
+        if (moves) {
+          roof->SetPosition({x, 2.5f, 0});
+          roof->previousPosition = {x, 3.5f, 0};
+        }
+        script->hook = nullptr;
+      };
+      std::optional<CollisionQueryBatch> batch;
+      if (batched) batch.emplace();
+      RefHandle<CollisionHit> hit;
+      CollideCapsule(hit, {x, 0.8f, 0}, 2.0f, 0.5f, {0, 0, 0}, hero, 0);
+      EXPECT_EQ(hit->node, moves ? roof : lift);
+      EXPECT_NEAR(hit->fraction, moves ? 0.7f : 0.8f, 1e-5f);
     }
   }
 }

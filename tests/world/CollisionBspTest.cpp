@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CollisionTestHelpers.h"
+#include "foundation/math/Plane.h"
 #include "world/collision/CollisionBsp.h"
 #include "world/collision/CollisionHitPool.h"
 
@@ -363,6 +364,67 @@ TEST(CollisionBsp, TracesHoldOnlyTheirResult) {
     cube.TraceSegment({-3, 0, 0}, {3, 0, 0.001f * i}, 0);
   }
   EXPECT_EQ(pool.Size(), size);
+}
+
+TEST(CollisionBsp, AFewNodePlanesAreListedOnceAndTracesInFrontOfThemAllMeetNothing) {
+  struct Case {
+    const char* what;
+    void (*build)(BspBuilder&);
+    size_t planes;
+  };
+  const Case cases[] = {
+      {"one floor of two triangles", [](BspBuilder& b) { AddFloor(b, 1); }, 1},
+      {"two floors", [](BspBuilder& b) {
+         AddFloor(b, 1);
+         AddQuad(b, {6, 1, -5}, {6, 1, 5}, {9, 1, 5}, {9, 1, -5}, 1);
+       }, 2},
+      {"a cube's six faces, more than are listed", [](BspBuilder& b) { AddCube(b); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BspBuilder builder;
+    c.build(builder);
+    EXPECT_EQ(LoadTree(builder).GetNodePlanes().size(), c.planes);
+  }
+  EXPECT_TRUE(CollisionBsp().GetNodePlanes().empty());
+
+  // A floor, a ramp up from its edge and a raised step: three planes, all facing up.
+  BspBuilder builder;
+  AddQuad(builder, {-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, 1);
+  AddQuad(builder, {2, 0, -2}, {2, 0, 2}, {4, 1, 2}, {4, 1, -2}, 2);
+  AddQuad(builder, {-4, 0.5f, -2}, {-4, 0.5f, 2}, {-2, 0.5f, 2}, {-2, 0.5f, -2}, 4);
+  const CollisionBsp ground = LoadTree(builder);
+  const std::vector<Vector4>& planes = ground.GetNodePlanes();
+  ASSERT_EQ(planes.size(), 3u);
+  uint32_t seed = 12345;
+  const auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int clear = 0;
+  int hits = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const float radius = i % 3 == 0 ? 0.0f : (i % 3 == 1 ? 0.2f : 0.6f);
+    const Vector3 a(next(-5, 5), next(-0.5f, 2.5f), next(-3, 3));
+    const Vector3 b = a + Vector3(next(-1, 1), next(-1.5f, 1), next(-1, 1));
+    const bool hit =
+        radius == 0.0f ? ground.TraceSegment(a, b, 0)->IsHit() : ground.TraceSphere(a, b, radius, 0)->IsHit();
+    hits += hit ? 1 : 0;
+    const float reach = radius + CollisionBsp::kSegmentEpsilon;
+    bool inFront = true;
+    for (const Vector4& p : planes) {
+      inFront = inFront && ::PlaneDistance(p, a) > reach && ::PlaneDistance(p, b) > reach;
+    }
+    if (!inFront) continue;
+    ++clear;
+    if (hit) {
+      ADD_FAILURE() << "radius " << radius << " from " << a.x << "," << a.y << "," << a.z << " to " << b.x << ","
+                    << b.y << "," << b.z;
+      return;
+    }
+  }
+  EXPECT_GT(clear, 1000);
+  EXPECT_GT(hits, 1000);
 }
 
 }  // namespace

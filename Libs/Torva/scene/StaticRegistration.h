@@ -17,12 +17,15 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "scene/NodeTypeRegistry.h"
 #include "scene/ScriptManager.h"
 
-class TorvaScript;
+#include "scene/TorvaScript.h"
+
 class TorvaSceneNode;
 
 // Null when the allocation fails. When a constructor throws, the new-expression
@@ -30,6 +33,22 @@ class TorvaSceneNode;
 template <class T>
 TorvaScript* MakeScript(TorvaSceneNode* node) {
   return new (std::nothrow) T(node);
+}
+
+// Whether T keeps TorvaScript's own OnCollidedBy: the member's class is then TorvaScript.
+template <class T>
+constexpr bool KeepsBaseCollidedBy() {
+  if constexpr (requires { &T::OnCollidedBy; }) {
+    return std::is_same_v<decltype(&T::OnCollidedBy), decltype(&TorvaScript::OnCollidedBy)>;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+ScriptFactory NoteScriptClass(ScriptFactory factory) {
+  if constexpr (KeepsBaseCollidedBy<T>()) TorvaScript::NoteKeepsBaseCollidedBy(typeid(T));
+  return factory;
 }
 
 template <class T>
@@ -49,8 +68,9 @@ class NodeTypeRegistrar {
   NodeTypeRegistrar(std::string_view typeName, NodeTypeRegistry::Factory factory);
 };
 
-#define TORVA_REGISTER_SCRIPT(ClassName) \
-  static const ScriptClassRegistrar torvaScriptRegistrar_##ClassName(#ClassName, &MakeScript<ClassName>)
+#define TORVA_REGISTER_SCRIPT(ClassName)    \
+  static const ScriptClassRegistrar torvaScriptRegistrar_##ClassName( \
+      #ClassName, NoteScriptClass<ClassName>(&MakeScript<ClassName>))
 
 #define TORVA_REGISTER_NODE_TYPE(ClassName) \
   static const NodeTypeRegistrar torvaNodeTypeRegistrar_##ClassName(#ClassName, &MakeNode<ClassName>)

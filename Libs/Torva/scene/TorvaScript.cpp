@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
@@ -51,7 +54,25 @@ void TorvaScript::OnExit(TorvaSceneNode*) {}
 void TorvaScript::OnSoundFinished(const std::string&) {}
 void TorvaScript::OnStreamFinished(const std::string&) {}
 void TorvaScript::OnCollision(int32_t, TorvaSceneNode*, CollisionHit*) {}
+// Empty on purpose: classes that keep it are not told of contacts (ListensToCollidedBy).
 void TorvaScript::OnCollidedBy(int32_t, TorvaSceneNode*, CollisionHit*) {}
+
+namespace {
+
+std::unordered_set<std::type_index>& QuietCollidedByClasses() {
+  static std::unordered_set<std::type_index> types;
+  return types;
+}
+
+}  // namespace
+
+void TorvaScript::NoteKeepsBaseCollidedBy(const std::type_info& type) { QuietCollidedByClasses().insert(type); }
+
+bool TorvaScript::ListensToCollidedBy() const {
+  if (listensToCollidedBy_ < 0) listensToCollidedBy_ = QuietCollidedByClasses().count(typeid(*this)) == 0 ? 1 : 0;
+  return listensToCollidedBy_ != 0;
+}
+
 void TorvaScript::SetNode(TorvaSceneNode* node) {
   const bool wasFrozen = TimersFrozen();
   node_ = node;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,12 @@ class TorvaScript {
   // The hit is only borrowed for the call; keep a handle to it to hold it longer.
   virtual void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit);
   virtual void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit);
+  // False when the script's class keeps this base class's OnCollidedBy, which does
+  // nothing: a collision query need not stop trusting what it has read of the scene
+  // to tell it of a contact. True for a class nobody has noted.
+  bool ListensToCollidedBy() const;
+  // Notes a class whose objects keep the base OnCollidedBy (script registration does).
+  static void NoteKeepsBaseCollidedBy(const std::type_info& type);
   // Missing values keep the member's current value, and so does a string that
   // CanSaveString refuses.
   virtual void LoadVariables(const TextData& section);
@@ -215,4 +222,6 @@ class TorvaScript {
   std::string className_;
   std::vector<ScriptVariable> variables_;
   std::shared_ptr<TorvaScript*> lifeCell_;
+  // ListensToCollidedBy's answer once worked out: -1 not yet, else 0 or 1.
+  mutable int8_t listensToCollidedBy_ = -1;
 };

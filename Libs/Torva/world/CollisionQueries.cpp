@@ -1,5 +1,7 @@
 #include "world/CollisionQueries.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "foundation/math/Matrix4.h"
+#include "foundation/math/Plane.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector4.h"
 #include "scene/TorvaEngine.h"
@@ -84,7 +87,10 @@ void TellCollision(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* other, Co
 }
 
 void TellCollidedBy(TorvaSceneNode* node, int32_t kind, TorvaSceneNode* mover, CollisionHit* hit) {
-  if (TorvaScript* script = node->GetScript()) {
+  TorvaScript* script = node->GetScript();
+  // A script whose class keeps the empty base handler would run nothing: what the batch
+  // has read stays true.
+  if (script != nullptr && script->ListensToCollidedBy()) {
     const CollisionQueryBatch::Pause pause;
     script->OnCollidedBy(kind, mover, hit);
   }
@@ -103,6 +109,8 @@ struct Query {
   int32_t kind = 0;
   Vector3 centre;
   float reach = 0.0f;
+  // The largest size of the ends' coordinates, for the rounding of distances to them.
+  float magnitude = 0.0f;
 };
 
 // A model's bone-tree placements, kept from query to query: every mover near a platform
@@ -123,6 +131,14 @@ struct BonePlacement {
   Matrix4 mpInverse;
   bool turnKnown = false;
   Quaternion turn;
+  // The tree's node planes as world planes at the current and the previous placement
+  // (none when the tree lists none), and the largest size of the numbers that go into a
+  // distance from them at each placement, for its rounding.
+  uint32_t planeCount = 0;
+  std::array<Vector4, CollisionBsp::kMaxNodePlanes> planesNow{};
+  std::array<Vector4, CollisionBsp::kMaxNodePlanes> planesBefore{};
+  float planeScaleNow = 0.0f;
+  float planeScaleBefore = 0.0f;
 };
 
 struct ModelPlacement {
@@ -180,14 +196,42 @@ ModelPlacement& PlaceModel(size_t index, const CollidableNode* node, const Quate
   return place;
 }
 
-BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const Matrix4& pose, const Matrix4* previousPose) {
+float MaxMagnitude(const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// The tree-space plane p as a world plane, for the placement whose rigid inverse takes
+// world points into the tree: n.(x M) + d = (n turned back).x + (n.t + d).
+Vector4 WorldPlane(const Matrix4& inverse, const Vector4& p) {
+  const float (&m)[4][4] = inverse.m;
+  return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z, m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z,
+          m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z, m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + p.w};
+}
+
+// The tree's planes in the world at one placement, and the size of the numbers behind a
+// distance from them: the placement's translation, the planes' offsets.
+using TreePlanes = std::array<Vector4, CollisionBsp::kMaxNodePlanes>;
+
+float PlaceTreePlanes(const CollisionBsp& tree, const Matrix4& inverse, TreePlanes& out) {
+  const std::vector<Vector4>& planes = tree.GetNodePlanes();
+  float scale = MaxMagnitude(Vector3(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]));
+  for (size_t k = 0; k < planes.size(); ++k) {
+    out[k] = WorldPlane(inverse, planes[k]);
+    scale = std::max({scale, std::fabs(planes[k].w), std::fabs(out[k].w)});
+  }
+  return scale;
+}
+
+BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBsp& tree, const Matrix4& pose,
+                         const Matrix4* previousPose) {
   if (place.bones.size() <= bone) place.bones.resize(bone + 1);
   BonePlacement& b = place.bones[bone];
-  if (b.generation != place.generation || !SamePlacementBits(b.pose, pose)) {
+  if (b.generation != place.generation || !SamePlacementBits(b.pose, pose) || b.tree != &tree) {
     b.generation = place.generation;
     b.pose = pose;
+    b.tree = &tree;
     Matrix4::Multiply(pose, place.current, b.mc);
     b.mcInverse = RigidInverse(b.mc);
+    b.planeCount = static_cast<uint32_t>(tree.GetNodePlanes().size());
+    b.planeScaleNow = PlaceTreePlanes(tree, b.mcInverse, b.planesNow);
     b.previousKnown = false;
     b.turnKnown = false;
   }
@@ -196,9 +240,29 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const Matrix4& po
     b.previousPose = *previousPose;
     Matrix4::Multiply(*previousPose, place.previous, b.mp);
     b.mpInverse = RigidInverse(b.mp);
+    b.planeScaleBefore = PlaceTreePlanes(tree, b.mpInverse, b.planesBefore);
     b.turnKnown = false;
   }
   return b;
+}
+
+// True when the sweep's two ends lie in front of every plane of the tree by more than
+// the trace's reach: the trace then only goes to front children and meets nothing. The
+// slack covers the rounding of these distances and of the trace's own, which reaches
+// the tree through the placement's inverse.
+bool SweepClearOfPlanes(const BonePlacement& b, const Query& q, bool platform) {
+  const bool startBefore = platform;
+  const bool endBefore = platform && (q.flags & kCollidePreviousEnd) != 0;
+  const TreePlanes& startPlanes = startBefore ? b.planesBefore : b.planesNow;
+  const TreePlanes& endPlanes = endBefore ? b.planesBefore : b.planesNow;
+  const float scale = q.magnitude + (startBefore ? b.planeScaleBefore : b.planeScaleNow) +
+                      (endBefore ? b.planeScaleBefore : b.planeScaleNow);
+  const float reach = q.radius + CollisionBsp::kSegmentEpsilon + 4e-5f * scale + 1e-5f;
+  for (uint32_t k = 0; k < b.planeCount; ++k) {
+    // Written so that a distance that is not a number never counts as clear.
+    if (!(PlaneDistance(startPlanes[k], q.a) > reach && PlaneDistance(endPlanes[k], q.b) > reach)) return false;
+  }
+  return true;
 }
 
 // The bone's turn from the previous placement to the current one, through Euler angles.
@@ -213,15 +277,27 @@ const Quaternion& BoneTurn(BonePlacement& b) {
   return b.turn;
 }
 
-void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry, RefHandle<CollisionHit>& result) {
-  CollidableNode* node = entry.node;
-  CollidableLists::EnsureModelSphere(entry);
-  // The trees sit on the model as drawn: the scene node's own placement, without the
-  // pivot a node may add to the position it reports.
-  const Vector3 nodeOrigin = node->TorvaSceneNode::GetWorldPosition();
-  if (OutsideSphere(nodeOrigin + entry.offset, entry.radius, q.centre, q.reach)) return;
+// The models as the current stretch of a batch found them, read by its first query: every
+// query of a move goes through all of them, and nothing moves within a stretch.
+struct StretchModel {
+  Vector3 origin;
+  Vector3 centre;
+  float radius = 0.0f;
+  bool usable = false;
+  bool movingPlatform = false;
+};
+std::vector<StretchModel> stretchModels;
+uint64_t stretchModelsStretch = 0;
+uint64_t stretchModelsBuild = 0;
 
-  const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && node->IsMovingPlatform();
+// The trees sit on the model as drawn: the scene node's own placement, without the pivot a
+// node may add to the position it reports.
+Vector3 ModelOrigin(CollidableNode* node) { return node->TorvaSceneNode::GetWorldPosition(); }
+
+// Sweeps the model's bone trees; its origin is that of ModelOrigin, its sphere within reach.
+void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool movingPlatform,
+                    const Vector3& nodeOrigin, RefHandle<CollisionHit>& result) {
+  const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && movingPlatform;
   if (!platform && (q.flags & kCollideSkipModels) != 0) return;
 
   // Read in full earlier in this stretch of a batch: nothing has moved since.
@@ -258,11 +334,11 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableLists::Entry& entry,
       node->GetBonePoseMatrix(j, pose);
       Matrix4 previousPose;
       if (platform && !node->GetPreviousBonePoseMatrix(j, previousPose)) previousPose = pose;
-      kept = &PlaceBone(place, j, pose, platform ? &previousPose : nullptr);
-      kept->tree = tree;
+      kept = &PlaceBone(place, j, *tree, pose, platform ? &previousPose : nullptr);
       kept->stretch = stretch;
     }
     BonePlacement& b = *kept;
+    if (b.planeCount != 0 && SweepClearOfPlanes(b, q, platform)) continue;
     Vector3 a;
     Vector3 bEnd;
     if (platform) {
@@ -355,11 +431,7 @@ void SweepOtherNodes(const Query& q, CollidableLists& lists, RefHandle<Collision
   for (size_t i = next; i < others.size(); ++i) VisitOtherNode(q, others[i].node, result);
 }
 
-}  // namespace
-
-RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
-                                 float radius, TorvaSceneNode* mover, uint32_t flags) {
-  QueryScope scope;
+Query MakeQuery(const Vector3& start, const Vector3& end, float radius, TorvaSceneNode* mover, uint32_t flags) {
   Query q;
   q.a = start;
   q.b = end;
@@ -370,6 +442,89 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
   q.kind = end.y == start.y ? 0 : 1;
   q.centre = (start + end) * 0.5f;
   q.reach = std::sqrt((q.centre - start).LengthSquared()) + radius;
+  q.magnitude = std::max(MaxMagnitude(start), MaxMagnitude(end));
+  return q;
+}
+
+CollidableLists& RefreshLists() {
+  CollidableLists& lists = CollidableLists::Global();
+  if (queryDepth == 1) {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    lists.Refresh(engine != nullptr ? engine->GetSceneManager() : nullptr,
+                  engine != nullptr ? engine->GetFrameCount() : 0);
+  }
+  return lists;
+}
+
+// The models' bone trees for the queries of one mover, each finding what it would find
+// alone (sweeping the trees runs no script). Within a stretch of a batch nothing moves,
+// so the models are read once, by the stretch's first query, for all of its queries.
+template <int kCount>
+void SweepModels(const Query* const (&queries)[kCount], RefHandle<CollisionHit>* const (&results)[kCount],
+                 CollidableLists& lists) {
+  TorvaSceneNode* mover = queries[0]->mover;
+  std::vector<CollidableLists::Entry>& models = lists.GetList(CollidableLists::kModelList);
+  const uint64_t stretch = TrustedStretch();
+  if (stretch == 0) {
+    // By index: a script told of a contact may run a query of its own.
+    for (size_t i = 0; i < models.size(); ++i) {
+      CollidableNode* node = models[i].node;
+      if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
+      CollidableLists::EnsureModelSphere(models[i]);
+      const Vector3 origin = ModelOrigin(node);
+      for (int k = 0; k < kCount; ++k) {
+        const Query& q = *queries[k];
+        if (OutsideSphere(origin + models[i].offset, models[i].radius, q.centre, q.reach)) continue;
+        SweepBoneTrees(q, i, node, node->IsMovingPlatform(), origin, *results[k]);
+      }
+    }
+    return;
+  }
+  if (stretchModelsStretch != stretch || stretchModelsBuild != lists.GetBuildCount() ||
+      stretchModels.size() != models.size()) {
+    stretchModels.resize(models.size());
+    for (size_t i = 0; i < models.size(); ++i) {
+      CollidableLists::Entry& entry = models[i];
+      StretchModel& model = stretchModels[i];
+      model.usable = entry.node->IsAlive() && entry.node->IsCollisionEnabled();
+      if (!model.usable) continue;
+      model.movingPlatform = entry.node->IsMovingPlatform();
+      CollidableLists::EnsureModelSphere(entry);
+      model.origin = ModelOrigin(entry.node);
+      model.centre = model.origin + entry.offset;
+      model.radius = entry.radius;
+    }
+    stretchModelsStretch = stretch;
+    stretchModelsBuild = lists.GetBuildCount();
+  }
+  for (size_t i = 0; i < models.size(); ++i) {
+    const StretchModel& model = stretchModels[i];
+    if (!model.usable || models[i].node == mover) continue;
+    for (int k = 0; k < kCount; ++k) {
+      const Query& q = *queries[k];
+      if (OutsideSphere(model.centre, model.radius, q.centre, q.reach)) continue;
+      SweepBoneTrees(q, i, models[i].node, model.movingPlatform, model.origin, *results[k]);
+    }
+  }
+}
+
+// The hit node hears that the mover met it, then the mover that it met the node; false
+// when neither could be told.
+bool TellContact(const Query& q, RefHandle<CollisionHit>& r) {
+  TorvaSceneNode* mover = q.mover;
+  TorvaSceneNode* hitNode = r->node;
+  if (mover == nullptr || !mover->IsAlive() || hitNode == nullptr || !hitNode->IsAlive()) return false;
+  TellCollidedBy(hitNode, q.kind, mover, r.Get());
+  if (mover->IsAlive() && hitNode->IsAlive()) TellCollision(mover, q.kind, hitNode, r.Get());
+  return true;
+}
+
+}  // namespace
+
+RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
+                                 float radius, TorvaSceneNode* mover, uint32_t flags) {
+  QueryScope scope;
+  const Query q = MakeQuery(start, end, radius, mover, flags);
 
   TorvaEngine* engine = TorvaEngine::Instance();
   const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
@@ -384,29 +539,43 @@ RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3&
     r = MakeEmptyHit();
   }
 
-  CollidableLists& lists = CollidableLists::Global();
-  if (queryDepth == 1) {
-    lists.Refresh(engine != nullptr ? engine->GetSceneManager() : nullptr,
-                  engine != nullptr ? engine->GetFrameCount() : 0);
-  }
-
-  // By index: a script told of a contact may run a query of its own.
-  std::vector<CollidableLists::Entry>& models = lists.GetList(CollidableLists::kModelList);
-  for (size_t i = 0; i < models.size(); ++i) {
-    CollidableNode* node = models[i].node;
-    if (node == mover || !node->IsAlive() || !node->IsCollisionEnabled()) continue;
-    SweepBoneTrees(q, i, models[i], r);
-  }
+  CollidableLists& lists = RefreshLists();
+  SweepModels<1>({&q}, {&r}, lists);
   if (mover != nullptr && !still) SweepOtherNodes(q, lists, r);
 
-  TorvaSceneNode* hitNode = r->node;
-  if (mover != nullptr && mover->IsAlive() && hitNode != nullptr && hitNode->IsAlive()) {
-    TellCollidedBy(hitNode, q.kind, mover, r.Get());
-    if (mover->IsAlive() && hitNode->IsAlive()) TellCollision(mover, q.kind, hitNode, r.Get());
-  }
+  TellContact(q, r);
   result = std::move(r);
   return result;
 }
+
+namespace {
+
+// The two spheres of a mover's capsule that stays where it is, as two Collide calls one
+// after the other find them. Only the models can meet a sweep that goes nowhere, so one
+// pass over them serves both; the upper sphere runs alone after a contact of the lower
+// one was told, as a script may have moved anything.
+void CollideStillCapsule(RefHandle<CollisionHit>& low, RefHandle<CollisionHit>& high, const Vector3& lower,
+                         const Vector3& upper, float radius, TorvaSceneNode* mover, uint32_t flags) {
+  {
+    QueryScope scope;
+    const Query ql = MakeQuery(lower, lower, radius, mover, flags);
+    const Query qh = MakeQuery(upper, upper, radius, mover, flags);
+    // Both start from the one nothing-hit: a sweep only ever replaces its handle.
+    RefHandle<CollisionHit> rl = MakeEmptyHit();
+    RefHandle<CollisionHit> rh = rl;
+    SweepModels<2>({&ql, &qh}, {&rl, &rh}, RefreshLists());
+    const bool told = TellContact(ql, rl);
+    low = std::move(rl);
+    if (!told) {
+      TellContact(qh, rh);
+      high = std::move(rh);
+      return;
+    }
+  }
+  Collide(high, upper, upper, radius, mover, flags);
+}
+
+}  // namespace
 
 RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const Vector3& base, float height,
                                         float radius, const Vector3& motion, TorvaSceneNode* mover,
@@ -425,8 +594,12 @@ RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const V
     const Vector3 upper = base + Vector3(0.0f, height - radius, 0.0f);
     RefHandle<CollisionHit> low;
     RefHandle<CollisionHit> high;
-    Collide(low, lower, lower + motion, radius, mover, flags);
-    Collide(high, upper, upper + motion, radius, mover, flags);
+    if (mover != nullptr && motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f) {
+      CollideStillCapsule(low, high, lower, upper, radius, mover, flags);
+    } else {
+      Collide(low, lower, lower + motion, radius, mover, flags);
+      Collide(high, upper, upper + motion, radius, mover, flags);
+    }
     result = high->fraction < low->fraction ? std::move(high) : std::move(low);
     return result;
   }

@@ -26,8 +26,7 @@ constexpr uint32_t kNoChild = UINT32_MAX;
 // was made with is exactly the one the sweep would use.
 bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
 
-// Segment endpoints this close to a node plane count as lying on it.
-constexpr float kSegmentEpsilon = 0.01f;
+constexpr float kSegmentEpsilon = CollisionBsp::kSegmentEpsilon;
 // A swept sphere's edge contact also counts near a corner within sqrt(1.05) radii.
 constexpr float kCornerSlack = 1.05f;
 constexpr float kThird = 0.33333334f;
@@ -90,6 +89,7 @@ CollisionBsp::CollisionBsp(const uint8_t* image, size_t size) {
   if (!loaded_) {
     triangles_.clear();
     edgePlanes_.clear();
+    nodePlanes_.clear();
     indexWords_.clear();
     nodes_.clear();
     maxDepth_ = 0;
@@ -253,6 +253,21 @@ bool CollisionBsp::Load(const uint8_t* image, size_t size) {
     if (node.back == 0) {
       node.back = kNoChild;
     }
+  }
+
+  nodePlanes_.clear();
+  for (uint64_t i = 0; i < nodeCount; ++i) {
+    if (!seen[i]) continue;
+    const Vector4& plane = nodes_[i].plane;
+    const bool known = std::any_of(nodePlanes_.begin(), nodePlanes_.end(), [&](const Vector4& p) {
+      return std::memcmp(&p, &plane, sizeof(Vector4)) == 0;
+    });
+    if (known) continue;
+    if (nodePlanes_.size() == kMaxNodePlanes) {
+      nodePlanes_.clear();
+      break;
+    }
+    nodePlanes_.push_back(plane);
   }
   return true;
 }

@@ -22,6 +22,9 @@
 // Traces hand out pooled hits, so they run on the main thread.
 class CollisionBsp {
  public:
+  // Segment endpoints this close to a node plane count as lying on it.
+  static constexpr float kSegmentEpsilon = 0.01f;
+
   CollisionBsp() = default;
   CollisionBsp(const uint8_t* image, size_t size);
 
@@ -37,6 +40,14 @@ class CollisionBsp {
   // stays well clear of the box round every triangle, so that a trace would meet
   // nothing; lets a caller skip a trace and its pooled hit.
   bool SweepMayMeet(const Vector3& a, const Vector3& b, float radius) const;
+
+  // Most distinct node planes a tree lists in GetNodePlanes.
+  static constexpr size_t kMaxNodePlanes = 4;
+  // Every plane of a node a trace can reach, when there are at most kMaxNodePlanes; else
+  // none. A trace whose two ends lie in front of each of them by more than its radius and
+  // kSegmentEpsilon (with the rounding of the distances) only ever goes to front children,
+  // tests no triangle and meets nothing.
+  const std::vector<Vector4>& GetNodePlanes() const { return nodePlanes_; }
 
  private:
   struct Triangle {
@@ -83,6 +94,7 @@ class CollisionBsp {
   std::vector<EdgePlane> edgePlanes_;
   std::vector<uint32_t> indexWords_;
   std::vector<Node> nodes_;
+  std::vector<Vector4> nodePlanes_;
   // Nodes on the longest root-to-leaf path: the most frames a trace can stack.
   size_t maxDepth_ = 0;
   // The box round every triangle corner; unknown for a tree without triangles or with a
