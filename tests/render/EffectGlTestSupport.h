@@ -12,6 +12,7 @@
 #include "foundation/math/Matrix4.h"
 #include "render/world/WorldSettings.h"
 #include "scene/EngineServices.h"
+#include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "tests/render/RenderGlTestSupport.h"
@@ -19,6 +20,7 @@
 class EffectGlTest : public RenderGlTest {
  protected:
   void TearDown() override {
+    ClearScene();
     if (TorvaEngine* engine = TorvaEngine::Instance()) engine->SetActiveCamera(nullptr);
     TorvaEngine::Destroy();
     if (!previousRoot_.empty()) GetFileSystem().SetDataRoot(previousRoot_);
@@ -51,6 +53,14 @@ class EffectGlTest : public RenderGlTest {
     Context().Clear(0xFF000000u, true, true, true);
     Context().SetRenderState(RenderContext::kStateAlphaBlendEnable, 0);
     return true;
+  }
+
+  // Destroys and deletes what a test put in the engine's scene, with the scripts on it. The
+  // engine's own teardown only orphans the root's children and leaves the killed scripts
+  // queued, so without this they outlive the test.
+  static void ClearScene() {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) scene->Reset();
   }
 
   // The camera at eye looking along forward; the context's matrices follow it.

@@ -38,7 +38,9 @@ class FanBoatWakeGl : public EffectGlTest {
   }
   void TearDown() override {
     for (size_t i = 0; i < saved_.size(); ++i) *rows_[i] = saved_[i];
-    // Its textures go before the device they live on.
+    // The boat, its script and the wakes go before the textures the wakes hold, and those
+    // before the device they live on.
+    ClearScene();
     textures_.reset();
     EffectGlTest::TearDown();
   }
