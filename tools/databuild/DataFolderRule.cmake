@@ -1,0 +1,17 @@
+# torva_add_data_folder(<target> SOURCES <folder> OUTPUT <folder> TOOL <program> STAMP <file>)
+# The build step that runs `<program> <sources> <output>` (the data program) and the target
+# that builds it with everything.
+function(torva_add_data_folder target)
+  cmake_parse_arguments(ARG "" "SOURCES;OUTPUT;TOOL;STAMP" "" ${ARGN})
+  set(claim ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClaimDataFolder.cmake)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCES}/*)
+  add_custom_command(
+    OUTPUT ${ARG_STAMP}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${ARG_OUTPUT} -P ${claim}
+    COMMAND ${ARG_TOOL} ${ARG_SOURCES} ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ARG_STAMP}
+    DEPENDS ${ARG_TOOL} ${sources} ${claim}
+    COMMENT "Building the game data folder"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_STAMP})
+endfunction()
