@@ -3,8 +3,8 @@
 #
 # The data folder's build step in a project of its own: after a source is renamed, in the case
 # of its name only (a rename keeps the file's time, so no source is newer than the last build),
-# the next build leaves exactly the new name's output and rewrites nothing else; a build or a
-# configure with nothing changed runs nothing.
+# the next build leaves exactly the new name's output and rewrites nothing else; after a source
+# is removed its output goes; a build or a configure with nothing changed runs nothing.
 cmake_minimum_required(VERSION 3.25)
 foreach(name RULE TOOL WORK GENERATOR MAKE_PROGRAM)
   if(NOT ${name})
@@ -77,6 +77,11 @@ file(RENAME ${project}/data-src/media/Logo.tdf ${project}/data-src/media/logo.td
 build_data("build after the rename")
 expect_data("build after the rename" .databuild keep.tdf media/logo.tdf)
 expect_output("build after the rename" "0 built, 1 copied, 1 unchanged, 0 failed")
+
+# A removed source leaves no newer one either.
+file(REMOVE ${project}/data-src/media/logo.tdf)
+build_data("build after the removal")
+expect_data("build after the removal" .databuild keep.tdf)
 
 run_step("configure again" ${CMAKE_COMMAND} ${build})
 build_data("build after a configure with nothing changed")
