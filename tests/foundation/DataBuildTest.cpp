@@ -205,6 +205,27 @@ TEST_F(DataFolder, ARebuildRemovesWhatNoSourceBuildsAnyMore) {
   EXPECT_EQ(Tree(Output()), Tree(fs::path(folder_.Path()) / "clean"));
 }
 
+// The game finds names whatever their case, so after a source is renamed in case only the
+// old output must go, or two outputs would answer to one name; nothing else is rewritten.
+TEST_F(DataFolder, ARenameInCaseOnlyLeavesOnlyTheNewOutput) {
+  Write("level/Textures/Sky.up.tdf", "Text = sky;\n");
+  Write("level/Zone.tdf", "Zone = 1;\n");
+  Write("level/keep.tdf", "Keep = 1;\n");
+  ASSERT_TRUE(Build(Output()));
+  fs::rename(Source() / "level/Textures", Source() / "level/textures");
+  fs::rename(Source() / "level/textures/Sky.up.tdf", Source() / "level/textures/sky.up.tdf");
+  fs::rename(Source() / "level/Zone.tdf", Source() / "level/zone.tdf");
+  ASSERT_TRUE(Build(Output())) << (report_.errors.empty() ? "" : report_.errors[0]);
+
+  const std::map<std::string, std::string> expected = {
+      {"level/textures/sky.up", "SKY"}, {"level/zone.tdf", "Zone = 1;\n"}, {"level/keep.tdf", "Keep = 1;\n"}};
+  std::map<std::string, std::string> built = Tree(Output());
+  built.erase(kDataFolderMarker);
+  EXPECT_EQ(built, expected);
+  EXPECT_FALSE(fs::exists(Output() / "level/Textures"));
+  EXPECT_EQ(report_.unchanged, 1);
+}
+
 // A folder the program did not make is never emptied.
 TEST_F(DataFolder, RefusesAFolderItDidNotMake) {
   Write("a.tdf", "A = 1;\n");
