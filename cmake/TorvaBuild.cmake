@@ -27,6 +27,12 @@ endif()
 
 add_library(torva_options INTERFACE)
 target_compile_options(torva_options INTERFACE -Wall -Wextra)
+# Every multiply and add rounds as written. On a target with fused multiply-add each
+# compiler fuses different expressions (GCC across statements, clang within one), so a
+# point on the edge two triangles share could land outside both, and a trace would hit
+# a wall in one build and slip through it in the other. Without fusion the edge tests
+# are exact mirror images of each other and the point lies in one of the two.
+target_compile_options(torva_options INTERFACE -ffp-contract=off)
 target_include_directories(torva_options INTERFACE ${PROJECT_SOURCE_DIR}/Libs/Torva ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(torva_options INTERFACE Threads::Threads)

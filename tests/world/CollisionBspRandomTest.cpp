@@ -52,8 +52,13 @@ class Random {
     return z ^ (z >> 31);
   }
   double Uniform(double lo, double hi) { return lo + (hi - lo) * (Next() >> 11) * 0x1.0p-53; }
+  // One draw per statement: a call's arguments are drawn in whatever order the compiler
+  // picks, so both compilers' builds would otherwise test different worlds.
   Vector3 InBox(double half) {
-    return Vector3(float(Uniform(-half, half)), float(Uniform(-half, half)), float(Uniform(-half, half)));
+    const float x = float(Uniform(-half, half));
+    const float y = float(Uniform(-half, half));
+    const float z = float(Uniform(-half, half));
+    return Vector3(x, y, z);
   }
   Vector3 Direction() {
     for (;;) {
@@ -95,7 +100,8 @@ std::vector<Triangle> MakeSoup(Random& random) {
     const Vector3 centre = random.InBox(10.0);
     Triangle t;
     for (Vector3& p : t.p) {
-      p = centre + random.Direction() * float(random.Uniform(1.0, 3.5));
+      const Vector3 direction = random.Direction();
+      p = centre + direction * float(random.Uniform(1.0, 3.5));
     }
     bool good = true;
     for (int i = 0; i < 3 && good; ++i) {

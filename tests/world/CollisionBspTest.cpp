@@ -226,6 +226,61 @@ TEST(CollisionBsp, SegmentInANodePlaneIsTracedOnTheFrontSideOnly) {
   }
 }
 
+TEST(CollisionBsp, ASegmentThroughTheEdgeTwoTrianglesShareHitsTheWall) {
+  // A quad is two triangles sharing the diagonal a-c. A point on that edge is inside one of
+  // them only while each inside test rounds as written (a fused multiply-add rounds the two
+  // tests differently), so segments across the diagonal test exactly that. The first wall
+  // is the one beside the bumper car, probed as its pad search does.
+  struct Wall {
+    const char* name;
+    Vector3 a, b, c, d;
+  };
+  const Wall walls[] = {
+      {"upright", {0.5f, -1.0f, -0.2f}, {0.5f, -1.0f, 3.0f}, {0.5f, 2.0f, 3.0f}, {0.5f, 2.0f, -0.2f}},
+      {"leaning", {0.3f, -1.1f, -0.7f}, {0.9f, -1.3f, 2.9f}, {1.7f, 2.1f, 3.3f}, {1.1f, 2.3f, -0.3f}},
+      {"ramp", {-2.0f, 0.1f, -2.0f}, {-2.0f, 0.7f, 2.0f}, {2.0f, 1.3f, 2.0f}, {2.0f, 0.7f, -2.0f}},
+  };
+  for (const Wall& w : walls) {
+    SCOPED_TRACE(w.name);
+    BspBuilder builder;
+    AddQuad(builder, w.a, w.b, w.c, w.d, 1);
+    const CollisionBsp tree = LoadTree(builder);
+    Vector3 n = (w.b - w.a).Cross(w.c - w.a);
+    n *= 1.0f / std::sqrt(n.LengthSquared());
+    int missed = 0;
+    int passedBehind = 0;
+    for (int k = 1; k < 1000; ++k) {
+      const Vector3 m = w.a + (w.c - w.a) * (static_cast<float>(k) / 1000.0f);
+      const RefHandle<CollisionHit> hit = tree.TraceSegment(m + n * 0.5f, m - n * 0.25f, 0);
+      if (!hit->IsHit() || std::fabs(hit->fraction - 2.0f / 3.0f) > 1e-3f) ++missed;
+      if (!tree.TraceSegment(m - n * 0.5f, m + n * 0.25f, 0)->IsHit()) ++passedBehind;
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(passedBehind, 999);
+  }
+
+  // The pad search's probes round the car: 45 and 90 degrees off its facing meet the
+  // upright wall, 135 degrees passes its end at z = -0.2.
+  BspBuilder builder;
+  AddQuad(builder, walls[0].a, walls[0].b, walls[0].c, walls[0].d, 1);
+  const CollisionBsp tree = LoadTree(builder);
+  const Vector3 base(0.0f, 0.25f, 0.0f);
+  const float s = 0.75f * std::sqrt(0.5f);
+  struct Probe {
+    Vector3 offset;
+    bool hit;
+  };
+  const Probe probes[] = {{{s, 0, s}, true}, {{0.75f, 0, 0}, true}, {{s, 0, -s}, false}};
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(::testing::Message() << "probe " << p.offset.x << " " << p.offset.z);
+    const RefHandle<CollisionHit> hit = tree.TraceSegment(base, base + p.offset, 0);
+    EXPECT_EQ(hit->IsHit(), p.hit);
+    if (p.hit) {
+      EXPECT_NEAR(hit->fraction, 0.5f / p.offset.x, kTolerance);
+    }
+  }
+}
+
 TEST(CollisionBsp, NestedFractionsMapBackToTheWholePath) {
   // Root splits at z = 0 (its own triangle lies far away); the back child holds a floor at
   // z = -0.5 facing +z. A path from z = 1 to z = -1 is split at t = 0.5 and meets the floor
