@@ -140,7 +140,7 @@ void BM_BogWallowFrame(benchmark::State& state) {
     std::vector<Critter*> creatures{crawdaddy};
     bench_terrain::Random random(17);
     for (int i = 0; i < kBogOnions; ++i) {
-      const Vector3 at(random.Uniform(4.0f, 16.0f), 0.0f, random.Uniform(-8.0f, 8.0f));
+      const Vector3 at{random.Uniform(4.0f, 16.0f), 0.0f, random.Uniform(-8.0f, 8.0f)};
       Critter* onion = manager.SpawnCritter(FormatString("onion%02d", i + 1), "Onion", nullptr, ModelHandle(), at,
                                             Quaternion::FromEulerAngles(0.0f, random.Uniform(0.0f, 6.28f), 0.0f), 0);
       if (onion == nullptr || dynamic_cast<OnionMain*>(onion->GetScript()) == nullptr) {

@@ -76,7 +76,7 @@ const CollisionWorld& TheCollisionWorld() {
     for (int i = 0; i < 4096; ++i) {
       const float x = random.Uniform(-140, 140), z = random.Uniform(-140, 140);
       const Vector3 a(x, Ground(x, z) + random.Uniform(1, 20), z);
-      Vector3 d(random.Uniform(-1, 1), random.Uniform(-1, 0.5f), random.Uniform(-1, 1));
+      Vector3 d{random.Uniform(-1, 1), random.Uniform(-1, 0.5f), random.Uniform(-1, 1)};
       d *= random.Uniform(5, 50) / std::sqrt(d.LengthSquared());
       w.starts.push_back(a);
       w.ends.push_back(a + d);

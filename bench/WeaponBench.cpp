@@ -56,7 +56,7 @@ void BM_WeaponHitTest500(benchmark::State& state) {
     Random random(23);
     std::vector<Critter*> monsters;
     for (int i = 0; i < kMonsters; ++i) {
-      const Vector3 at(random.Uniform(-12.0f, 12.0f), 0.0f, random.Uniform(-12.0f, 12.0f));
+      const Vector3 at{random.Uniform(-12.0f, 12.0f), 0.0f, random.Uniform(-12.0f, 12.0f)};
       Critter* monster = manager.SpawnCritter("target", "benchtarget", nullptr, ModelHandle(), at, Quaternion(), 0);
       monster->kind = kCritterCreature;
       monster->SetHeight(1.0f);

@@ -19,7 +19,11 @@
 TORVA_REGISTER_SCRIPT(HannahDebrisMain);
 
 HannahDebrisMain::HannahDebrisMain(TorvaSceneNode* node) : CritterMain(node) {
-  Vector3 axis(2.0f * Uniform() - 1.0f, 2.0f * Uniform() - 1.0f, 2.0f * Uniform() - 1.0f);
+  // One draw per statement: a call's arguments are evaluated in no set order.
+  const float ax = 2.0f * Uniform() - 1.0f;
+  const float ay = 2.0f * Uniform() - 1.0f;
+  const float az = 2.0f * Uniform() - 1.0f;
+  Vector3 axis(ax, ay, az);
   if (std::fabs(axis.x) < 1e-9f && std::fabs(axis.y) < 1e-9f && std::fabs(axis.z) < 1e-9f) axis = Vector3(0, 1, 0);
   const float length = std::sqrt(axis.LengthSquared());
   spinAxis = axis * (1.0f / length);
