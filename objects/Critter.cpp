@@ -226,7 +226,12 @@ void Critter::SetDataNames(std::string_view blockName, std::string_view instance
 }
 
 void Critter::TurnDuringMove(const Vector3& facing) {
-  const Quaternion turned = Quaternion::FromDirection(facing);
+  if (!turnKnown_ || std::memcmp(&turnFacing_, &facing, sizeof(Vector3)) != 0) {
+    turnFacing_ = facing;
+    turnRotation_ = Quaternion::FromDirection(facing);
+    turnKnown_ = true;
+  }
+  const Quaternion turned = turnRotation_;
   // A platform that does not turn gives back the rotation the node has: nothing moves,
   // and the node's placement stays valid.
   if (std::memcmp(&turned, GetRotation(), sizeof(Quaternion)) == 0) return;
@@ -261,7 +266,9 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   platformDisplacement = Vector3();
   Vector3 p = start;
   const Vector3 base = start + Vector3(0.0f, step, 0.0f);
-  Vector3 facing = GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  const Quaternion startRotation = *GetRotation();
+  const Vector3 startFacing = startRotation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  Vector3 facing = startFacing;
   bool rotated = false;
   float nvx = v.x;
   float nvz = v.z;
@@ -379,7 +386,10 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       onPlatform = onGround;
       platformDisplacement = hitV->displacement;
       p += hitV->displacement;
-      facing = hitV->rotation.Rotate(GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f)));
+      // The facing as the node has it now; a callback may have turned it since the start.
+      const Quaternion now = *GetRotation();
+      const bool unturned = std::memcmp(&now, &startRotation, sizeof(Quaternion)) == 0;
+      facing = hitV->rotation.Rotate(unturned ? startFacing : now.Rotate(Vector3(0.0f, 0.0f, 1.0f)));
       rotated = true;
       rode = true;
       if (std::fabs(facing.x) >= 1e-9f || std::fabs(facing.y) >= 1e-9f || std::fabs(facing.z) >= 1e-9f) {

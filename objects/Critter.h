@@ -145,6 +145,11 @@ class Critter : public GatorNode {
   // Faces the critter along facing in the middle of a move.
   void TurnDuringMove(const Vector3& facing);
   std::string typeName_;
+  // The last facing TurnDuringMove turned onto and its shortest-arc rotation: a rider of a
+  // platform that does not turn asks for the same one every frame.
+  bool turnKnown_ = false;
+  Vector3 turnFacing_;
+  Quaternion turnRotation_;
   AssetHandle<AnimationClip> idleClip_;
   std::string blockName_;
   std::string instanceName_;
