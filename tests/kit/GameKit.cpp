@@ -34,6 +34,9 @@
 #include "render/device/TorvaRenderer.h"
 #include "render/effects/WaveNoise.h"
 #include "render/lights/LightLists.h"
+#include "render/lights/LightNode.h"
+#include "render/world/WorldData.h"
+#include "render/world/ZoneNode.h"
 #include "scene/InputManager.h"
 #include "scene/RegionManager.h"
 #include "scene/RootNode.h"
@@ -496,6 +499,26 @@ std::string GameKit::ZoneSong() const {
 float GameKit::MixedLevel() const { return mixedLevel_; }
 
 LevelManager* GameKit::Levels() const { return LevelManager::Get(); }
+
+SaveSlot* GameKit::CurrentSaveSlot() const {
+  LevelManager* levels = Levels();
+  if (levels == nullptr || levels->currentSlot < 0 ||
+      static_cast<size_t>(levels->currentSlot) >= levels->saveSlots.size()) {
+    return nullptr;
+  }
+  return &levels->saveSlots[static_cast<size_t>(levels->currentSlot)];
+}
+
+LightNode* GameKit::FindWorldLight(const std::string& name) const {
+  for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
+    auto* zone = dynamic_cast<ZoneNode*>(node);
+    if (zone == nullptr || zone->GetWorld() == nullptr) continue;
+    for (const auto& light : zone->GetWorld()->GetLights()) {
+      if (light->GetName() == name) return light.get();
+    }
+  }
+  return nullptr;
+}
 
 std::size_t GameKit::DrawCount() const {
   const platform::HeadlessGpuDevice* recorder = Recorder();

@@ -20,9 +20,11 @@
 class Critter;
 class GameCam;
 class LevelManager;
+class LightNode;
 class TorvaCamera;
 class TorvaSceneNode;
 struct Locator;
+struct SaveSlot;
 
 struct KitOptions {
   // The data folder ("game:"); empty takes the generated test data.
@@ -151,6 +153,10 @@ class GameKit {
   // Peak of the mixed output of the last frame (0 silence, 1 full scale).
   float MixedLevel() const;
   LevelManager* Levels() const;
+  // The save slot the game plays in; null before a game is started or continued.
+  SaveSlot* CurrentSaveSlot() const;
+  // A light of a loaded zone's world, by name; null when none has it.
+  LightNode* FindWorldLight(const std::string& name) const;
   // The draws of the last frame (headless recorder only); 0 elsewhere.
   std::size_t DrawCount() const;
   // The level path and zone running now.

@@ -179,8 +179,7 @@ TEST_F(KitBayou, ANewGameMeetsJimmyThenHisPadShowsAndHeMutters) {
 
 TEST_F(KitBayou, ASkippedMeetingStillShowsThePadAndKeepsTheWhammy) {
   // A save that has seen the meeting may skip it.
-  LevelManager* levels = kit.Levels();
-  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kMeetScene);
   hero->availableWhammies = {"whammyfrostdoll"};
   hero->SetWhammyReady(true);
   WalkIntoTheMeeting();
@@ -270,8 +269,7 @@ TEST_F(KitBayou, BringingNothingGetsAHintAboutTheMissingItemAndControlAfterIt) {
 }
 
 TEST_F(KitBayou, UsingJimmysPadAfterTheMeetingWithNothingToBringGetsAHint) {
-  LevelManager* levels = kit.Levels();
-  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kMeetScene);
   WalkIntoTheMeeting();
   Stick(0, platform::PadButton::A);
   ASSERT_TRUE(kit.Step());
@@ -345,8 +343,7 @@ TEST_F(KitBayou, ASavedHubContinuesWithItsFlagsAndDoors) {
   level->HandleMessage(nullptr, BayouLevelMain::kOnionFound, 0);
   level->HandleMessage(nullptr, BayouLevelMain::kSausageFound, 0);
   kit.FindCritter("timbergate")->GetScript()->HandleMessage(nullptr, BasicDoorMain::kMessageSetOpen, 0);
-  LevelManager* levels = kit.Levels();
-  levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kMeetScene);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kMeetScene);
   WalkIntoTheMeeting();
   Stick(0, platform::PadButton::A);
   ASSERT_TRUE(kit.Step());

@@ -90,18 +90,6 @@ class KitCarnivalArenaLightGl : public ::testing::Test {
     return {channels[0][12], channels[1][12], channels[2][12]};
   }
 
-  // One of the arena world's own lights, by name.
-  static const LightNode* WorldLight(const std::string& name) {
-    for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
-      auto* zone = dynamic_cast<ZoneNode*>(node);
-      if (zone == nullptr || zone->GetWorld() == nullptr) continue;
-      for (const auto& light : zone->GetWorld()->GetLights()) {
-        if (light->GetName() == name) return light.get();
-      }
-    }
-    return nullptr;
-  }
-
   // What a face with world normal `normal` and texel `texel` reads: the texel scaled by the
   // ambient plus the sun by the cosine of its angle to the face (none from behind).
   static ArenaRgb Expected(const ArenaRgb& texel, const Vector3& normal, const LightNode& sun,
@@ -121,8 +109,8 @@ class KitCarnivalArenaLightGl : public ::testing::Test {
     const Vector3 at = critter.GetWorldPosition() + rotation.Rotate(centre);
     const Vector3 worldNormal = rotation.Rotate(normal);
     const ArenaRgb seen = Looked(at + worldNormal * distance, at);
-    const LightNode* sun = WorldLight("Sun");
-    const LightNode* ambient = WorldLight("Ambient");
+    const LightNode* sun = kit_.FindWorldLight("Sun");
+    const LightNode* ambient = kit_.FindWorldLight("Ambient");
     ASSERT_NE(sun, nullptr);
     ASSERT_NE(ambient, nullptr);
     const ArenaRgb expected = Expected(texel, worldNormal, *sun, *ambient);
@@ -146,8 +134,8 @@ class KitCarnivalArenaLightGl : public ::testing::Test {
 
 TEST_F(KitCarnivalArenaLightGl, TheCarsTubAndTheRobotsPlatingReadBackInTheirColoursUnderTheTentsLight) {
   if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  const LightNode* sun = WorldLight("Sun");
-  const LightNode* ambient = WorldLight("Ambient");
+  const LightNode* sun = kit_.FindWorldLight("Sun");
+  const LightNode* ambient = kit_.FindWorldLight("Ambient");
   ASSERT_NE(sun, nullptr);
   ASSERT_NE(ambient, nullptr);
   ASSERT_EQ(sun->type, LightDefinition::kTypeDirectional);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/carnival/bumpoff/BumpoffZone.h"
@@ -64,15 +64,6 @@ class KitCarnivalBumpoff : public ::testing::Test {
   void TearDown() override {
     if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->RemoveCreateListener(&effects);
     kit.Shutdown();
-  }
-
-  SaveSlot* Slot() const {
-    LevelManager* levels = kit.Levels();
-    if (levels == nullptr || levels->currentSlot < 0 ||
-        static_cast<size_t>(levels->currentSlot) >= levels->saveSlots.size()) {
-      return nullptr;
-    }
-    return &levels->saveSlots[static_cast<size_t>(levels->currentSlot)];
   }
 
   // The chopper's ride out ends: it takes the hero to the bump-off arena, where the
@@ -179,7 +170,7 @@ TEST_F(KitCarnivalBumpoff, ThePreludePlaysThroughItsShotsAndStartsTheBattle) {
   for (int n = 1; n <= 16; ++n) expected.push_back("camera_bp_0" + std::to_string(n));
   EXPECT_EQ(shots, expected);
   ASSERT_NO_FATAL_FAILURE(ExpectTheBattleStarted(fogStart, fogFactor));
-  EXPECT_TRUE(Slot() != nullptr && Slot()->HasSeenCutscene(kPreludeClass));
+  EXPECT_TRUE(kit.CurrentSaveSlot() != nullptr && kit.CurrentSaveSlot()->HasSeenCutscene(kPreludeClass));
 
   // A respawn closes the door and re-arms the start regions.
   hero->RequestRespawn(true, false);
@@ -188,8 +179,8 @@ TEST_F(KitCarnivalBumpoff, ThePreludePlaysThroughItsShotsAndStartsTheBattle) {
 }
 
 TEST_F(KitCarnivalBumpoff, SkippedThePreludeStillPlacesTheHeroAndStartsTheBattle) {
-  ASSERT_NE(Slot(), nullptr);
-  Slot()->MarkCutsceneSeen(kPreludeClass);
+  ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kPreludeClass);
   ASSERT_NO_FATAL_FAILURE(RideToTheArena());
   ASSERT_TRUE(Prelude()->skippable);
   RootNode* root = SceneServices::GetSceneManager()->GetRoot();
@@ -203,7 +194,7 @@ TEST_F(KitCarnivalBumpoff, SkippedThePreludeStillPlacesTheHeroAndStartsTheBattle
 }
 
 TEST_F(KitCarnivalBumpoff, InTheTentPlaneHoldingAttackFiresTracersThatEndOnTheWallOrAfterTheirRange) {
-  Slot()->MarkCutsceneSeen(kPreludeClass);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kPreludeClass);
   ASSERT_NO_FATAL_FAILURE(RideToTheArena());
   Tap(platform::VK_SPACE);
   ASSERT_TRUE(kit.StepUntil([&] { return Prelude() == nullptr && hero->controlEnabled; }, 60));

@@ -56,15 +56,6 @@ class KitCarnivalFinale : public ::testing::Test {
     kit.Shutdown();
   }
 
-  SaveSlot* Slot() const {
-    LevelManager* levels = kit.Levels();
-    if (levels == nullptr || levels->currentSlot < 0 ||
-        static_cast<size_t>(levels->currentSlot) >= levels->saveSlots.size()) {
-      return nullptr;
-    }
-    return &levels->saveSlots[static_cast<size_t>(levels->currentSlot)];
-  }
-
   VexmoJustDessertsCutscene* Running() const {
     TorvaSceneNode* node = kit.FindNode(kFinaleCutscene);
     if (node == nullptr || !node->IsAlive()) return nullptr;
@@ -105,9 +96,9 @@ class KitCarnivalFinale : public ::testing::Test {
   void ExpectTheWinRecordedAndTheCreditsRolling() {
     EXPECT_NE(std::find(achievements->events.begin(), achievements->events.end(), std::make_pair(25, 1)),
               achievements->events.end());
-    ASSERT_NE(Slot(), nullptr);
-    EXPECT_EQ(Slot()->highestLevel, "FINISHED");
-    EXPECT_TRUE(Slot()->HasSeenCutscene(kFinaleCutscene));
+    ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+    EXPECT_EQ(kit.CurrentSaveSlot()->highestLevel, "FINISHED");
+    EXPECT_TRUE(kit.CurrentSaveSlot()->HasSeenCutscene(kFinaleCutscene));
     EXPECT_NE(Credits(), nullptr);
     Critter* hero = kit.FindCritter("taddo");
     ASSERT_NE(hero, nullptr);
@@ -192,8 +183,8 @@ TEST_F(KitCarnivalFinale, PlayedThroughItsShotsRunInOrderThenTheLastShotAndTheCr
 }
 
 TEST_F(KitCarnivalFinale, SkippedItStillRecordsTheWinAndRollsTheCredits) {
-  ASSERT_NE(Slot(), nullptr);
-  Slot()->MarkCutsceneSeen(kFinaleCutscene);
+  ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen(kFinaleCutscene);
   ASSERT_TRUE(EndTheBrain());
   ASSERT_TRUE(Running()->skippable);
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_v_01"; }, 60 * 5));

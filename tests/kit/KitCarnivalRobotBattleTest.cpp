@@ -40,11 +40,10 @@ class KitCarnivalRobotBattle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    LevelManager* levels = kit.Levels();
-    ASSERT_NE(levels, nullptr);
-    ASSERT_GE(levels->currentSlot, 0);
+    SaveSlot* slot = kit.CurrentSaveSlot();
+    ASSERT_NE(slot, nullptr);
     // Seen before, so it may be skipped.
-    levels->saveSlots[static_cast<size_t>(levels->currentSlot)].MarkCutsceneSeen(kRobotPrelude);
+    slot->MarkCutsceneSeen(kRobotPrelude);
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     ArriveFromTheRides();

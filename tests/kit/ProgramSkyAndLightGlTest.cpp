@@ -105,17 +105,6 @@ protected:
     return {};
   }
 
-  static LightNode* WorldLight(const std::string& name) {
-    for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
-      auto* zone = dynamic_cast<ZoneNode*>(node);
-      if (zone == nullptr || zone->GetWorld() == nullptr) continue;
-      for (const auto& light : zone->GetWorld()->GetLights()) {
-        if (light->GetName() == name) return light.get();
-      }
-    }
-    return nullptr;
-  }
-
   // Rows of the frame's top quarter, where a camera pitched up over the walls sees only
   // the sky: the dome's colour, or lighter where a cloud layer passes over it.
   static void ExpectSky(const GlImage& image, const Rgb& sky) {
@@ -171,7 +160,7 @@ TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCour
 
 TEST_F(ProgramSkyAndLightGl, TheCandleLightsTheShopFloorByItsDistanceAsTheLightEquationsSay) {
   if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  LightNode* candle = WorldLight("Candles");
+  LightNode* candle = kit_.FindWorldLight("Candles");
   ASSERT_NE(candle, nullptr);
   ASSERT_EQ(candle->type, 1);
   const Vector3 light = candle->GetRegisteredPosition();
