@@ -113,6 +113,18 @@ struct Query {
   float magnitude = 0.0f;
 };
 
+// A tree's node planes as world planes at the current and the previous placement (none
+// when the tree lists none), and the largest size of the numbers that go into a distance
+// from them at each placement, for its rounding.
+using TreePlanes = std::array<Vector4, CollisionBsp::kMaxNodePlanes>;
+struct PlacedPlanes {
+  uint32_t count = 0;
+  float scaleNow = 0.0f;
+  float scaleBefore = 0.0f;
+  TreePlanes now{};
+  TreePlanes before{};
+};
+
 // A model's bone-tree placements, kept from query to query: every mover near a platform
 // sweeps it several times a frame, and its matrices change only when what they are made
 // of does. Each input is compared bit for bit, so a kept matrix is the one that would be
@@ -131,14 +143,7 @@ struct BonePlacement {
   Matrix4 mpInverse;
   bool turnKnown = false;
   Quaternion turn;
-  // The tree's node planes as world planes at the current and the previous placement
-  // (none when the tree lists none), and the largest size of the numbers that go into a
-  // distance from them at each placement, for its rounding.
-  uint32_t planeCount = 0;
-  std::array<Vector4, CollisionBsp::kMaxNodePlanes> planesNow{};
-  std::array<Vector4, CollisionBsp::kMaxNodePlanes> planesBefore{};
-  float planeScaleNow = 0.0f;
-  float planeScaleBefore = 0.0f;
+  PlacedPlanes planes;
 };
 
 struct ModelPlacement {
@@ -208,8 +213,6 @@ Vector4 WorldPlane(const Matrix4& inverse, const Vector4& p) {
 
 // The tree's planes in the world at one placement, and the size of the numbers behind a
 // distance from them: the placement's translation, the planes' offsets.
-using TreePlanes = std::array<Vector4, CollisionBsp::kMaxNodePlanes>;
-
 float PlaceTreePlanes(const CollisionBsp& tree, const Matrix4& inverse, TreePlanes& out) {
   const std::vector<Vector4>& planes = tree.GetNodePlanes();
   float scale = MaxMagnitude(Vector3(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]));
@@ -230,8 +233,8 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
     b.tree = &tree;
     Matrix4::Multiply(pose, place.current, b.mc);
     b.mcInverse = RigidInverse(b.mc);
-    b.planeCount = static_cast<uint32_t>(tree.GetNodePlanes().size());
-    b.planeScaleNow = PlaceTreePlanes(tree, b.mcInverse, b.planesNow);
+    b.planes.count = static_cast<uint32_t>(tree.GetNodePlanes().size());
+    b.planes.scaleNow = PlaceTreePlanes(tree, b.mcInverse, b.planes.now);
     b.previousKnown = false;
     b.turnKnown = false;
   }
@@ -240,7 +243,7 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
     b.previousPose = *previousPose;
     Matrix4::Multiply(*previousPose, place.previous, b.mp);
     b.mpInverse = RigidInverse(b.mp);
-    b.planeScaleBefore = PlaceTreePlanes(tree, b.mpInverse, b.planesBefore);
+    b.planes.scaleBefore = PlaceTreePlanes(tree, b.mpInverse, b.planes.before);
     b.turnKnown = false;
   }
   return b;
@@ -250,15 +253,16 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
 // the trace's reach: the trace then only goes to front children and meets nothing. The
 // slack covers the rounding of these distances and of the trace's own, which reaches
 // the tree through the placement's inverse.
-bool SweepClearOfPlanes(const BonePlacement& b, const Query& q, bool platform) {
+// Inlined: it runs for most models near a mover, several times a move.
+[[gnu::always_inline]] inline bool SweepClearOfPlanes(const PlacedPlanes& planes, const Query& q, bool platform) {
   const bool startBefore = platform;
   const bool endBefore = platform && (q.flags & kCollidePreviousEnd) != 0;
-  const TreePlanes& startPlanes = startBefore ? b.planesBefore : b.planesNow;
-  const TreePlanes& endPlanes = endBefore ? b.planesBefore : b.planesNow;
-  const float scale = q.magnitude + (startBefore ? b.planeScaleBefore : b.planeScaleNow) +
-                      (endBefore ? b.planeScaleBefore : b.planeScaleNow);
+  const TreePlanes& startPlanes = startBefore ? planes.before : planes.now;
+  const TreePlanes& endPlanes = endBefore ? planes.before : planes.now;
+  const float scale = q.magnitude + (startBefore ? planes.scaleBefore : planes.scaleNow) +
+                      (endBefore ? planes.scaleBefore : planes.scaleNow);
   const float reach = q.radius + CollisionBsp::kSegmentEpsilon + 4e-5f * scale + 1e-5f;
-  for (uint32_t k = 0; k < b.planeCount; ++k) {
+  for (uint32_t k = 0; k < planes.count; ++k) {
     // Written so that a distance that is not a number never counts as clear.
     if (!(PlaneDistance(startPlanes[k], q.a) > reach && PlaneDistance(endPlanes[k], q.b) > reach)) return false;
   }
@@ -285,10 +289,27 @@ struct StretchModel {
   float radius = 0.0f;
   bool usable = false;
   bool movingPlatform = false;
+  // The planes of the model's one tree were copied in this stretch (with those of the
+  // previous placement when planesPrevious), once a query read its placement in full.
+  bool planesKnown = false;
+  bool planesPrevious = false;
 };
 std::vector<StretchModel> stretchModels;
+// Beside them, so that the sphere tests walk a short array: the copied planes. The later
+// queries of a stretch tell from them alone that they pass a model, without going through
+// its placement records; every mover near a row of platforms passes most of them several
+// times a move.
+std::vector<PlacedPlanes> stretchModelPlanes;
 uint64_t stretchModelsStretch = 0;
 uint64_t stretchModelsBuild = 0;
+
+// Notes the planes of a model with one tree, whose placement was read in full just now.
+void NoteStretchPlanes(size_t index, uint64_t stretch, bool platform, const PlacedPlanes& planes) {
+  if (stretch == 0 || stretchModelsStretch != stretch || index >= stretchModels.size()) return;
+  stretchModels[index].planesKnown = true;
+  stretchModels[index].planesPrevious = platform;
+  stretchModelPlanes[index] = planes;
+}
 
 // The trees sit on the model as drawn: the scene node's own placement, without the pivot a
 // node may add to the position it reports.
@@ -324,6 +345,8 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
   ModelPlacement& place = *placed;
 
   const uint32_t bones = place.boneCount;
+  const BonePlacement* onlyTree = nullptr;
+  uint32_t trees = 0;
   for (uint32_t j = 0; j < bones; ++j) {
     BonePlacement* kept = trusted != nullptr ? &place.bones[j] : nullptr;
     if (kept != nullptr && kept->stretch != stretch) kept = nullptr;
@@ -338,7 +361,9 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
       kept->stretch = stretch;
     }
     BonePlacement& b = *kept;
-    if (b.planeCount != 0 && SweepClearOfPlanes(b, q, platform)) continue;
+    onlyTree = &b;
+    ++trees;
+    if (b.planes.count != 0 && SweepClearOfPlanes(b.planes, q, platform)) continue;
     Vector3 a;
     Vector3 bEnd;
     if (platform) {
@@ -369,6 +394,9 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
       hit->rotation = BoneTurn(b);
     }
     result = std::move(hit);
+  }
+  if (trusted == nullptr && trees == 1 && onlyTree->planes.count != 0) {
+    NoteStretchPlanes(index, stretch, platform, onlyTree->planes);
   }
 }
 
@@ -483,9 +511,11 @@ void SweepModels(const Query* const (&queries)[kCount], RefHandle<CollisionHit>*
   if (stretchModelsStretch != stretch || stretchModelsBuild != lists.GetBuildCount() ||
       stretchModels.size() != models.size()) {
     stretchModels.resize(models.size());
+    stretchModelPlanes.resize(models.size());
     for (size_t i = 0; i < models.size(); ++i) {
       CollidableLists::Entry& entry = models[i];
       StretchModel& model = stretchModels[i];
+      model.planesKnown = false;
       model.usable = entry.node->IsAlive() && entry.node->IsCollisionEnabled();
       if (!model.usable) continue;
       model.movingPlatform = entry.node->IsMovingPlatform();
@@ -503,6 +533,12 @@ void SweepModels(const Query* const (&queries)[kCount], RefHandle<CollisionHit>*
     for (int k = 0; k < kCount; ++k) {
       const Query& q = *queries[k];
       if (OutsideSphere(model.centre, model.radius, q.centre, q.reach)) continue;
+      const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && model.movingPlatform;
+      if (!platform && (q.flags & kCollideSkipModels) != 0) continue;
+      if (model.planesKnown && (model.planesPrevious || !platform) &&
+          SweepClearOfPlanes(stretchModelPlanes[i], q, platform)) {
+        continue;
+      }
       SweepBoneTrees(q, i, models[i].node, model.movingPlatform, model.origin, *results[k]);
     }
   }
