@@ -320,7 +320,9 @@ TEST_F(CollideModel, AStillCapsuleInsideABatchFindsWhatItFindsOutside) {
 // The queries skip a bone tree whose every plane the sweep stays in front of; what they
 // find must be what the tree itself finds for the sweep in its own space. Random sweeps
 // near a sliding, turning floor far from the origin, most of them within a few of its
-// radius of the floor's plane, in each platform mode and without one.
+// radius of the floor's plane, in each platform mode and without one. In a batch all but
+// the first sweep go by the planes the first one's reading left; there some sweeps of a
+// platform take it as a plain model, so both of its placements' planes are asked for.
 TEST_F(CollideModel, SweepsNearAFloorsPlaneFindWhatItsTreeFinds) {
   const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
   ASSERT_EQ(floor.GetNodePlanes().size(), 1u);
@@ -366,38 +368,43 @@ TEST_F(CollideModel, SweepsNearAFloorsPlaneFindWhatItsTreeFinds) {
     return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
   };
   for (const Mode& mode : modes) {
-    SCOPED_TRACE(mode.what);
-    deck->movingPlatform = mode.platform;
-    const bool platform = mode.platform && (mode.flags & kCollideMovingPlatforms) != 0;
-    int hits = 0;
-    for (int i = 0; i < 3000; ++i) {
-      const float radius = i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 0.05f : (i % 4 == 2 ? 0.2f : 0.5f));
-      // Start and end in the bone's space: over the floor, from just under its plane to a
-      // little past the reach the traces allow.
-      const Vector3 localA(next(-1.3f, 1.3f), radius + next(-0.08f, 0.1f), next(-1.3f, 1.3f));
-      const Vector3 localB = localA + Vector3(next(-0.3f, 0.3f), next(-0.1f, 0.05f), next(-0.3f, 0.3f));
-      const Vector3 a = (platform ? mp : mc).TransformPoint(localA);
-      const Vector3 b = mc.TransformPoint(localB);
-      const Vector3 treeA = (platform ? mpInverse : mcInverse).TransformPoint(a);
-      const bool endBefore = platform && (mode.flags & kCollidePreviousEnd) != 0;
-      const Vector3 treeB = (endBefore ? mpInverse : mcInverse).TransformPoint(b);
-      const bool same = std::memcmp(&treeA, &treeB, sizeof(Vector3)) == 0;
-      RefHandle<CollisionHit> expected = MakeEmptyHit();
-      if (!same && floor.SweepMayMeet(treeA, treeB, radius)) {
-        expected = radius == 0.0f ? floor.TraceSegment(treeA, treeB, 0x4000)
-                                  : floor.TraceSphere(treeA, treeB, radius, 0x4000);
+    for (const bool batched : {false, true}) {
+      SCOPED_TRACE(std::string(mode.what) + (batched ? " in a batch" : ""));
+      deck->movingPlatform = mode.platform;
+      std::optional<CollisionQueryBatch> batch;
+      if (batched) batch.emplace();
+      int hits = 0;
+      for (int i = 0; i < 3000; ++i) {
+        const uint32_t flags = batched && i % 7 == 1 ? 0u : mode.flags;
+        const bool platform = mode.platform && (flags & kCollideMovingPlatforms) != 0;
+        const float radius = i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 0.05f : (i % 4 == 2 ? 0.2f : 0.5f));
+        // Start and end in the bone's space: over the floor, from just under its plane to a
+        // little past the reach the traces allow.
+        const Vector3 localA(next(-1.3f, 1.3f), radius + next(-0.08f, 0.1f), next(-1.3f, 1.3f));
+        const Vector3 localB = localA + Vector3(next(-0.3f, 0.3f), next(-0.1f, 0.05f), next(-0.3f, 0.3f));
+        const Vector3 a = (platform ? mp : mc).TransformPoint(localA);
+        const Vector3 b = mc.TransformPoint(localB);
+        const Vector3 treeA = (platform ? mpInverse : mcInverse).TransformPoint(a);
+        const bool endBefore = platform && (flags & kCollidePreviousEnd) != 0;
+        const Vector3 treeB = (endBefore ? mpInverse : mcInverse).TransformPoint(b);
+        const bool same = std::memcmp(&treeA, &treeB, sizeof(Vector3)) == 0;
+        RefHandle<CollisionHit> expected = MakeEmptyHit();
+        if (!same && floor.SweepMayMeet(treeA, treeB, radius)) {
+          expected = radius == 0.0f ? floor.TraceSegment(treeA, treeB, 0x4000)
+                                    : floor.TraceSphere(treeA, treeB, radius, 0x4000);
+        }
+        RefHandle<CollisionHit> hit;
+        Collide(hit, a, b, radius, nullptr, flags);
+        // A contact at the very end is no nearer than the nothing-hit the query starts from.
+        const bool expectHit = expected->IsHit() && expected->fraction < 1.0f;
+        hits += expectHit ? 1 : 0;
+        ASSERT_EQ(hit->IsHit(), expectHit) << "sweep " << i << ", radius " << radius;
+        if (expectHit) {
+          ASSERT_EQ(hit->fraction, expected->fraction) << "sweep " << i;
+        }
       }
-      RefHandle<CollisionHit> hit;
-      Collide(hit, a, b, radius, nullptr, mode.flags);
-      // A contact at the very end is no nearer than the nothing-hit the query starts from.
-      const bool expectHit = expected->IsHit() && expected->fraction < 1.0f;
-      hits += expectHit ? 1 : 0;
-      ASSERT_EQ(hit->IsHit(), expectHit) << "sweep " << i << ", radius " << radius;
-      if (expectHit) {
-        ASSERT_EQ(hit->fraction, expected->fraction) << "sweep " << i;
-      }
+      EXPECT_GT(hits, 100);
     }
-    EXPECT_GT(hits, 100);
   }
 }
 
