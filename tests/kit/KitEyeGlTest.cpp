@@ -1,8 +1,8 @@
 // The all-seeing eye's overlay in the program's frame, on the OpenGL device offscreen with
 // our data's models, read back from the scene target: a charm page standing behind a wall
-// is hidden by the wall until the overlay comes up; then the screen is darkened (0xB2 of
-// the circle's alpha) and the page is drawn over the wall. Skipped where no GL 4.5 context
-// can be made.
+// is hidden by the wall until the overlay comes up; then the screen is darkened (in the
+// circle's middle to 0xB2 of its light) and the page is drawn over the wall. Skipped where
+// no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,15 +90,23 @@ TEST_F(KitEyeGl, TheOverlayDarkensTheWallAndDrawsThePageBehindItOverEverything) 
   StillFrame(kit_, *renderer_);
   const GlImage eye = StillFrame(kit_, *renderer_);
   ASSERT_EQ(eye.pixels.size(), before.pixels.size());
+  // The same with the page no longer one the eye reveals: the darkened scene alone.
+  page->eyeVisible = false;
+  StillFrame(kit_, *renderer_);
+  const GlImage darkOnly = StillFrame(kit_, *renderer_);
+  ASSERT_EQ(darkOnly.pixels.size(), before.pixels.size());
 
-  // The wall below the page, near the circle's middle, keeps about 0xB2 of its light.
-  const GlPixel darkened = eye.At(cx, cy + before.height / 8);
-  EXPECT_NEAR(Sum(darkened), Sum(wallBeside) * 178.0f / 255.0f, 12.0f) << darkened << " " << wallBeside;
-  // The page shows through the wall in the middle: brighter than the darkened wall, and
-  // not the wall's own light either.
+  // The circle's middle keeps 0xB2 of the wall's light.
+  const GlPixel darkened = darkOnly.At(cx, cy);
+  EXPECT_NEAR(Sum(darkened), Sum(wallMiddle) * 178.0f / 255.0f, 6.0f) << darkened << " " << wallMiddle;
+  // The page is drawn there over the darkened wall, at its own light; beside it, within
+  // the circle, the frame is the darkened scene's.
   const GlPixel revealed = eye.At(cx, cy);
   EXPECT_GT(Sum(revealed), Sum(darkened) + 40.0f) << revealed << " " << darkened;
-  EXPECT_GT(std::fabs(Sum(revealed) - Sum(wallMiddle)), 20.0f) << revealed << " " << wallMiddle;
+  const GlPixel besideRevealed = eye.At(cx, cy + before.height / 8);
+  const GlPixel besideDark = darkOnly.At(cx, cy + before.height / 8);
+  EXPECT_NEAR(Sum(besideRevealed), Sum(besideDark), 3.0f) << besideRevealed << " " << besideDark;
+  EXPECT_LT(Sum(besideDark), Sum(wallBeside) - 20.0f) << besideDark << " " << wallBeside;
   // A corner, outside the circle, is dark.
   EXPECT_LT(Sum(eye.At(4, 4)), 12.0f) << eye.At(4, 4);
 
