@@ -5,7 +5,6 @@
 // no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 #include "core/GameUiInterface.h"
