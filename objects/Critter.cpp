@@ -280,8 +280,17 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
     bool platformMoved = false;
     Vector3 allowed;
     RefHandle<CollisionHit> hit1;
+    RefHandle<CollisionHit> hitV;
+    bool verticalSwept = false;
     if ((flags & kMoveVerticalOnly) == 0) {
-      CollideCapsule(hit1, base, liftedHeight, radius, motion, this, queryFlags);
+      if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f) {
+        // Standing: the vertical sweep from where a clear capsule leaves the critter asks
+        // the models in the same pass.
+        verticalSwept = CollideStillCapsuleThenVertical(hit1, hitV, base, liftedHeight, radius, p + motion * 1.0f,
+                                                        height, dY, skin, this, queryFlags);
+      } else {
+        CollideCapsule(hit1, base, liftedHeight, radius, motion, this, queryFlags);
+      }
       allowed = motion * hit1->fraction;
     } else {
       hit1 = MakeEmptyHit();
@@ -319,8 +328,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       platformMoved = true;
     }
 
-    RefHandle<CollisionHit> hitV;
-    CollideCapsuleVertical(hitV, p, height, dY, skin, this, queryFlags);
+    if (!verticalSwept) CollideCapsuleVertical(hitV, p, height, dY, skin, this, queryFlags);
     if (!hitV->IsHit() || (pass == 1 && hitV->moving)) {
       p.y += dY;
     } else {

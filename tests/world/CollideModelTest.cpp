@@ -408,6 +408,95 @@ TEST_F(CollideModel, SweepsNearAFloorsPlaneFindWhatItsTreeFinds) {
   }
 }
 
+// A standing capsule and the vertical sweep that follows it ask the models in one pass;
+// both must find, and tell, what the two sweeps find one after the other, and the vertical
+// sweep is left to the caller once the capsule met something.
+TEST_F(CollideModel, AStandingCapsuleAndItsVerticalSweepFindWhatTheTwoSweepsFind) {
+  struct Case {
+    const char* what;
+    float platformRose;  // the platform under the mover, 0 for none
+    bool platformInSphere;  // a second platform that rose into the capsule's lower sphere
+    bool modelFloor;  // a plain model's floor level with the world's
+    float distance;
+  };
+  const Case cases[] = {
+      {"on the world's floor", 0.0f, false, false, -0.05f},
+      {"on a platform that rose", 0.1f, false, false, -0.3f},
+      {"a platform rose into the capsule", 0.0f, true, false, -0.05f},
+      {"a model's floor level with the world's", 0.0f, false, true, -0.05f},
+      {"no travel left", 0.0f, false, false, 0.0f},
+      {"rising", 0.1f, false, false, 0.3f},
+  };
+  const CollisionBsp floor = MakeFloor(0.0f, 1.0f, 1);
+  SetWorld(MakeFloor(0.0f, 200.0f, 1));
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    for (const bool batched : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (batched ? " in a batch" : ""));
+      x += 10.0f;
+      const float height = 2.0f;
+      const float radius = 0.4f;
+      Vector3 base(x, 0.0f, 0.0f);
+      if (c.platformRose > 0.0f) {
+        BoneTreeNode* platform = AddModel("platform", {x, 1, 0}, &floor);
+        platform->movingPlatform = true;
+        platform->previousPosition = {x, 1.0f - c.platformRose, 0};
+        Listen(platform, "platform");
+        // Clear of it as it rose: only the vertical sweep meets it.
+        base.y = 1.05f;
+      }
+      if (c.platformInSphere) {
+        BoneTreeNode* lift = AddModel("lift", {x, 0.5f, 0}, &floor);
+        lift->movingPlatform = true;
+        lift->previousPosition = {x, -0.5f, 0};
+        Listen(lift, "lift");
+      }
+      if (c.modelFloor) Listen(AddModel("slab", {x, 0, 0}, &floor), "slab");
+      auto* hero = Add(new collide_test::TestCylinder(), "hero", base);
+      Listen(hero, "hero");
+      std::optional<CollisionQueryBatch> batch;
+      if (batched) batch.emplace();
+
+      log.clear();
+      RefHandle<CollisionHit> capsule;
+      RefHandle<CollisionHit> vertical;
+      CollideCapsule(capsule, base, height, radius, {0, 0, 0}, hero, 0);
+      if (!capsule->IsHit()) CollideCapsuleVertical(vertical, base, height, c.distance, radius * 0.25f, hero, 0);
+      const collide_test::Log apart = log;
+
+      log.clear();
+      RefHandle<CollisionHit> capsuleTogether;
+      RefHandle<CollisionHit> verticalTogether;
+      const bool both = CollideStillCapsuleThenVertical(capsuleTogether, verticalTogether, base, height, radius, base,
+                                                        height, c.distance, radius * 0.25f, hero, 0);
+      EXPECT_EQ(log, apart);
+      EXPECT_EQ(both, !capsule->IsHit());
+      EXPECT_EQ(capsuleTogether->IsHit(), capsule->IsHit());
+      EXPECT_EQ(capsuleTogether->fraction, capsule->fraction);
+      EXPECT_EQ(capsuleTogether->node, capsule->node);
+      EXPECT_EQ(c.platformInSphere, capsule->IsHit());
+      if (!both) continue;
+      ASSERT_TRUE(verticalTogether);
+      EXPECT_EQ(verticalTogether->IsHit(), vertical->IsHit());
+      EXPECT_EQ(verticalTogether->fraction, vertical->fraction);
+      EXPECT_EQ(verticalTogether->node, vertical->node);
+      EXPECT_EQ(verticalTogether->flags, vertical->flags);
+      EXPECT_EQ(verticalTogether->moving, vertical->moving);
+      EXPECT_EQ(std::memcmp(&verticalTogether->plane, &vertical->plane, sizeof(Vector4)), 0);
+      if (vertical->moving) ExpectNear(verticalTogether->displacement, vertical->displacement);
+      // What each case is about: the platform under the mover, or the world's floor when a
+      // model's is level with it, or nothing when there is no travel left.
+      if (c.platformRose > 0.0f && c.distance < 0.0f) {
+        EXPECT_TRUE(vertical->moving);
+      }
+      if (c.modelFloor) {
+        EXPECT_EQ(vertical->node, nullptr);
+      }
+      EXPECT_EQ(vertical->IsHit(), c.distance < 0.0f);
+    }
+  }
+}
+
 // The two spheres of a still capsule are asked of the platforms together, but a script
 // told of the lower sphere's contact may move a platform before the upper sphere is
 // swept, as it would between two separate sweeps: here it brings a roof down onto it.

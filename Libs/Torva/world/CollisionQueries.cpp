@@ -430,8 +430,11 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
 
 // The plain nodes in list order, as a walk of the whole list would visit them, but only
 // those the grid finds near the sweep: the others fail the bounds test anyway. Should a
-// visit move or change any listed node, the rest of the list is walked in full.
-void SweepOtherNodes(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& result) {
+// visit move or change any listed node, the rest of the list is walked in full. Inlined
+// into both callers: out of line, the call cost every query more than a standing mover's
+// shared models pass saves.
+[[gnu::always_inline]] inline void SweepOtherNodes(const Query& q, CollidableLists& lists,
+                                                   RefHandle<CollisionHit>& result) {
   std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
   CollidableGrid& grid = CollidableGrid::Global();
   if (!gridBuilt || gridBuiltFrom != lists.GetBuildCount() || !grid.IsWatching()) {
@@ -487,9 +490,11 @@ CollidableLists& RefreshLists() {
 // The models' bone trees for the queries of one mover, each finding what it would find
 // alone (sweeping the trees runs no script). Within a stretch of a batch nothing moves,
 // so the models are read once, by the stretch's first query, for all of its queries.
+// Inlined, as SweepOtherNodes is, into each caller.
 template <int kCount>
-void SweepModels(const Query* const (&queries)[kCount], RefHandle<CollisionHit>* const (&results)[kCount],
-                 CollidableLists& lists) {
+[[gnu::always_inline]] inline void SweepModels(const Query* const (&queries)[kCount],
+                                               RefHandle<CollisionHit>* const (&results)[kCount],
+                                               CollidableLists& lists) {
   TorvaSceneNode* mover = queries[0]->mover;
   std::vector<CollidableLists::Entry>& models = lists.GetList(CollidableLists::kModelList);
   const uint64_t stretch = TrustedStretch();
@@ -611,7 +616,98 @@ void CollideStillCapsule(RefHandle<CollisionHit>& low, RefHandle<CollisionHit>& 
   Collide(high, upper, upper, radius, mover, flags);
 }
 
+// Where CollideCapsuleVertical sweeps its sphere, and the share of that span before the
+// requested travel begins.
+struct VerticalSpan {
+  Vector3 start;
+  Vector3 end;
+  float lead = 0.0f;
+};
+
+VerticalSpan MakeVerticalSpan(const Vector3& base, float height, float distance, float radius) {
+  const float half = height * 0.5f;
+  VerticalSpan span{base, base, 0.0f};
+  if (distance >= 0.0f) {
+    span.start.y += half - radius;
+    span.end.y += height - radius + distance;
+  } else {
+    span.start.y += half + radius;
+    span.end.y += distance + radius;
+  }
+  span.lead = half / (span.end.y - span.start.y);
+  if (distance < 0.0f) span.lead = -span.lead;
+  return span;
+}
+
+// Rescales a vertical sweep's contact so that the fraction measures the requested travel
+// rather than the swept span.
+void MeasureVerticalTravel(CollisionHit& hit, float lead) {
+  if (1.0f - lead > 0.001f) hit.fraction = (hit.fraction - lead) / (1.0f - lead);
+}
+
 }  // namespace
+
+bool CollideStillCapsuleThenVertical(RefHandle<CollisionHit>& capsule, RefHandle<CollisionHit>& vertical,
+                                     const Vector3& base, float height, float radius, const Vector3& verticalBase,
+                                     float verticalHeight, float distance, float verticalRadius,
+                                     TorvaSceneNode* mover, uint32_t flags) {
+  if (mover == nullptr || !(height > 2.0f * radius)) {
+    CollideCapsule(capsule, base, height, radius, Vector3(), mover, flags);
+    return false;
+  }
+  const uint32_t capsuleFlags = flags | kCollideMovingPlatforms | kCollideSkipModels;
+  uint32_t verticalFlags = flags | kCollideMovingPlatforms | kCollidePreviousEnd;
+  if (std::fabs(distance) < 1e-9f) verticalFlags |= kCollideSkipModels;
+  const VerticalSpan span = MakeVerticalSpan(verticalBase, verticalHeight, distance, verticalRadius);
+  const Vector3 lower = base + Vector3(0.0f, radius, 0.0f);
+  const Vector3 upper = base + Vector3(0.0f, height - radius, 0.0f);
+  RefHandle<CollisionHit> low;
+  RefHandle<CollisionHit> high;
+  {
+    QueryScope scope;
+    const Query ql = MakeQuery(lower, lower, radius, mover, capsuleFlags);
+    const Query qh = MakeQuery(upper, upper, radius, mover, capsuleFlags);
+    const Query qv = MakeQuery(span.start, span.end, verticalRadius, mover, verticalFlags);
+    // Each starts from the one nothing-hit: a sweep only ever replaces its handle.
+    RefHandle<CollisionHit> rl = MakeEmptyHit();
+    RefHandle<CollisionHit> rh = rl;
+    RefHandle<CollisionHit> rv = rl;
+    CollidableLists& lists = RefreshLists();
+    SweepModels<3>({&ql, &qh, &qv}, {&rl, &rh, &rv}, lists);
+    if (!rl->IsHit() && !rh->IsHit()) {
+      // Nothing met, nothing told: the vertical sweep goes on as it would have begun. The
+      // world's contact stands unless a model's is nearer, as in Collide, which sweeps the
+      // world before the models.
+      capsule = std::move(rl);
+      TorvaEngine* engine = TorvaEngine::Instance();
+      const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+      const bool still = span.start.x == span.end.x && span.start.y == span.end.y && span.start.z == span.end.z;
+      RefHandle<CollisionHit> r;
+      if (world != nullptr && (verticalFlags & kCollideNoWorld) == 0 && !still) {
+        r = Trace(*world, span.start, span.end, verticalRadius, qv.skipMask);
+      } else {
+        r = MakeEmptyHit();
+      }
+      if (rv->fraction < r->fraction) r = std::move(rv);
+      if (!still) SweepOtherNodes(qv, lists, r);
+      TellContact(qv, r);
+      if (r->IsHit()) MeasureVerticalTravel(*r, span.lead);
+      vertical = std::move(r);
+      return true;
+    }
+    // As CollideStillCapsule finishes: the upper sphere alone once the lower one's
+    // contact was told.
+    const bool told = TellContact(ql, rl);
+    low = std::move(rl);
+    if (!told) {
+      TellContact(qh, rh);
+      high = std::move(rh);
+    }
+  }
+  if (!high) Collide(high, upper, upper, radius, mover, capsuleFlags);
+  capsule = high->fraction < low->fraction ? std::move(high) : std::move(low);
+  return false;
+}
 
 RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const Vector3& base, float height,
                                         float radius, const Vector3& motion, TorvaSceneNode* mover,
@@ -655,23 +751,9 @@ RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result,
     }
     flags |= kCollideSkipModels;
   }
-  const float half = height * 0.5f;
-  Vector3 start = base;
-  Vector3 end = base;
-  if (distance >= 0.0f) {
-    start.y += half - radius;
-    end.y += height - radius + distance;
-  } else {
-    start.y += half + radius;
-    end.y += distance + radius;
-  }
-  Collide(result, start, end, radius, mover, flags);
-  if (result->IsHit()) {
-    // Rescale so the fraction measures the requested travel rather than the swept span.
-    float x = half / (end.y - start.y);
-    if (distance < 0.0f) x = -x;
-    if (1.0f - x > 0.001f) result->fraction = (result->fraction - x) / (1.0f - x);
-  }
+  const VerticalSpan span = MakeVerticalSpan(base, height, distance, radius);
+  Collide(result, span.start, span.end, radius, mover, flags);
+  if (result->IsHit()) MeasureVerticalTravel(*result, span.lead);
   return result;
 }
 

@@ -46,6 +46,16 @@ RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result,
                                                 float height, float distance, float radius,
                                                 TorvaSceneNode* mover, uint32_t flags);
 
+// A capsule standing on base that does not move, swept as CollideCapsule sweeps it; then,
+// when it met nothing, the vertical sweep of a capsule standing on verticalBase as
+// CollideCapsuleVertical sweeps it, both asking the models in one pass: true with both
+// filled. False with only capsule filled when it met something, as a script told of it may
+// have moved anything: the caller sweeps the second itself.
+bool CollideStillCapsuleThenVertical(RefHandle<CollisionHit>& capsule, RefHandle<CollisionHit>& vertical,
+                                     const Vector3& base, float height, float radius, const Vector3& verticalBase,
+                                     float verticalHeight, float distance, float verticalRadius,
+                                     TorvaSceneNode* mover, uint32_t flags);
+
 // Opened around the queries of one move. Between them nothing else runs, so a model's
 // placement and bone matrices, once read in full, are taken as they stand for the rest
 // of the move instead of being read and compared again by every query. Whatever may
