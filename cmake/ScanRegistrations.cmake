@@ -52,10 +52,6 @@ foreach(source IN LISTS sources)
     endforeach()
   endforeach()
 endforeach()
-# Rewrite only on change, so the test is not rebuilt for nothing.
-if(EXISTS ${OUTPUT})
-  file(READ ${OUTPUT} previous)
-endif()
-if(NOT previous STREQUAL lines)
-  file(WRITE ${OUTPUT} "${lines}")
-endif()
+# Rewritten only on change, so the test is not rebuilt for nothing.
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
+torva_write_if_changed(${OUTPUT} "${lines}")

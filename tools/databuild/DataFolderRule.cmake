@@ -1,6 +1,8 @@
 # torva_add_data_folder(<target> SOURCES <folder> OUTPUT <folder> TOOL <program> STAMP <file>)
 # The build step that runs `<program> <sources> <output>` (the data program) and the target
 # that builds it with everything.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/WriteIfChanged.cmake)
+
 function(torva_add_data_folder target)
   cmake_parse_arguments(ARG "" "SOURCES;OUTPUT;TOOL;STAMP" "" ${ARGN})
   set(claim ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClaimDataFolder.cmake)
@@ -11,13 +13,7 @@ function(torva_add_data_folder target)
   # again when it changes; the list is written only then, so a configure alone runs nothing.
   set(names ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
   string(REPLACE ";" "\n" lines "${sources}")
-  set(previous "")
-  if(EXISTS ${names})
-    file(READ ${names} previous)
-  endif()
-  if(NOT previous STREQUAL lines)
-    file(WRITE ${names} "${lines}")
-  endif()
+  torva_write_if_changed(${names} "${lines}")
   add_custom_command(
     OUTPUT ${ARG_STAMP}
     COMMAND ${CMAKE_COMMAND} -DDIR=${ARG_OUTPUT} -P ${claim}

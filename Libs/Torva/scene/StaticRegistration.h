@@ -68,7 +68,7 @@ class NodeTypeRegistrar {
   NodeTypeRegistrar(std::string_view typeName, NodeTypeRegistry::Factory factory);
 };
 
-#define TORVA_REGISTER_SCRIPT(ClassName)    \
+#define TORVA_REGISTER_SCRIPT(ClassName)                         \
   static const ScriptClassRegistrar torvaScriptRegistrar_##ClassName( \
       #ClassName, NoteScriptClass<ClassName>(&MakeScript<ClassName>))
 

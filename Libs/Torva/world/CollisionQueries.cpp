@@ -111,6 +111,9 @@ struct Query {
   float reach = 0.0f;
   // The largest size of the ends' coordinates, for the rounding of distances to them.
   float magnitude = 0.0f;
+  // Start and end are one point. Such a sweep meets nothing in a tree (both traces test a
+  // triangle only on a way into its plane), nor in another node's swept test.
+  bool still = false;
 };
 
 // A tree's node planes as world planes at the current and the previous placement (none
@@ -431,8 +434,7 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
 // The plain nodes in list order, as a walk of the whole list would visit them, but only
 // those the grid finds near the sweep: the others fail the bounds test anyway. Should a
 // visit move or change any listed node, the rest of the list is walked in full. Inlined
-// into both callers: out of line, the call cost every query more than a standing mover's
-// shared models pass saves.
+// into FinishQuery, as that is into its callers.
 [[gnu::always_inline]] inline void SweepOtherNodes(const Query& q, CollidableLists& lists,
                                                    RefHandle<CollisionHit>& result) {
   std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
@@ -462,7 +464,9 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   for (size_t i = next; i < others.size(); ++i) VisitOtherNode(q, others[i].node, result);
 }
 
-Query MakeQuery(const Vector3& start, const Vector3& end, float radius, TorvaSceneNode* mover, uint32_t flags) {
+// Inlined: every query makes one, a still capsule two or three.
+[[gnu::always_inline]] inline Query MakeQuery(const Vector3& start, const Vector3& end, float radius,
+                                              TorvaSceneNode* mover, uint32_t flags) {
   Query q;
   q.a = start;
   q.b = end;
@@ -474,7 +478,16 @@ Query MakeQuery(const Vector3& start, const Vector3& end, float radius, TorvaSce
   q.centre = (start + end) * 0.5f;
   q.reach = std::sqrt((q.centre - start).LengthSquared()) + radius;
   q.magnitude = std::max(MaxMagnitude(start), MaxMagnitude(end));
+  q.still = start.x == end.x && start.y == end.y && start.z == end.z;
   return q;
+}
+
+// The world tree's contact, the first a query finds; none for a sweep that goes nowhere.
+RefHandle<CollisionHit> TraceWorld(const Query& q) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+  if (world == nullptr || (q.flags & kCollideNoWorld) != 0 || q.still) return MakeEmptyHit();
+  return Trace(*world, q.a, q.b, q.radius, q.skipMask);
 }
 
 CollidableLists& RefreshLists() {
@@ -490,7 +503,7 @@ CollidableLists& RefreshLists() {
 // The models' bone trees for the queries of one mover, each finding what it would find
 // alone (sweeping the trees runs no script). Within a stretch of a batch nothing moves,
 // so the models are read once, by the stretch's first query, for all of its queries.
-// Inlined, as SweepOtherNodes is, into each caller.
+// Inlined, as FinishQuery is, into each caller.
 template <int kCount>
 [[gnu::always_inline]] inline void SweepModels(const Query* const (&queries)[kCount],
                                                RefHandle<CollisionHit>* const (&results)[kCount],
@@ -560,31 +573,43 @@ bool TellContact(const Query& q, RefHandle<CollisionHit>& r) {
   return true;
 }
 
+// A query's last steps once the world and the models are swept into r: the other nodes,
+// then the contact it ends with is told. Inlined into both callers: out of line, the call
+// cost every query more than a standing mover's shared models pass saves.
+[[gnu::always_inline]] inline void FinishQuery(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& r) {
+  if (q.mover != nullptr && !q.still) SweepOtherNodes(q, lists, r);
+  TellContact(q, r);
+}
+
+// The contacts of a still capsule's two spheres, swept into rl and rh, told as two Collide
+// calls one after the other tell them. True when low and high are then filled; false when
+// the lower sphere's contact was told and the upper sphere must be swept again, as a
+// script may have moved anything.
+bool TellStillCapsule(const Query& ql, const Query& qh, RefHandle<CollisionHit>& rl, RefHandle<CollisionHit>& rh,
+                      RefHandle<CollisionHit>& low, RefHandle<CollisionHit>& high) {
+  const bool told = TellContact(ql, rl);
+  low = std::move(rl);
+  if (told) return false;
+  TellContact(qh, rh);
+  high = std::move(rh);
+  return true;
+}
+
+// A capsule's contact from its two spheres': the nearer, the lower one's on a tie.
+void PickCapsuleHit(RefHandle<CollisionHit>& result, RefHandle<CollisionHit>& low, RefHandle<CollisionHit>& high) {
+  result = high->fraction < low->fraction ? std::move(high) : std::move(low);
+}
+
 }  // namespace
 
 RefHandle<CollisionHit>& Collide(RefHandle<CollisionHit>& result, const Vector3& start, const Vector3& end,
                                  float radius, TorvaSceneNode* mover, uint32_t flags) {
   QueryScope scope;
   const Query q = MakeQuery(start, end, radius, mover, flags);
-
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
-  // A sweep that goes nowhere meets nothing in a tree: both traces test a triangle only
-  // on a way into its plane. The world is left out then, and so are the other nodes,
-  // whose swept tests find no contact without motion either.
-  const bool still = start.x == end.x && start.y == end.y && start.z == end.z;
-  RefHandle<CollisionHit> r;
-  if (world != nullptr && (flags & kCollideNoWorld) == 0 && !still) {
-    r = Trace(*world, start, end, radius, q.skipMask);
-  } else {
-    r = MakeEmptyHit();
-  }
-
+  RefHandle<CollisionHit> r = TraceWorld(q);
   CollidableLists& lists = RefreshLists();
   SweepModels<1>({&q}, {&r}, lists);
-  if (mover != nullptr && !still) SweepOtherNodes(q, lists, r);
-
-  TellContact(q, r);
+  FinishQuery(q, lists, r);
   result = std::move(r);
   return result;
 }
@@ -605,44 +630,38 @@ void CollideStillCapsule(RefHandle<CollisionHit>& low, RefHandle<CollisionHit>& 
     RefHandle<CollisionHit> rl = MakeEmptyHit();
     RefHandle<CollisionHit> rh = rl;
     SweepModels<2>({&ql, &qh}, {&rl, &rh}, RefreshLists());
-    const bool told = TellContact(ql, rl);
-    low = std::move(rl);
-    if (!told) {
-      TellContact(qh, rh);
-      high = std::move(rh);
-      return;
-    }
+    if (TellStillCapsule(ql, qh, rl, rh, low, high)) return;
   }
   Collide(high, upper, upper, radius, mover, flags);
 }
 
-// Where CollideCapsuleVertical sweeps its sphere, and the share of that span before the
-// requested travel begins.
+// Where CollideCapsuleVertical sweeps its sphere: from the capsule's middle through the
+// requested travel.
 struct VerticalSpan {
   Vector3 start;
   Vector3 end;
-  float lead = 0.0f;
+  float half = 0.0f;
+  bool down = false;
 };
 
 VerticalSpan MakeVerticalSpan(const Vector3& base, float height, float distance, float radius) {
-  const float half = height * 0.5f;
-  VerticalSpan span{base, base, 0.0f};
-  if (distance >= 0.0f) {
-    span.start.y += half - radius;
+  VerticalSpan span{base, base, height * 0.5f, distance < 0.0f};
+  if (!span.down) {
+    span.start.y += span.half - radius;
     span.end.y += height - radius + distance;
   } else {
-    span.start.y += half + radius;
+    span.start.y += span.half + radius;
     span.end.y += distance + radius;
   }
-  span.lead = half / (span.end.y - span.start.y);
-  if (distance < 0.0f) span.lead = -span.lead;
   return span;
 }
 
 // Rescales a vertical sweep's contact so that the fraction measures the requested travel
 // rather than the swept span.
-void MeasureVerticalTravel(CollisionHit& hit, float lead) {
-  if (1.0f - lead > 0.001f) hit.fraction = (hit.fraction - lead) / (1.0f - lead);
+void MeasureVerticalTravel(CollisionHit& hit, const VerticalSpan& span) {
+  float x = span.half / (span.end.y - span.start.y);
+  if (span.down) x = -x;
+  if (1.0f - x > 0.001f) hit.fraction = (hit.fraction - x) / (1.0f - x);
 }
 
 }  // namespace
@@ -663,6 +682,7 @@ bool CollideStillCapsuleThenVertical(RefHandle<CollisionHit>& capsule, RefHandle
   const Vector3 upper = base + Vector3(0.0f, height - radius, 0.0f);
   RefHandle<CollisionHit> low;
   RefHandle<CollisionHit> high;
+  bool swept = false;
   {
     QueryScope scope;
     const Query ql = MakeQuery(lower, lower, radius, mover, capsuleFlags);
@@ -679,33 +699,17 @@ bool CollideStillCapsuleThenVertical(RefHandle<CollisionHit>& capsule, RefHandle
       // world's contact stands unless a model's is nearer, as in Collide, which sweeps the
       // world before the models.
       capsule = std::move(rl);
-      TorvaEngine* engine = TorvaEngine::Instance();
-      const CollisionBsp* world = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
-      const bool still = span.start.x == span.end.x && span.start.y == span.end.y && span.start.z == span.end.z;
-      RefHandle<CollisionHit> r;
-      if (world != nullptr && (verticalFlags & kCollideNoWorld) == 0 && !still) {
-        r = Trace(*world, span.start, span.end, verticalRadius, qv.skipMask);
-      } else {
-        r = MakeEmptyHit();
-      }
+      RefHandle<CollisionHit> r = TraceWorld(qv);
       if (rv->fraction < r->fraction) r = std::move(rv);
-      if (!still) SweepOtherNodes(qv, lists, r);
-      TellContact(qv, r);
-      if (r->IsHit()) MeasureVerticalTravel(*r, span.lead);
+      FinishQuery(qv, lists, r);
+      if (r->IsHit()) MeasureVerticalTravel(*r, span);
       vertical = std::move(r);
       return true;
     }
-    // As CollideStillCapsule finishes: the upper sphere alone once the lower one's
-    // contact was told.
-    const bool told = TellContact(ql, rl);
-    low = std::move(rl);
-    if (!told) {
-      TellContact(qh, rh);
-      high = std::move(rh);
-    }
+    swept = TellStillCapsule(ql, qh, rl, rh, low, high);
   }
-  if (!high) Collide(high, upper, upper, radius, mover, capsuleFlags);
-  capsule = high->fraction < low->fraction ? std::move(high) : std::move(low);
+  if (!swept) Collide(high, upper, upper, radius, mover, capsuleFlags);
+  PickCapsuleHit(capsule, low, high);
   return false;
 }
 
@@ -732,7 +736,7 @@ RefHandle<CollisionHit>& CollideCapsule(RefHandle<CollisionHit>& result, const V
       Collide(low, lower, lower + motion, radius, mover, flags);
       Collide(high, upper, upper + motion, radius, mover, flags);
     }
-    result = high->fraction < low->fraction ? std::move(high) : std::move(low);
+    PickCapsuleHit(result, low, high);
     return result;
   }
   const float half = height * 0.5f;
@@ -753,7 +757,7 @@ RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result,
   }
   const VerticalSpan span = MakeVerticalSpan(base, height, distance, radius);
   Collide(result, span.start, span.end, radius, mover, flags);
-  if (result->IsHit()) MeasureVerticalTravel(*result, span.lead);
+  if (result->IsHit()) MeasureVerticalTravel(*result, span);
   return result;
 }
 
