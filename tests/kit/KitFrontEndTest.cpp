@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/LevelManager.h"
+#include "core/LocalizedStrings.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
@@ -16,6 +17,7 @@
 #include "particles/TorvaParticleManager.h"
 #include "platform/VirtualKeys.h"
 #include "scene/InputDevice.h"
+#include "scene/InputManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/FrontEndMenu.h"
@@ -166,6 +168,25 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
         std::exit(TorvaEngine::IsQuitRequested() ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// A keyboard player with no pad keeps the keyboard as his device when a quit from the
+// pause takes him back to the shop: its legends name keys, not pad buttons.
+TEST_F(KitFrontEndTest, WithNoPadTheKeyboardStaysThePlayersDeviceBackInTheShop) {
+  FlyTheTitle();
+  ASSERT_TRUE(PressKey(platform::VK_RETURN));
+  ASSERT_TRUE(Reach(Shop::kContinue));
+  const InputManager& input = *TorvaEngine::Instance()->GetInputManager();
+  ASSERT_TRUE(input.IsKeyboardMouseActive());
+
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  for (const int key : {platform::VK_ESCAPE, static_cast<int>('Q'), platform::VK_RETURN}) ASSERT_TRUE(PressKey(key));
+  ASSERT_TRUE(kit.StepUntil([this] { return kit.CurrentLevel() == kGameFileNames.shopLevel; }, 60));
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(Reach(Shop::kContinue));
+  EXPECT_TRUE(input.IsKeyboardMouseActive());
+  EXPECT_EQ(ToNarrow(GetLocalizedStrings().GetString("pressb", true)), "Esc Back");
 }
 
 }  // namespace
