@@ -9,6 +9,7 @@
 
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
+#include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
@@ -54,6 +55,16 @@ class KitFrontEndTest : public ::testing::Test {
   bool PressKey(int key) {
     kit.Key(key, true);
     if (!kit.Step(1)) return false;
+    kit.Key(key, false);
+    return kit.Step(1);
+  }
+
+  // Held down while the keyboard repeats it a few times, then let go.
+  bool HoldKey(int key, int repeats) {
+    for (int press = 0; press <= repeats; ++press) {
+      kit.Key(key, true);
+      if (!kit.Step(1)) return false;
+    }
     kit.Key(key, false);
     return kit.Step(1);
   }
@@ -153,8 +164,11 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
     ASSERT_TRUE(PressKey(key));
     ASSERT_TRUE(Reach(state)) << key;
   }
-  ASSERT_TRUE(PressKey(platform::VK_RETURN));
+  // The Enter that opens the options, held until it repeats, opens nothing in them: one
+  // Escape leaves them.
+  ASSERT_TRUE(HoldKey(platform::VK_RETURN, 3));
   ASSERT_TRUE(Reach(Shop::kOptions));
+  EXPECT_EQ(GetGameOptions().hReverseCam, 0);
   ASSERT_TRUE(PressKey(platform::VK_ESCAPE));
   ASSERT_TRUE(Reach(Shop::kExtras));
   EXPECT_FALSE(TorvaEngine::IsQuitRequested()) << "the Escape that closed the options does not quit";

@@ -47,6 +47,15 @@ class KitPauseMenu : public ::testing::Test {
     kit_.Key(key, false);
     ASSERT_TRUE(kit_.Step(1));
   }
+  // Held down while the keyboard repeats it a few times, then let go.
+  void Hold(int key, int repeats) {
+    for (int press = 0; press <= repeats; ++press) {
+      kit_.Key(key, true);
+      ASSERT_TRUE(kit_.Step(1));
+    }
+    kit_.Key(key, false);
+    ASSERT_TRUE(kit_.Step(1));
+  }
   void TapPad(std::uint16_t buttons) {
     platform::GamePadState state;
     state.buttons = buttons;
@@ -212,6 +221,38 @@ TEST_F(KitPauseMenu, EscapeBacksOutOfEachPageAndClosesThePauseOnlyFromTheMainPag
   ASSERT_TRUE(hud_->pauseOpen);
   EXPECT_EQ(pause_->page, PauseUI::kPageMain);
   GetGameOptions().SetMusicVolume(music);
+}
+
+// An Enter that opens a page, a view or a key wait is spent there: held long enough to
+// repeat, it neither toggles the controls page's first row, nor makes a key row wait, nor
+// binds itself to the waiting row. A new press does each.
+TEST_F(KitPauseMenu, TheEnterThatOpensAPageIsSpentThere) {
+  Start();
+  Tap(platform::VK_ESCAPE);
+  Tap('O');
+  OptionsMenuGuts& options = *pause_->GetOptionsMenu();
+  TaddoGameOptions& saved = GetGameOptions();
+  ASSERT_EQ(options.page, OptionsMenuGuts::kPageMain);
+  ASSERT_EQ(options.selectedRow, 0);
+  Hold(platform::VK_RETURN, 3);
+  EXPECT_EQ(options.page, OptionsMenuGuts::kPageControls);
+  EXPECT_EQ(saved.hReverseCam, 0);
+  Tap(platform::VK_RETURN);
+  EXPECT_EQ(saved.hReverseCam, 1);
+  saved.hReverseCam = 0;
+
+  for (int row = 0; row < OptionsMenuGuts::kControlsKeysRow; ++row) Tap(platform::VK_DOWN);
+  Hold(platform::VK_RETURN, 3);
+  ASSERT_TRUE(options.keyViewOpen);
+  EXPECT_EQ(options.waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
+  const int32_t forward = saved.keyForward;
+  Hold(platform::VK_RETURN, 3);
+  EXPECT_EQ(options.waitingKeyRow, 0);
+  EXPECT_EQ(saved.keyForward, forward);
+  Tap('F');
+  EXPECT_EQ(options.waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
+  EXPECT_EQ(saved.keyForward, 'F');
+  saved.keyForward = forward;
 }
 
 }  // namespace
