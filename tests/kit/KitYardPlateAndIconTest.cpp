@@ -77,7 +77,7 @@ TEST_F(KitYardPlateAndIcon, APlateHeStandsOnStaysDownAndComesUpASecondAfterHeSte
 
   Place(at + Vector3(kPlateHalf - 0.8f, 0.5f, 0.0f));
   if (HasFatalFailure()) return;
-  ASSERT_NE(main->state, SwitchMain::kStateUp) << "he stands on it";
+  ASSERT_TRUE(kit_.StepUntil([&] { return main->state == SwitchMain::kStateDown; }, 60)) << "down under him";
   int rose = 0;
   for (int frame = 0; frame < 180; ++frame) {
     ASSERT_TRUE(kit_.Step());
