@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "core/LevelManager.h"
@@ -13,7 +14,6 @@
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "render/models/ModelCache.h"
-#include "scene/ScriptManager.h"
 #include "shared/PowerIconMain.h"
 #include "shared/SwitchMain.h"
 
@@ -22,7 +22,7 @@ namespace {
 using hero_yard::KitHeroYard;
 
 // The plate: the yard pool's water surface (a 6 by 6 square with collision, centred on
-// (29, -0.15, 17) of its model) raised 0.25 to stand as a low plate on the ground.
+// (29, -0.15, 17) of its model), set down to stand 0.1 above the ground as a low plate.
 constexpr float kPlateHalf = 3.0f;
 const Vector3 kPlateCentre(29.0f, -0.15f, 17.0f);
 
