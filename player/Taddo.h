@@ -148,7 +148,8 @@ class Taddo : public Critter {
   void EnableControl();
   void TakeControlForCamera();
   void RestoreControlAfterCamera();
-  void RequestCelebrate() { celebrateRequested = true; }
+  // A request while he celebrates is spent on that celebration.
+  void RequestCelebrate();
 
   // Motion.
   // Speed 0, jump speeds anew, no fire, no doom, no invincibility, no ledge, not
