@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ TEST(SubtitleParts, SplitsTheTimedPartSyntax) {
       {u"{a", 4.0f, {}},
       {u"{a}1{b", 4.0f, {{u"a", 1.0f}}},
       {u"{}{}", 2.0f, {{u"", 2.0f}, {u"", 2.0f}}},
+      // Long parts use up at most the whole float range: what is left stays finite.
+      {u"{a}3e38{b}3e38{c}", 4.0f, {{u"a", 3e38f}, {u"b", 3e38f}, {u"c", std::numeric_limits<float>::lowest()}}},
+      {u"{a}-3e38{b}-3e38{c}", 4.0f, {{u"a", -3e38f}, {u"b", -3e38f}, {u"c", std::numeric_limits<float>::max()}}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
