@@ -107,7 +107,6 @@ void ReadColour(const TextData& section, std::string_view key, float out[3]) {
   out[2] = c.z;
 }
 
-
 // A data file as the player finds it on disk: the file itself when it is there, else where
 // it should be under the data folder.
 std::string DataFilePath(const std::string& gamePath) {

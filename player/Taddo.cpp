@@ -71,7 +71,9 @@ void HideCursor() {
   if (InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr) input->ShowCursor(false, false);
 }
 
-std::string LoadText(const TextData& block, std::string_view key) { return TorvaScript::GetSavedString(block, key, ""); }
+std::string LoadText(const TextData& block, std::string_view key) {
+  return TorvaScript::GetSavedString(block, key, "");
+}
 
 bool LevelOffersWhammy(const std::string& name) {
   const LevelManager* levels = LevelManager::Get();

@@ -132,8 +132,8 @@ void SignTrolleyMain::LoadVariables(const TextData& section) {
 
 std::string SignTrolleyMain::SaveVariables() {
   return CritterMain::SaveVariables() + FormatString("\t\ttagged = %d;\n", tagged ? 1 : 0) +
-         "\t\tstopname = " + EncodeSavedString(stopName) + ";\n" + "\t\ttrolleyname = " + EncodeSavedString(trolleyName) +
-         ";\n";
+         "\t\tstopname = " + EncodeSavedString(stopName) + ";\n" +
+         "\t\ttrolleyname = " + EncodeSavedString(trolleyName) + ";\n";
 }
 
 // --- The trolley ---
