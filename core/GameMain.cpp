@@ -113,16 +113,40 @@ bool ApplyGameDataOption(const CommandLine& commandLine, std::string& problem) {
 // zone of the first level.
 std::string DataRootProblem() {
   const std::string root = GetFileSystem().GetDataRoot();
+  // Asked without the trailing '/', which would make a plain file read as absent.
+  std::string bare = root;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(root, error);
-  if (!std::filesystem::exists(status)) return "the data folder " + root + " does not exist";
+  const std::filesystem::file_status status = std::filesystem::status(bare, error);
+  if (!std::filesystem::exists(status)) {
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+      return "the data folder " + root + " cannot be reached: " + error.message();
+    }
+    return "the data folder " + root + " does not exist";
+  }
   if (!std::filesystem::is_directory(status)) return "the data folder " + root + " is not a folder";
   const std::string shop = ZoneWorldFile(kGameFileNames.shopLevel, kGameFileNames.shopZone);
   const std::string file = GetFileSystem().ResolvePath(shop);
-  if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
-    return "the data folder " + root + " holds no shop level: " + (file.empty() ? shop : file) + " is missing";
+  const std::string prefix = "the data folder " + root + " holds no shop level: ";
+  if (file.empty()) return prefix + shop + " is missing";
+  const std::filesystem::file_status fileStatus = std::filesystem::status(file, error);
+  if (std::filesystem::is_regular_file(fileStatus)) return {};
+  if (std::filesystem::is_directory(fileStatus)) return prefix + file + " is a folder, not a file";
+  if (std::filesystem::exists(fileStatus)) return prefix + file + " is not a plain file";
+  if (error == std::errc::permission_denied) {
+    // The nearest folder on the way that can be looked at is the one that may not be searched.
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    while (folder.has_relative_path()) {
+      std::error_code folderError;
+      if (std::filesystem::exists(std::filesystem::status(folder, folderError)) ||
+          folderError != std::errc::permission_denied) {
+        break;
+      }
+      folder = folder.parent_path();
+    }
+    return prefix + file + " cannot be reached: " + folder.string() + " may not be searched";
   }
-  return {};
+  return prefix + file + " is missing";
 }
 
 std::vector<const char*> ArgumentPointers(const std::vector<std::string>& arguments) {

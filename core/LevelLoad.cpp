@@ -202,7 +202,13 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   CoreServices::GetLocators().ReadLocators(*world, screen);
 
   const std::unique_ptr<TextData> zoneState = TextData::CreateEmpty();
-  saveDiary.ReadTextData(levelName + "_" + zone + ".tdf", *zoneState);
+  const std::string zoneStateName = levelName + "_" + zone + ".tdf";
+  if (!saveDiary.ReadTextData(zoneStateName, *zoneState)) {
+    // Its objects, regions and locator states come from there: what was read still loads.
+    std::fprintf(stderr,
+                 "taddo: the zone \"%s\" starts without its objects: the save diary \"%s\" holds no readable %s\n",
+                 zone.c_str(), ToNarrow(saveDiary.GetName()).c_str(), zoneStateName.c_str());
+  }
   ReadObjects(level, *zoneState, screen);
   if (RegionManager* regions = GetRegions()) regions->Load(*zoneState);
   ReadParticles(level, *world, screen);
@@ -264,6 +270,11 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
                           objects.LocatorAt(0, entry);
   Vector3 entryPosition = level.heroStartPosition;
   Quaternion entryRotation = level.heroStartRotation;
+  if (!entryFound && !level.heroStartFound && saveData->FindSection("taddo", true) == nullptr) {
+    std::fprintf(stderr,
+                 "taddo: the zone \"%s\" has no start locator and no hero object: the hero starts at the origin\n",
+                 zone.c_str());
+  }
   if (entryFound) {
     entryPosition = entry.location;
     entryRotation = Quaternion::FromDirection(entry.k);

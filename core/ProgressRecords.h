@@ -78,6 +78,7 @@ struct CurrentLevel {
   Vector3 heroStartPosition{0.0f, 0.0f, 0.0f};
   Quaternion heroStartRotation = Quaternion::FromEulerAngles(0.0f, 0.0f, 1.0f);
   int32_t heroStartZone = 0;
+  bool heroStartFound = false;  // the zone's objects place the hero
   bool isShop = false;  // no progress is stored or loaded while set
   std::string levelPath;
   std::string areaName;

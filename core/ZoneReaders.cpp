@@ -2,6 +2,9 @@
 // load: zone numbers, area settings, the sky, objects, particles, ambient
 // sounds and cameras.
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,7 @@
 #include "core/LevelManager.h"
 #include "core/RandomFloatInRange.h"
 #include "core/ZoneNameMap.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "foundation/math/Color.h"
@@ -103,6 +107,31 @@ void ReadColour(const TextData& section, std::string_view key, float out[3]) {
   out[2] = c.z;
 }
 
+// A data file as the player finds it on disk: the file itself when it is there, else where
+// it should be under the data folder.
+std::string DataFilePath(const std::string& gamePath) {
+  std::string file = GetFileSystem().ResolvePath(gamePath);
+  if (!file.empty()) return file;
+  constexpr std::string_view kPrefix = "game:";
+  std::string_view rest = gamePath;
+  if (rest.substr(0, kPrefix.size()) == kPrefix) rest.remove_prefix(kPrefix.size());
+  while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+  file = GetFileSystem().GetDataRoot() + std::string(rest);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
+// One line for the objects a zone left out because their models were not found, naming the
+// level's model bundle when that is what is missing.
+void ReportObjectsWithoutModel(const CurrentLevel& level, int32_t count, const std::string& firstModel) {
+  const std::string bundle = DataFilePath(level.levelPath + "\\Common\\ModelsAndAnims.hot");
+  std::error_code error;
+  const bool bundleThere = std::filesystem::is_regular_file(bundle, error);
+  std::fprintf(stderr, "taddo: the zone \"%s\" left out %d objects whose models are missing (the first \"%s\")%s%s\n",
+               level.areaName.c_str(), static_cast<int>(count), firstModel.c_str(), bundleThere ? "" : ": ",
+               bundleThere ? "" : (bundle + " is missing").c_str());
+}
+
 }  // namespace
 
 void LevelManager::ReadZones(CurrentLevel& level, const TextData& world) {
@@ -170,6 +199,9 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
   FrameworkInterface& framework = CoreServices::GetFramework();
   LevelFramework& objects = CoreServices::GetLevelFramework();
   bool heroStartSet = false;
+  // Objects left out for want of their model: said once the zone's objects are read.
+  int32_t withoutModel = 0;
+  std::string firstMissingModel;
 
   const TextData& section = *zoneState.FindSection("Objects");
   for (const auto& child : section.GetChildren()) {
@@ -204,6 +236,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
     } else if (type == "taddo") {
       if (heroStartSet) continue;
       heroStartSet = true;
+      level.heroStartFound = true;
       level.heroStartPosition = ReadBlockLocation(block);
       level.heroStartRotation = ReadBlockRotation(block);
       level.heroStartZone = block.GetInt("Zone", 0);
@@ -211,7 +244,10 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
       if (!IsSafeAssetName(type)) continue;
       const ModelHandle model = FindModel(type + "_base.gator");
       PumpZoneScreen(screen);
-      if (model.Get() == nullptr) continue;
+      if (model.Get() == nullptr) {
+        if (withoutModel++ == 0) firstMissingModel = type + "_base.gator";
+        continue;
+      }
       const std::string className = StripTrailingDigits(type);
       TorvaSceneNode* node = framework.SpawnCritterFromData(instanceName.empty() ? type : instanceName, className,
                                                             className.c_str(), model, block);
@@ -237,6 +273,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
       }
     }
   }
+  if (withoutModel > 0) ReportObjectsWithoutModel(level, withoutModel, firstMissingModel);
 }
 
 void LevelManager::ReadParticles(CurrentLevel& /*level*/, const TextData& world, LoadScreen* screen) {

@@ -125,12 +125,11 @@ void ActivatorMain::FadeOut() {
   SetPadOpacity(node, alpha);
 }
 
-void ActivatorMain::LoadVariables(const TextData& section) { target = section.GetString("target", ""); }
+void ActivatorMain::LoadVariables(const TextData& section) { target = GetSavedString(section, "target", ""); }
 
 std::string ActivatorMain::SaveVariables() {
   std::string out = CritterMain::SaveVariables();
-  // A name the saved lines cannot hold is left out and reads back as no target.
-  if (CanSaveString(target)) out += "\t\ttarget = " + target + ";\n";
+  out += "\t\ttarget = " + EncodeSavedString(target) + ";\n";
   return out;
 }
 

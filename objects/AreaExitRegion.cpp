@@ -54,10 +54,10 @@ AreaLoadRegionMain::AreaLoadRegionMain(TorvaSceneNode* node) : TorvaScript(node)
 AreaLoadRegionMain::~AreaLoadRegionMain() = default;
 
 void AreaLoadRegionMain::LoadVariables(const TextData& section) {
-  nextLevel = WithoutDriveLetter(section.GetString("nextLevel", CoreServices::GetCurrentLevel().GetLevelPath()));
-  nextArea = section.GetString("nextArea", "");
-  targetLocation = section.GetString("targetLocation", "");
-  taddoAnimation = section.GetString("taddoAnimation", "");
+  nextLevel = WithoutDriveLetter(GetSavedString(section, "nextLevel", CoreServices::GetCurrentLevel().GetLevelPath()));
+  nextArea = GetSavedString(section, "nextArea", "");
+  targetLocation = GetSavedString(section, "targetLocation", "");
+  taddoAnimation = GetSavedString(section, "taddoAnimation", "");
   activateTrolleys = section.GetBool("activateTrolleys", false);
   activateChapter = section.GetBool("activateChapter", false);
 }

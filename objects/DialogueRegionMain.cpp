@@ -20,9 +20,9 @@ DialogueRegionMain::DialogueRegionMain(TorvaSceneNode* node) : TorvaScript(node)
 DialogueRegionMain::~DialogueRegionMain() = default;
 
 void DialogueRegionMain::LoadVariables(const TextData& section) {
-  onscreentext = section.GetString("onscreentext", "");
-  dialogue = section.GetString("dialogue", "");
-  camera = section.GetString("camera", "");
+  onscreentext = GetSavedString(section, "onscreentext", "");
+  dialogue = GetSavedString(section, "dialogue", "");
+  camera = GetSavedString(section, "camera", "");
   hintdone = section.GetBool("hintdone", false);
 }
 

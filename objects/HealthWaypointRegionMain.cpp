@@ -20,7 +20,7 @@ HealthWaypointRegionMain::HealthWaypointRegionMain(TorvaSceneNode* node) : Torva
 HealthWaypointRegionMain::~HealthWaypointRegionMain() = default;
 
 void HealthWaypointRegionMain::LoadVariables(const TextData& section) {
-  respawnAt = section.GetString("respawnAt", "");
+  respawnAt = GetSavedString(section, "respawnAt", "");
   hasLocator = false;
   LocatorManager* locators = GetLocatorManager();
   const Locator* locator = locators != nullptr ? locators->FindLocator("locator_" + respawnAt) : nullptr;

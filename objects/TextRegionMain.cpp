@@ -15,7 +15,7 @@ TextRegionMain::TextRegionMain(TorvaSceneNode* node) : TorvaScript(node) {
 TextRegionMain::~TextRegionMain() = default;
 
 void TextRegionMain::LoadVariables(const TextData& section) {
-  onscreentext = section.GetString("onscreentext", "");
+  onscreentext = GetSavedString(section, "onscreentext", "");
   TorvaScript::LoadVariables(section);
 }
 

@@ -42,7 +42,7 @@ void WaterRegionMain::LoadVariables(const TextData& section) {
   materialId = section.GetInt("materialid", 0);
   density = static_cast<float>(section.GetFloat("waterdensity", 1.0));
   fieldSize = section.GetInt("waterfieldsize", 32);
-  model = section.GetString("model", "");
+  model = GetSavedString(section, "model", "");
   safeDepth = static_cast<float>(section.GetFloat("watersafedepth", 0.05));
 
   MaterialHandle material;
@@ -141,9 +141,8 @@ void WaterRegionMain::OnExit(TorvaSceneNode* node) {
 
 std::string WaterRegionMain::SaveVariables() {
   std::string out = TorvaScript::SaveVariables();
-  // Without the variables' leading tabs; the reader trims them either way. A name that
-  // would not read back the same is left out, and the level data's comes back instead.
-  if (CanSaveString(model)) out += "model = " + model + ";\n";
+  // Without the variables' leading tabs; the reader trims them either way.
+  out += "model = " + EncodeSavedString(model) + ";\n";
   return out;
 }
 

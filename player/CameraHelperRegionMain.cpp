@@ -100,7 +100,7 @@ void CameraHelperRegionMain::LoadVariables(const TextData& section) {
     settingFlags |= kLookAhead;
   }
   if (section.GetInt("cameracontroloff", 0) != 0) settingFlags |= kControlOff;
-  fixedPositionLocator = section.GetString("cameraposfixed", "");
+  fixedPositionLocator = GetSavedString(section, "cameraposfixed", "");
   if (!fixedPositionLocator.empty()) settingFlags |= kFixedPosition;
   cameraSpeed = ReadFloat(section, "cameraspeed", 1.0f);
   cameraDelay = ReadFloat(section, "cameradelay", 1.0f);
@@ -122,9 +122,8 @@ std::string CameraHelperRegionMain::SaveVariables() {
   if ((settingFlags & kOrbitRadius) != 0) AppendLine(out, "cameraorbitradius", regionOrbitRadius);
   if ((settingFlags & kLookAhead) != 0) AppendLine(out, "cameralookahead", regionLookAhead);
   if ((settingFlags & kControlOff) != 0) out += "\t\tcameracontroloff = 1;\n";
-  // A name that would break the saved lines is left out, as the base does.
-  if ((settingFlags & kFixedPosition) != 0 && CanSaveString(fixedPositionLocator)) {
-    out += "\t\tcameraposfixed = " + fixedPositionLocator + ";\n";
+  if ((settingFlags & kFixedPosition) != 0) {
+    out += "\t\tcameraposfixed = " + EncodeSavedString(fixedPositionLocator) + ";\n";
   }
   if ((settingFlags & kSpeed) != 0) AppendLine(out, "cameraspeed", cameraSpeed);
   if ((settingFlags & kDelay) != 0) AppendLine(out, "cameradelay", cameraDelay);

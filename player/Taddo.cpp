@@ -61,10 +61,9 @@ void AppendLine(std::string& out, const char* key, std::string_view value) {
 
 void AppendInt(std::string& out, const char* key, int64_t value) { AppendLine(out, key, std::to_string(value)); }
 
-// A text the saved block cannot carry is left out, as script variables are: its key then
-// keeps the loading hero's own value.
+// Written as script variables write their texts, so any text comes back whole.
 void AppendText(std::string& out, const char* key, const std::string& value) {
-  if (TorvaScript::CanSaveString(value)) AppendLine(out, key, value);
+  AppendLine(out, key, TorvaScript::EncodeSavedString(value));
 }
 
 void HideCursor() {
@@ -72,11 +71,8 @@ void HideCursor() {
   if (InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr) input->ShowCursor(false, false);
 }
 
-// A saved text, or empty when the block could not have carried it (so a load never
-// holds what its own save would leave out).
 std::string LoadText(const TextData& block, std::string_view key) {
-  std::string text = block.GetString(key, "");
-  return TorvaScript::CanSaveString(text) ? text : std::string();
+  return TorvaScript::GetSavedString(block, key, "");
 }
 
 bool LevelOffersWhammy(const std::string& name) {
@@ -279,8 +275,8 @@ void Taddo::LoadProperties(const TextData& block) {
   beadBars = block.GetInt("MaxSkulls", 1);
 
   for (const TextDataValue* value : block.GetValues()) {
-    if (ToLower(value->GetName()) == "whammyskill" && TorvaScript::CanSaveString(value->GetText())) {
-      AddPower(value->GetText(), false);
+    if (ToLower(value->GetName()) == "whammyskill") {
+      AddPower(TorvaScript::DecodeSavedString(value->GetText()), false);
     }
   }
 

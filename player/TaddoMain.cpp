@@ -33,6 +33,7 @@
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
+#include "world/collision/CollisionBsp.h"
 #include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(TaddoMain);
@@ -96,6 +97,19 @@ void TellRegionsOfMove(TorvaSceneNode* node, const Vector3& from, const Vector3&
 // The object a message names; null for anything else.
 CarriedObject* CarriedObjectIn(MessageArgument argument) {
   return argument.PointsTo<TorvaSceneNode>() ? dynamic_cast<CarriedObject*>(argument.As<TorvaSceneNode>()) : nullptr;
+}
+
+// How far below the world's lowest triangle a fall has no floor left to meet.
+constexpr float kEndlessFallDepth = 10.0f;
+
+// Whether the point lies so far below all of the world's geometry that a fall from there
+// can never end; false without a world.
+bool IsBelowTheWorld(const Vector3& point) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const CollisionBsp* tree = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+  Vector3 min;
+  Vector3 max;
+  return tree != nullptr && tree->GetBounds(min, max) && point.y < min.y - kEndlessFallDepth;
 }
 
 bool IsEyecamActive() {
@@ -585,6 +599,14 @@ MoveResult TaddoMain::UpdateMotion() {
     hero->health = 0;
     SetState(kFallOfDoom);
     if (const auto achievements = AchievementsManager::GetInstance()) achievements->OnGameEvent(kKillSurfaceEvent, 1);
+    return result;
+  }
+  // Fallen past everything the world holds (placed over no floor): the fall ends as one
+  // into a bottomless pit does.
+  if (!hero->onGround && !hero->fallingToDoom && globals.taddoImmortal == 0 &&
+      IsBelowTheWorld(hero->GetWorldPosition())) {
+    hero->health = 0;
+    SetState(kFallOfDoom);
     return result;
   }
 

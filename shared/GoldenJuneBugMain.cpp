@@ -80,7 +80,6 @@ GoldenJuneBugMain::~GoldenJuneBugMain() = default;
 
 void GoldenJuneBugMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
-  if (!CanSaveString(animName)) animName = DefaultPathName();
 }
 
 FireFlyNode* GoldenJuneBugMain::Drip() const { return dynamic_cast<FireFlyNode*>(drip_.Get()); }

@@ -582,7 +582,7 @@ void PitFrogMain::OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit*
 void PitFrogMain::LoadVariables(const TextData& section) {
   TorvaSceneNode* node = GetNode();
   Critter* critter = GetCritter();
-  pit = section.GetString("pit", "false");
+  pit = GetSavedString(section, "pit", "false");
   // Exactly "true": any other spelling leaves the frog out of its pit.
   if (pit == "true") {
     SetState(kStateLurking);
@@ -608,7 +608,7 @@ void PitFrogMain::LoadVariables(const TextData& section) {
   Vector3 at = critter != nullptr ? critter->homePosition : home;
   if (inPit) {
     returnPoint = at - landFacing * kReturnDistance;
-    patrolLoc = section.GetString("patrolLoc", "");
+    patrolLoc = GetSavedString(section, "patrolLoc", "");
     if (!patrolLoc.empty()) {
       LocatorManager* locators = GetLocatorManager();
       if (const Locator* locator = locators != nullptr ? locators->FindLocator(patrolLoc) : nullptr) {
@@ -622,8 +622,8 @@ void PitFrogMain::LoadVariables(const TextData& section) {
 
 std::string PitFrogMain::SaveVariables() {
   std::string out = CritterMain::SaveVariables();
-  out += FormatString("\t\tpatrolLoc = %s;\n", patrolLoc.c_str());
-  out += FormatString("\t\tpit = %s;\n", pit.c_str());
+  out += "\t\tpatrolLoc = " + EncodeSavedString(patrolLoc) + ";\n";
+  out += "\t\tpit = " + EncodeSavedString(pit) + ";\n";
   out += FormatString("\t\tlandFacing = %f %f %f;\n", landFacing.x, landFacing.y, landFacing.z);
   return out;
 }

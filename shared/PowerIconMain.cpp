@@ -43,7 +43,6 @@ PowerIconMain::~PowerIconMain() = default;
 
 void PowerIconMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
-  if (!CanSaveString(powerName)) powerName.clear();
 }
 
 void PowerIconMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {

@@ -195,7 +195,7 @@ void RoachMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
 }
 
 void RoachMain::LoadVariables(const TextData& section) {
-  pathAnim = section.GetString("PathAnim", "");
+  pathAnim = GetSavedString(section, "PathAnim", "");
   if (pathAnim.empty()) pathAnim = kDefaultPathAnim;
   flightClip = FindPickupClip(pathAnim);
   TorvaScript::LoadVariables(section);
@@ -203,8 +203,7 @@ void RoachMain::LoadVariables(const TextData& section) {
 
 std::string RoachMain::SaveVariables() {
   std::string out = CritterMain::SaveVariables();
-  // A name the lines could not read back the same is left out.
-  if (CanSaveString(pathAnim)) out += FormatString("\t\tPathAnim = %s;\n", pathAnim.c_str());
+  out += "\t\tPathAnim = " + EncodeSavedString(pathAnim) + ";\n";
   return out;
 }
 

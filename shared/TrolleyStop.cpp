@@ -117,7 +117,7 @@ void SignTrolleyMain::Tag() {
 void SignTrolleyMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
   tagged = section.GetBool("tagged", false);
-  trolleyName = section.GetString("trolleyname", "trolley");
+  trolleyName = GetSavedString(section, "trolleyname", "trolley");
   stopName = ToLower(CoreServices::GetCurrentLevel().GetZoneName());
   if (!tagged) {
     EnableUpdate();
@@ -131,11 +131,9 @@ void SignTrolleyMain::LoadVariables(const TextData& section) {
 }
 
 std::string SignTrolleyMain::SaveVariables() {
-  // A name that would break the lines is left to its default when read back.
-  const std::string trolley = CanSaveString(trolleyName) ? trolleyName : std::string("trolley");
   return CritterMain::SaveVariables() + FormatString("\t\ttagged = %d;\n", tagged ? 1 : 0) +
-         "\t\tstopname = " + (CanSaveString(stopName) ? stopName : std::string()) + ";\n" +
-         "\t\ttrolleyname = " + trolley + ";\n";
+         "\t\tstopname = " + EncodeSavedString(stopName) + ";\n" +
+         "\t\ttrolleyname = " + EncodeSavedString(trolleyName) + ";\n";
 }
 
 // --- The trolley ---
@@ -278,12 +276,11 @@ void TrolleyMain::PlaceHeroAtPad() {
 
 void TrolleyMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
-  camera = section.GetString("camera", "camera_trolley");
+  camera = GetSavedString(section, "camera", "camera_trolley");
 }
 
 std::string TrolleyMain::SaveVariables() {
-  return CritterMain::SaveVariables() + "\t\tcamera = " + (CanSaveString(camera) ? camera : "camera_trolley") +
-         ";\n";
+  return CritterMain::SaveVariables() + "\t\tcamera = " + EncodeSavedString(camera) + ";\n";
 }
 
 // --- The hero's states ---

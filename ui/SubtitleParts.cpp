@@ -1,11 +1,16 @@
 #include "ui/SubtitleParts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+constexpr double kHighest = std::numeric_limits<float>::max();
+constexpr double kLowest = std::numeric_limits<float>::lowest();
 
 }  // namespace
 
@@ -68,7 +73,8 @@ std::vector<SubtitlePart> SplitSubtitle(std::u16string_view text, float seconds)
     const float time = ReadSubtitleSeconds(text.substr(close + 1));
     if (time != 0.0f) {
       part.seconds = time;
-      remaining -= time;
+      // Many long parts would run the total past the largest float, to an endless part.
+      remaining = static_cast<float>(std::clamp(static_cast<double>(remaining) - time, kLowest, kHighest));
     } else {
       part.seconds = remaining;
     }

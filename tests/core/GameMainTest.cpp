@@ -200,6 +200,35 @@ TEST_F(GameMainTest, AnUnusableDataFolderEndsTheStartUpWithOneBeforeItIsRead) {
   EXPECT_TRUE(data_.Names().empty());
 }
 
+// What is wrong with a data folder is said as it is: a plain file is no folder, and a shop
+// world that is a folder is no file; neither is "missing".
+TEST_F(GameMainTest, ADataFolderThatIsAFileOrHoldsAFolderForTheShopSaysSo) {
+  const std::string plain = data_.Path() + "/plain";
+  data_.Write("plain", "not a folder");
+  const std::string shop = "levels/zumboshop/Area_zumboshop/world.hot";
+  FileTestFolder folderWorld;
+  std::filesystem::create_directories(folderWorld.Path() + "/" + shop);
+  const std::string plainRoot = std::filesystem::weakly_canonical(plain).string() + "/";
+  const std::string folderRoot = std::filesystem::weakly_canonical(folderWorld.Path()).string() + "/";
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string error;
+  } cases[] = {
+      {"a plain file", plain, "the data folder " + plainRoot + " is not a folder"},
+      {"a folder for the shop's world", folderWorld.Path(),
+       "the data folder " + folderRoot + " holds no shop level: " + folderRoot + shop + " is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMainOptions options = Options();
+    options.arguments = {"taddo", "--headless", "-gamedata", c.folder};
+    const GameMainResult result = GameMain(options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
 // The engine's quit flag stays set for the rest of a process, so the run goes in a child.
 void QuitDuringStartUp(GameMainOptions options) {
   Steps steps;

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "SourceRoot.h"
 #include "core/Globals.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
@@ -225,6 +226,30 @@ TEST_F(GlobalsFileTest, WithoutAFileEveryRowKeepsItsDefault) {
   EXPECT_EQ(globals.miscPostbossMusicname, "postBossTune");
   EXPECT_EQ(globals.gatekeeperNoteSequence, "00,1,2,33,444");
   EXPECT_EQ(globals.gatekeeperNoteTiming, "0,500,750,1000,1250,1500,1750,2000,2250");
+}
+
+// The game rewrites a missing or damaged tuning file from the table's defaults: they are the
+// values of our data, row for row, and nothing of a file that does not parse is kept.
+TEST_F(GlobalsFileTest, AMissingOrGarbledFileIsRewrittenAsOurData) {
+  const std::string ours = ReadFileBytes(SourceRoot() / "data-src" / "settings.tdf");
+  ASSERT_FALSE(ours.empty());
+  const struct {
+    const char* name;
+    const char* text;  // null: no file
+  } cases[] = {
+      {"missing", nullptr},
+      {"garbled", "GAMMA_CORRECTION = 2;\nTADDO_DEFAULT_LIVES = 9;\n\x7f\x01#garbage\n"},
+      {"cut short", "MONDOMOLE_PCT_BLOCK_FIRST = 0;\nMONDOMOLE_CHANCE_ALT_ATTACK = 0;\nCAM_FOV = 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text != nullptr) WriteFileBytes(File(), c.text);
+    Globals globals;
+    LoadTuningVariables(globals);
+    ASSERT_TRUE(SaveTuningVariables(globals));
+    EXPECT_EQ(ReadFileBytes(File()), ours);
+    fs::remove(File());
+  }
 }
 
 TEST_F(GlobalsFileTest, ValuesInTheFileReplaceTheDefaults) {

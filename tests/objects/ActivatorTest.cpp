@@ -238,9 +238,12 @@ TEST_F(ActivatorMainTest, AReloadRestoresTheTargetAndNotTheState) {
   reloaded->Update();
   EXPECT_EQ(reloaded->state, ActivatorMain::kStateOff);
 
-  // A name that would break the saved lines is left out.
-  pad->target = "a;b";
-  EXPECT_EQ(pad->SaveVariables(), "");
+  // A name holding what a line cannot carry comes back whole.
+  pad->target = "a;b}";
+  const std::string escaped = pad->SaveVariables();
+  EXPECT_EQ(escaped, "\t\ttarget = a%3Bb%7D;\n");
+  reloaded->LoadVariables(*TextData::CreateFromText(escaped, "pad"));
+  EXPECT_EQ(reloaded->target, "a;b}");
 }
 
 }  // namespace

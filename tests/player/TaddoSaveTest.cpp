@@ -57,21 +57,28 @@ TEST_F(TaddoSave, TheBlockFollowsTheCrittersLinesByteForByte) {
   EXPECT_EQ(hero->SaveProperties(), hero->Critter::SaveProperties() + kHeroLines);
 }
 
-TEST_F(TaddoSave, ATextTheBlockCannotCarryIsLeftOutAndAnUnsavableChapterToo) {
+TEST_F(TaddoSave, AnyTextComesBackWholeAndAnUnsavableChapterIsLeftOut) {
   Taddo* hero = MakeHero();
   hero->fields.vehicle = "boat;Lives = 99";
   hero->fields.whammysLeft = {{"bad;name", 1}};
   const std::string saved = hero->SaveProperties();
-  EXPECT_EQ(saved.find("\t\tVehicle = "), std::string::npos);
+  EXPECT_NE(saved.find("\t\tVehicle = boat%3BLives = 99;\n"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("bad;name"), std::string::npos);
   EXPECT_NE(saved.find("\t\tTargetVehicle = ;\n"), std::string::npos);
-
-  // Read back, such a text (here one running over a line end) is no text at all, so the
-  // loaded hero saves what he loaded.
   Taddo* loaded = MakeHero();
-  loaded->LoadProperties(*Block("TargetVehicle =plane1\nMaxSkulls = 2; WhammySkill = a\nb;"));
-  EXPECT_EQ(loaded->fields.targetVehicle, "");
-  EXPECT_TRUE(loaded->whammySkills.empty());
+  loaded->LoadProperties(*Block(saved));
+  EXPECT_EQ(loaded->fields.vehicle, "boat;Lives = 99");
+  EXPECT_EQ(loaded->fields.lives, hero->fields.lives);
+
+  // A text read from a block that runs over a line end is taken as it stands, and the
+  // lines it saves read back the same.
+  Taddo* other = MakeHero();
+  other->LoadProperties(*Block("TargetVehicle =plane1\nMaxSkulls = 2;"));
+  EXPECT_EQ(other->fields.targetVehicle, "plane1\nMaxSkulls = 2");
+  const std::string lines = other->SaveProperties();
+  Taddo* again = MakeHero();
+  again->LoadProperties(*Block(lines));
+  EXPECT_EQ(again->SaveProperties(), lines);
 }
 
 TEST_F(TaddoSave, LoadThenSaveGivesTheSameLines) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,30 @@ TEST_F(SceneRendererTest, TheCullDistanceIsTheFogFarPlusTwentyElseTheCameraFarPl
     camera_.SetFarPlane(c.cameraFar);
     View();
     EXPECT_FLOAT_EQ(scene_->GetCullDistance(), c.expected);
+  }
+}
+
+// The configuration's fog colour, each channel times 255, truncated: a channel out of
+// range, however far, is held to 0..255 and never wraps into another colour.
+TEST_F(SceneRendererTest, AnOverriddenFogColourIsHeldToWholeBytes) {
+  const struct {
+    const char* colour;
+    std::uint32_t packed;
+  } cases[] = {
+      {"0.5 1 0", 0xFF7FFF00u},
+      {"1e39 -1e39 0.25", 0xFFFF003Fu},
+      {"2 -0.5 1.001", 0xFFFF00FFu},
+      {"-1e39 1e39 -1e39", 0xFF00FF00u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    std::ofstream(GetFileSystem().GetDataRoot() + "SceneTest.tdf")
+        << "Version = 1;\n[Fog]\n{\n[Distance]\n{\nFogOverride = 1;\nFogFar = 50;\nFogColor = " << c.colour
+        << ";\n}\n}\n";
+    ReadWorldConfig("SceneTest");
+    ASSERT_TRUE(GetWorldSettings().fogOverride);
+    View();
+    EXPECT_EQ(root_->fogColor, c.packed);
   }
 }
 

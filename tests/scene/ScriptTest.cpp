@@ -363,47 +363,57 @@ TEST(ScriptVariables, ANameRegisteredTwiceIsWrittenAndReadTwice) {
   EXPECT_EQ(script.second, 5);
 }
 
-TEST(ScriptVariables, AStringThatWouldBreakTheLinesIsLeftOut) {
-  const char* const unsafe[] = {"semi;colon", "open{", "close}", "line\nbreak", "carriage\rreturn",
-                                "rest // comment", "rest /* comment"};
-  for (const char* text : unsafe) {
+// Saved inside an object's block, as a zone's state holds them: every text comes back
+// whole and the variables after it read back too.
+TEST(ScriptVariables, AnyStringComesBackWholeThroughTheSavedLines) {
+  const std::string texts[] = {"semi;colon",  "open{",        "close}",         "line\nbreak",
+                               "carriage\rreturn", "rest // comment", "rest /* comment", std::string("zero\0byte", 9),
+                               " blank ends\t", "%3B as written", "100%",         "%%25%",
+                               "a/b*c/",      "}{;",          "/",              "%"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
     VariableScript script(nullptr);
     script.c = text;
+    script.e = false;
     const std::string lines = script.SaveVariables();
-    EXPECT_EQ(lines,
-              "\t\ta = 7;\n"
-              "\t\tb = 0.500000;\n"
-              "\t\td = 1.000000 2.000000 3.000000;\n"
-              "\t\te = 1;\n")
-        << text;
+    EXPECT_EQ(lines.find("//"), std::string::npos);
+    EXPECT_EQ(lines.find("/*"), std::string::npos);
+    const std::unique_ptr<TextData> zone = Section("[object]\n{\n" + lines + "}\n[next]\n{\n\tn = 1;\n}\n");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->GetChildren().size(), 2u);
+    const TextData* block = zone->FindSection("object", true);
+    ASSERT_NE(block, nullptr);
 
     VariableScript loaded(nullptr);
-    loaded.c = "kept";
-    loaded.e = false;
-    loaded.LoadVariables(*Section(lines));
-    EXPECT_EQ(loaded.c, "kept") << text;
-    EXPECT_TRUE(loaded.e) << text;
+    loaded.LoadVariables(*block);
+    EXPECT_EQ(loaded.c, text);
+    EXPECT_FALSE(loaded.e);
+    EXPECT_EQ(loaded.SaveVariables(), lines);
   }
-  EXPECT_TRUE(TorvaScript::CanSaveString("a = b, c / d * e"));
-  EXPECT_TRUE(TorvaScript::CanSaveString(""));
 }
 
-TEST(ScriptVariables, AStringThatCouldNotBeSavedIsNotLoadedSoTheLinesSettle) {
-  // A value read from a block can hold what a saved line cannot: a line break inside it.
-  const std::unique_ptr<TextData> block = TextData::CreateFromText("\t\tc = two\nlines;\n", "block");
-  ASSERT_NE(block, nullptr);
-  ASSERT_FALSE(TorvaScript::CanSaveString(block->GetString("c", "")));
+// What older saves could hold reads back as it was written, and is written the same way.
+TEST(ScriptVariables, TextsOlderSavesHeldAreWrittenAndReadUnchanged) {
+  for (const char* text : {"a = b, c / d * e", "roach_flypath002", "50% off", "%d of %s", "C:\\levels\\new",
+                           "%2", "%zz", "inner  blanks"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TorvaScript::EncodeSavedString(text), text);
+    VariableScript loaded(nullptr);
+    loaded.LoadVariables(*Section(std::string("c = ") + text + ";"));
+    EXPECT_EQ(loaded.c, text);
+  }
+}
+
+TEST(ScriptVariables, AStringReadFromABlockSavesAsLinesThatSettle) {
+  // A value read from a block can hold what a line cannot: a line break inside it.
   VariableScript first(nullptr);
-  first.LoadVariables(*block);
-  EXPECT_EQ(first.c, "abc") << "the current value stays";
+  first.LoadVariables(*Section("\t\tc = two\nlines;\n"));
+  EXPECT_EQ(first.c, "two\nlines");
   const std::string lines = first.SaveVariables();
   VariableScript second(nullptr);
   second.LoadVariables(*Section(lines));
+  EXPECT_EQ(second.c, "two\nlines");
   EXPECT_EQ(second.SaveVariables(), lines);
-  // A value that can be saved is taken.
-  VariableScript plain(nullptr);
-  plain.LoadVariables(*Section("c = xyz;"));
-  EXPECT_EQ(plain.c, "xyz");
 }
 
 class ScriptFacing : public ScriptFixture {};

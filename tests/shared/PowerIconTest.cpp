@@ -142,4 +142,17 @@ TEST_F(PowerIconTest, ARewardIconSavedHiddenLoadsHiddenAndShowsOn23) {
   EXPECT_TRUE(Knows("whammyreward"));
 }
 
+// A power's name holding what a saved line cannot carry comes back whole, not empty.
+TEST_F(PowerIconTest, APowerNameWithSemicolonsAndBracesComesBackWholeAfterASave) {
+  PowerIconMain* icon = MakeIcon("powericon", "whammy;{odd}");
+  ASSERT_NE(icon, nullptr);
+  const std::string zone = "[powericon]\n{\n" + icon->SaveVariables() + "}\n";
+  const std::unique_ptr<TextData> saved = TextData::CreateFromText(zone, "zone");
+  ASSERT_NE(saved, nullptr);
+  PowerIconMain* loaded = MakeIcon("powericon", "");
+  ASSERT_NE(loaded, nullptr);
+  loaded->LoadVariables(*saved->FindSection("powericon"));
+  EXPECT_EQ(loaded->powerName, "whammy;{odd}");
+}
+
 }  // namespace

@@ -153,6 +153,9 @@ TEST_F(RoachTest, PathAnimDefaultsToTheFirstFlightAndIsSavedAloneAfterTheCritter
       {"PathAnim = roach_flypath002;", "\t\tPathAnim = roach_flypath002;\n"},
       // The roach keeps no radius of the level's.
       {"PathAnim = loop; Leash = 7; PatrolRadius = 4;", "\t\tPathAnim = loop;\n"},
+      // What a line cannot carry is written as codes and read back whole.
+      {"PathAnim = a{b\nc;", "\t\tPathAnim = a%7Bb%0Ac;\n"},
+      {"PathAnim = a%7Bb%0Ac;", "\t\tPathAnim = a%7Bb%0Ac;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -55,6 +58,25 @@ TEST(SubtitleParts, SplitsTheTimedPartSyntax) {
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
     ExpectParts(SplitSubtitle(c.text, c.seconds), c.parts);
+  }
+}
+
+// Long parts use up at most the whole float range: what is left for an untimed part stays
+// finite, never an endless part.
+TEST(SubtitleParts, WhatLongPartsLeaveStaysFinite) {
+  const struct {
+    std::u16string_view text;
+    float rest;
+  } cases[] = {
+      {u"{a}3e38{b}3e38{c}", std::numeric_limits<float>::lowest()},
+      {u"{a}-3e38{b}-3e38{c}", std::numeric_limits<float>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    const std::vector<SubtitlePart> parts = SplitSubtitle(c.text, 4.0f);
+    ASSERT_EQ(parts.size(), 3u);
+    for (const SubtitlePart& part : parts) EXPECT_TRUE(std::isfinite(part.seconds)) << part.seconds;
+    EXPECT_EQ(parts[2].seconds, c.rest);
   }
 }
 

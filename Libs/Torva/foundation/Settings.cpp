@@ -108,10 +108,12 @@ void Settings::BindTable(const SettingDefinition* table, int count) {
 
 void Settings::LoadFile(std::string_view path) {
   // A missing file gives an empty, unloaded root: every row falls back to
-  // its default and a later SaveFile creates the file.
+  // its default and a later SaveFile creates the file. A file that does not
+  // parse counts as unreadable: the rows it held before the fault are not
+  // kept, so a later SaveFile writes the defaults whole.
   const std::unique_ptr<TextData> data = TextData::CreateFromFile(path);
   path_ = path;
-  LoadFromTextData(*data);
+  LoadFromTextData(data->IsLoaded() ? *data : *TextData::CreateEmpty());
 }
 
 void Settings::LoadFromTextData(const TextData& data) {

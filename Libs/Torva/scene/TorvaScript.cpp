@@ -16,6 +16,25 @@
 
 namespace {
 
+// The characters a saved string writes as codes, each with its two hex digits.
+struct SavedCode {
+  char character;
+  char code[3];
+};
+constexpr SavedCode kSavedCodes[] = {
+    {'\0', "00"}, {'\t', "09"}, {'\n', "0A"}, {'\r', "0D"}, {' ', "20"},
+    {'%', "25"},  {'/', "2F"},  {';', "3B"},  {'{', "7B"},  {'}', "7D"},
+};
+
+// The character that "%" + text[at, at + 2) stands for, or -1 when that is no code.
+int CodeAt(std::string_view text, size_t at) {
+  if (at + 2 > text.size()) return -1;
+  for (const SavedCode& entry : kSavedCodes) {
+    if (text[at] == entry.code[0] && text[at + 1] == entry.code[1]) return static_cast<unsigned char>(entry.character);
+  }
+  return -1;
+}
+
 }  // namespace
 
 TorvaScript::TorvaScript(TorvaSceneNode* node) : node_(node) {}
@@ -330,14 +349,76 @@ bool TorvaScript::CanSaveString(const std::string& text) {
          text.find("//") == std::string::npos && text.find("/*") == std::string::npos;
 }
 
+std::string TorvaScript::EncodeSavedString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    bool coded = false;
+    switch (c) {
+      case '\0':
+      case '\n':
+      case '\r':
+      case ';':
+      case '{':
+      case '}':
+        coded = true;
+        break;
+      case '/':
+        // "//" and "/*" open comments when the lines are read as a file.
+        coded = next == '/' || next == '*';
+        break;
+      case '%':
+        coded = CodeAt(text, i + 1) >= 0;
+        break;
+      case ' ':
+      case '\t':
+        // The reader trims the value's ends.
+        coded = i == 0 || i + 1 == text.size();
+        break;
+      default:
+        break;
+    }
+    if (!coded) {
+      out += c;
+      continue;
+    }
+    for (const SavedCode& entry : kSavedCodes) {
+      if (entry.character == c) {
+        out += '%';
+        out += entry.code;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string TorvaScript::DecodeSavedString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int decoded = text[i] == '%' ? CodeAt(text, i + 1) : -1;
+    if (decoded < 0) {
+      out += text[i];
+      continue;
+    }
+    out += static_cast<char>(decoded);
+    i += 2;
+  }
+  return out;
+}
+
+std::string TorvaScript::GetSavedString(const TextData& section, std::string_view name,
+                                        const std::string& defaultValue) {
+  const TextDataValue* value = section.FindValue(name, true);
+  return value != nullptr ? DecodeSavedString(value->GetText()) : defaultValue;
+}
+
 std::string TorvaScript::SaveVariables() {
   std::string out;
   for (const ScriptVariable& variable : variables_) {
-    if (variable.type == ScriptVariable::kString && !CanSaveString(*static_cast<const std::string*>(variable.member))) {
-      // Left out rather than written: it would cut this line short and turn
-      // the rest of the state into garbage. Loading keeps the current value.
-      continue;
-    }
     out += "\t\t";
     out += variable.name;
     out += " = ";
@@ -349,7 +430,7 @@ std::string TorvaScript::SaveVariables() {
         AppendFixedFloat(out, *static_cast<const float*>(variable.member));
         break;
       case ScriptVariable::kString:
-        out += *static_cast<const std::string*>(variable.member);
+        out += EncodeSavedString(*static_cast<const std::string*>(variable.member));
         break;
       case ScriptVariable::kVector: {
         const Vector3& v = *static_cast<const Vector3*>(variable.member);
@@ -385,11 +466,8 @@ void TorvaScript::LoadVariables(const TextData& section) {
         break;
       }
       case ScriptVariable::kString: {
-        // A value that could not be saved again is not taken either, so what loads
-        // always saves back as the same lines.
         auto* member = static_cast<std::string*>(variable.member);
-        std::string value = section.GetString(variable.name, *member);
-        if (CanSaveString(value)) *member = std::move(value);
+        *member = GetSavedString(section, variable.name, *member);
         break;
       }
       case ScriptVariable::kVector: {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -124,12 +125,11 @@ class TorvaScript {
   bool ListensToCollidedBy() const;
   // Notes a class whose objects keep the base OnCollidedBy (script registration does).
   static void NoteKeepsBaseCollidedBy(const std::type_info& type);
-  // Missing values keep the member's current value, and so does a string that
-  // CanSaveString refuses.
+  // Missing values keep the member's current value; strings are read with
+  // DecodeSavedString.
   virtual void LoadVariables(const TextData& section);
-  // One "\t\tname = value;\n" line per variable, in registration order. A
-  // string that CanSaveString refuses is left out, so it keeps its current
-  // value when loaded rather than corrupting the lines after it.
+  // One "\t\tname = value;\n" line per variable, in registration order;
+  // strings are written with EncodeSavedString.
   virtual std::string SaveVariables();
   virtual void SetNode(TorvaSceneNode* node);
   virtual void Kill();
@@ -186,6 +186,15 @@ class TorvaScript {
   // Whether a saved string value can stand between " = " and ";" without
   // changing how the saved lines read back.
   static bool CanSaveString(const std::string& text);
+  // A string as it stands between " = " and ";" in saved lines: what a line
+  // cannot carry (';', braces, line breaks, zero bytes, a '/' that would open a
+  // comment, blanks at either end) becomes "%XX", and so does a '%' that would
+  // read as such a code. Text that needs none of it is written as it is, so
+  // the lines of older saves read back unchanged.
+  static std::string EncodeSavedString(std::string_view text);
+  static std::string DecodeSavedString(std::string_view text);
+  // The value of `name` read back with DecodeSavedString; the default when missing.
+  static std::string GetSavedString(const TextData& section, std::string_view name, const std::string& defaultValue);
 
  private:
   friend class ScriptManager;

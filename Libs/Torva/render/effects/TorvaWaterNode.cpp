@@ -29,8 +29,12 @@ void PutVector(std::vector<std::uint8_t>& out, const Vector3& v) {
   PutFloat(out, v.z);
 }
 
-// A colour channel as the 8-bit target holds it.
-float Cut(float v) { return static_cast<float>(static_cast<int>(v * 255.0f) & 255) / 255.0f; }
+// A colour channel as the 8-bit target holds it. The configuration's colour may be out of
+// range, infinite or NaN: held to 0..1 before it becomes a whole byte.
+float Cut(float v) {
+  const float held = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+  return static_cast<float>(static_cast<int>(held * 255.0f)) / 255.0f;
+}
 
 }  // namespace
 

@@ -277,7 +277,12 @@ void SceneRenderer::SetView(TorvaCamera* camera, RootNode* root) {
   if (root != nullptr && settings.fogOverride) {
     root->fogNear = settings.fogNear;
     root->fogFar = settings.fogFar;
-    const auto channel = [](float value) { return static_cast<std::uint32_t>(value * 255.0f) & 0xFFu; };
+    // Held to 0..255 first: a colour read from a file may be out of range, infinite or NaN,
+    // and such a float has no unsigned value.
+    const auto channel = [](float value) {
+      const float scaled = value * 255.0f;
+      return scaled > 0.0f ? static_cast<std::uint32_t>(scaled < 255.0f ? scaled : 255.0f) : 0u;
+    };
     root->fogColor = 0xFF000000u | channel(settings.fogColour.x) << 16 | channel(settings.fogColour.y) << 8 |
                      channel(settings.fogColour.z);
   }

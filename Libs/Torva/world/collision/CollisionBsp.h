@@ -40,6 +40,14 @@ class CollisionBsp {
   // stays well clear of the box round every triangle, so that a trace would meet
   // nothing; lets a caller skip a trace and its pooled hit.
   bool SweepMayMeet(const Vector3& a, const Vector3& b, float radius) const;
+  // The box round every triangle corner; false, with nothing written, when the tree has
+  // no triangles or a corner that is not finite.
+  bool GetBounds(Vector3& min, Vector3& max) const {
+    if (!boundsKnown_) return false;
+    min = boundsMin_;
+    max = boundsMax_;
+    return true;
+  }
 
   // Most distinct node planes a tree lists in GetNodePlanes.
   static constexpr size_t kMaxNodePlanes = 4;
