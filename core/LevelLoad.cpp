@@ -29,6 +29,7 @@
 #include "render/device/LoadScreen.h"
 #include "render/effects/EnvironmentCapture.h"
 #include "render/scene/DebugGeometrySet.h"
+#include "render/scene/SceneRenderer.h"
 #include "scene/AreaLoadServices.h"
 #include "scene/AreaLoading.h"
 #include "scene/InputManager.h"
@@ -368,4 +369,6 @@ void LevelManager::UnloadLevel() {
   hud.reset();
   ClearEnvironmentMaps();
   if (MaterialCache* materials = GetMaterialCache()) materials->SetDefaultEnvironmentMap(TextureHandle());
+  // Far-cull distances belong to the zone whose scripts set them: the next starts without.
+  GetSceneFarCull() = SceneFarCull();
 }
