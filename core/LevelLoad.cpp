@@ -213,14 +213,15 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   objects.AddDebugCamera();
 
-  // The level's own main script, else its region main; bound to the root.
+  // The level's own main script, else its region main; on the root's stack, so the scene
+  // runs its update, messages and timers as it does every node's top script.
   SceneManager* scene = TorvaEngine::Instance() != nullptr ? TorvaEngine::Instance()->GetSceneManager() : nullptr;
   TorvaSceneNode* root = scene != nullptr ? scene->GetRoot() : nullptr;
   ScriptManager& scripts = ScriptManager::Instance();
   const std::string levelMain = levelName + "LevelMain";
   TorvaScript* levelScript =
       scripts.CreateScript(scripts.IsClassRegistered(levelMain) ? levelMain : levelName + "RegionMain", root);
-  if (levelScript != nullptr) levelScript->SetNode(root);
+  if (levelScript != nullptr && root != nullptr) BindLevelScript(*levelScript, *root);
   level.levelScript = levelScript;
 
   level.ReadLevelWhammys(damage.get());
@@ -335,6 +336,13 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   ReportEvent(isShop ? kEventShopLoaded : kEventLevelLoaded, 0);
   return currentLevel.get();
+}
+
+void LevelManager::BindLevelScript(TorvaScript& script, TorvaSceneNode& root) {
+  script.SetNode(&root);
+  // A node whose last script goes is destroyed: the root keeps a plain one underneath.
+  if (root.GetScript() == nullptr) root.AttachScriptByName("noscript");
+  root.AttachScript(&script);
 }
 
 void LevelManager::UnloadLevel() {
