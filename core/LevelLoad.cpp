@@ -29,6 +29,7 @@
 #include "render/device/LoadScreen.h"
 #include "render/effects/EnvironmentCapture.h"
 #include "render/scene/DebugGeometrySet.h"
+#include "render/scene/SceneRenderer.h"
 #include "scene/AreaLoadServices.h"
 #include "scene/AreaLoading.h"
 #include "scene/InputManager.h"
@@ -218,14 +219,15 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
 
   objects.AddDebugCamera();
 
-  // The level's own main script, else its region main; bound to the root.
+  // The level's own main script, else its region main; on the root's stack, so the scene
+  // runs its update, messages and timers as it does every node's top script.
   SceneManager* scene = TorvaEngine::Instance() != nullptr ? TorvaEngine::Instance()->GetSceneManager() : nullptr;
   TorvaSceneNode* root = scene != nullptr ? scene->GetRoot() : nullptr;
   ScriptManager& scripts = ScriptManager::Instance();
   const std::string levelMain = levelName + "LevelMain";
   TorvaScript* levelScript =
       scripts.CreateScript(scripts.IsClassRegistered(levelMain) ? levelMain : levelName + "RegionMain", root);
-  if (levelScript != nullptr) levelScript->SetNode(root);
+  if (levelScript != nullptr && root != nullptr) BindLevelScript(*levelScript, *root);
   level.levelScript = levelScript;
 
   level.ReadLevelWhammys(damage.get());
@@ -347,6 +349,13 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   return currentLevel.get();
 }
 
+void LevelManager::BindLevelScript(TorvaScript& script, TorvaSceneNode& root) {
+  script.SetNode(&root);
+  // A node whose last script goes is destroyed: the root keeps a plain one underneath.
+  if (root.GetScript() == nullptr) root.AttachScriptByName("noscript");
+  root.AttachScript(&script);
+}
+
 void LevelManager::UnloadLevel() {
   if (currentLevel != nullptr) {
     if (MusicManager* music = MusicManager::Get()) music->StopAll();
@@ -379,4 +388,6 @@ void LevelManager::UnloadLevel() {
   hud.reset();
   ClearEnvironmentMaps();
   if (MaterialCache* materials = GetMaterialCache()) materials->SetDefaultEnvironmentMap(TextureHandle());
+  // Far-cull distances belong to the zone whose scripts set them: the next starts without.
+  GetSceneFarCull() = SceneFarCull();
 }

@@ -20,6 +20,7 @@ class LoadScreen;
 class SoundNode;
 class TextData;
 class TorvaSceneNode;
+class TorvaScript;
 struct SaveFolderEntry;
 
 // The game's fixed file and level names.
@@ -76,6 +77,9 @@ class LevelManager {
   // The load and unload sequence (core/LevelLoad.cpp).
   CurrentLevel* LoadLevel(const std::string& levelPath, const std::string& zone, float gameTime);
   void UnloadLevel();
+  // Puts the level script on the root's script stack, over a plain script that keeps the
+  // root when the level script goes, so the scene updates it like any top script.
+  static void BindLevelScript(TorvaScript& script, TorvaSceneNode& root);
 
   // Zone section readers (core/ZoneReaders.cpp). A missing section makes nothing;
   // the screen (may be null) is pumped between blocks.

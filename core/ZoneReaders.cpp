@@ -25,6 +25,7 @@
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 #include "scene/AreaLoadServices.h"
+#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
@@ -91,6 +92,15 @@ AssetHandle<AnimationClip> FindClipQuietly(std::string_view name) {
   AssetHandle<AnimationClip> clip = cache->Get(name);
   cache->reportMissing = report;
   return clip;
+}
+
+// A type ending in digits ("crate01") is an instance of the type without them, unless the
+// whole type is a class of its own ("bead2", a bigger bead): then it keeps its digits.
+std::string ObjectClassName(const std::string& type) {
+  if (NodeTypeRegistry::Instance().IsRegistered(type) || ScriptManager::Instance().IsClassRegistered(type + "Main")) {
+    return type;
+  }
+  return StripTrailingDigits(type);
 }
 
 // Location and Rotation of a block, identity when absent.
@@ -248,7 +258,7 @@ void LevelManager::ReadObjects(CurrentLevel& level, const TextData& zoneState, L
         if (withoutModel++ == 0) firstMissingModel = type + "_base.gator";
         continue;
       }
-      const std::string className = StripTrailingDigits(type);
+      const std::string className = ObjectClassName(type);
       TorvaSceneNode* node = framework.SpawnCritterFromData(instanceName.empty() ? type : instanceName, className,
                                                             className.c_str(), model, block);
       if (node == nullptr) continue;

@@ -64,11 +64,13 @@ std::string CritterManager::FreeName(const std::string& name, const char* genera
   return final;
 }
 
-Critter* CritterManager::MakeNode(const std::string& finalName, const std::string& type) const {
+Critter* CritterManager::MakeNode(const std::string& requestedName, const std::string& type) const {
   NodeTypeRegistry& types = NodeTypeRegistry::Instance();
   TorvaSceneNode* node = nullptr;
-  if (types.IsRegistered(finalName)) {
-    node = types.Create(finalName);
+  // The name asked for, never the numbered one it may get: a repeat of "bead" numbered
+  // "bead2" is no big bead.
+  if (!requestedName.empty() && types.IsRegistered(requestedName)) {
+    node = types.Create(requestedName);
   } else if (types.IsRegistered(type)) {
     node = types.Create(type);
   }
@@ -103,14 +105,12 @@ void CritterManager::ApplyModel(Critter& critter, const ModelHandle& model) cons
   }
 }
 
-void CritterManager::AttachScripts(Critter& critter, const std::string& requestedName, const std::string& finalName,
-                                    const std::string& type) const {
+void CritterManager::AttachScripts(Critter& critter, const std::string& requestedName, const std::string& type) const {
   ScriptManager& scripts = ScriptManager::Instance();
-  // The name asked for decides, so a numbered repeat ("froghom3") gets the same script as the first.
+  // The name asked for decides, so a numbered repeat ("froghom3") gets the same script as
+  // the first, and never the class its number happens to spell.
   if (!requestedName.empty() && scripts.IsClassRegistered(requestedName + "Main")) {
     critter.AttachScriptByName(requestedName + "Main");
-  } else if (scripts.IsClassRegistered(finalName + "Main")) {
-    critter.AttachScriptByName(finalName + "Main");
   } else if (scripts.IsClassRegistered(type + "Main")) {
     critter.AttachScriptByName(type + "Main");
   }
@@ -132,7 +132,7 @@ Critter* CritterManager::SpawnCritter(const std::string& name, const std::string
                                       const ModelHandle& model, const Vector3& position, const Quaternion& rotation,
                                       int32_t zone) {
   const std::string finalName = FreeName(name, "bugbug%d", spawnCounter_);
-  Critter* critter = MakeNode(finalName, type);
+  Critter* critter = MakeNode(name, type);
   PrepareNode(*critter, finalName, type, typeNameOverride);
   critter->SetModel(model);
   critter->SetWorldPosition(position);
@@ -142,7 +142,7 @@ Critter* CritterManager::SpawnCritter(const std::string& name, const std::string
   ApplyModel(*critter, model);
   TorvaEngine* engine = TorvaEngine::Instance();
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) scene->AddNode(critter, zone);
-  AttachScripts(*critter, name, finalName, type);
+  AttachScripts(*critter, name, type);
   File(*critter, spawnCounter_);
   return critter;
 }
@@ -151,7 +151,7 @@ Critter* CritterManager::SpawnCritterFromData(const std::string& name, const std
                                               const char* typeNameOverride, const ModelHandle& model,
                                               const TextData& block) {
   const std::string finalName = FreeName(name, "bugbug2%d", dataSpawnCounter_);
-  Critter* critter = MakeNode(finalName, type);
+  Critter* critter = MakeNode(name, type);
   PrepareNode(*critter, finalName, type, typeNameOverride);
   critter->SetModel(model);
   critter->LoadProperties(block);
@@ -160,7 +160,7 @@ Critter* CritterManager::SpawnCritterFromData(const std::string& name, const std
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) {
     scene->AddNode(critter, block.GetInt("Zone", 0));
   }
-  AttachScripts(*critter, name, finalName, type);
+  AttachScripts(*critter, name, type);
   if (TorvaScript* script = critter->GetScript()) script->LoadVariables(block);
   if (critter->IsAlive()) File(*critter, dataSpawnCounter_);
   return critter;

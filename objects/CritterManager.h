@@ -42,8 +42,8 @@ class CritterManager final : public CritterManagerInterface {
 
   // Spawns. The name is lower-cased; an empty one becomes "bugbug<n>" (from data
   // "bugbug2<n>"), a taken one gets the counter appended until it is free. The node
-  // type is chosen by the final name first, then by the type; the script ("<name>Main",
-  // else "<type>Main", else a plain one) by the name asked for, the final name, then the type.
+  // type is chosen by the name asked for, then by the type; the script ("<name>Main",
+  // else "<type>Main", else a plain one) likewise. The numbered name never chooses.
   Critter* SpawnCritter(const std::string& name, const std::string& type, const char* typeNameOverride,
                         const ModelHandle& model, const Vector3& position, const Quaternion& rotation,
                         int32_t zone) override;
@@ -107,12 +107,11 @@ class CritterManager final : public CritterManagerInterface {
  private:
   // The lower-cased name, or a generated one, made free of the registry.
   std::string FreeName(const std::string& name, const char* generatedFormat, int32_t& counter) const;
-  Critter* MakeNode(const std::string& finalName, const std::string& type) const;
+  Critter* MakeNode(const std::string& requestedName, const std::string& type) const;
   void PrepareNode(Critter& critter, const std::string& finalName, const std::string& type,
                    const char* typeNameOverride);
   void ApplyModel(Critter& critter, const ModelHandle& model) const;
-  void AttachScripts(Critter& critter, const std::string& requestedName, const std::string& finalName,
-                     const std::string& type) const;
+  void AttachScripts(Critter& critter, const std::string& requestedName, const std::string& type) const;
   // Files the critter, renaming it when a script took its name meanwhile.
   void File(Critter& critter, int32_t& counter);
   // The live critters with the prefix (and zone) at this moment, for loops whose calls

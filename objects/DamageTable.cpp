@@ -31,11 +31,16 @@ void ParseBeads(std::string_view text, int32_t (&beads)[3]) {
 
 void DamageTable::Load(std::string_view levelName) {
   const std::unique_ptr<TextData> file = TextData::CreateFromFile(kFilePath);
-  if (file == nullptr || !file->IsLoaded()) return;
+  if (file == nullptr || !file->IsLoaded()) {
+    Clear();
+    return;
+  }
   Load(*file, levelName);
 }
 
 void DamageTable::Load(const TextData& file, std::string_view levelName) {
+  // A level's table never keeps another level's types.
+  Clear();
   // Only a direct child: a name holding separators must not reach a nested section.
   const TextData* level = nullptr;
   const TextData* global = nullptr;

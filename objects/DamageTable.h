@@ -27,8 +27,8 @@ class DamageTable {
   static constexpr const char* kFilePath = "game://damage.tdf";
 
   // The level's section, then "global" over it (so "global" wins for a type or attack
-  // both hold). Nothing at all is loaded when the level has no section, nor from a
-  // missing file. Adds to what is held; Clear empties it.
+  // both hold), in place of what was held. The table is empty when the level has no
+  // section or the file is missing.
   void Load(std::string_view levelName);
   void Load(const TextData& file, std::string_view levelName);
   void Clear();

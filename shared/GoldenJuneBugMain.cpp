@@ -16,6 +16,7 @@
 #include "render/models/GatorModel.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
+#include "shared/MysteryBoxMain.h"
 #include "shared/PickupSupport.h"
 
 TORVA_REGISTER_SCRIPT(GoldenJuneBugMain);
@@ -51,12 +52,6 @@ std::string DefaultPathName() {
   return "goldenjunebug_" + area + "_path";
 }
 
-void SendToBoxes(TorvaScript* sender, int32_t number) {
-  if (CritterManager* critters = GetCritterManager()) {
-    critters->SendMessageByPrefix("MysteryBox", sender, number, MessageArgument());
-  }
-}
-
 }  // namespace
 
 GoldenJuneBugMain::GoldenJuneBugMain(TorvaSceneNode* node) : CritterMain(node) {
@@ -68,6 +63,8 @@ GoldenJuneBugMain::GoldenJuneBugMain(TorvaSceneNode* node) : CritterMain(node) {
     critter->SetHeight(kSize);
     critter->slopeLimit = kBugSlopeLimit;
     critter->SetMoveBone(FindModelBone(critter, "move"));
+    // The path clip flies the "move" bone: the body (where he catches it) goes with it.
+    critter->SetPivotBone(FindModelBone(critter, "move"));
     critter->SetSkipAnimationWhenUnseen(0);
     critter->pausable = true;
     critter->SetFlags(TorvaSceneNode::kFlagTranslucent, true, false);
@@ -150,7 +147,7 @@ void GoldenJuneBugMain::OnAnimationFinished() {
     ReleaseDrip();
   }
   SetState(kHidden);
-  SendToBoxes(this, kMessageBoxBack);
+  MysteryBoxMain::SendToBoxes(this, kMessageBoxBack);
 }
 
 void GoldenJuneBugMain::OnAnimationEvent(const std::string& name, float value, float /*oldValue*/,
@@ -175,7 +172,7 @@ void GoldenJuneBugMain::HandleMessage(TorvaScript* sender, int32_t number, Messa
   CritterMain::HandleMessage(sender, number, argument);
   if (number == kMessageReset && state != kHidden) {
     SetState(kHidden);
-    SendToBoxes(this, kMessageBoxBack);
+    MysteryBoxMain::SendToBoxes(this, kMessageBoxBack);
   }
 }
 
@@ -192,7 +189,7 @@ void GoldenJuneBugMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, Co
     hero->playedSkullHint = true;
   }
   SpawnPickupEffect("JuneBugEnterExit", node->GetWorldPosition(), 0);
-  SendToBoxes(this, kMessageBoxDone);
+  MysteryBoxMain::SendToBoxes(this, kMessageBoxDone);
   if (AreaProgress* progress = CurrentAreaProgress()) {
     ++progress->JuneBugsCollected;
     --progress->JuneBugsRemaining;

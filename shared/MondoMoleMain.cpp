@@ -109,7 +109,15 @@ MondoMoleMain::MondoMoleMain(TorvaSceneNode* node) : MonsterMain(node) {
   if (critter != nullptr) critter->whammyKnockbackAllowed = false;
 }
 
-MondoMoleMain::~MondoMoleMain() = default;
+MondoMoleMain::~MondoMoleMain() {
+  // A mole taken away on its own takes its mound along; one that died leaves it to sink
+  // and go by itself.
+  Critter* moundNode = GetMound();
+  auto* moundScript = dynamic_cast<MondoMoundMain*>(mound.Get());
+  if (moundNode != nullptr && (moundScript == nullptr || moundScript->state != MondoMoundMain::kStateSinkAndGo)) {
+    moundNode->Destroy();
+  }
+}
 
 Critter* MondoMoleMain::GetMound() const {
   TorvaScript* script = mound.Get();
@@ -477,7 +485,7 @@ void MondoMoundMain::SetState(int32_t newState) {
 void MondoMoundMain::OnAnimationFinished() {
   if (state == 3) {
     SetState(0);
-  } else if (state == 4) {
+  } else if (state == kStateSinkAndGo) {
     if (TorvaSceneNode* node = GetNode()) node->Destroy();
   }
 }
@@ -485,7 +493,7 @@ void MondoMoundMain::OnAnimationFinished() {
 void MondoMoundMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   switch (number) {
     case kMessageSinkAndGo:
-      SetState(4);
+      SetState(kStateSinkAndGo);
       return;
     case kMessageRiseFast:
       SetState(1);

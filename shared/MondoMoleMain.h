@@ -98,6 +98,8 @@ class MondoMoundMain : public CritterMain {
   static constexpr int32_t kMessageRiseFast = 21;
   static constexpr int32_t kMessageStandRaised = 22;
   static constexpr int32_t kMessageSink = 23;
+  // Sinking for the last time, after which it destroys itself.
+  static constexpr int32_t kStateSinkAndGo = 4;
 
   explicit MondoMoundMain(TorvaSceneNode* node);
   ~MondoMoundMain() override;

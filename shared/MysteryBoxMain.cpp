@@ -1,5 +1,7 @@
 #include "shared/MysteryBoxMain.h"
 
+#include <vector>
+
 #include "core/ProgressRecords.h"
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
@@ -23,6 +25,19 @@ Critter* FindNamed(const std::string& name) {
 }  // namespace
 
 MysteryBoxMain::MysteryBoxMain(TorvaSceneNode* node) : CritterMain(node) {}
+
+void MysteryBoxMain::SendToBoxes(TorvaScript* sender, int32_t number) {
+  CritterManager* critters = GetCritterManager();
+  if (critters == nullptr) return;
+  std::vector<Critter*> named;
+  critters->CollectCrittersByPrefix(named, "MysteryBox", 0);
+  for (Critter* critter : named) {
+    // A box told earlier may have ended another critter's script.
+    if (!critter->IsAlive()) continue;
+    auto* box = dynamic_cast<MysteryBoxMain*>(critter->GetScript());
+    if (box != nullptr && box->IsAlive()) Deliver(*box, sender, number, MessageArgument());
+  }
+}
 
 MysteryBoxMain::~MysteryBoxMain() = default;
 

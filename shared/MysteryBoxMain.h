@@ -26,6 +26,10 @@ class MysteryBoxMain : public CritterMain {
   explicit MysteryBoxMain(TorvaSceneNode* node);
   ~MysteryBoxMain() override;
 
+  // The message to every live box of the zone: the critters named "MysteryBox..." whose
+  // script is a box (a pad or a sign named after the box is none).
+  static void SendToBoxes(TorvaScript* sender, int32_t number);
+
   bool IsActivatable() override;
   // Opens the box and releases the bug.
   void Activate() override;

@@ -4,9 +4,9 @@
 
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
-#include "objects/CritterManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoHero.h"
+#include "shared/MysteryBoxMain.h"
 #include "ui/CounterIcons.h"
 #include "ui/HudWidgets.h"
 
@@ -110,7 +110,7 @@ void PagesUIMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgu
       AddArrivalEffect(widget, "interface_getpage", Vector3(-1.7f, 0.02f, kIconDepth), 1.0f);
       PlayClip(LiveIcon(*widget, widget->pageIcon), "interfacecharmPage_bump", false);
       if (progress != nullptr && progress->PagesRemaining <= 0) {
-        if (CritterManager* critters = GetCritterManager()) critters->SendMessageByPrefix("MysteryBox", this, 20, 0);
+        MysteryBoxMain::SendToBoxes(this, MysteryBoxMain::kMessageAppear);
         PlayClip(LiveIcon(*widget, widget->boxIcon), "interfacemysterybox_appear", false);
       }
       break;

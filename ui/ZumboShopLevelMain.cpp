@@ -122,21 +122,6 @@ const CameraTable& ShopCameraTable() {
   return table;
 }
 
-// The level script is bound to the scene's root without being its script, so the scene
-// would never update it: a node of its own carries this script, which runs the level
-// script's update each frame.
-class ShopLevelDriver : public TorvaScript {
- public:
-  ShopLevelDriver(TorvaSceneNode* node, ZumboShopLevelMain* shop) : TorvaScript(node), shop_(shop) { EnableUpdate(); }
-  void Update() override {
-    if (shop_ != nullptr && shop_->IsAlive() && shop_->GetUpdateCount() > 0) shop_->Update();
-  }
-  void Release() { shop_ = nullptr; }
-
- private:
-  ZumboShopLevelMain* shop_ = nullptr;
-};
-
 }  // namespace
 
 int32_t& CurrentMenuState() {
@@ -201,14 +186,6 @@ ZumboShopLevelMain::ZumboShopLevelMain(TorvaSceneNode* node) : LevelScript(node,
   frontEnd_ = new FrontEndUI();
   TorvaEngine* engine = TorvaEngine::Instance();
   if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) scene->AddNode(frontEnd_, 0);
-
-  if (SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr) {
-    driverNode_ = new TorvaSceneNode(TorvaSceneNode::kKindPlain);
-    driverNode_->SetName("zumboShopMenus");
-    scene->AddNode(driverNode_, 0);
-    driver_ = new ShopLevelDriver(driverNode_, this);
-    driverNode_->AttachScript(driver_);
-  }
 
   if (InputManager* input = ShopInput()) {
     input->ResumeClock();
@@ -404,14 +381,6 @@ void ZumboShopLevelMain::HandleMessage(TorvaScript* sender, int32_t number, Mess
 }
 
 void ZumboShopLevelMain::Kill() {
-  if (driver_ != nullptr) {
-    static_cast<ShopLevelDriver*>(driver_)->Release();
-    driver_ = nullptr;
-  }
-  if (driverNode_ != nullptr) {
-    driverNode_->Destroy();
-    driverNode_ = nullptr;
-  }
   if (frontEnd_ != nullptr) {
     frontEnd_->Detach();
     delete frontEnd_;

@@ -132,9 +132,6 @@ class ZumboShopLevelMain : public LevelScript {
   FrontEndUI* frontEnd_ = nullptr;
   SavedGamesScreen* savedGamesScreen_ = nullptr;
   TitleHud* titleOverlay_ = nullptr;
-  // The node whose script runs this one's update; both go with Kill.
-  TorvaSceneNode* driverNode_ = nullptr;
-  TorvaScript* driver_ = nullptr;
 };
 
 // Program-wide state of the shop's menus, outliving one visit of the shop.

@@ -26,6 +26,7 @@
 #include "scene/RootNode.h"
 #include "scene/RumbleCache.h"
 #include "scene/ScriptManager.h"
+#include "scene/ScriptRef.h"
 
 namespace {
 
@@ -156,6 +157,46 @@ TEST_F(LevelLoad, ALevelWithoutItsLevelMainUsesItsRegionMain) {
   ASSERT_NE(manager_->currentLevel->levelScript, nullptr);
   EXPECT_EQ(ToLower(manager_->currentLevel->levelScript->GetClassName()), "swampregionmain");
   EXPECT_EQ(manager_->currentLevel->levelScript->GetNode(), engine_->GetSceneManager()->GetRoot());
+}
+
+// A level script with an update, a timer and a queued message of its own.
+class TickingLevelScript : public TorvaScript {
+ public:
+  explicit TickingLevelScript(TorvaSceneNode* node) : TorvaScript(node) {
+    EnableUpdate();
+    PostTimedMessage(7, 0.0f, false);
+    PostSoundFinished("chime");
+  }
+  void Update() override { Log("ticking update"); }
+  void OnTimer(int32_t id) override { Log("ticking timer " + std::to_string(id)); }
+  void OnSoundFinished(const std::string& name) override { Log("ticking heard " + name); }
+};
+
+TEST_F(LevelLoad, TheSceneRunsTheLevelScriptAsTheRootsTopScriptUntilTheUnload) {
+  WriteZone("marsh", "dock", "");
+  ScriptManager::Instance().RegisterClass(
+      "marshLevelMain", [](TorvaSceneNode* node) -> TorvaScript* { return new TickingLevelScript(node); });
+  ASSERT_NE(manager_->LoadLevel("game:\\levels\\marsh", "dock", 0.0f), nullptr);
+  TorvaScript* script = manager_->currentLevel->levelScript;
+  TorvaSceneNode* root = engine_->GetSceneManager()->GetRoot();
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(root->GetScript(), script);
+  TheLevelLog().clear();
+  for (int frame = 0; frame < 3; ++frame) engine_->GetSceneManager()->Update();
+  EXPECT_EQ(Entries("ticking update").size(), 3u);
+  EXPECT_EQ(Entries("ticking timer 7").size(), 1u);
+  EXPECT_EQ(Entries("ticking heard chime").size(), 1u);
+  // The level script goes with the level; the root, kept by the plain script under it,
+  // stays until the scene makes a new one.
+  const ScriptRef ref(script);
+  manager_->currentLevel.reset();
+  EXPECT_EQ(ref.Get(), nullptr);
+  EXPECT_TRUE(root->IsAlive());
+  EXPECT_NE(root->GetScript(), script);
+  manager_->UnloadLevel();
+  TheLevelLog().clear();
+  engine_->GetSceneManager()->Update();
+  EXPECT_TRUE(Entries("ticking").empty());
 }
 
 TEST_F(LevelLoad, AZoneWithoutARegionGetsOne) {

@@ -10,7 +10,12 @@
 #include "LevelTestSupport.h"
 #include "core/RandomFloatInRange.h"
 #include "foundation/CoreSystem.h"
+#include "render/GatorModelTestSupport.h"
+#include "render/models/GatorModel.h"
+#include "render/models/ModelCache.h"
+#include "scene/NodeTypeRegistry.h"
 #include "scene/RootNode.h"
+#include "scene/ScriptManager.h"
 
 namespace {
 
@@ -87,6 +92,31 @@ TEST_F(ZoneReaders, ObjectsWithoutTheirModelOrWithAPathForATypeAreSkipped) {
   manager_->ReadObjects(level_, *Parse("[Objects] { [crate2_1] { } [..\\..\\secret_1] { } [game:x_1] { } }\n"),
                         nullptr);
   EXPECT_TRUE(Entries("spawn").empty());
+}
+
+// "crate01" is one of the crates; "zrbig2" and "zrbig3" are classes of their own (as the
+// bigger beads are), one a script class and one a node type, and keep their digits.
+TEST_F(ZoneReaders, ATypeEndingInDigitsKeepsThemOnlyWhenTheWholeTypeIsAClass) {
+  ModelCache* models = GetModelCache();
+  ASSERT_NE(models, nullptr);
+  for (const char* name : {"crate01_base", "zrbig2_base", "zrbig3_base"}) {
+    auto model = std::make_unique<GatorModel>(models->NormaliseName(name));
+    ASSERT_TRUE(model->LoadFromImage(model_test::OneStripModel({Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(2, 0, 0)},
+                                                               Vector3(-1, -1, -1), Vector3(1, 1, 1))
+                                         .Build(),
+                                     nullptr));
+    models->Insert(std::move(model));
+  }
+  ScriptManager::Instance().RegisterClass("zrbig2Main",
+                                          [](TorvaSceneNode* node) -> TorvaScript* { return new TorvaScript(node); });
+  NodeTypeRegistry::Instance().Register(
+      "zrbig3", [] { return new TorvaSceneNode(TorvaSceneNode::kKindPlain); });
+  manager_->ReadObjects(level_,
+                        *Parse("[Objects] { [zrbig2_1] { instancename = big; } [zrbig3_1] { }\n"
+                               "            [crate01_1] { } }\n"),
+                        nullptr);
+  EXPECT_EQ(Entries("spawn"), (LevelLog{"spawn data big zrbig2 zrbig2 -", "spawn data zrbig3 zrbig3 zrbig3 -",
+                                        "spawn data crate01 crate crate -"}));
 }
 
 TEST_F(ZoneReaders, CamerasTakeTheirNameAndADefaultFieldOfView) {

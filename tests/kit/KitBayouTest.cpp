@@ -23,6 +23,7 @@
 #include "objects/CutsceneDriver.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
+#include "render/scene/SceneRenderer.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaSceneNode.h"
 
@@ -337,6 +338,27 @@ TEST_F(KitBayou, AfterTheRaceTheEvilPlanSendsTheHeroToTheHurricane) {
   const std::unique_ptr<TextData> saved = TextData::CreateEmpty();
   ASSERT_TRUE(levels->saveDiary.ReadTextData(kGameFileNames.saveData, *saved));
   EXPECT_EQ(saved->FindSection("taddo")->GetString("TargetLocation", ""), "loadFromCrawdadJimmys");
+}
+
+// Jimmy's hub draws nothing beyond 50 units; the zone he goes on to keeps no such limit.
+TEST_F(KitBayou, TheHubsFarCullStaysInTheHub) {
+  const auto limits = [] {
+    const SceneFarCull& cull = GetSceneFarCull();
+    return std::vector<float>{cull.world[0], cull.world[1], cull.models[0], cull.models[1]};
+  };
+  const float hub = CrawdadJimmyMain::kHubFarCull;
+  EXPECT_EQ(limits(), (std::vector<float>{hub, hub, hub, hub}));
+  // Off to the bog wallow, as its way out of the hub asks.
+  kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "thebogwallow", true, 0.0f, false);
+  ASSERT_TRUE(kit.Step()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "thebogwallow");
+  EXPECT_EQ(limits(), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  // Back in the hub, Jimmy sets them again.
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ArriveInFrontOfJimmy();
+  EXPECT_EQ(limits(), (std::vector<float>{hub, hub, hub, hub}));
 }
 
 TEST_F(KitBayou, ASavedHubContinuesWithItsFlagsAndDoors) {

@@ -202,6 +202,37 @@ TEST_F(KitCreatureMole, TheFrostDollFinishesTheMoleAndItsMoundGoesWithIt) {
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.FindCritter("mondomound") == nullptr; }, 240));
 }
 
+// Under the ground the mole is no obstacle: he walks straight over its hole, whether it
+// has not been started yet or has ducked. A mole a level takes away on its own (as
+// level scripts remove critters) takes its mound with it.
+TEST_F(KitCreatureMole, HeWalksOverAHiddenMoleAndAMoleTakenAwayTakesItsMound) {
+  // North from where he stands, past the mole's hole.
+  const auto walkOver = [&] {
+    kit_.Pad(0, StickToward(0.0f, 1.0f));
+    const bool over = kit_.StepUntil([&] { return hero_->GetWorldPosition().z > kMoleAt.z + 1.0f; }, 600);
+    kit_.Pad(0, platform::GamePadState{});
+    return over;
+  };
+  ASSERT_TRUE(mole_->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
+  Place(Vector3(kMoleAt.x, 0.0f, 1.0f));
+  EXPECT_TRUE(walkOver()) << "stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
+
+  // Started, it comes up as he comes; slapped, it ducks, and he walks on over it (near
+  // enough that it stays down).
+  StartMoles();
+  Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
+  ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
+  PressButtons(kAttack);
+  ASSERT_TRUE(MoleReaches(MoleState::kHidden, 180));
+  EXPECT_TRUE(walkOver()) << "stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
+
+  Critter* mound = mole_->GetMound();
+  ASSERT_NE(mound, nullptr);
+  GetCritterManager()->DeleteCrittersByPrefixInZone("mole", 0);
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.FindCritter("mondomound") == nullptr; }, 10));
+  EXPECT_EQ(kit_.FindCritter("mole"), nullptr);
+}
+
 // The level goes while the mole comes up, swipes, ducks, dies or is held by a whammy.
 class KitCreatureMoleReload : public KitCreatureMole, public ::testing::WithParamInterface<int32_t> {};
 

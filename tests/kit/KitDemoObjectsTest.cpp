@@ -6,6 +6,7 @@
 // heart and the cluster he took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -263,10 +264,25 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_NE(bug, nullptr);
   ASSERT_TRUE(
       kit_.StepUntil([&] { return box->state == MysteryBoxMain::kUsable && hero_->GetScript() == main_; }, 900));
-  UsePad("padForTheBox", "mysteryBox");
+  // The pad is named after the box ("mysteryBoxPad"): what the page told the box left it be.
+  UsePad("mysteryBoxPad", "mysteryBox");
   if (HasFatalFailure()) return;
   EXPECT_EQ(box->state, MysteryBoxMain::kOpened);
-  ASSERT_TRUE(kit_.StepUntil([&] { return bug->state == GoldenJuneBugMain::kCatchable; }, 300));
+  // The bug's body flies the path its model flies: up out of the box, then down to rest in
+  // the corner, where it can be caught.
+  Critter* bugBody = Placed("GoldenJuneBug");
+  ASSERT_NE(bugBody, nullptr);
+  float highest = bugBody->GetWorldPosition().y;
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        highest = std::max(highest, bugBody->GetWorldPosition().y);
+        return bug->state == GoldenJuneBugMain::kCatchable;
+      },
+      300));
+  EXPECT_GT(highest, 0.4f);
+  const Vector3 rest = bugBody->GetWorldPosition();
+  EXPECT_NEAR(rest.x, 0.15f, 0.05f);
+  EXPECT_NEAR(rest.z, 0.15f, 0.05f);
   const int bugs = progress->JuneBugsCollected;
   Collect("GoldenJuneBug");
   if (HasFatalFailure()) return;

@@ -150,6 +150,29 @@ TEST_F(CritterManagerTest, NodeTypeAndScriptAreChosenByTheNameThenTheType) {
   }
 }
 
+// Repeats of a name are numbered; the number may spell another class's name ("c2big" and
+// then "c2big2", as "bead" may become "bead2"). The repeat stays what the first one is.
+TEST_F(CritterManagerTest, ANumberedRepeatNeverTakesTheClassItsNumberSpells) {
+  class Big : public Critter {};
+  NodeTypeRegistry::Instance().Register("c2big2", [] { return static_cast<TorvaSceneNode*>(new Big()); });
+  ScriptManager::Instance().RegisterClass("c2big2Main", [](TorvaSceneNode* node) -> TorvaScript* {
+    return new CrateMain(node);
+  });
+  manager.ResetSpawnCounters();
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    Critter* critter = Spawn("c2big", "c2small");
+    names.push_back(critter->GetName());
+    EXPECT_EQ(dynamic_cast<Big*>(critter), nullptr) << critter->GetName();
+    EXPECT_EQ(dynamic_cast<CrateMain*>(critter->GetScript()), nullptr) << critter->GetName();
+  }
+  ASSERT_EQ(names, (std::vector<std::string>{"c2big", "c2big0", "c2big1", "c2big2"}));
+  // Asked for by that name, it is one.
+  Critter* asked = Spawn("c2big2", "c2small");
+  EXPECT_NE(dynamic_cast<Big*>(asked), nullptr);
+  EXPECT_NE(dynamic_cast<CrateMain*>(asked->GetScript()), nullptr);
+}
+
 TEST_F(CritterManagerTest, ATypeNameOverrideKeysTheStartHealth) {
   const std::unique_ptr<TextData> file =
       TextData::CreateFromText("[bayou]{[shell]{startHealth=7;}}", "damage");

@@ -79,14 +79,19 @@ TEST_F(DamageTableFile, AMissingFileLoadsNothing) {
   EXPECT_TRUE(table.IsEmpty());
 }
 
-TEST_F(DamageTableFile, LoadsAddUntilCleared) {
+TEST_F(DamageTableFile, ALoadReplacesWhatTheTableHeld) {
   table.Load("bayou");
   table.Load("sewers");
-  EXPECT_EQ(table.GetStartHealth("Crab"), 5);
+  EXPECT_EQ(table.GetStartHealth("Crab"), 1) << "the bayou's type is gone";
   EXPECT_EQ(table.GetStartHealth("Rat"), 2);
-  table.Clear();
+  // A level without a section, or no file at all, leaves nothing of the last one.
+  table.Load("frenchquarter");
   EXPECT_TRUE(table.IsEmpty());
-  EXPECT_EQ(table.GetStartHealth("Crab"), 1);
+  table.Load("sewers");
+  GetFileSystem().SetDataRoot((SourceRoot() / "tests/objects").string() + "/");
+  table.Load("sewers");
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.GetStartHealth("Rat"), 1);
 }
 
 TEST(DamageTableBeads, NumbersTheTextDoesNotSupplyStayZero) {

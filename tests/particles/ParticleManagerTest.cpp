@@ -43,13 +43,27 @@ TEST_F(ParticleManagerTest, UniqueNamesCountOnAndSkipNamesAlreadyTaken) {
   EXPECT_EQ(manager().FindEffect("smoke3"), next);
 }
 
-TEST_F(ParticleManagerTest, FindEffectLowerCasesButMatchingIsCaseSensitive) {
+TEST_F(ParticleManagerTest, FindEffectIgnoresCaseButMatchingIsCaseSensitive) {
   AddEffects({{"fire", OneEmitterEffect()}});
   FireFlyNode* fire = Create("fire", "fire");
   FireFlyNode* fireplace = Create("fireplace", "fire");
+  // Made directly, an effect keeps the case of its name.
   FireFlyNode* mixed = Create("BigFire", "fire");
+  ASSERT_EQ(mixed->GetName(), "BigFire");
+  struct Case {
+    const char* name;
+    FireFlyNode* found;
+  };
+  for (const Case& c : {Case{"Fire", fire}, Case{"fire", fire}, Case{"BigFire", mixed}, Case{"bigfire", mixed},
+                        Case{"BIGFIRE", mixed}, Case{"BigFir", nullptr}}) {
+    EXPECT_EQ(manager().FindEffect(c.name), c.found) << c.name;
+  }
+  // Two names that differ only in case: each is found by its own spelling.
+  FireFlyNode* upper = Create("FIRE", "fire");
+  EXPECT_EQ(manager().FindEffect("FIRE"), upper);
   EXPECT_EQ(manager().FindEffect("Fire"), fire);
-  EXPECT_EQ(manager().FindEffect("BigFire"), nullptr);  // keyed as given, looked up lower-cased
+  upper->Destroy();
+  Flush();
 
   std::vector<FireFlyNode*> found;
   manager().FindEffectsMatching("Fire", found);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PickupTestSupport.h"
 #include "core/LevelManager.h"
+#include "scene/ScriptManager.h"
 #include "shared/GoldenJuneBugMain.h"
 #include "shared/MysteryBoxMain.h"
 
@@ -119,6 +121,39 @@ TEST_F(MysteryBoxTest, AMissingPathNameUsesTheAreaNameAsTextNeverAsAFormat) {
   std::unique_ptr<TextData> saved = TextData::CreateFromText("animname = goldenjunebug_bayou_path;", "bug");
   other->LoadVariables(*saved);
   EXPECT_EQ(other->animName, "goldenjunebug_bayou_path");
+}
+
+// A critter named after the box that is not one, as its pad may be: it hears nothing of
+// what the box, the bug and the pages counter tell the box.
+class BoxNeighbourMain : public TorvaScript {
+ public:
+  explicit BoxNeighbourMain(TorvaSceneNode* node) : TorvaScript(node) {}
+  void HandleMessage(TorvaScript*, int32_t number, MessageArgument) override { heard.push_back(number); }
+  std::vector<int32_t> heard;
+};
+
+TEST_F(MysteryBoxTest, TheMessagesForTheBoxReachBoxesAloneNotCrittersNamedAfterThem) {
+  ScriptManager::Instance().RegisterClass("boxNeighbourMain", [](TorvaSceneNode* node) -> TorvaScript* {
+    return new BoxNeighbourMain(node);
+  });
+  auto* pad = Spawn<BoxNeighbourMain>("MysteryBoxPad", "boxNeighbour");
+  ASSERT_NE(pad, nullptr);
+  // The last page counted.
+  levels->currentLevel->progress.PagesRemaining = 0;
+  MysteryBoxMain::SendToBoxes(nullptr, MysteryBoxMain::kMessageAppear);
+  EXPECT_EQ(box->state, MysteryBoxMain::kFadingIn);
+  // Out, and the cut-away over.
+  for (int frame = 0; frame < 70; ++frame) Frame(kStep, box);
+  ASSERT_EQ(box->state, MysteryBoxMain::kUsable);
+  // The bug gets away once, then is caught.
+  box->Activate();
+  bug->OnAnimationFinished();
+  EXPECT_EQ(box->state, MysteryBoxMain::kUsable);
+  box->Activate();
+  bug->OnAnimationEvent("pause", 1.0f, 0.0f, 0);
+  bug->OnCollidedBy(0, hero, nullptr);
+  EXPECT_FALSE(box->IsAlive());
+  EXPECT_TRUE(pad->heard.empty()) << pad->heard.front();
 }
 
 TEST_F(MysteryBoxTest, AResetDuringTheRunHidesTheBugAndBringsTheBoxBack) {

@@ -7,6 +7,7 @@
 
 #include "CounterTestSupport.h"
 #include "core/ProgressRecords.h"
+#include "shared/MysteryBoxMain.h"
 
 namespace {
 
@@ -46,8 +47,13 @@ TEST_F(CounterFixture, ArrivingPagesCountIntoTheAreaAndTheLastOpensTheMysteryBox
   progress.PagesRemaining = 2;
   auto* pages = Widget<PagesUI>("pages");
   ASSERT_NE(pages, nullptr);
+  // A box, and critters that are none: one of them named after the box, as its pad may be.
+  Critter* boxNode = critters.SpawnCritter("MysteryBox01", "MysteryBox", nullptr, ModelHandle(), Vector3(),
+                                           Quaternion(), 0);
+  auto* box = dynamic_cast<MysteryBoxMain*>(boxNode->GetScript());
+  ASSERT_NE(box, nullptr);
   std::vector<std::string> boxMessages;
-  AddListener("MysteryBox01", boxMessages);
+  AddListener("MysteryBoxPad", boxMessages);
   AddListener("crate", boxMessages);
 
   const int32_t count = pages->count;
@@ -55,13 +61,14 @@ TEST_F(CounterFixture, ArrivingPagesCountIntoTheAreaAndTheLastOpensTheMysteryBox
   EXPECT_EQ(progress.PagesFound, 2);
   EXPECT_EQ(progress.PagesRemaining, 1);
   EXPECT_EQ(pages->count, count + 1);
-  EXPECT_TRUE(boxMessages.empty());
+  EXPECT_NE(box->state, MysteryBoxMain::kFadingIn);
   EXPECT_GT(pages->remainingTime, 0.0f) << "an arrival shows the counter";
 
   Send("pages", 24, 1);
   EXPECT_EQ(progress.PagesFound, 3);
   EXPECT_EQ(progress.PagesRemaining, 0);
-  EXPECT_EQ(boxMessages, (std::vector<std::string>{"mysterybox01 20"})) << "only the mystery boxes hear it";
+  EXPECT_EQ(box->state, MysteryBoxMain::kFadingIn) << "the box comes out";
+  EXPECT_TRUE(boxMessages.empty()) << "only the mystery boxes hear it";
   EXPECT_EQ(PagesUI::ShownCount(progress), 0);
 }
 

@@ -85,7 +85,7 @@ class ZumboShopTest : public camera_test::CameraFixture {
     TorvaSceneNode* root = Scene().GetRoot();
     shop = dynamic_cast<Shop*>(ScriptManager::Instance().CreateScript("ZumboShopLevelMain", root));
     ASSERT_NE(shop, nullptr);
-    shop->SetNode(root);
+    LevelManager::BindLevelScript(*shop, *root);
     levels->currentLevel = std::make_unique<CurrentLevel>();
     levels->currentLevel->levelScript = shop;
   }
@@ -325,7 +325,7 @@ TEST_F(ZumboShopTest, FirstVisitAwaitsStartLaterVisitsGoStraightToTheMenu) {
   shop->Kill();
   shop = dynamic_cast<Shop*>(ScriptManager::Instance().CreateScript("ZumboShopLevelMain", Scene().GetRoot()));
   ASSERT_NE(shop, nullptr);
-  shop->SetNode(Scene().GetRoot());
+  LevelManager::BindLevelScript(*shop, *Scene().GetRoot());
   levels->currentLevel->levelScript = shop;
   EXPECT_EQ(CurrentMenuState(), Shop::kNothing);
   shop->OnEnter(Scene().GetRoot());

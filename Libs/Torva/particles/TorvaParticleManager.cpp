@@ -125,8 +125,15 @@ FireFlyNode* TorvaParticleManager::SpawnEffectInZone(std::string_view nodeName, 
 }
 
 FireFlyNode* TorvaParticleManager::FindEffect(std::string_view name) const {
-  const auto found = live_.find(ToLower(name));
-  return found != live_.end() ? found->second : nullptr;
+  // Effects made directly keep the case they were named in: the name as given, then
+  // lower-cased, then the first one that differs from it only in case.
+  if (const auto exact = live_.find(std::string(name)); exact != live_.end()) return exact->second;
+  const std::string lower = ToLower(name);
+  if (const auto found = live_.find(lower); found != live_.end()) return found->second;
+  for (const auto& [key, node] : live_) {
+    if (key.size() == lower.size() && ToLower(key) == lower) return node;
+  }
+  return nullptr;
 }
 
 void TorvaParticleManager::FindEffectsMatching(const char* text, std::vector<FireFlyNode*>& out) const {

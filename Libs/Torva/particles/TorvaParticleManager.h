@@ -65,7 +65,7 @@ class TorvaParticleManager {
   FireFlyNode* SpawnEffectAt(std::string_view effectFile, const Vector3& position);
   // Under the zone node of that index, or the root for zone 0 or an unknown zone.
   FireFlyNode* SpawnEffectInZone(std::string_view nodeName, std::string_view effectFile, std::int32_t zone, bool start);
-  // Lower-cases the name.
+  // The live effect of that name in any case (the exact name first, then the lower-cased one).
   FireFlyNode* FindEffect(std::string_view name) const;
   // Every live effect whose key holds the text (case-sensitive), in key order.
   void FindEffectsMatching(const char* text, std::vector<FireFlyNode*>& out) const;
