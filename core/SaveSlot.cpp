@@ -49,8 +49,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view start) {
 bool IsDataLevelPath(std::string_view level) {
   if (!StartsWithNoCase(level, "game:")) return false;
   level.remove_prefix(5);
-  if (level.empty() || !IsSeparator(level[0])) return false;
-  level.remove_prefix(1);
+  // A drive letter in the data becomes "game:" with no separator after it.
+  if (!level.empty() && IsSeparator(level[0])) level.remove_prefix(1);
   if (!StartsWithNoCase(level, "levels") || level.size() < 7 || !IsSeparator(level[6])) return false;
   return IsPlainName(level.substr(7));
 }

@@ -64,7 +64,8 @@ struct SaveSlot {
   bool IsLaterThan(const SaveSlot& other) const;
 };
 
-// "game:\levels\<name>" (either separator, any case) with one plain name.
+// "game:\levels\<name>" or "game:levels\<name>" (either separator, any
+// case) with one plain name.
 bool IsDataLevelPath(std::string_view level);
 // A zone's name: one plain name, no separator.
 bool IsZoneName(std::string_view zone);

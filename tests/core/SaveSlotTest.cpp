@@ -223,6 +223,7 @@ TEST_F(SaveListTest, APlaceOutsideTheDataLevelsIsDamage) {
   } cases[] = {
       {"game:\\levels\\frenchQuarter", "courtyard", true},
       {"GAME:/Levels/bayou", "dock", true},
+      {"game:levels\\sewers", "tunnels", true},  // as an exit of the data names a drive's level
       {"/tmp/elsewhere", "courtyard", false},
       {"levels\\bayou", "dock", false},
       {"game:\\levels\\..", "courtyard", false},

@@ -384,17 +384,19 @@ TEST(SaveArchive, FailedSaveKeepsThePreviousFile) {
 TEST(SaveArchive, RefusesEntriesAndFilesBeyondAnySave) {
   // A text of `size` bytes.
   const auto textOf = [](size_t size) { return "a = 1;\nb = " + std::string(size - 13, 'x') + ";\n"; };
-  std::string text = textOf(SaveArchive::kMaxUncompressedSize);
+  // 16 MB of text in a file of some kilobytes.
+  std::string text = textOf(16u << 20);
   const std::vector<uint8_t> packed = Compress(std::string_view(text.c_str(), text.size() + 1));
-  ASSERT_LT(packed.size(), 64u * 1024);  // a small file
+  ASSERT_LT(packed.size(), 64u * 1024);
 
   std::vector<uint8_t> image = Header(1);
   AppendRecord(image, "zone.tdf", uint32_t(packed.size()), uint32_t(text.size() + 1), 16 + 64);
   image.insert(image.end(), packed.begin(), packed.end());
   SaveArchive archive;
-  EXPECT_FALSE(archive.LoadFromMemory(image.data(), image.size()));
+  ASSERT_FALSE(archive.LoadFromMemory(image.data(), image.size()));
   EXPECT_EQ(ReadValue(archive, "zone.tdf", "a"), "<unread>");
   EXPECT_FALSE(archive.StoreText("zone.tdf", text));
+  EXPECT_FALSE(archive.StoreText("zone.tdf", textOf(SaveArchive::kMaxUncompressedSize)));
 
   // The largest text a save may hold still goes in and reads back.
   text = textOf(SaveArchive::kMaxUncompressedSize - 1);

@@ -152,7 +152,8 @@ TEST_F(KitSaveContinueTest, APipeInASaveNeverHoldsTheGame) {
 // A small diary whose entry inflates far beyond any save of the game is refused as damage
 // when the player continues it, before anything of it is inflated.
 TEST_F(KitSaveContinueTest, ContinueRefusesASaveThatInflatesBeyondAnySave) {
-  std::string text = "[taddo]\n{\n\tpad = " + std::string(3 * SaveArchive::kMaxUncompressedSize, 'x') + ";\n}\n";
+  // 16 MB of text in a file of some kilobytes.
+  std::string text = "[taddo]\n{\n\tpad = " + std::string(16u << 20, 'x') + ";\n}\n";
   std::vector<uint8_t> packed(compressBound(uLong(text.size() + 1)));
   uLongf packedSize = uLongf(packed.size());
   ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.c_str()), uLong(text.size() + 1)),
