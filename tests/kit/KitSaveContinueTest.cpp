@@ -39,11 +39,10 @@ class KitSaveContinueTest : public ::testing::Test {
 
   // A save folder in the save root the game will start with; `time` is its folder's
   // last write in seconds. An empty diary leaves the zone as the data has it.
-  std::string PutSave(const std::string& name, const std::string& progress, int64_t time,
-                      const SaveArchive& diary = SaveArchive()) {
+  std::string PutSave(const std::string& name, const std::string& progress, int64_t time) {
     const std::string path = folder_ / ("saves/" + name);
     folder_.Write("saves/" + name + "/progress.tdf", MakeXdfEnvelope(progress));
-    EXPECT_TRUE(diary.Save(path + "/save.diary"));
+    EXPECT_TRUE(SaveArchive().Save(path + "/save.diary"));
     SetTime(path, time);
     return path;
   }
