@@ -155,6 +155,13 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   objects.SetCameraHudNotify(true);
   if (InputManager* input = GetEngineInput()) input->SetTime(gameTime);
 
+  // Whatever named it (a save, a zone's exit), a level is a folder of the
+  // data's levels: a path of its own would load a world from anywhere.
+  if (!IsDataLevelPath(levelPath) || !IsZoneName(zone)) {
+    std::fprintf(stderr, "taddo: the zone \"%s\" did not load: \"%s\" is no level of the data\n", zone.c_str(),
+                 levelPath.c_str());
+    return nullptr;
+  }
   PointCachesAt(levelPath);
   const bool isShop = ToLower(levelPath) == ToLower(kGameFileNames.shopLevel);
   const bool levelChanged = ToLower(levelPath) != ToLower(lastLevelPath_);

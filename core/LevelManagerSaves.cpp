@@ -54,6 +54,7 @@ void WriteSave(LevelManager& manager, std::u16string_view name) {
   const bool written =
       manager.saveDiary.WriteToFolder(name, folder, [&](const std::string& path, std::string& progressFile) {
         PointSlotAt(manager, slot, path);
+        if (!slot.gameId.empty() && slot.saveNumber < INT32_MAX) ++slot.saveNumber;
         progressFile = MakeXdfEnvelope(slot.BuildProgressText());
         return true;
       });
@@ -72,7 +73,8 @@ void LevelManager::ListSaveFolders(std::vector<SaveFolderEntry>& folders) {
     return a.modifiedTime != b.modifiedTime ? a.modifiedTime > b.modifiedTime : a.name < b.name;
   });
   for (const platform::DirectoryEntry& entry : entries) {
-    if (!entry.isFolder || platform::IsTemporaryName(entry.name)) continue;
+    // A link leads out of the save root: nothing there is a save of ours.
+    if (!entry.isFolder || entry.isLink || platform::IsTemporaryName(entry.name)) continue;
     SaveFolderEntry folder;
     folder.path = root + "/" + entry.name;
     folder.name = ToWide(entry.name);
@@ -97,9 +99,11 @@ void LevelManager::LoadSaveSlots() {
     if (!platform::FileExists(path) || !file.OpenRead(path)) continue;
     SaveSlot slot;
     TextData data;
-    if (data.LoadFromStream(file, path)) {
+    // A progress file far beyond any save's is damage, never read whole.
+    if (file.GetSize() <= kMaxProgressFileBytes && data.LoadFromStream(file, path)) {
       slot.ReadProgressFile(data, folder);
-      if (chosen < 0 || slot.folderTime > saveSlots[size_t(chosen)].folderTime) {
+      // A save of one game follows another by its number; folder times can be equal.
+      if (slot.gameTime >= 0 && (chosen < 0 || slot.IsLaterThan(saveSlots[size_t(chosen)]))) {
         chosen = static_cast<int>(saveSlots.size());
       }
     }
@@ -116,6 +120,7 @@ int LevelManager::AddSaveSlot() {
 int LevelManager::StartNewGame() {
   CoreServices::GetTravel().ClearStops();
   newGame = true;
+  if (currentSlot >= 0 && size_t(currentSlot) < saveSlots.size()) saveSlots[size_t(currentSlot)].BeginGame();
   OpenInitialDiary("New Game");
   const std::u16string name = BuildSaveName(kGameFileNames.firstZone);
   // The request goes first so the progress file, written as part of the
@@ -127,7 +132,9 @@ int LevelManager::StartNewGame() {
 
 bool LevelManager::ContinueSavedGame() {
   if (currentSlot < 0 || size_t(currentSlot) >= saveSlots.size()) return false;
-  const SaveSlot& slot = saveSlots[size_t(currentSlot)];
+  SaveSlot& slot = saveSlots[size_t(currentSlot)];
+  // Damage that the list has shown is never played.
+  if (!slot.NamesDataPlace()) return false;
   std::vector<SaveFolderEntry> folders;
   ListSaveFolders(folders);
   // Exact: on this file system two names differing in case are two folders.
@@ -137,6 +144,8 @@ bool LevelManager::ContinueSavedGame() {
   std::string folder;
   if (!saveDiary.OpenFromSave(found->name, folder)) return false;
   newGame = false;
+  // A save from before games were told apart starts its game's count here.
+  if (slot.gameId.empty()) slot.BeginGame();
   RequestLevelChange(slot.level, slot.area, false, static_cast<float>(slot.gameTime), false);
   return true;
 }

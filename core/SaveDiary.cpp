@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/SaveSlot.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "platform/Directory.h"
@@ -79,10 +80,20 @@ std::vector<std::string> ReadSupersededNote(const std::string& folder) {
   return names;
 }
 
+// A complete save goes for a note only when the save holding the note is a
+// later one of the same game.
+bool Supersedes(const SaveIdentity& holder, const std::string& folder) {
+  SaveIdentity earlier;
+  return ReadSaveIdentity(folder, earlier) && holder.Follows(earlier);
+}
+
 // Removes what a save writes into a folder, the progress file first so that
 // a removal cut short leaves no listed half; then the folder when nothing
 // else is in it. True when no part of a save is left there.
 bool RemoveSaveFolder(const std::string& path) {
+  // A link (or a file) in a save folder's place leads elsewhere: nothing
+  // there is a save's to remove.
+  if (!platform::IsRealFolder(path)) return true;
   const std::string progress = path + "/" + kProgressFile;
   // While the progress file stays the archive stays too: the listed save
   // still loads.
@@ -112,7 +123,8 @@ void SaveDiary::TidySaveRoot() {
   };
   std::vector<Folder> folders;
   for (const platform::DirectoryEntry& entry : entries) {
-    if (!entry.isFolder || !IsSaveFolderName(entry.name)) continue;
+    // Only real folders: a link leads out of the save root.
+    if (!entry.isFolder || entry.isLink || !IsSaveFolderName(entry.name)) continue;
     const std::string path = root + "/" + entry.name;
     // Left by a save into this folder that was killed (an older program
     // wrote into save folders in place).
@@ -125,8 +137,9 @@ void SaveDiary::TidySaveRoot() {
 
   bool removed = false;
   // Removals that a save's commit announced and a kill cut short. A note
-  // takes a listed save only when it is older than the save that holds it;
-  // one without its progress file is what a removal already began.
+  // takes a listed save only when that save is an earlier one of the same
+  // game, by the numbers both record; one without its progress file is what
+  // a removal already began.
   for (Folder& holder : folders) {
     if (!holder.complete || holder.gone) continue;
     const std::string path = root + "/" + holder.name;
@@ -135,11 +148,17 @@ void SaveDiary::TidySaveRoot() {
       platform::RemoveFile(path + "/" + kSupersededNote);
       continue;
     }
+    SaveIdentity holderIdentity;
+    ReadSaveIdentity(path, holderIdentity);
     bool allGone = true;
     for (const std::string& name : named) {
       const auto earlier = find(name);
       if (earlier == folders.end() || earlier->gone) continue;
-      if ((!earlier->complete || earlier->time < holder.time) && RemoveSaveFolder(root + "/" + name)) {
+      if (earlier->complete && !Supersedes(holderIdentity, root + "/" + name)) {
+        allGone = false;  // never the note's to take
+        continue;
+      }
+      if (RemoveSaveFolder(root + "/" + name)) {
         earlier->gone = true;
         removed = true;
       } else {
@@ -205,7 +224,7 @@ bool SaveDiary::OpenFromSave(std::u16string_view name, std::string& folder) {
     return false;
   }
   folder = root + "/" + narrow;
-  if (!Load(folder + "/" + kDiaryFile)) {
+  if (!platform::IsRealFolder(folder) || !Load(folder + "/" + kDiaryFile)) {
     Clear();
     return false;
   }
@@ -293,9 +312,14 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
     platform::ReleaseTemporary(building);
   }
   bool allGone = true;
+  SaveIdentity identity;
+  ReadSaveIdentity(newFolder, identity);
   for (const std::string& earlier : superseded) {
     const std::string path = root + "/" + earlier;
-    if (!platform::FolderExists(path)) continue;
+    if (!platform::IsRealFolder(path)) continue;
+    // The folder this game was saved in goes; a complete save named by an
+    // inherited note only when it is an earlier one of this game.
+    if (path != oldFolder && platform::FileExists(path + "/" + kProgressFile) && !Supersedes(identity, path)) continue;
     removed = true;
     allGone = RemoveSaveFolder(path) && allGone;
   }

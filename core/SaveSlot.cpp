@@ -5,8 +5,10 @@
 #include <climits>
 #include <ctime>
 #include <mutex>
+#include <random>
 
 #include "core/LevelManager.h"
+#include "foundation/File.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 
@@ -15,7 +17,77 @@ namespace {
 std::mutex gClockMutex;
 std::function<int64_t()> gSaveNameClock;
 
+constexpr size_t kGameIdLength = 16;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// One name inside a folder: never empty, "." or "..", never a separator, a
+// drive or a zero byte.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+// The identity as written: lower-case hexadecimal digits; anything else is
+// no identity.
+std::string ReadGameId(const TextData& data) {
+  std::string id = data.GetString("gameid", "");
+  if (id.size() != kGameIdLength || id.find_first_not_of("0123456789abcdef") != std::string::npos) id.clear();
+  return id;
+}
+
+int32_t ReadSaveNumber(const TextData& data, const std::string& gameId) {
+  return gameId.empty() ? 0 : std::max<int32_t>(data.GetInt("savenumber", 0), 0);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && ToLower(text.substr(0, start.size())) == start;
+}
+
 }  // namespace
+
+bool IsDataLevelPath(std::string_view level) {
+  if (!StartsWithNoCase(level, "game:")) return false;
+  level.remove_prefix(5);
+  // A drive letter in the data becomes "game:" with no separator after it.
+  if (!level.empty() && IsSeparator(level[0])) level.remove_prefix(1);
+  if (!StartsWithNoCase(level, "levels") || level.size() < 7 || !IsSeparator(level[6])) return false;
+  return IsPlainName(level.substr(7));
+}
+
+bool IsZoneName(std::string_view zone) { return IsPlainName(zone); }
+
+bool ReadSaveIdentity(const std::string& folder, SaveIdentity& identity) {
+  identity = {};
+  const std::string path = folder + "/" + kGameFileNames.progressFile;
+  File file;
+  if (!file.OpenRead(path) || file.GetSize() > kMaxProgressFileBytes) return false;
+  TextData data;
+  if (!data.LoadFromStream(file, path)) return false;
+  identity.gameId = ReadGameId(data);
+  identity.saveNumber = ReadSaveNumber(data, identity.gameId);
+  return !identity.gameId.empty();
+}
+
+// A place that a save could not write back is none either.
+bool SaveSlot::NamesDataPlace() const {
+  return IsDataLevelPath(level) && IsZoneName(area) && IsSavableName(level) && IsSavableName(area);
+}
+
+void SaveSlot::BeginGame() {
+  std::random_device device;
+  const uint64_t id = (uint64_t(device()) << 32) ^ uint64_t(device()) ^
+                      uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  gameId = FormatString("%016llx", static_cast<unsigned long long>(id));
+  saveNumber = 0;
+}
+
+bool SaveSlot::IsLaterThan(const SaveSlot& other) const {
+  if (!gameId.empty() && gameId == other.gameId && saveNumber != other.saveNumber) {
+    return saveNumber > other.saveNumber;
+  }
+  return folderTime > other.folderTime;
+}
 
 bool SaveSlot::HasSeenCutscene(std::string_view name) const {
   const std::string key = ToLower(name);
@@ -72,6 +144,10 @@ std::string SaveSlot::BuildProgressText() const {
   line("area", area);
   out += FormatString("gametime = %u;\n", static_cast<unsigned>(std::max<int32_t>(gameTime, 0)));
   line("highestlevel", highestLevel);
+  if (!gameId.empty()) {
+    line("gameid", gameId);
+    out += FormatString("savenumber = %d;\n", std::max<int32_t>(saveNumber, 0));
+  }
   out += "[chaptersfinished]\n{\n";
   for (const ChapterSummary& summary : chaptersFinished) {
     if (!IsSavableName(summary.level) || !IsSavableName(summary.name)) continue;
@@ -99,6 +175,14 @@ void SaveSlot::ReadProgressFile(const TextData& data, const SaveFolderEntry& ent
   gameTime = std::max<int32_t>(data.GetInt("gametime", 0), 0);
   folderTime = entry.modifiedTime;
   folderName = entry.name;
+  gameId = ReadGameId(data);
+  saveNumber = ReadSaveNumber(data, gameId);
+  // A save leads only into the data's own levels: any other place is damage.
+  if (!NamesDataPlace()) {
+    level.clear();
+    area.clear();
+    gameTime = -1;
+  }
 
   chaptersFinished.clear();
   if (const TextData* chapters = data.FindSection("chaptersfinished", true)) {

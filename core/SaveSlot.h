@@ -30,6 +30,11 @@ struct SaveSlot {
   std::string folderPath;
   std::u16string folderName;  // the name the player sees
   std::vector<std::string> seenCutscenes;  // lower-cased
+  // Which game the save belongs to and its place in that game's saves: the
+  // folder times of two saves can be equal. Saves written before these were
+  // kept have neither (empty, 0) and are ordered by their folder times.
+  std::string gameId;
+  int32_t saveNumber = 0;
 
   bool HasSeenCutscene(std::string_view name) const;
   void MarkCutsceneSeen(std::string_view name);
@@ -46,9 +51,39 @@ struct SaveSlot {
   // The text of "progress.tdf" (before its XDF envelope). Names that would
   // not read back are left out; a negative play time is written as 0.
   std::string BuildProgressText() const;
-  // Fills the slot from a parsed "progress.tdf" and its folder's entry.
+  // Fills the slot from a parsed "progress.tdf" and its folder's entry. A
+  // level or zone that is no place in the data's levels marks the slot
+  // damaged (gameTime -1).
   void ReadProgressFile(const TextData& data, const SaveFolderEntry& entry);
+  // The level and zone name a place under the data folder's levels.
+  bool NamesDataPlace() const;
+  // A game this slot starts: a new identity, no saves yet.
+  void BeginGame();
+  // True when this save follows `other` in play: by the save numbers of one
+  // game, else by the folder times.
+  bool IsLaterThan(const SaveSlot& other) const;
 };
+
+// "game:\levels\<name>" or "game:levels\<name>" (either separator, any
+// case) with one plain name.
+bool IsDataLevelPath(std::string_view level);
+// A zone's name: one plain name, no separator.
+bool IsZoneName(std::string_view zone);
+
+// The game and save number that the "progress.tdf" in `folder` records;
+// false (both empty) when it has none or does not read.
+struct SaveIdentity {
+  std::string gameId;
+  int32_t saveNumber = 0;
+  // Both saves record one game and this one comes after `other` in it.
+  bool Follows(const SaveIdentity& other) const {
+    return !gameId.empty() && gameId == other.gameId && saveNumber > other.saveNumber;
+  }
+};
+bool ReadSaveIdentity(const std::string& folder, SaveIdentity& identity);
+
+// A progress file longer than this is no save of ours.
+inline constexpr int64_t kMaxProgressFileBytes = 1 << 20;
 
 // The shop asks whether a new save fits. Always true; the counts are left
 // as they are.

@@ -258,6 +258,18 @@ TEST_F(LevelLoad, AMissingZoneFailsAfterTheUnload) {
   EXPECT_NE(manager_->loadScreen, nullptr);
 }
 
+// A level named by a path of its own, even one that reaches the data's own
+// level folder, loads nothing: a save or an exit could name any folder.
+TEST_F(LevelLoad, OnlyALevelOfTheDatasLevelsLoads) {
+  const std::string levels[] = {data_.Path() + "/levels/bayou", "game:\\levels\\..\\levels\\bayou",
+                                "game:\\levels\\bayou\\..\\bayou"};
+  for (const std::string& level : levels) {
+    EXPECT_EQ(manager_->LoadLevel(level, "dock", 0.0f), nullptr) << level;
+    EXPECT_EQ(manager_->currentLevel, nullptr) << level;
+  }
+  EXPECT_NE(manager_->LoadLevel("game:levels\\bayou", "dock", 0.0f), nullptr);
+}
+
 TEST_F(LevelLoad, AZoneChangeKeepsTheLevelsCommonBundlesAndALevelChangeLetsThemGo) {
   WriteRumbles("bayou/Common", "bayou");
   WriteRumbles("bayou/Area_dock", "dock");

@@ -320,7 +320,8 @@ TEST_F(SaveFileTest, ProgressFileFaultsAreMended) {
   EXPECT_NE(text.find("seencutscene_1 = three;"), std::string::npos);
 
   // An old file holding -1 as its unsigned value reads as 0, not as a corrupt save.
-  auto data = TextData::CreateFromText("gametime = 4294967295;\n", "progress");
+  auto data =
+      TextData::CreateFromText("level = game:\\levels\\bayou;\narea = dock;\ngametime = 4294967295;\n", "progress");
   SaveSlot read;
   read.ReadProgressFile(*data, SaveFolderEntry{});
   EXPECT_EQ(read.gameTime, 0);
@@ -339,7 +340,8 @@ TEST_F(SaveFileTest, RefusedNamesAreLeftOutOfSaveData) {
 }
 
 TEST(ProgressReading, CutscenesStopAtTheFirstGapAndLevelsMerge) {
-  auto progress = TextData::CreateFromText("seencutscene_0 = a;\nseencutscene_2 = c;\n", "progress");
+  auto progress = TextData::CreateFromText(
+      "level = game:\\levels\\bayou;\narea = dock;\nseencutscene_0 = a;\nseencutscene_2 = c;\n", "progress");
   SaveSlot slot;
   slot.ReadProgressFile(*progress, SaveFolderEntry{"/saves/x", u"x", 5});
   EXPECT_EQ(slot.seenCutscenes, std::vector<std::string>{"a"});

@@ -46,6 +46,9 @@ TEST(SaveStorage, AlwaysHasRoomAndLeavesTheCounts) {
   EXPECT_EQ(needed, 9u);
 }
 
+// A place in the data's levels, as a progress file names it.
+constexpr const char* kPlace = "level = game:\\levels\\frenchQuarter;\narea = courtyard;\n";
+
 class SaveListTest : public SaveFixture {
  protected:
   // A save folder with the given progress text and last-write time (seconds).
@@ -90,9 +93,9 @@ TEST_F(SaveListTest, ACorruptSaveIsListedButNeverChosen) {
 }
 
 TEST_F(SaveListTest, ChoosesTheNewestAndTheFirstOfEqualTimes) {
-  MakeSave("a", "gametime = 1;\n", 2000);
-  MakeSave("b", "gametime = 2;\n", 2000);
-  MakeSave("c", "gametime = 3;\n", 1000);
+  MakeSave("a", std::string(kPlace) + "gametime = 1;\n", 2000);
+  MakeSave("b", std::string(kPlace) + "gametime = 2;\n", 2000);
+  MakeSave("c", std::string(kPlace) + "gametime = 3;\n", 1000);
   manager_->LoadSaveSlots();
   ASSERT_EQ(manager_->saveSlots.size(), 3u);
   ASSERT_EQ(manager_->currentSlot, 0);
@@ -124,7 +127,7 @@ TEST_F(SaveListTest, ANewGameContinuesAtTheCourtyard) {
 }
 
 TEST_F(SaveListTest, ContinueComparesTheFolderPathExactly) {
-  MakeSave("Save", "level = l;\narea = a;\ngametime = 5;\n", 1000);
+  MakeSave("Save", "level = game:\\levels\\l;\narea = a;\ngametime = 5;\n", 1000);
   SaveArchive archive;
   ASSERT_TRUE(archive.Save(root_ + "/Save/save.diary"));
   manager_->LoadSaveSlots();
@@ -138,7 +141,7 @@ TEST_F(SaveListTest, ContinueComparesTheFolderPathExactly) {
 }
 
 TEST_F(SaveListTest, ContinueWithoutADiaryRequestsNothing) {
-  MakeSave("s", "level = l;\narea = a;\n", 1000);
+  MakeSave("s", "level = game:\\levels\\l;\narea = a;\n", 1000);
   manager_->LoadSaveSlots();
   ASSERT_EQ(manager_->currentSlot, 0);
   EXPECT_FALSE(manager_->ContinueSavedGame());
@@ -153,6 +156,7 @@ TEST_F(SaveListTest, ContinueWithoutADiaryRequestsNothing) {
 // supersedes.
 TEST_F(SaveListTest, TheFirstReadClearsWhatKilledSavesLeft) {
   EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->saveSlots[0].BeginGame();  // as a new game's slot
   manager_->nextArea = "courtyard";
   const auto save = [this](int pages, bool removalFails) {
     manager_->currentLevel->progress.PagesFound = pages;
@@ -168,7 +172,7 @@ TEST_F(SaveListTest, TheFirstReadClearsWhatKilledSavesLeft) {
   EXPECT_EQ(SaveFolders().size(), 3u);
 
   const std::string self = std::to_string(::getpid());
-  MakeSave("other", "level = l;\narea = a;\ngametime = 7;\n", 500);  // another game's save
+  MakeSave("other", "level = game:\\levels\\l;\narea = a;\ngametime = 7;\n", 500);  // another game's save
   WriteFileBytes(root_ + "/other/save.diary", "");
   WriteFileBytes(root_ + "/other/supersedes.txt", newest + "\n../x\n");  // older: takes nothing
   SetFolderTime(root_ + "/other", 500);
@@ -206,6 +210,178 @@ TEST_F(SaveListTest, TheFirstReadClearsWhatKilledSavesLeft) {
   manager_->LoadSaveSlots();
   EXPECT_TRUE(std::filesystem::exists(root_ + "/olderHalf"));
   EXPECT_EQ(manager_->saveSlots.size(), 2u);
+}
+
+// A save leads only into the data's own levels: a level or zone that is no
+// plain name there makes the save damaged, listed but never chosen nor
+// continued.
+TEST_F(SaveListTest, APlaceOutsideTheDataLevelsIsDamage) {
+  const struct {
+    const char* level;
+    const char* area;
+    bool place;
+  } cases[] = {
+      {"game:\\levels\\frenchQuarter", "courtyard", true},
+      {"GAME:/Levels/bayou", "dock", true},
+      {"game:levels\\sewers", "tunnels", true},  // as an exit of the data names a drive's level
+      {"/tmp/elsewhere", "courtyard", false},
+      {"levels\\bayou", "dock", false},
+      {"game:\\levels\\..", "courtyard", false},
+      {"game:\\levels\\..\\..\\elsewhere", "courtyard", false},
+      {"game:\\levels\\bayou\\deeper", "dock", false},
+      {"game:\\levels\\/tmp/elsewhere", "dock", false},
+      {"game:\\..\\levels\\bayou", "dock", false},
+      {"game:\\levels\\", "dock", false},
+      {"", "dock", false},
+      {"game:\\levels\\bayou", "", false},
+      {"game:\\levels\\bayou", "..", false},
+      {"game:\\levels\\bayou", "a/../../b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.area);
+    std::filesystem::remove_all(root_);
+    MakeSave("good", std::string(kPlace) + "gametime = 1;\n", 1000);
+    std::string crafted = "gametime = 5;\n";
+    if (c.level[0] != '\0') crafted += std::string("level = ") + c.level + ";\n";
+    if (c.area[0] != '\0') crafted += std::string("area = ") + c.area + ";\n";
+    MakeSave("crafted", crafted, 2000);
+    for (const char* name : {"good", "crafted"}) ASSERT_TRUE(SaveArchive().Save(root_ + "/" + name + "/save.diary"));
+    manager_->changeRequested = false;
+
+    manager_->LoadSaveSlots();
+    ASSERT_EQ(manager_->saveSlots.size(), 2u);
+    EXPECT_EQ(manager_->saveSlots[0].gameTime, c.place ? 5 : -1);
+    EXPECT_EQ(manager_->currentSlot, c.place ? 0 : 1);
+    manager_->currentSlot = 0;
+    EXPECT_EQ(manager_->ContinueSavedGame(), c.place);
+    EXPECT_EQ(manager_->changeRequested, c.place);
+    if (c.place) {
+      EXPECT_EQ(manager_->nextLevel, c.level);
+    }
+  }
+
+  // Nor is a progress file far beyond any save's read whole.
+  std::filesystem::remove_all(root_);
+  MakeSave("huge", std::string(kPlace) + "gametime = 3;\npad = " + std::string(kMaxProgressFileBytes, 'x') + ";\n",
+           1000);
+  manager_->LoadSaveSlots();
+  ASSERT_EQ(manager_->saveSlots.size(), 1u);
+  EXPECT_EQ(manager_->saveSlots[0].gameTime, -1);
+  EXPECT_EQ(manager_->currentSlot, -1);
+}
+
+// Saves of one game follow each other by the number each records, whatever
+// their folder times; saves of other games, and saves that record none,
+// by their folder times.
+TEST_F(SaveListTest, ASaveOfTheGameFollowsByItsNumber) {
+  const auto save = [this](const std::string& name, const std::string& game, int number, int64_t time) {
+    std::string text = std::string(kPlace) + "gametime = " + std::to_string(number) + ";\n";
+    if (!game.empty()) text += "gameid = " + game + ";\nsavenumber = " + std::to_string(number) + ";\n";
+    MakeSave(name, text, time);
+  };
+  const std::string game = "00000000000000aa";
+  save("a", game, 1, 2000);
+  save("b", game, 2, 2000);  // the same folder time: the name would put it second
+  manager_->LoadSaveSlots();
+  ASSERT_GE(manager_->currentSlot, 0);
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), "b");
+
+  save("c", "", 9, 1000);                     // older, and recording no game
+  save("d", "notanidentity", 8, 2000);        // a damaged identity is none
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), "b");
+  save("e", "00000000000000bb", 1, 3000);     // another game, played later
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), "e");
+  EXPECT_TRUE(manager_->saveSlots[size_t(manager_->currentSlot)].gameId == "00000000000000bb");
+
+  // The game numbers its own saves: a new game's first, then each save's.
+  std::filesystem::remove_all(root_);
+  manager_->saveSlots.clear();
+  manager_->currentSlot = manager_->AddSaveSlot();
+  manager_->StartNewGame();
+  SaveIdentity first;
+  ASSERT_TRUE(ReadSaveIdentity(manager_->saveSlots[0].folderPath, first));
+  EXPECT_EQ(first.saveNumber, 1);
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->nextArea = "courtyard";
+  manager_->SaveProgress();  // the same second: the same folder
+  SaveIdentity second;
+  ASSERT_TRUE(ReadSaveIdentity(manager_->saveSlots[0].folderPath, second));
+  EXPECT_EQ(second.gameId, first.gameId);
+  EXPECT_EQ(second.saveNumber, 2);
+  EXPECT_TRUE(second.Follows(first));
+
+  // A save from before the numbers is continued as a game of its own.
+  std::filesystem::remove_all(root_);
+  save("old", "", 4, 1000);
+  ASSERT_TRUE(SaveArchive().Save(root_ + "/old/save.diary"));
+  manager_->LoadSaveSlots();
+  ASSERT_EQ(manager_->currentSlot, 0);
+  ASSERT_TRUE(manager_->ContinueSavedGame());
+  now_ += 61;
+  manager_->SaveProgress();
+  SaveIdentity continued;
+  ASSERT_TRUE(ReadSaveIdentity(manager_->saveSlots[0].folderPath, continued));
+  EXPECT_NE(continued.gameId, first.gameId);
+  EXPECT_EQ(continued.saveNumber, 1);
+  EXPECT_EQ(SaveFolders(), std::set<std::string>{"courtyard_04_21_2017_03_16_11_PM_gmt"});
+}
+
+// The start's tidy removes only the save root's own folders, never through a
+// link, and a note in a save takes only earlier saves of that save's game,
+// also when their folder times are equal; a save continued from a note that
+// names another game's save leaves that save alone too.
+TEST_F(SaveListTest, TheTidyTakesOnlyEarlierSavesOfTheGameAndNeverALink) {
+  FileTestFolder elsewhere;
+  // A folder outside the root that looks like a half-removed save, and one
+  // that holds a whole save, each reached by a link of the root.
+  elsewhere.Write("half/save.diary", "keep");
+  elsewhere.Write("half/supersedes.txt", "keep");
+  elsewhere.Write("half/notes.txt", "keep");
+  elsewhere.Write("whole/save.diary", "keep");
+  elsewhere.Write("whole/progress.tdf",
+                  MakeXdfEnvelope(std::string(kPlace) + "gameid = 00000000000000aa;\nsavenumber = 1;\n"));
+  SetFolderTime(elsewhere / "half", 1000);
+  SetFolderTime(elsewhere / "whole", 1000);
+  std::filesystem::create_directories(root_);
+  std::filesystem::create_directory_symlink(elsewhere / "half", root_ + "/linkedHalf");
+  std::filesystem::create_directory_symlink(elsewhere / "whole", root_ + "/linkedWhole");
+
+  const auto save = [this](const std::string& name, const std::string& identity, int64_t time) {
+    MakeSave(name, std::string(kPlace) + "gametime = 1;\n" + identity, time);
+    ASSERT_TRUE(SaveArchive().Save(root_ + "/" + name + "/save.diary"));
+    SetFolderTime(root_ + "/" + name, time);
+  };
+  save("earlier", "gameid = 00000000000000aa;\nsavenumber = 1;\n", 2000);
+  save("theirs", "gameid = 00000000000000bb;\nsavenumber = 1;\n", 1000);
+  save("unnumbered", "", 1000);
+  save("latest", "gameid = 00000000000000aa;\nsavenumber = 2;\n", 2000);
+  WriteFileBytes(root_ + "/latest/supersedes.txt", "earlier\ntheirs\nunnumbered\nlinkedWhole\nlinkedHalf\n");
+  SetFolderTime(root_ + "/latest", 2000);
+
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(folder_.Names("saves"),
+            (std::set<std::string>{"latest", "theirs", "unnumbered", "linkedHalf", "linkedWhole"}));
+  // The note keeps the names it may not take, to no effect.
+  EXPECT_EQ(folder_.Names("saves/latest"), (std::set<std::string>{"progress.tdf", "save.diary", "supersedes.txt"}));
+  EXPECT_EQ(elsewhere.Names("half"), (std::set<std::string>{"notes.txt", "save.diary", "supersedes.txt"}));
+  EXPECT_EQ(elsewhere.Names("whole"), (std::set<std::string>{"progress.tdf", "save.diary"}));
+  ASSERT_EQ(manager_->saveSlots.size(), 3u);  // a link is no save of the list
+  ASSERT_GE(manager_->currentSlot, 0);
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), "latest");
+
+  // A save continued whose note names another game's save: the next save
+  // replaces its own folder only.
+  WriteFileBytes(root_ + "/latest/supersedes.txt", "theirs\nlinkedWhole\n");
+  ASSERT_TRUE(manager_->ContinueSavedGame());
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->nextArea = "courtyard";
+  manager_->SaveProgress();
+  EXPECT_EQ(folder_.Names("saves"),
+            (std::set<std::string>{"courtyard_04_21_2017_03_15_10_PM_gmt", "theirs", "unnumbered", "linkedHalf",
+                                   "linkedWhole"}));
+  EXPECT_EQ(elsewhere.Names("whole"), (std::set<std::string>{"progress.tdf", "save.diary"}));
 }
 
 TEST_F(SaveListTest, BuildSaveNameReadsTheInjectedClock) {

@@ -63,6 +63,8 @@ class SaveFixture : public ::testing::Test {
     manager_->currentLevel = std::make_unique<CurrentLevel>();
     manager_->currentLevel->levelPath = path;
     manager_->currentLevel->areaName = area;
+    // As after a load: play goes on in the loaded level.
+    manager_->nextLevel = path;
     manager_->loadKind = kLoadRequested;
     if (manager_->currentSlot < 0) manager_->currentSlot = manager_->AddSaveSlot();
     return *manager_->currentLevel;

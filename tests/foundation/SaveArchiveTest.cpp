@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -375,6 +376,44 @@ TEST(SaveArchive, FailedSaveKeepsThePreviousFile) {
   SaveArchive loaded;
   ASSERT_TRUE(loaded.Load(path));
   EXPECT_EQ(ReadValue(loaded, "zone", "a"), "1");
+}
+
+// A save's entries are a few kilobytes of text: one that inflates to far
+// more, however small it is packed, is damage and is never inflated; nor is
+// a file far beyond any save read whole.
+TEST(SaveArchive, RefusesEntriesAndFilesBeyondAnySave) {
+  // A text of `size` bytes.
+  const auto textOf = [](size_t size) { return "a = 1;\nb = " + std::string(size - 13, 'x') + ";\n"; };
+  // 16 MB of text in a file of some kilobytes.
+  std::string text = textOf(16u << 20);
+  const std::vector<uint8_t> packed = Compress(std::string_view(text.c_str(), text.size() + 1));
+  ASSERT_LT(packed.size(), 64u * 1024);
+
+  std::vector<uint8_t> image = Header(1);
+  AppendRecord(image, "zone.tdf", uint32_t(packed.size()), uint32_t(text.size() + 1), 16 + 64);
+  image.insert(image.end(), packed.begin(), packed.end());
+  SaveArchive archive;
+  ASSERT_FALSE(archive.LoadFromMemory(image.data(), image.size()));
+  EXPECT_EQ(ReadValue(archive, "zone.tdf", "a"), "<unread>");
+  EXPECT_FALSE(archive.StoreText("zone.tdf", text));
+  EXPECT_FALSE(archive.StoreText("zone.tdf", textOf(SaveArchive::kMaxUncompressedSize)));
+
+  // The largest text a save may hold still goes in and reads back.
+  text = textOf(SaveArchive::kMaxUncompressedSize - 1);
+  ASSERT_TRUE(archive.StoreText("zone.tdf", text));
+  SaveArchive reloaded;
+  const std::vector<uint8_t> stored = Image(archive);
+  ASSERT_TRUE(reloaded.LoadFromMemory(stored.data(), stored.size()));
+  EXPECT_EQ(ReadValue(reloaded, "zone.tdf", "a"), "1");
+
+  // A valid archive with a long tail: the size alone refuses it, unread.
+  FileTestFolder folder;
+  const std::string path = folder.Write("long.diary", std::string(stored.begin(), stored.end()));
+  ASSERT_TRUE(reloaded.Load(path));
+  std::filesystem::resize_file(path, SaveArchive::kMaxFileSize + uint64_t(1));
+  ReadErrorCount errors;
+  EXPECT_FALSE(reloaded.Load(path));
+  EXPECT_EQ(errors.Get(), 0);
 }
 
 TEST(SaveArchive, LoadFailuresFromFiles) {

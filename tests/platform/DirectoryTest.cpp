@@ -53,6 +53,37 @@ TEST(Directory, ListsNamesKindsAndSizes) {
   EXPECT_FALSE(platform::ListDirectory(folder / "missing", "*", entries));
 }
 
+// A link is listed as what it leads to, and marked as a link, so a caller
+// that must not reach through one can tell.
+TEST(Directory, MarksLinksAndTellsARealFolder) {
+  FileTestFolder outside;
+  FileTestFolder folder;
+  std::filesystem::create_directories(folder / "real");
+  folder.Write("file", "x");
+  std::filesystem::create_directory_symlink(outside.Path(), folder / "away");
+  std::filesystem::create_symlink(folder / "file", folder / "alias");
+
+  std::vector<platform::DirectoryEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(folder.Path(), "*", entries));
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 4u);
+  const struct {
+    const char* name;
+    bool isFolder;
+    bool isLink;
+  } expected[] = {{"alias", false, true}, {"away", true, true}, {"file", false, false}, {"real", true, false}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, expected[i].name);
+    EXPECT_EQ(entries[i].isFolder, expected[i].isFolder) << expected[i].name;
+    EXPECT_EQ(entries[i].isLink, expected[i].isLink) << expected[i].name;
+  }
+  EXPECT_TRUE(platform::IsRealFolder(folder / "real"));
+  EXPECT_FALSE(platform::IsRealFolder(folder / "away"));
+  EXPECT_TRUE(platform::FolderExists(folder / "away"));
+  EXPECT_FALSE(platform::IsRealFolder(folder / "file"));
+  EXPECT_FALSE(platform::IsRealFolder(folder / "missing"));
+}
+
 // The names alone: files, folders and links that lead somewhere; a dangling
 // link is left out, as the full listing leaves it out.
 TEST(Directory, ListsNamesLikeTheFullListing) {

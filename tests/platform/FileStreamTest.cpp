@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/Directory.h"
+#include "platform/FifoWatch.h"
 #include "platform/FileTestFolder.h"
 
 namespace {
@@ -47,6 +48,31 @@ TEST(FileStream, ReadsWritesSeeksAndMeasures) {
   EXPECT_EQ(update.Write("J", 1), 1u);
   update.Close();
   EXPECT_EQ(folder.Read("data.bin"), "Jello world");
+}
+
+// Something in a file's place that is no plain file is never read, and
+// looking at it never waits for a writer.
+TEST(FileStream, ReadsOnlyPlainFilesAndNeverWaitsOnAPipe) {
+  FileTestFolder folder;
+  FifoWatch pipe(folder / "pipe");
+  ASSERT_TRUE(pipe.Made());
+  FileStream stream;
+  EXPECT_FALSE(stream.Open(folder / "pipe", "rb"));
+  EXPECT_FALSE(stream.Open(folder / "pipe", "r+b"));
+  EXPECT_FALSE(stream.Open("/dev/null", "rb"));
+  pipe.Stop();
+  EXPECT_EQ(pipe.Released(), 0) << "the open waited for a writer";
+
+  folder.Write("plain", "text");
+  std::filesystem::create_symlink(folder / "plain", folder / "link");
+  ASSERT_TRUE(stream.Open(folder / "link", "rb"));
+  char bytes[4] = {};
+  EXPECT_EQ(stream.Read(bytes, 4), 4u);
+  stream.Close();
+  ASSERT_TRUE(stream.Open(folder / "plain", "r+b"));
+  EXPECT_EQ(stream.Write("T", 1), 1u);
+  stream.Close();
+  EXPECT_EQ(folder.Read("plain"), "Text");
 }
 
 TEST(FileStream, RefusesFoldersAndMissingFiles) {

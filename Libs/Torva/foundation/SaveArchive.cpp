@@ -102,7 +102,8 @@ bool SaveArchive::Load(std::string_view path) {
     return false;
   }
   const int32_t size = file.GetSize();
-  if (size < 0) {
+  // Far beyond any save: never read whole.
+  if (size < 0 || uint32_t(size) > kMaxFileSize) {
     return false;
   }
   if (size == 0) {

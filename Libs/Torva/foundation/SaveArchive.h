@@ -30,9 +30,12 @@ class SaveArchive {
   static constexpr size_t kNameFieldSize = 48;
   // The name field keeps its terminating zero.
   static constexpr size_t kMaxNameLength = kNameFieldSize - 1;
-  // No text we store comes anywhere near this; a record claiming more is
-  // damaged, and believing it would mean a huge allocation on reading.
-  static constexpr uint32_t kMaxUncompressedSize = 256u << 20;
+  // The largest entry a save of the game holds is a zone's state, some tens
+  // of kilobytes; this leaves a wide margin. A record claiming more is
+  // damaged: inflating and parsing it would take memory far beyond a save's.
+  static constexpr uint32_t kMaxUncompressedSize = 4u << 20;
+  // A whole archive: many zones' entries, compressed, fit many times over.
+  static constexpr uint32_t kMaxFileSize = 32u << 20;
 
   SaveArchive();
   ~SaveArchive();
@@ -41,7 +44,9 @@ class SaveArchive {
   void Clear();
 
   // Replaces the archive's entries with those of the file. On a missing or
-  // damaged file this gives false, keeping the entries read before the damage.
+  // damaged file (one longer than kMaxFileSize, an entry larger than
+  // kMaxUncompressedSize) this gives false, keeping the entries read before
+  // the damage.
   bool Load(std::string_view path);
   // Writes every entry. The file is replaced only once it is complete, so a
   // failed save leaves the previous archive as it was.

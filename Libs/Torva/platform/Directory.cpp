@@ -71,10 +71,13 @@ bool ListDirectory(const std::string& folder, std::string_view pattern,
     const std::string_view name = entry.d_name;
     if (!MatchFileNamePattern(name, pattern)) return;
     struct stat st {};
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const bool isLink = S_ISLNK(st.st_mode);
     // A dangling link names nothing that could be opened.
-    if (::fstatat(dirFd, entry.d_name, &st, 0) != 0) return;
+    if (isLink && ::fstatat(dirFd, entry.d_name, &st, 0) != 0) return;
     DirectoryEntry out;
     out.name = std::string(name);
+    out.isLink = isLink;
     out.isFolder = S_ISDIR(st.st_mode);
     out.size = out.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
     out.modifiedTime = ModifiedNanoseconds(st);
@@ -109,6 +112,11 @@ bool FileExists(const std::string& path) {
 bool FolderExists(const std::string& path) {
   FileInfo info;
   return GetFileInfo(path, info) && info.isFolder;
+}
+
+bool IsRealFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateFolder(const std::string& path) {

@@ -14,6 +14,8 @@ struct DirectoryEntry {
   bool isFolder = false;
   uint64_t size = 0;
   int64_t modifiedTime = 0;  // nanoseconds since 1970
+  // A symbolic link; the other fields describe what it leads to.
+  bool isLink = false;
 };
 
 struct FileInfo {
@@ -40,6 +42,8 @@ bool MatchFileNamePattern(std::string_view name, std::string_view pattern);
 bool GetFileInfo(const std::string& path, FileInfo& info);
 bool FileExists(const std::string& path);    // exists and is not a folder
 bool FolderExists(const std::string& path);
+// A folder itself, not a link to one.
+bool IsRealFolder(const std::string& path);
 
 // Creates one folder; true when it was created or already is a folder.
 bool CreateFolder(const std::string& path);

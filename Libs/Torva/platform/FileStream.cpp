@@ -282,11 +282,19 @@ bool FileStream::Open(const std::string& path, const char* mode) {
   const std::string m = mode;
 
   if (m == "rb" || m == "r+b") {
-    std::FILE* file = std::fopen(path.c_str(), m == "rb" ? "rbe" : "r+be");
-    if (file == nullptr) return false;
+    // Opened without waiting, so a named pipe or a device in a file's place
+    // cannot hold the program; only a plain file is read.
+    const int fd = ::open(path.c_str(), (m == "rb" ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-      std::fclose(file);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return false;
+    }
+    std::FILE* file = ::fdopen(fd, m == "rb" ? "rb" : "r+b");
+    if (file == nullptr) {
+      ::close(fd);
       return false;
     }
     file_ = file;

@@ -24,7 +24,8 @@ class FileStream {
   FileStream& operator=(const FileStream&) = delete;
 
   // `mode` is "rb" (read), "r+b" (read and write an existing file) or "wb"
-  // (create or replace). A folder never opens.
+  // (create or replace). Only a plain file opens for reading, and the open
+  // never waits (a named pipe in its place fails).
   bool Open(const std::string& path, const char* mode);
   // For "wb": commits the replacement, or throws the temporary file away when
   // something failed. False when the new contents did not reach the target.
