@@ -203,6 +203,27 @@ TEST_F(InputTest, FirstClickAfterFocusLossOnlyRecaptures) {
   EXPECT_TRUE(input.mousePressed[0]);
 }
 
+// Focus comes back while a pad plays: that frame throws the key presses away, and a key
+// pressed later, the one that hands the game to the keyboard, is kept.
+TEST_F(InputTest, OnlyTheFirstFrameBackThrowsKeyPressesAwayWhicheverDeviceIsActive) {
+  input.SetActiveDevice(input.devices[0].get());
+  host.active = false;
+  Frame();
+  host.active = true;
+  Send(MakeKeyEvent(true, VK_RETURN));
+  Frame();
+  EXPECT_FALSE(input.recentrePending);
+  EXPECT_FALSE(input.keyPressed[VK_RETURN]);
+
+  Frame();
+  input.ClearFrameEdges();
+  Send(MakeKeyEvent(true, VK_SPACE));
+  input.SetActiveDevice(input.devices[4].get());
+  Frame();
+  EXPECT_TRUE(input.keyPressed[VK_SPACE]);
+  EXPECT_TRUE(input.IsAcceptPressed());
+}
+
 TEST_F(InputTest, MouseLookRecentresTheHiddenCursor) {
   input.SetActiveDevice(input.devices[4].get());
   input.ShowCursor(false, false);

@@ -161,15 +161,17 @@ void InputManager::MouseLook() {
     focusLost = true;
     return;
   }
-  const InputDevice* active = GetActiveDevice();
-  if (active == nullptr || !active->IsKeyboardMouse()) return;
   if (recentrePending) {
-    // The first frame back discards key presses and mouse motion.
+    // The first frame back discards key presses and mouse motion, whichever device is
+    // active: kept for later, it would throw away the key that hands the game over to
+    // the keyboard.
     keyPressed.fill(false);
     mouseDelta = {};
     recentrePending = false;
     return;
   }
+  const InputDevice* active = GetActiveDevice();
+  if (active == nullptr || !active->IsKeyboardMouse()) return;
   if (cursorVisible || focusLost) return;
   platform::Window* window = host_->GetWindow();
   if (window == nullptr) return;
