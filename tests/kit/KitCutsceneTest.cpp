@@ -4,6 +4,7 @@
 // the exits between the courtyard and the market street, which load the next zone and save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -20,12 +21,15 @@
 #include "objects/CutsceneDriver.h"
 #include "objects/GameCam.h"
 #include "particles/TorvaParticleManager.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 #include "scene/InputManager.h"
+#include "scene/ScriptManager.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundStreamer.h"
 #include "scene/StaticRegistration.h"
@@ -400,6 +404,65 @@ TEST_F(KitCutscene, UnloadingTheZoneMidCutsceneGivesEverythingBack) {
     ExpectEverythingGivenBack(kit, "", "unloaded");
     // It did not end: not seen.
     EXPECT_FALSE(CurrentSlot(kit)->HasSeenCutscene(kCutsceneClass));
+  }
+}
+
+// The press that skips a cutscene is spent on the skip: the real hero, whose control comes
+// back in that frame, stays on the ground; his next press is a jump. Space is his jump key
+// as well as a skip.
+TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
+  FileTestFolder folder;
+  KitOptions options;
+  options.folder = folder.Path();
+  GameKit kit;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  ASSERT_NE(CurrentSlot(kit), nullptr);
+  CurrentSlot(kit)->MarkCutsceneSeen(kCutsceneClass);
+  ASSERT_TRUE(EnterMarket(kit));
+
+  // One frame of the press, then let go.
+  const auto press = [&](Press how) {
+    if (how == Press::kPadA) {
+      platform::GamePadState pad;
+      pad.buttons = platform::PadButton::A;
+      kit.Pad(0, pad);
+      const bool stepped = kit.Step(1);
+      kit.Pad(0, platform::GamePadState{});
+      return stepped;
+    }
+    kit.Key(platform::VK_SPACE, true);
+    const bool stepped = kit.Step(1);
+    kit.Key(platform::VK_SPACE, false);
+    // The key's message is taken at the frame's end: the game sees it in the next frame.
+    return stepped && kit.Step(1);
+  };
+  for (const PressCase& how : {PressCase{"A", Press::kPadA}, PressCase{"Space", Press::kSpace}}) {
+    SCOPED_TRACE(how.name);
+    auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->controlEnabled; }, 120));
+    const float feet = hero->GetWorldPosition().y;
+    ASSERT_NE(ScriptManager::Instance().CreateScript(kCutsceneClass, nullptr), nullptr);
+    ASSERT_NE(Running(kit), nullptr);
+    ASSERT_TRUE(Running(kit)->skippable);
+    ASSERT_TRUE(kit.Step(20));
+    ASSERT_FALSE(hero->controlEnabled);
+
+    ASSERT_TRUE(press(how.press));
+    EXPECT_EQ(Running(kit), nullptr);
+    EXPECT_TRUE(hero->controlEnabled);
+    float highest = hero->GetWorldPosition().y;
+    for (int frame = 0; frame < 30; ++frame) {
+      ASSERT_TRUE(kit.Step(1));
+      highest = std::max(highest, hero->GetWorldPosition().y);
+    }
+    EXPECT_TRUE(hero->onGround);
+    EXPECT_LT(highest, feet + 0.01f) << "he jumped on the skip";
+
+    ASSERT_TRUE(press(how.press));
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->GetWorldPosition().y > feet + 0.5f; }, 30)) << "no jump";
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 240));
   }
 }
 
