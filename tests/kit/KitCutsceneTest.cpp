@@ -131,17 +131,11 @@ struct PressCase {
 };
 constexpr PressCase kSkipPresses[] = {{"A", Press::kPadA}, {"Space", Press::kSpace}, {"Enter", Press::kEnter}};
 
-// A press of one frame, let go the next. The pad is picked up first: the game listens to
-// the device the player used last, and takes the pad over only from the frame after it moved.
+// A press of one frame, let go the next. A pad press counts even after keyboard play: the
+// game hands itself to the pad on the press that moved it.
 bool PressOnce(GameKit& kit, Press press) {
   if (press == Press::kPadA) {
     platform::GamePadState pad;
-    pad.thumbLX = 30000;
-    kit.Pad(0, pad);
-    if (!kit.Step(1)) return false;
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    pad = platform::GamePadState{};
     pad.buttons = platform::PadButton::A;
     kit.Pad(0, pad);
     const bool stepped = kit.Step(1);
@@ -421,22 +415,6 @@ TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
   CurrentSlot(kit)->MarkCutsceneSeen(kCutsceneClass);
   ASSERT_TRUE(EnterMarket(kit));
 
-  // One frame of the press, then let go.
-  const auto press = [&](Press how) {
-    if (how == Press::kPadA) {
-      platform::GamePadState pad;
-      pad.buttons = platform::PadButton::A;
-      kit.Pad(0, pad);
-      const bool stepped = kit.Step(1);
-      kit.Pad(0, platform::GamePadState{});
-      return stepped;
-    }
-    kit.Key(platform::VK_SPACE, true);
-    const bool stepped = kit.Step(1);
-    kit.Key(platform::VK_SPACE, false);
-    // The key's message is taken at the frame's end: the game sees it in the next frame.
-    return stepped && kit.Step(1);
-  };
   for (const PressCase& how : {PressCase{"A", Press::kPadA}, PressCase{"Space", Press::kSpace}}) {
     SCOPED_TRACE(how.name);
     auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
@@ -449,7 +427,7 @@ TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
     ASSERT_TRUE(kit.Step(20));
     ASSERT_FALSE(hero->controlEnabled);
 
-    ASSERT_TRUE(press(how.press));
+    ASSERT_TRUE(PressOnce(kit, how.press));
     EXPECT_EQ(Running(kit), nullptr);
     EXPECT_TRUE(hero->controlEnabled);
     float highest = hero->GetWorldPosition().y;
@@ -460,7 +438,7 @@ TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
     EXPECT_TRUE(hero->onGround);
     EXPECT_LT(highest, feet + 0.01f) << "he jumped on the skip";
 
-    ASSERT_TRUE(press(how.press));
+    ASSERT_TRUE(PressOnce(kit, how.press));
     ASSERT_TRUE(kit.StepUntil([&] { return hero->GetWorldPosition().y > feet + 0.5f; }, 30)) << "no jump";
     ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 240));
   }
