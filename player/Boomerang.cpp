@@ -120,16 +120,9 @@ void BoomerangMain::HandleMessage(TorvaScript* sender, int32_t number, MessageAr
 }
 
 void BoomerangMain::ReturnToHero() {
-  SetState(kAtRest);
   Taddo* hero = GetHero();
   Boomerang* boomerang = GetBoomerang();
   TorvaSceneNode* node = GetNode();
-  if (hero != nullptr && boomerang != nullptr && hero->carriedObject == boomerang) {
-    boomerang->attached = true;
-    if (TorvaScript* top = hero->GetTopScript(); dynamic_cast<TaddoMain*>(top) != nullptr) {
-      TorvaScript::Deliver(*top, this, TaddoMain::kMessageBoomerangBack, 0);
-    }
-  }
   StopFlightSound();
   // The links hold the path from the root: the trail is let go before the move.
   if (auto* effect = dynamic_cast<FireFlyNode*>(trail.Get())) {
@@ -137,14 +130,29 @@ void BoomerangMain::ReturnToHero() {
     effect->SetRemoveWhenDone(true);
   }
   trail.Clear();
-  if (hero != nullptr && node->GetParent() != hero) {
-    node->Detach();
-    hero->AddChild(node);
+  // Back at his side before his hands hear of it: his hold on what he carries reads only
+  // his own children, and the throw took it from him.
+  KeepAtHeroSide(hero);
+  SetState(kAtRest);
+  if (hero != nullptr && boomerang != nullptr && hero->carriedObject == boomerang) {
+    boomerang->attached = true;
+    if (TorvaScript* top = hero->GetTopScript(); dynamic_cast<TaddoMain*>(top) != nullptr) {
+      TorvaScript::Deliver(*top, this, TaddoMain::kMessageBoomerangBack, 0);
+    }
   }
+  // Let go of there, it stays at his side all the same.
+  KeepAtHeroSide(hero);
   hook.Clear();
   if (hero != nullptr) hero->SetWhammyReady(hero->fields.beads >= GetGlobals().whammyBeads);
   if (auto* critter = dynamic_cast<Critter*>(node)) critter->SetDrawModeEnabled(false);
   node->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+}
+
+void BoomerangMain::KeepAtHeroSide(Taddo* hero) {
+  TorvaSceneNode* node = GetNode();
+  if (hero == nullptr || node->GetParent() == hero) return;
+  node->Detach();
+  hero->AddChild(node);
 }
 
 void BoomerangMain::Throw(TorvaSceneNode* thrower) {

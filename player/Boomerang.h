@@ -61,6 +61,7 @@ class BoomerangMain : public CarriedObjectMain {
   void FlyOut(Taddo& hero, float dt);
   void FlyBack(Taddo& hero, float dt);
   void StopFlightSound();
+  void KeepAtHeroSide(Taddo* hero);
 };
 
 // The jug that teaches the boomerang (power bit 2, 0x4), drawn as a spinning boomerang.

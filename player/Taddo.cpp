@@ -519,6 +519,11 @@ void Taddo::UpdateSpeed(float inputMagnitude, float frameTime) {
 
 TorvaScript* Taddo::GetTopScript() const { return GetScript(); }
 
+void Taddo::RequestCelebrate() {
+  const TorvaScript* top = GetScript();
+  celebrateRequested = top == nullptr || top->GetClassName() != "taddocelebrate";
+}
+
 TorvaScript* Taddo::PushStateScript(const std::string& className) {
   ScriptManager& scripts = ScriptManager::Instance();
   if (!scripts.IsClassRegistered(className)) return nullptr;

@@ -110,7 +110,12 @@ class Taddo : public Critter {
   void CastWhammy();
   // The critter his Vehicle names; null for none.
   Critter* GetVehicle() const;
-  void SetVehicleName(const std::string& name) { fields.vehicle = name; }
+  // Boarding and leaving also set the vehicle of his next load, so that a game saved
+  // aboard continues aboard and one saved after leaving continues on foot.
+  void SetVehicleName(const std::string& name) {
+    fields.vehicle = name;
+    fields.targetVehicle = name;
+  }
   // The entry locator of a load: "locator_" + TargetLocation, and the flag kept beside it.
   void SetNextEntryLocator(const std::string& name, bool flag);
   // The locator "locator_" + TargetLocation; false when there is none.
@@ -143,7 +148,8 @@ class Taddo : public Critter {
   void EnableControl();
   void TakeControlForCamera();
   void RestoreControlAfterCamera();
-  void RequestCelebrate() { celebrateRequested = true; }
+  // A request while he celebrates is spent on that celebration.
+  void RequestCelebrate();
 
   // Motion.
   // Speed 0, jump speeds anew, no fire, no doom, no invincibility, no ledge, not

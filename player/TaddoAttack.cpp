@@ -250,14 +250,15 @@ void TaddoMain::Attack() {
   }
 }
 
-void TaddoMain::PlayAttackClip(const char* name, float blend) {
+bool TaddoMain::PlayAttackClip(const char* name, float blend) {
   const AssetHandle<AnimationClip> clip = AttackClip(name);
   if (clip) {
     PlayClip(clip, blend, false);
-  } else {
-    // Only the clip's end leaves these states: without the clip he would be held in them.
-    PostMessage(ScriptMessage::kAnimationFinished);
+    return true;
   }
+  // Only the clip's end leaves these states: without the clip he would be held in them.
+  PostMessage(ScriptMessage::kAnimationFinished);
+  return false;
 }
 
 void TaddoMain::EnterAttackState(int32_t newState) {
@@ -343,9 +344,10 @@ void TaddoMain::EnterAttackState(int32_t newState) {
     case kThrow:
       hero->runSpeed *= 0.5f;
       hero->currentSpeed = 0.0f;
-      PlayAttackClip("taddo_throw", kComboBlend);
       hero->fields.movesUsed |= kMoveBoomerang;
       hero->handsFree = false;
+      // Without the clip no "throw" event comes to let the boomerang go: it goes now.
+      if (!PlayAttackClip("taddo_throw", kComboBlend)) ReleaseBoomerang();
       break;
     default:
       break;

@@ -5,6 +5,9 @@
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
+#include "player/TaddoFlat.h"
+#include "player/TaddoMain.h"
+#include "player/TaddoSwing.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
 #include "scene/SoundManager.h"
@@ -13,6 +16,13 @@
 #include "scene/WaveAsset.h"
 
 namespace {
+
+// The hero's scripts whose message 0 is a hit; to others (a walk-out's clip name) it
+// means something else.
+bool TakesHits(const TorvaScript& script) {
+  return dynamic_cast<const TaddoMain*>(&script) != nullptr || dynamic_cast<const TaddoSwing*>(&script) != nullptr ||
+         dynamic_cast<const TaddoFlat*>(&script) != nullptr;
+}
 
 class TaddoHero final : public HeroInterface {
  public:
@@ -117,8 +127,17 @@ class TaddoHero final : public HeroInterface {
     const CarriedObject* carried = hero != nullptr ? hero->carriedObject.Get() : nullptr;
     return carried != nullptr && carried->allowsSwitchUse;
   }
+  // His top script hears the hit first when its message 0 is a hit (the rope lets go of
+  // him and passes it on); past any other, his main script takes it.
   void ReceiveHit(TorvaScript* sender, const HitInfo& hit) override {
-    if (Taddo* hero = FindHeroTaddo()) hero->TakeHit(sender, &hit);
+    Taddo* hero = FindHeroTaddo();
+    if (hero == nullptr) return;
+    TorvaScript* top = hero->GetTopScript();
+    if (top != nullptr && TakesHits(*top)) {
+      TorvaScript::Deliver(*top, sender, TaddoMain::kMessageHit, &hit);
+    } else {
+      hero->TakeHit(sender, &hit);
+    }
   }
   void SetOnFire(float seconds, int32_t flag) override {
     if (Taddo* hero = FindHeroTaddo()) hero->SetOnFire(seconds, flag != 0);

@@ -128,9 +128,11 @@ TaddoMain::TaddoMain(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) {
 
 void TaddoMain::Update() {
   Taddo* hero = GetTaddo();
-  if (hero == nullptr) return;
+  // Covered by a state script he takes no input here: one that wants it reads it itself,
+  // once a frame.
+  if (hero == nullptr || hero->GetScript() != this) return;
   if (state != kSlap) hero->UpdateMovement(GatorNode::GetClock().GetStep());
-  if (hero->GetScript() == this) UpdateJumpAndHits();
+  UpdateJumpAndHits();
   if (hero->GetScript() != this) return;
   UpdateActionButtons();
   if (hero->GetScript() != this) return;

@@ -196,8 +196,9 @@ class TaddoMain : public TaddoShared {
   void StopFloatEffect();
   // The entry actions of the attack states 15 to 20.
   void EnterAttackState(int32_t newState);
-  // A clip the state ends with; a missing one ends the state at the next message pump.
-  void PlayAttackClip(const char* name, float blend);
+  // A clip the state ends with; a missing one ends the state at the next message pump
+  // (false).
+  bool PlayAttackClip(const char* name, float blend);
   // The slap's and the spin's hits of this frame; movement input ends them once their
   // clip allows.
   void UpdateAttackHits();

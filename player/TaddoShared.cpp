@@ -65,14 +65,19 @@ void TaddoShared::OnAnimationEvent(const std::string& name, float a, float b, in
   // Only as the event comes on.
   if (hero == nullptr || !(a > 0.0f) || b != 0.0f) return;
   if (name == "throw") {
-    if (state != kStateThrow) return;
-    if (hero->boomerang != nullptr && hero->HasLiveChild(hero->boomerang)) {
-      if (TorvaScript* script = hero->boomerang->GetScript()) script->HandleMessage(this, kMessageRelease, 0);
-    }
-    PlaySound("vboomthrow", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
+    if (state == kStateThrow) ReleaseBoomerang();
   } else if (name == "trigger_footprint") {
     MakeFootprint(c);
   }
+}
+
+void TaddoShared::ReleaseBoomerang() {
+  Taddo* hero = GetTaddo();
+  if (hero == nullptr) return;
+  if (hero->boomerang != nullptr && hero->HasLiveChild(hero->boomerang)) {
+    if (TorvaScript* script = hero->boomerang->GetScript()) script->HandleMessage(this, kMessageRelease, 0);
+  }
+  PlaySound("vboomthrow", SoundFlags::kNotify, hero, true, 0.0f, 0.0f);
 }
 
 void TaddoShared::MakeFootprint(int32_t bone) {

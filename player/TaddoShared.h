@@ -36,6 +36,8 @@ class TaddoShared : public CritterMain {
   void LoadFootprintTextures();
   // A footprint under the bone when the ground there is mud or moss.
   void MakeFootprint(int32_t bone);
+  // Sends the boomerang in his hand off with the throw's sound.
+  void ReleaseBoomerang();
 
   TextureHandle footprintMud;
   TextureHandle footprintMoss;

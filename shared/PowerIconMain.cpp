@@ -51,6 +51,8 @@ void PowerIconMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, Collis
 }
 
 void PowerIconMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
+  // Collected once: a second grant in the same frame reaches a killed icon.
+  if (!IsAlive()) return;
   switch (number) {
     case kMessageTouched:
     case kMessageQuiet:

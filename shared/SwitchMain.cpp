@@ -7,6 +7,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoCutScene.h"
 #include "render/models/GatorNode.h"
+#include "scene/ScriptManager.h"
 #include "scene/StaticRegistration.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
@@ -205,10 +206,22 @@ FloorSwitchMain::FloorSwitchMain(TorvaSceneNode* node) : SwitchMain(node) {}
 
 void FloorSwitchMain::OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
   if (flag == 0 || !mayReturn || mover == nullptr || mover != GetCritterManagerInterface().GetHero()) return;
+  // A contact while the plate goes down counts too: the return posted as it lands may
+  // fall due before his next contact reaches it.
+  lastContact_ = ScriptManager::GetGameTime();
   if (state == kStateDown) {
     CancelAllTimedMessages();
     PostTimedMessage(kReturnTimer, kForcedReturnSeconds, false);
   } else if (state == kStateUp) {
     Activate();
   }
+}
+
+void FloorSwitchMain::OnTimer(int32_t id) {
+  const float wait = lastContact_ + kForcedReturnSeconds - ScriptManager::GetGameTime();
+  if (id == kReturnTimer && mayReturn && state == kStateDown && wait > 0.0f) {
+    PostTimedMessage(kReturnTimer, wait, false);
+    return;
+  }
+  SwitchMain::OnTimer(id);
 }

@@ -106,4 +106,10 @@ class FloorSwitchMain : public SwitchMain {
  public:
   explicit FloorSwitchMain(TorvaSceneNode* node);
   void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
+  // The return waits until 1 s after his last contact.
+  void OnTimer(int32_t id) override;
+
+ private:
+  // Game time of his last contact from above; none yet.
+  float lastContact_ = -1.0e30f;
 };

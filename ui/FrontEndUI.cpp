@@ -26,6 +26,8 @@ FrontEndUI::~FrontEndUI() {
 
 void FrontEndUI::OpenOptions() {
   optionsOpen = true;
+  // The menu ring's accept opened it: held on, it must not open the controls page too.
+  options_->SpendPress();
   if (InputManager* input = GetEngineInput()) {
     input->ClearLatches();
     input->keyPressed.fill(false);

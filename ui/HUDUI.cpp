@@ -24,6 +24,7 @@
 #include "scene/TorvaEngine.h"
 #include "ui/GameUI.h"
 #include "ui/HudWidgets.h"
+#include "ui/PauseUI.h"
 #include "world/AnimationCache.h"
 
 namespace {
@@ -304,7 +305,10 @@ void HUDUI::CheckPauseKey() {
   if (input == nullptr) return;
   const InputDevice* device = input->GetActiveDevice();
   const bool start = device != nullptr && device->WasPressed(PadButtonNumber::Start);
-  if (!start && !input->keyPressed[kEscapeKey]) return;
+  // Past the pause's main page Escape is the page's own way back, as B is.
+  const auto* pause = pauseOpen ? dynamic_cast<const PauseUI*>(FindUiWidget("pause")) : nullptr;
+  const bool escape = input->keyPressed[kEscapeKey] && (pause == nullptr || pause->page == PauseUI::kPageMain);
+  if (!start && !escape) return;
   PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f);
   if (pauseOpen) {
     ClosePause();

@@ -208,6 +208,7 @@ void OptionsMenuGuts::LateUpdate() {
     PlaceVolumeMarkers();
     return;
   }
+  spentPress_.Update(*input);
   int command = input->GetMenuDirection();
   // A back uses up the frame's command: START is also an accept, and must not open
   // what it just closed.
@@ -216,7 +217,7 @@ void OptionsMenuGuts::LateUpdate() {
     MoveSelection(command);
   } else if (command == kMenuLeft || command == kMenuRight) {
     Step(*input, command);
-  } else if (command == kMenuAccept) {
+  } else if (command == kMenuAccept && !spentPress_.IsSpent()) {
     Accept();
   }
   PlaceVolumeMarkers();
@@ -258,6 +259,8 @@ bool OptionsMenuGuts::CaptureKey(InputManager& input) {
   if (waiting == nullptr) return false;
   int pressed = -1;
   for (int code = 0; code < InputManager::kKeyCount; ++code) {
+    // The held Enter that made the row wait is no key for it.
+    if (spentPress_.IsSpent() && IsAcceptKey(code)) continue;
     if (input.keyPressed[static_cast<size_t>(code)]) {
       pressed = code;
       break;
@@ -405,6 +408,7 @@ void OptionsMenuGuts::Accept() {
       rowStack.push_back(selectedRow);
       page = selectedRow + 1;
       selectedRow = 0;
+      spentPress_.Spend();
       if (page == kPageVideo) OpenVideoPage();
     } else if (selectedRow == kSubtitlesRow) {
       options.subtitles = options.subtitles != 0 ? 0 : 1;
@@ -421,6 +425,7 @@ void OptionsMenuGuts::Accept() {
       if (waitingKeyRow == kNoKeyRow) {
         PlayMenuSound("frontbutton");
         waitingKeyRow = selectedKeyRow;
+        spentPress_.Spend();
       }
       return;
     }
@@ -435,10 +440,12 @@ void OptionsMenuGuts::Accept() {
     } else if (selectedRow == kControlsLayoutRow) {
       layoutViewOpen = true;
       SetHudCountersHidden(true);
+      spentPress_.Spend();
     } else if (selectedRow == kControlsKeysRow) {
       keyViewOpen = true;
       selectedKeyRow = 0;
       waitingKeyRow = kNoKeyRow;
+      spentPress_.Spend();
     }
   } else if (page == kPageVideo && selectedRow == kVideoApplyRow) {
     ApplyVideo();

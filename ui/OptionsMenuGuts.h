@@ -11,6 +11,7 @@
 
 #include "render/assets/SpriteImage.h"
 #include "scene/TorvaSceneNode.h"
+#include "ui/SpentPress.h"
 
 class BitmapFont;
 class DeferredDisplayChangedEvent;
@@ -55,6 +56,8 @@ class OptionsMenuGuts : public TorvaSceneNode {
 
   // The display-changed event's handler.
   void OnDisplayChanged(DeferredDisplayChangedEvent* event);
+  // The owner opened the menu with an accept press: the menu's main page does not take it.
+  void SpendPress() { spentPress_.Spend(); }
 
   int32_t selectedRow = 0;
   int32_t page = kPageMain;
@@ -112,6 +115,8 @@ class OptionsMenuGuts : public TorvaSceneNode {
     float y = 0.0f;
   };
   MarkerPlace volumeMarkers_[3];
+  // The accept that opened a page, a view or a key wait, until it is let go.
+  SpentPress spentPress_;
 };
 
 // The six counter widgets of the HUD that the pad-layout picture covers; hidden or shown

@@ -150,7 +150,17 @@ bool& FirstTitle() {
 }
 
 void ClearPlayerPads() {
-  if (InputManager* input = ShopInput()) input->SetActiveDevice(nullptr);
+  InputManager* input = ShopInput();
+  if (input == nullptr) return;
+  // With no pad connected the keyboard is the player's one device, and stays his: nothing
+  // else would hand it back to him.
+  bool padConnected = false;
+  for (int slot = 0; slot < InputManager::kPadCount; ++slot) {
+    const InputDevice* pad = input->GetDeviceRaw(slot);
+    padConnected = padConnected || (pad != nullptr && pad->connected && !pad->IsKeyboardMouse());
+  }
+  if (input->IsKeyboardMouseActive() && !padConnected) return;
+  input->SetActiveDevice(nullptr);
 }
 
 const std::array<ZumboShopLevelMain::MenuStateEntry, ZumboShopLevelMain::kStateCount>&

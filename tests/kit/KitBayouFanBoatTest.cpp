@@ -172,4 +172,59 @@ TEST_F(KitBayouFanBoat, AGameSavedAboardComesBackHiddenUntilHeArrivesThenGlidesI
   EXPECT_NEAR(main->PuzzleStartFacing.x, -1.0f, 1e-4f);
 }
 
+TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesAboardAndOneSavedAshoreOnFoot) {
+  Board();
+  if (HasFatalFailure()) return;
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  Find();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(hero->fields.vehicle, "fanboat");
+  ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateIdle; }, 1200)) << "state " << main->state;
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
+  // He drives it as before.
+  const Vector3 from = boat->GetWorldPosition();
+  Press(0, 255);
+  ASSERT_TRUE(kit.Step(30));
+  Press(0);
+  EXPECT_EQ(main->state, FanBoatMain::kStateThrottle);
+  EXPECT_GT(std::hypot(boat->GetWorldPosition().x - from.x, boat->GetWorldPosition().z - from.z), 0.2f);
+
+  // Out at a dock (a dock region's message), saved again: that game goes on on foot.
+  main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, "fanBoatDockC");
+  ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateParked; }, 600));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 300));
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  Find();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(main->state, FanBoatMain::kStateParked);
+  EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
+}
+
+TEST_F(KitBayouFanBoat, ABoatAtRestDoesNotTurnUnderAHeldStickButTurnsOnceItMoves) {
+  Board();
+  if (HasFatalFailure()) return;
+  const Vector3 facing = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  const Vector3 at = boat->GetWorldPosition();
+  Press(0, 0, 32767);
+  ASSERT_TRUE(kit.Step(120));
+  EXPECT_NEAR(main->rudder, 0.99f, 1e-3f) << "the rudder follows the stick";
+  const Vector3 still = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_NEAR(still.x, facing.x, 1e-3f);
+  EXPECT_NEAR(still.z, facing.z, 1e-3f);
+  EXPECT_NEAR(boat->GetWorldPosition().x, at.x, 1e-3f);
+  EXPECT_NEAR(boat->GetWorldPosition().z, at.z, 1e-3f);
+  // Under throttle the same stick turns it.
+  Press(0, 255, 32767);
+  ASSERT_TRUE(kit.Step(30));
+  Press(0);
+  const Vector3 moving = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_LT(moving.x * facing.x + moving.z * facing.z, 0.95f);
+}
+
 }  // namespace

@@ -33,15 +33,41 @@ class KitCarnivalBumperCars : public ::testing::Test {
     Press(0);
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    Find();
+    if (HasFatalFailure()) return;
+    switchMain = Script<BumperSwitchMain>("bumperswitch01");
+    blockMain = Script<BumperBlockMain>("bumperblock01");
+    targetMain = Script<BumperTargetMain>("target01");
+  }
+
+  void Find() {
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
     car = kit.FindCritter("bumpercar");
     ASSERT_NE(car, nullptr);
     carMain = dynamic_cast<BumperCarMain*>(car->GetScriptStack().front());
     ASSERT_NE(carMain, nullptr);
-    switchMain = Script<BumperSwitchMain>("bumperswitch01");
-    blockMain = Script<BumperBlockMain>("bumperblock01");
-    targetMain = Script<BumperTargetMain>("target01");
+  }
+
+  // Onto the pad and the use button: he sits in the car, the speedometer up.
+  void Board() {
+    // The zone load's reset put the pad beside the car, 45 degrees off its facing.
+    Critter* pad = kit.FindCritter("activator_bumpercar");
+    ASSERT_NE(pad, nullptr);
+    const Vector3 padAt = pad->GetWorldPosition();
+    EXPECT_NEAR(std::hypot(padAt.x - car->GetWorldPosition().x, padAt.z - car->GetWorldPosition().z),
+                1.5f * car->GetRadius() * 2.0f, 0.01f)
+        << "1.5 of the car's own radii (it halves while empty)";
+    ASSERT_TRUE(kit.Step(30));
+    hero->SetWorldPosition(padAt);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "bumpercar"; }, 120))
+        << "the pad lights for the car: " << hero->fields.activatorTarget;
+    Press(kBumperUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "bumpercar"; }, 120));
+    EXPECT_EQ(carMain->state, BumperCarMain::kStateIdle);
+    ASSERT_NE(carMain->GetHud(), nullptr);
   }
 
   template <class T>
@@ -74,24 +100,8 @@ TEST_F(KitCarnivalBumperCars, HeBoardsDrivesOntoTheSwitchRamsTheRaisedBlockAndSt
   EXPECT_EQ(ToLower(carMain->activatorName), "activator_bumpercar") << "the pad linked itself at the load";
   EXPECT_EQ(blockMain->state, BasicDoorMain::kStateClosed);
 
-  // Onto the pad and the use button: he sits in the car, the speedometer up.
-  // The zone load's reset put the pad beside the car, 45 degrees off its facing.
-  Critter* pad = kit.FindCritter("activator_bumpercar");
-  ASSERT_NE(pad, nullptr);
-  const Vector3 padAt = pad->GetWorldPosition();
-  EXPECT_NEAR(std::hypot(padAt.x - car->GetWorldPosition().x, padAt.z - car->GetWorldPosition().z),
-              1.5f * car->GetRadius() * 2.0f, 0.01f)
-      << "1.5 of the car's own radii (it halves while empty)";
-  ASSERT_TRUE(kit.Step(30));
-  hero->SetWorldPosition(padAt);
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "bumpercar"; }, 120))
-      << "the pad lights for the car: " << hero->fields.activatorTarget;
-  Press(kBumperUseButton);
-  ASSERT_TRUE(kit.Step());
-  Press(0);
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.vehicle == "bumpercar"; }, 120));
-  EXPECT_EQ(carMain->state, BumperCarMain::kStateIdle);
-  ASSERT_NE(carMain->GetHud(), nullptr);
+  Board();
+  if (HasFatalFailure()) return;
 
   // Full throttle straight ahead onto the switch: it goes down and the block rises.
   Press(0, 255);
@@ -121,6 +131,28 @@ TEST_F(KitCarnivalBumperCars, HeBoardsDrivesOntoTheSwitchRamsTheRaisedBlockAndSt
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && carMain->state == BumperCarMain::kStateEmpty; }, 900));
   EXPECT_FALSE(targetMain->armed);
   EXPECT_EQ(carMain->GetHud(), nullptr);
+}
+
+TEST_F(KitCarnivalBumperCars, AGameSavedInTheCarContinuesInTheCar) {
+  Board();
+  if (HasFatalFailure()) return;
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  Find();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_EQ(hero->fields.vehicle, "bumpercar");
+  EXPECT_EQ(carMain->state, BumperCarMain::kStateIdle);
+  EXPECT_NE(carMain->GetHud(), nullptr);
+  // The trigger drives the car, and him with it.
+  const Vector3 from = car->GetWorldPosition();
+  Press(0, 255);
+  ASSERT_TRUE(kit.Step(30));
+  Press(0);
+  EXPECT_EQ(carMain->state, BumperCarMain::kStateDriving);
+  EXPECT_GT(std::hypot(car->GetWorldPosition().x - from.x, car->GetWorldPosition().z - from.z), 0.3f);
+  EXPECT_NEAR(hero->GetWorldPosition().x, car->GetWorldPosition().x, 1e-3f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, car->GetWorldPosition().z, 1e-3f);
 }
 
 }  // namespace

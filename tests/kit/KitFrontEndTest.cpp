@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/LevelManager.h"
+#include "core/LocalizedStrings.h"
+#include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
@@ -16,6 +18,7 @@
 #include "particles/TorvaParticleManager.h"
 #include "platform/VirtualKeys.h"
 #include "scene/InputDevice.h"
+#include "scene/InputManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/FrontEndMenu.h"
@@ -52,6 +55,16 @@ class KitFrontEndTest : public ::testing::Test {
   bool PressKey(int key) {
     kit.Key(key, true);
     if (!kit.Step(1)) return false;
+    kit.Key(key, false);
+    return kit.Step(1);
+  }
+
+  // Held down while the keyboard repeats it a few times, then let go.
+  bool HoldKey(int key, int repeats) {
+    for (int press = 0; press <= repeats; ++press) {
+      kit.Key(key, true);
+      if (!kit.Step(1)) return false;
+    }
     kit.Key(key, false);
     return kit.Step(1);
   }
@@ -151,8 +164,11 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
     ASSERT_TRUE(PressKey(key));
     ASSERT_TRUE(Reach(state)) << key;
   }
-  ASSERT_TRUE(PressKey(platform::VK_RETURN));
+  // The Enter that opens the options, held until it repeats, opens nothing in them: one
+  // Escape leaves them.
+  ASSERT_TRUE(HoldKey(platform::VK_RETURN, 3));
   ASSERT_TRUE(Reach(Shop::kOptions));
+  EXPECT_EQ(GetGameOptions().hReverseCam, 0);
   ASSERT_TRUE(PressKey(platform::VK_ESCAPE));
   ASSERT_TRUE(Reach(Shop::kExtras));
   EXPECT_FALSE(TorvaEngine::IsQuitRequested()) << "the Escape that closed the options does not quit";
@@ -166,6 +182,25 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
         std::exit(TorvaEngine::IsQuitRequested() ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// A keyboard player with no pad keeps the keyboard as his device when a quit from the
+// pause takes him back to the shop: its legends name keys, not pad buttons.
+TEST_F(KitFrontEndTest, WithNoPadTheKeyboardStaysThePlayersDeviceBackInTheShop) {
+  FlyTheTitle();
+  ASSERT_TRUE(PressKey(platform::VK_RETURN));
+  ASSERT_TRUE(Reach(Shop::kContinue));
+  const InputManager& input = *TorvaEngine::Instance()->GetInputManager();
+  ASSERT_TRUE(input.IsKeyboardMouseActive());
+
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  for (const int key : {platform::VK_ESCAPE, static_cast<int>('Q'), platform::VK_RETURN}) ASSERT_TRUE(PressKey(key));
+  ASSERT_TRUE(kit.StepUntil([this] { return kit.CurrentLevel() == kGameFileNames.shopLevel; }, 60));
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(Reach(Shop::kContinue));
+  EXPECT_TRUE(input.IsKeyboardMouseActive());
+  EXPECT_EQ(ToNarrow(GetLocalizedStrings().GetString("pressb", true)), "Esc Back");
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 
 #include "core/LevelManager.h"
 #include "core/TaddoGameOptions.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
@@ -45,6 +47,15 @@ class KitPauseMenu : public ::testing::Test {
     kit_.Key(key, false);
     ASSERT_TRUE(kit_.Step(1));
   }
+  // Held down while the keyboard repeats it a few times, then let go.
+  void Hold(int key, int repeats) {
+    for (int press = 0; press <= repeats; ++press) {
+      kit_.Key(key, true);
+      ASSERT_TRUE(kit_.Step(1));
+    }
+    kit_.Key(key, false);
+    ASSERT_TRUE(kit_.Step(1));
+  }
   void TapPad(std::uint16_t buttons) {
     platform::GamePadState state;
     state.buttons = buttons;
@@ -64,6 +75,16 @@ class KitPauseMenu : public ::testing::Test {
     ASSERT_TRUE(Input().IsKeyboardMouseActive());
   }
   InputManager& Input() { return *TorvaEngine::Instance()->GetInputManager(); }
+  // A row of the options file as the game last wrote it ("" when absent).
+  std::string SavedOption(const std::string& name) const {
+    std::ifstream file(kit_.Folder() + "/user/ZumboTaddo/GameSettings.tdf");
+    std::string line;
+    const std::string start = name + " = ";
+    while (std::getline(file, line)) {
+      if (line.rfind(start, 0) == 0) return line.substr(start.size());
+    }
+    return std::string();
+  }
 
   GameKit kit_;
   HUDUI* hud_ = nullptr;
@@ -153,6 +174,83 @@ TEST_F(KitPauseMenu, TheLegendSwitchesFromKeysToPadGlyphsInTheFrameOfThePress) {
   ASSERT_TRUE(kit_.Step(1));
   EXPECT_FALSE(Input().IsKeyboardMouseActive());
   EXPECT_EQ(HelpUI::GetControlTexts(), (std::array<std::u16string, 3>{u"\u0103", u"\u0102", u"\u0104"}));
+}
+
+// A keyboard player backs out of each page with Escape as a pad player does with B; only
+// on the main page does Escape close the pause, and it opens again on the main page.
+TEST_F(KitPauseMenu, EscapeBacksOutOfEachPageAndClosesThePauseOnlyFromTheMainPage) {
+  Start();
+  const float music = GetGameOptions().musicVolume;
+  const std::string saved = SavedOption("MUSIC_VOLUME");
+  ASSERT_FALSE(saved.empty());
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  Tap('O');
+  ASSERT_EQ(pause_->page, PauseUI::kPageOptions);
+  OptionsMenuGuts& options = *pause_->GetOptionsMenu();
+  Tap(platform::VK_DOWN);
+  Tap(platform::VK_RETURN);
+  ASSERT_EQ(options.page, OptionsMenuGuts::kPageAudio);
+  Tap(platform::VK_LEFT);
+  ASSERT_EQ(GetGameOptions().musicVolume, music - 0.125f);
+
+  // The audio page, then the options' main page, which writes the options.
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageOptions);
+  EXPECT_EQ(options.page, OptionsMenuGuts::kPageMain);
+  EXPECT_EQ(SavedOption("MUSIC_VOLUME"), saved);
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+  EXPECT_FALSE(help_->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(SavedOption("MUSIC_VOLUME"), FormatString("%f;", music - 0.125f));
+
+  // The quit page goes back to the main page too.
+  Tap('Q');
+  ASSERT_EQ(pause_->page, PauseUI::kPageQuit);
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+
+  Tap(platform::VK_ESCAPE);
+  EXPECT_FALSE(hud_->pauseOpen);
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+  GetGameOptions().SetMusicVolume(music);
+}
+
+// An Enter that opens a page, a view or a key wait is spent there: held long enough to
+// repeat, it neither toggles the controls page's first row, nor makes a key row wait, nor
+// binds itself to the waiting row. A new press does each.
+TEST_F(KitPauseMenu, TheEnterThatOpensAPageIsSpentThere) {
+  Start();
+  Tap(platform::VK_ESCAPE);
+  Tap('O');
+  OptionsMenuGuts& options = *pause_->GetOptionsMenu();
+  TaddoGameOptions& saved = GetGameOptions();
+  ASSERT_EQ(options.page, OptionsMenuGuts::kPageMain);
+  ASSERT_EQ(options.selectedRow, 0);
+  Hold(platform::VK_RETURN, 3);
+  EXPECT_EQ(options.page, OptionsMenuGuts::kPageControls);
+  EXPECT_EQ(saved.hReverseCam, 0);
+  Tap(platform::VK_RETURN);
+  EXPECT_EQ(saved.hReverseCam, 1);
+  saved.hReverseCam = 0;
+
+  for (int row = 0; row < OptionsMenuGuts::kControlsKeysRow; ++row) Tap(platform::VK_DOWN);
+  Hold(platform::VK_RETURN, 3);
+  ASSERT_TRUE(options.keyViewOpen);
+  EXPECT_EQ(options.waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
+  const int32_t forward = saved.keyForward;
+  Hold(platform::VK_RETURN, 3);
+  EXPECT_EQ(options.waitingKeyRow, 0);
+  EXPECT_EQ(saved.keyForward, forward);
+  Tap('F');
+  EXPECT_EQ(options.waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
+  EXPECT_EQ(saved.keyForward, 'F');
+  saved.keyForward = forward;
 }
 
 }  // namespace

@@ -217,4 +217,43 @@ TEST_F(TaddoCarryStates, AHandedObjectIsLiftedAndItsCarryEndsWhenItLeavesHim) {
   }
 }
 
+TEST_F(TaddoCarryStates, UnderACarryStateOnlyTheCarryReadsHisMovementInput) {
+  Hold(GetGameOptions().keyForward, true);
+  for (bool heavy : {true, false}) {
+    SCOPED_TRACE(heavy ? "heavy" : "handed");
+    CarriedObject* object = nullptr;
+    TorvaScript* carry = nullptr;
+    if (heavy) {
+      object = Sack();
+      carry = Lift(static_cast<HeavyObject*>(object));
+    } else {
+      object = new CarriedObject();
+      object->SetName("doll");
+      root->AddChild(object);
+      manager.RegisterCritter("doll", object);
+      hero->PickUpObject(object);
+      carry = hero->PushStateScript("TaddoCarryLight");
+    }
+    ASSERT_NE(carry, nullptr);
+    // A frame of the carry alone: the speed one frame of his input gives.
+    hero->currentSpeed = 0.0f;
+    carry->Update();
+    const float once = hero->currentSpeed;
+    ASSERT_GT(once, 0.0f);
+    // His main script below, updated as well, reads nothing: the frame still gives that.
+    hero->currentSpeed = 0.0f;
+    main->Update();
+    EXPECT_FLOAT_EQ(hero->currentSpeed, 0.0f);
+    carry->Update();
+    EXPECT_FLOAT_EQ(hero->currentSpeed, once);
+
+    hero->DropCarriedObject(false);
+    carry->Update();
+    EXPECT_EQ(TopClass(), "taddomain");
+    Flush();
+    object->Destroy();
+    Flush();
+  }
+}
+
 }  // namespace

@@ -94,8 +94,9 @@ TEST_F(TaddoEvents, TheThrowLetsTheBoomerangGoAsTheEventComesOnInTheThrowOnly) {
                         {TaddoMain::kIdle, 1.0f, 0.0f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.state << " " << c.value << " after " << c.previous);
-    heard.clear();
     main->SetState(c.state);
+    // Only what the event does (without its clip here, the throw's entry lets go itself).
+    heard.clear();
     main->OnAnimationEvent("throw", c.value, c.previous, 0);
     EXPECT_EQ(heard, c.released ? std::vector<int32_t>{25} : std::vector<int32_t>{});
   }

@@ -10,11 +10,13 @@
 
 #include "objects/CameraTestSupport.h"
 #include "objects/DialogueRegionMain.h"
+#include "objects/HitInfo.h"
 #include "foundation/Strings.h"
 #include "player/HeroTestSupport.h"
 #include "player/Taddo.h"
 #include "player/TaddoDrinkjug.h"
 #include "player/TaddoFlat.h"
+#include "player/TaddoHero.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoMain.h"
 #include "player/TaddoThinkAloud.h"
@@ -42,6 +44,47 @@ class TaddoScriptedStates : public hero_test::HeroMainFixture {
     return hero->GetScript() != nullptr ? std::string(hero->GetScript()->GetClassName()) : "";
   }
 };
+
+// A level's state of the hero built on his main script (the hurricane's wind is one),
+// counting the hits that reach it.
+class HitCountingState final : public TaddoMain {
+ public:
+  explicit HitCountingState(TorvaSceneNode* node) : TaddoMain(node, BaseOnly{}) { EnableUpdate(); }
+  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override {
+    if (number == kMessageHit) ++hits;
+    TaddoMain::HandleMessage(sender, number, argument);
+  }
+  int hits = 0;
+};
+
+TEST_F(TaddoScriptedStates, AHitOnHimReachesTheStateOnTopOnlyWhereItsMessageZeroIsAHit) {
+  manager.SetHero(hero);
+  CoreServices::SetHero(&GetTaddoHeroService());
+  HitInfo hit;
+  hit.source = "frog";
+  hit.attackKind = "bite";
+  {
+    SCOPED_TRACE("a state built on his main script");
+    auto* state = new HitCountingState(hero);
+    hero->AttachScript(state);
+    ASSERT_EQ(hero->GetScript(), state);
+    CoreServices::GetHero().ReceiveHit(nullptr, hit);
+    EXPECT_EQ(state->hits, 1);
+    hero->PopScriptsToBase();
+    Flush();
+  }
+  {
+    // Its message 0 names a clip: a hit is no clip name and passes it by.
+    SCOPED_TRACE("a walk-out");
+    auto* walkOut = dynamic_cast<TaddoWalkOut*>(hero->PushStateScript("TaddoWalkOut"));
+    ASSERT_NE(walkOut, nullptr);
+    CoreServices::GetHero().ReceiveHit(nullptr, hit);
+    EXPECT_EQ(walkOut->clipName, "");
+    EXPECT_EQ(hero->GetScript(), walkOut);
+    hero->PopScriptsToBase();
+    Flush();
+  }
+}
 
 TEST_F(TaddoScriptedStates, DrinkWalkInAndWalkOutRefuseAnyStateOverThemTheOthersAcceptOne) {
   struct Case {

@@ -253,6 +253,29 @@ TEST_F(ScriptKill, UpdateCountAndTimedMessagesOfADeadScript) {
   EXPECT_EQ(ScriptManager::Instance().GetPostedTimerCount(), 0u);
 }
 
+// Counts the messages it takes.
+class MessageCounter : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+  void HandleMessage(TorvaScript* /*sender*/, int32_t /*number*/, MessageArgument /*argument*/) override { ++heard; }
+  int heard = 0;
+};
+
+TEST_F(ScriptKill, AKilledScriptTakesNoFurtherDeliveredMessages) {
+  // A sender that held on to it, as a cutscene holds what it grants, still reaches it
+  // until the flush.
+  TorvaSceneNode* node = MakeNode();
+  Push(node, "below");
+  auto* counter = new MessageCounter(node);
+  node->AttachScript(counter);
+  TorvaScript::Deliver(*counter, nullptr, 22, MessageArgument());
+  EXPECT_EQ(counter->heard, 1);
+  counter->Kill();
+  TorvaScript::Deliver(*counter, nullptr, 22, MessageArgument());
+  EXPECT_EQ(counter->heard, 1);
+  Flush();
+}
+
 // The five-variable script of the save format.
 class VariableScript : public TorvaScript {
  public:

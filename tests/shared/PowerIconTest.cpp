@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "PickupTestSupport.h"
 #include "core/LevelManager.h"
@@ -76,6 +77,25 @@ TEST_F(PowerIconTest, QuietAndSilentCollectsGrantAndCountWithoutTheFanfare) {
     EXPECT_TRUE(pickupUi.calls.empty());
     EXPECT_EQ(Progress().WhammysFound, 1);
     EXPECT_EQ(Progress().WhammysRemaining, 0);
+    Flush();
+  }
+}
+
+TEST_F(PowerIconTest, TwoGrantsInOneFrameCountTheIconOnce) {
+  using Icon = PowerIconMain;
+  for (const auto& [first, second] : {std::pair{Icon::kMessageSilentGrant, Icon::kMessageSilentGrant},
+                                      std::pair{Icon::kMessageTouched, Icon::kMessageSilentGrant},
+                                      std::pair{Icon::kMessageQuiet, Icon::kMessageSilentGrant},
+                                      std::pair{Icon::kMessageSilentGrant, Icon::kMessageTouched}}) {
+    SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+    Progress() = AreaProgress();
+    hero->whammySkills.clear();
+    PowerIconMain* icon = MakeIcon("powericon", "whammytwister");
+    icon->HandleMessage(nullptr, first, MessageArgument());
+    icon->HandleMessage(nullptr, second, MessageArgument());
+    EXPECT_EQ(Progress().WhammysFound, 1);
+    EXPECT_EQ(Progress().WhammysRemaining, 0);
+    EXPECT_EQ(std::count(hero->whammySkills.begin(), hero->whammySkills.end(), "whammytwister"), 1);
     Flush();
   }
 }

@@ -139,6 +139,38 @@ TEST_F(SwitchTest, AFloorPlateStaysDownWhileStoodOnAndReturnsOneSecondAfter) {
   EXPECT_EQ(plate->state, SwitchMain::kStateReturning);
 }
 
+TEST_F(SwitchTest, APlateThatReturnsAtOnceStaysDownWhenHisContactComesFirstInTheFrame) {
+  auto* plate = Make<FloorSwitchMain>("plate");
+  ASSERT_EQ(plate->resetTime, 0.0f);
+  ASSERT_TRUE(plate->target.empty());
+  auto* node = static_cast<Critter*>(plate->GetNode());
+  // The game's frame: the nodes' animations, his move (the contact), the plate's messages,
+  // then the timers; the HUD's scene dispatches them again later in the frame, so a return
+  // posted with no delay during the update falls due in the same frame.
+  const auto frame = [&](bool touching) {
+    clock.step = switch_test::kStep;
+    clock.time += switch_test::kStep;
+    ++clock.frame;
+    node->Update(0);
+    if (touching) plate->OnCollidedBy(1, hero, nullptr);
+    plate->PumpMessages();
+    ScriptManager::Instance().DispatchTimedMessages();
+    ScriptManager::Instance().DispatchTimedMessages();
+  };
+  frame(true);
+  EXPECT_EQ(plate->state, SwitchMain::kStateGoingDown);
+  for (float t = 0.0f; t < 3.0f; t += switch_test::kStep) {
+    frame(true);
+    ASSERT_TRUE(plate->state == SwitchMain::kStateGoingDown || plate->state == SwitchMain::kStateDown)
+        << "state " << plate->state << " at " << t;
+  }
+  EXPECT_EQ(plate->state, SwitchMain::kStateDown);
+  for (float t = 0.0f; t < 0.9f; t += switch_test::kStep) frame(false);
+  EXPECT_EQ(plate->state, SwitchMain::kStateDown);
+  for (float t = 0.0f; t < 0.2f; t += switch_test::kStep) frame(false);
+  EXPECT_EQ(plate->state, SwitchMain::kStateReturning);
+}
+
 TEST_F(SwitchTest, LinkAndStateQueryStartNothingAndTheQueryAnswersTheState) {
   auto* lever = Make<SwitchMain>("lever");
   auto* pad = Make<ActivatorMain>("activator_lever");

@@ -90,8 +90,10 @@ class TorvaScript {
   virtual void OnScriptAboveRemoved(TorvaScript* removed);
   // A three-word message; the sender may be null.
   virtual void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument);
-  // HandleMessage as the managers and broadcasts send it, so an observer hears it.
+  // HandleMessage as the managers and broadcasts send it, so an observer hears it. A
+  // killed script takes no further messages.
   static void Deliver(TorvaScript& receiver, TorvaScript* sender, int32_t number, MessageArgument argument) {
+    if (!receiver.alive_) return;
     if (messageObserver_ != nullptr) [[unlikely]] {
       messageObserver_(messageObserverContext_, {sender, &receiver, number, argument, false});
     }

@@ -303,7 +303,9 @@ void FanBoatMain::Drive(const BoatInput& input, float dt) {
     if (AnimationInstanceRef second = boat->GetSecondAnimation()) second->SetTime(rudderLength * 0.5f * (rudder + 1.0f));
   }
   if (startOnWater) bank = BoatApproach(bank, -steer * globals.fanboatBankFactor, globals.fanboatBankRate * dt);
-  if (BoatHasMotion(v)) {
+  // Afloat or aground the boat keeps a frame of gravity as vertical speed even at rest:
+  // there only its horizontal motion lets it turn.
+  if (BoatHasMotion(inAir ? v : Vector3(v.x, 0.0f, v.z))) {
     const float rate = inAir ? globals.fanboatTurnRateInAir : globals.fanboatTurnRate;
     const Quaternion q = BoatYaw(rate * steer * dt);
     if (tiltTime > 0.0f) {

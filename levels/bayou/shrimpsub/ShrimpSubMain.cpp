@@ -197,14 +197,20 @@ void ShrimpSubMain::Activate() {
   if (d.LengthSquared() > reach * reach) return;
   const bool climbs = !dockName.empty();
   if (climbs) hero->AttachScriptByName("TaddoEnterSub");
-  hero->SetFlags(CollidableNode::kFlagCollidable, false, false);
-  EnableUpdate();
-  hero->SetVehicleName(node->GetName());
-  TaddoHasUsed = true;
-  SetState(kStateClimbingIn);
-  critter->velocity = Vector3();
+  TakeHero(*hero);
   // No pad brought him here, so no climb-in runs to seat him: seat him at once.
   if (!climbs) Seat();
+}
+
+void ShrimpSubMain::TakeHero(Taddo& hero) {
+  TorvaSceneNode* node = GetNode();
+  if (node == nullptr) return;
+  hero.SetFlags(CollidableNode::kFlagCollidable, false, false);
+  EnableUpdate();
+  hero.SetVehicleName(node->GetName());
+  TaddoHasUsed = true;
+  SetState(kStateClimbingIn);
+  if (Critter* critter = GetCritter()) critter->velocity = Vector3();
 }
 
 void ShrimpSubMain::Seat() {
@@ -364,6 +370,12 @@ void ShrimpSubMain::HandleMessage(TorvaScript* sender, int32_t number, MessageAr
       LinkPad(sender);
       return;
     case kMessageSeat:
+      // A load with him aboard: his own script tells the sub he rides it, and he rejoins it
+      // where he arrives, with no climb-in.
+      if (Taddo* hero = SubHero(); state != kStateClimbingIn && hero != nullptr && node != nullptr &&
+                                   sender != nullptr && sender->GetNode() == hero && hero->GetVehicle() == node) {
+        TakeHero(*hero);
+      }
       Seat();
       return;
     case kMessageGoToDock:

@@ -23,6 +23,7 @@ class FireFlyNode;
 class InputManager;
 class HeatShimmer;
 class SoundNode;
+class Taddo;
 class TaddoCam;
 
 // One frame of the driver's controls.
@@ -138,6 +139,8 @@ class ShrimpSubMain : public CritterMain {
   TorvaSceneNode* floatyBits = nullptr;
 
  private:
+  // The hero aboard, not collidable, and the sub waiting to seat him.
+  void TakeHero(Taddo& hero);
   void Seat();
   void FinishDockReturn();
   void Glide(float dt);
