@@ -221,8 +221,10 @@ void BeginLevelFrames(FrameRateWindow& window) {
 LevelFrameResult RunLevelFrame(GameRun& run, FrameRateWindow& window) {
   TorvaEngine* engine = TorvaEngine::Instance();
   if (engine == nullptr) return LevelFrameResult::kLeave;
-  if (InputManager* input = engine->GetInputManager()) ChooseActiveDevice(*input, GetGameOptions());
   engine->BeginFrame();
+  // After this frame's poll: a pad takes over on the very press that moved it, and the
+  // game reads that press.
+  if (InputManager* input = engine->GetInputManager()) ChooseActiveDevice(*input, GetGameOptions());
   ResetMetric(kMetricFrame);
   StartMetric(kMetricFrame);
   if (CWorkQueue* queue = GetWorkQueue()) queue->ResetWorkerMetrics();

@@ -69,8 +69,11 @@ CutsceneDriver::~CutsceneDriver() {
 
 void CutsceneDriver::Update() {
   if (!skippable) return;
-  const InputManager* input = GetEngineInput();
+  InputManager* input = GetEngineInput();
   if (input == nullptr || !input->IsAcceptPressed()) return;
+  // The skip is all this press does: the hero, whose control comes back now, must not
+  // jump on it in the same frame.
+  input->SpendAccept();
   cancelled = true;
   End();
   Kill();

@@ -216,6 +216,9 @@ void TaddoLoadScreen::RenderFrame(bool comingUp, float duration) {
       ++warningPasses_;
     }
     warningDone_ = true;
+    // The warning's block ends with the warning: the fade-out that follows runs over the
+    // level, whose hero may already have his control.
+    if (input != nullptr) input->inputBlocked = false;
   }
   LoadScreen::RenderFrame(comingUp, duration);
 }

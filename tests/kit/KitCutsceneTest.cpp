@@ -4,6 +4,7 @@
 // the exits between the courtyard and the market street, which load the next zone and save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -20,12 +21,15 @@
 #include "objects/CutsceneDriver.h"
 #include "objects/GameCam.h"
 #include "particles/TorvaParticleManager.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
 #include "render/models/GatorNode.h"
 #include "render/models/ModelCache.h"
 #include "scene/InputManager.h"
+#include "scene/ScriptManager.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundStreamer.h"
 #include "scene/StaticRegistration.h"
@@ -127,17 +131,11 @@ struct PressCase {
 };
 constexpr PressCase kSkipPresses[] = {{"A", Press::kPadA}, {"Space", Press::kSpace}, {"Enter", Press::kEnter}};
 
-// A press of one frame, let go the next. The pad is picked up first: the game listens to
-// the device the player used last, and takes the pad over only from the frame after it moved.
+// A press of one frame, let go the next. A pad press counts even after keyboard play: the
+// game hands itself to the pad on the press that moved it.
 bool PressOnce(GameKit& kit, Press press) {
   if (press == Press::kPadA) {
     platform::GamePadState pad;
-    pad.thumbLX = 30000;
-    kit.Pad(0, pad);
-    if (!kit.Step(1)) return false;
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    pad = platform::GamePadState{};
     pad.buttons = platform::PadButton::A;
     kit.Pad(0, pad);
     const bool stepped = kit.Step(1);
@@ -400,6 +398,49 @@ TEST_F(KitCutscene, UnloadingTheZoneMidCutsceneGivesEverythingBack) {
     ExpectEverythingGivenBack(kit, "", "unloaded");
     // It did not end: not seen.
     EXPECT_FALSE(CurrentSlot(kit)->HasSeenCutscene(kCutsceneClass));
+  }
+}
+
+// The press that skips a cutscene is spent on the skip: the real hero, whose control comes
+// back in that frame, stays on the ground; his next press is a jump. Space is his jump key
+// as well as a skip.
+TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
+  FileTestFolder folder;
+  KitOptions options;
+  options.folder = folder.Path();
+  GameKit kit;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  ASSERT_NE(CurrentSlot(kit), nullptr);
+  CurrentSlot(kit)->MarkCutsceneSeen(kCutsceneClass);
+  ASSERT_TRUE(EnterMarket(kit));
+
+  for (const PressCase& how : {PressCase{"A", Press::kPadA}, PressCase{"Space", Press::kSpace}}) {
+    SCOPED_TRACE(how.name);
+    auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->controlEnabled; }, 120));
+    const float feet = hero->GetWorldPosition().y;
+    ASSERT_NE(ScriptManager::Instance().CreateScript(kCutsceneClass, nullptr), nullptr);
+    ASSERT_NE(Running(kit), nullptr);
+    ASSERT_TRUE(Running(kit)->skippable);
+    ASSERT_TRUE(kit.Step(20));
+    ASSERT_FALSE(hero->controlEnabled);
+
+    ASSERT_TRUE(PressOnce(kit, how.press));
+    EXPECT_EQ(Running(kit), nullptr);
+    EXPECT_TRUE(hero->controlEnabled);
+    float highest = hero->GetWorldPosition().y;
+    for (int frame = 0; frame < 30; ++frame) {
+      ASSERT_TRUE(kit.Step(1));
+      highest = std::max(highest, hero->GetWorldPosition().y);
+    }
+    EXPECT_TRUE(hero->onGround);
+    EXPECT_LT(highest, feet + 0.01f) << "he jumped on the skip";
+
+    ASSERT_TRUE(PressOnce(kit, how.press));
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->GetWorldPosition().y > feet + 0.5f; }, 30)) << "no jump";
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround; }, 240));
   }
 }
 

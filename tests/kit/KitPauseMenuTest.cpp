@@ -160,7 +160,7 @@ TEST_F(KitPauseMenu, ConfirmingTheQuitReturnsToTheShopWithTheGameClockRunning) {
   EXPECT_FALSE(HUDUI::Get()->pauseOpen);
 }
 
-TEST_F(KitPauseMenu, TheLegendSwitchesFromKeysToPadGlyphsAtTheNextFrame) {
+TEST_F(KitPauseMenu, TheLegendSwitchesFromKeysToPadGlyphsInTheFrameOfThePress) {
   Start();
   UseKeyboard();
   Tap(platform::VK_ESCAPE);
@@ -170,9 +170,7 @@ TEST_F(KitPauseMenu, TheLegendSwitchesFromKeysToPadGlyphsAtTheNextFrame) {
   platform::GamePadState state;
   state.buttons = kPadDpadUp;
   kit_.Pad(0, state);
-  // The frame that reads the press still draws the keys; the next one draws the glyphs.
-  ASSERT_TRUE(kit_.Step(1));
-  EXPECT_TRUE(Input().IsKeyboardMouseActive());
+  // The frame that reads the press hands the game to the pad and draws the glyphs.
   ASSERT_TRUE(kit_.Step(1));
   EXPECT_FALSE(Input().IsKeyboardMouseActive());
   EXPECT_EQ(HelpUI::GetControlTexts(), (std::array<std::u16string, 3>{u"\u0103", u"\u0102", u"\u0104"}));

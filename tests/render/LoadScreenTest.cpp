@@ -195,7 +195,8 @@ TEST_F(LoadScreenTest, AFadeOutRunsFrameByFrameThenDeletesTheScreen) {
     record = ScreenRecord{};
     auto* screen = new RecordingScreen(&record);
     screen->RenderFrame(false, c.duration);
-    EXPECT_TRUE(input->inputBlocked);
+    // The level under the fade-out has the pads from its first frame.
+    EXPECT_FALSE(input->inputBlocked);
     ASSERT_EQ(GetFadingLoadScreen(), screen);
     EXPECT_EQ(screen->fadeStart, input->realTimeF);
 

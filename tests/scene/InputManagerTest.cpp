@@ -203,6 +203,27 @@ TEST_F(InputTest, FirstClickAfterFocusLossOnlyRecaptures) {
   EXPECT_TRUE(input.mousePressed[0]);
 }
 
+// Focus comes back while a pad plays: that frame throws the key presses away, and a key
+// pressed later, the one that hands the game to the keyboard, is kept.
+TEST_F(InputTest, OnlyTheFirstFrameBackThrowsKeyPressesAwayWhicheverDeviceIsActive) {
+  input.SetActiveDevice(input.devices[0].get());
+  host.active = false;
+  Frame();
+  host.active = true;
+  Send(MakeKeyEvent(true, VK_RETURN));
+  Frame();
+  EXPECT_FALSE(input.recentrePending);
+  EXPECT_FALSE(input.keyPressed[VK_RETURN]);
+
+  Frame();
+  input.ClearFrameEdges();
+  Send(MakeKeyEvent(true, VK_SPACE));
+  input.SetActiveDevice(input.devices[4].get());
+  Frame();
+  EXPECT_TRUE(input.keyPressed[VK_SPACE]);
+  EXPECT_TRUE(input.IsAcceptPressed());
+}
+
 TEST_F(InputTest, MouseLookRecentresTheHiddenCursor) {
   input.SetActiveDevice(input.devices[4].get());
   input.ShowCursor(false, false);
@@ -352,6 +373,50 @@ TEST_F(InputTest, MenuDirectionInSharedModeAsksEveryPad) {
   EXPECT_EQ(input.GetMenuDirection(), kMenuNone);
   input.sharedMode = true;
   EXPECT_EQ(input.GetMenuDirection(), kMenuLeft);
+}
+
+// A spent accept press reads, for the rest of its frame, as held and not as pressed, by
+// every question a reader may ask; the next press counts again. In shared mode, on any pad.
+TEST_F(InputTest, ASpentAcceptIsNoPressForTheRestOfItsFrame) {
+  struct SpendCase {
+    const char* name;
+    bool shared;
+    int pad;
+    int key;
+  };
+  const SpendCase cases[] = {
+      {"A on the active pad", false, 1, 0}, {"A on another pad, shared", true, 2, 0},
+      {"space", false, 1, VK_SPACE},         {"enter", false, 1, VK_RETURN},
+  };
+  input.SetActiveDevice(input.devices[1].get());
+  for (const SpendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.sharedMode = c.shared;
+    for (int pass = 0; pass < 2; ++pass) {
+      Pads().SetState(1, {});
+      Pads().SetState(c.pad, {});
+      Frame();
+      input.ClearFrameEdges();
+      if (c.key != 0) {
+        Send(MakeKeyEvent(true, c.key));
+      } else {
+        Pads().SetState(c.pad, Buttons(PadButton::A));
+      }
+      Frame();
+      ASSERT_TRUE(input.IsAcceptPressed());
+      if (pass == 0) {
+        input.SpendAccept();
+        EXPECT_FALSE(input.IsAcceptPressed());
+        EXPECT_EQ(input.GetMenuDirection(), kMenuNone);
+        EXPECT_FALSE(input.GetActiveDevice()->WasPressed(PadButtonNumber::A));
+        EXPECT_FALSE(input.GetActiveDevice()->IsLatched(PadButtonNumber::A));
+        // Still held, not let go.
+        EXPECT_EQ(input.GetActiveDevice()->IsDown(PadButtonNumber::A), c.key == 0);
+        EXPECT_FALSE(input.GetActiveDevice()->WasReleased(PadButtonNumber::A));
+      }
+      if (c.key != 0) Send(MakeKeyEvent(false, c.key));
+    }
+  }
 }
 
 TEST_F(InputTest, ClearLatchesDropsPadAndKeyEdges) {

@@ -253,7 +253,8 @@ TEST_F(TaddoLoadScreenTest, AWarningScreenShowsItsWarningOnceInItsOwnFramesBefor
   EXPECT_EQ(screen->GetWarningPasses(), 181);
   EXPECT_EQ(renderer_->GetPresentedFrames() - presented, 181);
   EXPECT_TRUE(screen->IsWarningDone());
-  EXPECT_TRUE(input->inputBlocked);
+  // The pads are read again from the fade-out on.
+  EXPECT_FALSE(input->inputBlocked);
   // The indicator stayed with the warning; the picture is gone and the warning fades
   // with the screen.
   std::vector<OrthoVertex> drawn = DrawScreen(*screen, 0.5f);

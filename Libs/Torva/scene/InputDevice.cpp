@@ -72,7 +72,7 @@ bool InputDevice::IsDown(int button) const {
 
 bool InputDevice::WasPressed(int button) const {
   return AnyPad([button](const InputDevice& pad) {
-    return IsButtonDown(pad.current, button) && !IsButtonDown(pad.previous, button);
+    return IsButtonDown(pad.current, button) && !IsButtonDown(pad.previous, button) && !pad.IsSpent(button);
   });
 }
 
@@ -84,7 +84,24 @@ bool InputDevice::WasReleased(int button) const {
 
 bool InputDevice::IsLatched(int button) const {
   if (button < 0 || button >= 16) return false;
-  return AnyPad([button](const InputDevice& pad) { return (pad.pressedMask >> button) & 1; });
+  return AnyPad(
+      [button](const InputDevice& pad) { return ((pad.pressedMask >> button) & 1) != 0 && !pad.IsSpent(button); });
+}
+
+void InputDevice::SpendPress(int button) {
+  if (button < 0 || button >= 16) return;
+  const auto bit = static_cast<std::uint16_t>(1u << button);
+  if (!manager_.sharedMode) {
+    spentMask |= bit;
+    return;
+  }
+  for (int slot = 0; slot < InputManager::kPadCount; ++slot) {
+    if (InputDevice* pad = manager_.devices[slot].get()) pad->spentMask |= bit;
+  }
+}
+
+bool InputDevice::IsSpent(int button) const {
+  return button >= 0 && button < 16 && ((spentMask >> button) & 1) != 0;
 }
 
 bool InputDevice::ButtonsChanged() const { return current.buttons != previous.buttons; }

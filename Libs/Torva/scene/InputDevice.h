@@ -73,6 +73,10 @@ class InputDevice {
   bool ButtonsChanged() const;
   bool HasChanged() const;
   bool IsTriggerPressed() const;
+  // The button's press of this frame has been acted on: until the frame's end it reads
+  // as held, not as pressed (WasPressed, IsLatched). Buttons 0..15; in shared mode
+  // on all four pads.
+  void SpendPress(int button);
   // After the dead zone; in shared mode the sum over the four pads, not clamped.
   void GetLeftStick(float& x, float& y) const;
   void GetRightStick(float& x, float& y) const;
@@ -117,6 +121,8 @@ class InputDevice {
   platform::GamePadState previous;
   std::uint16_t pressedMask = 0;
   std::uint16_t releasedMask = 0;
+  // Presses of this frame already acted on (SpendPress); cleared at the frame's end.
+  std::uint16_t spentMask = 0;
   // Left X, left Y, right X, right Y: each -1, 0 or +1.
   std::array<float, 4> stickDir{};
   std::array<float, 4> previousStickDir{};
@@ -125,6 +131,7 @@ class InputDevice {
  private:
   template <class Test>
   bool AnyPad(Test test) const;
+  bool IsSpent(int button) const;
   void StopRumble();
   void UpdateStickDirections();
 

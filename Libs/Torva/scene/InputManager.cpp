@@ -161,15 +161,17 @@ void InputManager::MouseLook() {
     focusLost = true;
     return;
   }
-  const InputDevice* active = GetActiveDevice();
-  if (active == nullptr || !active->IsKeyboardMouse()) return;
   if (recentrePending) {
-    // The first frame back discards key presses and mouse motion.
+    // The first frame back discards key presses and mouse motion, whichever device is
+    // active: kept for later, it would throw away the key that hands the game over to
+    // the keyboard.
     keyPressed.fill(false);
     mouseDelta = {};
     recentrePending = false;
     return;
   }
+  const InputDevice* active = GetActiveDevice();
+  if (active == nullptr || !active->IsKeyboardMouse()) return;
   if (cursorVisible || focusLost) return;
   platform::Window* window = host_->GetWindow();
   if (window == nullptr) return;
@@ -257,6 +259,12 @@ bool InputManager::IsAcceptPressed() const {
   return keyPressed[platform::VK_SPACE] || keyPressed[platform::VK_RETURN];
 }
 
+void InputManager::SpendAccept() {
+  if (InputDevice* device = GetActiveDevice()) device->SpendPress(PadButtonNumber::A);
+  keyPressed[platform::VK_SPACE] = false;
+  keyPressed[platform::VK_RETURN] = false;
+}
+
 int InputManager::GetMenuDirection() const {
   const InputDevice* device = GetActiveDevice();
   if (device == nullptr) return kMenuNone;
@@ -299,6 +307,10 @@ void InputManager::ClearFrameEdges() {
   mousePressed.fill(false);
   mouseReleased.fill(false);
   wheel = 0.0f;
+  // A press spent this frame is simply held from the next.
+  for (const std::unique_ptr<InputDevice>& device : devices) {
+    if (device != nullptr) device->spentMask = 0;
+  }
 }
 
 std::intptr_t InputManager::HandleWindowMessage(platform::Window*, std::uint32_t message, std::uintptr_t wParam,

@@ -94,6 +94,9 @@ class InputManager {
   int CountDevices() const;
 
   bool IsAcceptPressed() const;
+  // The accept press of this frame has been acted on: no one else reads it this frame
+  // (A on the active device, Space, Enter).
+  void SpendAccept();
   // A MenuCommand: the first of keys, D-pad, accept and back that came this frame.
   int GetMenuDirection() const;
   bool IsMenuDirection(int command) const { return GetMenuDirection() == command; }
@@ -101,7 +104,7 @@ class InputManager {
   void ClearLatches();
   void ClearAllInput();
   // What the engine's pump clears at the end of a frame: key and mouse presses and
-  // releases, and the wheel.
+  // releases, the wheel and the pads' spent presses.
   void ClearFrameEdges();
 
   // Keyboard and mouse messages; returns 0.

@@ -191,14 +191,7 @@ void TorvaEngine::BeginFrame() {
 
 void TorvaEngine::PumpMessages() {
   --framePhase_;
-  if (inputManager_ != nullptr) {
-    InputManager& input = *inputManager_;
-    input.keyPressed.fill(false);
-    input.keyReleased.fill(false);
-    input.mousePressed.fill(false);
-    input.mouseReleased.fill(false);
-    input.wheel = 0.0f;
-  }
+  if (inputManager_ != nullptr) inputManager_->ClearFrameEdges();
 
   ScriptManager::Instance().FlushDeletes();
   NodeTypeRegistry::Instance().FlushPendingDeletes();

@@ -118,11 +118,12 @@ void LoadScreen::Animate() {}
 void LoadScreen::OnFadeComplete(bool) {}
 
 void LoadScreen::RenderFrame(bool fadeIn, float duration) {
-  SetInputBlocked(true);
   // A negative or NaN duration would never end a fade.
   if (!(duration > 0.0f)) duration = 0.0f;
 
   if (!fadeIn) {
+    // The fade-out runs over the level, whose hero may already have his control: the pads
+    // are not blocked for it, as the keyboard never is.
     fadeDuration = duration;
     fadeSteps_ = 0;
     std::unique_ptr<LoadScreen>& fading = FadingScreen();
@@ -132,6 +133,7 @@ void LoadScreen::RenderFrame(bool fadeIn, float duration) {
     return;
   }
 
+  SetInputBlocked(true);
   // The snapshot is released below anyway; the last frame goes into its texture.
   TextureHandle lastFrame = CopySceneTarget(snapshot);
   platform::GpuShaderResourceView* lastFrameView =

@@ -1,0 +1,82 @@
+// Pad presses reach the hero from the first frame he can act on them: on arrival in a zone
+// while the load screen still fades away, and on the first press after keyboard play.
+
+#include <gtest/gtest.h>
+
+#include "core/TaddoGameOptions.h"
+#include "kit/GameKit.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "render/device/LoadScreen.h"
+#include "scene/InputManager.h"
+#include "scene/TorvaEngine.h"
+
+namespace {
+
+InputManager& Input() { return *TorvaEngine::Instance()->GetInputManager(); }
+
+class KitPadPress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit_.Start()) << kit_.Error();
+    // The pad is in before the level, as a player's is.
+    kit_.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit_.Step(2));
+    // The hero's yard has no fly-through: he has his control while the load screen fades.
+    ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
+  }
+  void TearDown() override { kit_.Shutdown(); }
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit_.FindCritter("Taddo")); }
+
+  // One frame of A; true when he left the ground on it.
+  ::testing::AssertionResult JumpsOnOnePress() {
+    Taddo* hero = Hero();
+    if (hero == nullptr) return ::testing::AssertionFailure() << "no hero";
+    const auto* main = dynamic_cast<const TaddoMain*>(hero->GetScriptStack().front());
+    platform::GamePadState pad;
+    pad.buttons = platform::PadButton::A;
+    kit_.Pad(0, pad);
+    const bool stepped = kit_.Step(1);
+    kit_.Pad(0, platform::GamePadState{});
+    if (!stepped) return ::testing::AssertionFailure() << kit_.Error();
+    if (main == nullptr || main->state != TaddoMain::kJumpStart || hero->velocity.y <= 0.0f) {
+      return ::testing::AssertionFailure() << "state " << (main != nullptr ? main->state : -1) << ", rising at "
+                                           << hero->velocity.y;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  GameKit kit_;
+};
+
+TEST_F(KitPadPress, APressOnTheFirstFrameOfControlAfterArrivalIsActedOn) {
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        const Taddo* hero = Hero();
+        return hero != nullptr && hero->controlEnabled && hero->onGround;
+      },
+      120));
+  // The load screen is still fading: this is the arrival itself.
+  ASSERT_NE(GetFadingLoadScreen(), nullptr);
+  EXPECT_TRUE(JumpsOnOnePress());
+}
+
+TEST_F(KitPadPress, TheFirstPressAfterKeyboardPlayIsActedOn) {
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  // A second of walking on the keys hands the game to the keyboard.
+  const int forward = GetGameOptions().keyForward;
+  kit_.Key(forward, true);
+  ASSERT_TRUE(kit_.Step(60));
+  kit_.Key(forward, false);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero->onGround && hero->currentSpeed == 0.0f; }, 120));
+  ASSERT_TRUE(Input().IsKeyboardMouseActive());
+
+  EXPECT_TRUE(JumpsOnOnePress());
+  EXPECT_FALSE(Input().IsKeyboardMouseActive());
+}
+
+}  // namespace
