@@ -195,6 +195,10 @@ void BM_ArrivalFrame(benchmark::State& state) {
   auto* sounds = dynamic_cast<SoundManager*>(engine->GetSoundManager());
   if (sounds == nullptr || !sounds->Init(64, 1)) {
     state.SkipWithError("no sound manager");
+    GatorNode::SetClock(nullptr);
+    SceneServices::SetGameClock(nullptr);
+    TorvaEngine::Destroy();
+    EngineServices::Install(nullptr);
     return;
   }
   sounds->SetFrameSource(&soundFrame);

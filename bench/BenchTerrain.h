@@ -119,6 +119,8 @@ class GroundWorld {
     ScriptManager::Instance().FlushDeletes();
     NodeTypeRegistry::Instance().FlushPendingDeletes();
     GatorNode::SetClock(nullptr);
+    // The services were the caller's, and go with it.
+    EngineServices::Install(nullptr);
   }
   GroundWorld(const GroundWorld&) = delete;
   GroundWorld& operator=(const GroundWorld&) = delete;

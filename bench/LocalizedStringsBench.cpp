@@ -73,15 +73,22 @@ const Fixture& GetFixture() {
   return fixture;
 }
 
-// The engine for its input manager; device 0 is a pad, the last the keyboard and mouse.
-void UseDevice(int device) {
-  static TorvaEngine* engine = TorvaEngine::Create("", false);
-  InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  if (input != nullptr) input->SetActiveDevice(input->devices[device].get());
-}
+// An engine of the benchmark's own for its input manager, gone when the run ends, so no
+// other benchmark finds it or takes it away; device 0 is a pad, the last the keyboard and mouse.
+class ActiveDevice {
+ public:
+  explicit ActiveDevice(int device) {
+    TorvaEngine* engine = TorvaEngine::Create("", false);
+    InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
+    if (input != nullptr) input->SetActiveDevice(input->devices[device].get());
+  }
+  ~ActiveDevice() { TorvaEngine::Destroy(); }
+  ActiveDevice(const ActiveDevice&) = delete;
+  ActiveDevice& operator=(const ActiveDevice&) = delete;
+};
 
 void BM_LocalizedGetString(benchmark::State& state) {
-  UseDevice(static_cast<int>(state.range(0)));
+  const ActiveDevice device(static_cast<int>(state.range(0)));
   const Fixture& fixture = GetFixture();
   LocalizedStrings strings(fixture.table);
   strings.SetGameBlob(fixture.Blob());

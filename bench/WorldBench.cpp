@@ -75,10 +75,13 @@ SmartRef<BundleWrapper> Bundle(const HotBuilder& builder) {
   return bundle;
 }
 
-// A headless renderer, the engine beside it and a material cache, for the whole run.
+// A headless renderer, the engine beside it, a material cache and a bundle arena, made for
+// one benchmark's run and gone after it: the benchmarks that run between, in any order, make
+// and take down their own.
 class BenchWorld {
  public:
   BenchWorld() {
+    DestroyBundleArena();
     SetBundleArenaSize(64u << 20);
     ResetDisplayState();
     TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
@@ -103,6 +106,7 @@ class BenchWorld {
     materials_.reset();
     renderer_.reset();
     ShutdownWorkQueue();
+    DestroyBundleArena();
   }
   BenchWorld(const BenchWorld&) = delete;
   BenchWorld& operator=(const BenchWorld&) = delete;
@@ -144,19 +148,17 @@ class BenchWorld {
   bool ok_ = false;
 };
 
-BenchWorld& World() {
-  static BenchWorld world;
-  return world;
-}
-
 void BM_LoadSyntheticArea(benchmark::State& state) {
-  BenchWorld& world = World();
+  BenchWorld world;
   if (!world.Ok()) {
     state.SkipWithError("no headless renderer or world files");
     return;
   }
   for (auto _ : state) {
-    if (!world.Load()) state.SkipWithError("the area did not load");
+    if (!world.Load()) {
+      state.SkipWithError("the area did not load");
+      break;
+    }
     state.PauseTiming();
     world.Unload();
     state.ResumeTiming();
@@ -166,7 +168,7 @@ BENCHMARK(BM_LoadSyntheticArea)->Unit(benchmark::kMillisecond);
 
 // One frame of the scene draw; the argument is the number of workers.
 void BM_BuildRenderList(benchmark::State& state) {
-  BenchWorld& world = World();
+  BenchWorld world;
   if (!world.Ok()) {
     state.SkipWithError("no headless renderer or world files");
     return;

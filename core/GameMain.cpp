@@ -88,6 +88,20 @@ bool IsGameDataOption(std::string_view option) {
   return option.size() >= 8 && EqualsNoCase(option.substr(0, 8), "gamedata");
 }
 
+// The options read are --headless, -frames=<n> and -gamedata; any other is named as it was
+// written, one line each, and the game starts without it.
+void NameUnknownOptions(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view word = arguments[i];
+    if (word.empty() || word[0] != '-') continue;
+    std::string_view name = word.substr(word.size() > 1 && word[1] == '-' ? 2 : 1);
+    name = name.substr(0, name.find('='));
+    if (EqualsNoCase(name, "headless") || EqualsNoCase(name, "frames") || IsGameDataOption(name)) continue;
+    std::fprintf(stderr, "taddo: %.*s is not an option of the game (it reads --headless, -frames=<n> and "
+                 "-gamedata <folder>); it is passed over\n", static_cast<int>(word.size()), word.data());
+  }
+}
+
 // Any option whose first 8 characters are "gamedata" in any case moves the data root to
 // the first plain argument; without one the root stays. A folder written into the option
 // (-gamedata=<folder>) is not read, which is said rather than run on another folder.
@@ -160,8 +174,10 @@ std::string Summary(long frames, bool onScreen) {
   const TorvaEngine* engine = TorvaEngine::Instance();
   const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   char line[160];
+  // The run's own game seconds: the clock a level's load sets to the game's play time
+  // would count a continued save's hours.
   std::snprintf(line, sizeof line, "Taddo: %ld frames, %.2f game seconds, %s", frames,
-                input != nullptr ? input->gameTime : 0.0, onScreen ? "SDL window" : "headless");
+                input != nullptr ? input->gameTimeRun : 0.0, onScreen ? "SDL window" : "headless");
   return line;
 }
 
@@ -228,6 +244,7 @@ bool GameSession::Start(const GameMainOptions& options) {
   GetGameOptions().Load();
   TorvaRenderer::SetWindowTitle(kWindowTitle);
   Trace("CommandLine");
+  NameUnknownOptions(options_.arguments);
   std::string problem;
   const bool named = ApplyGameDataOption(commandLine, problem);
   if (problem.empty() && !named && found.empty()) {

@@ -176,6 +176,67 @@ TEST(TaddoRun, ADataFolderItCannotUseIsNamedInOneLine) {
   }
 }
 
+// An option the program does not read is named, as it was written, in one line, and the
+// game starts all the same, as with a -frames that is not a number; the options it reads are
+// not named, in any case.
+TEST(TaddoRun, AnOptionItDoesNotReadIsNamedInOneLineAndTheGameStarts) {
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  FileTestFolder data;
+  ASSERT_TRUE(WriteTinyLevel(data.Path(), "zumboshop", "zumboshop"));
+  const std::string reads = " is not an option of the game (it reads --headless, -frames=<n> and -gamedata <folder>); "
+                            "it is passed over\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;  // empty: none but the summary
+  } cases[] = {
+      {{"-frames=1", "--help"}, "taddo: --help" + reads},
+      {{"--bogus=1", "-frames=1"}, "taddo: --bogus=1" + reads},
+      {{"-frames=1", "-x"}, "taddo: -x" + reads},
+      {{"-frames=abc"}, "taddo: -frames wants a positive number, as -frames=120\n"},
+      {{"-HEADLESS", "-Frames=1", "-GameDataFolder"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = {"--headless", "-gamedata", data.Path() + "/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string output;
+    int status = -1;
+    ASSERT_TRUE(platform::RunChild(TaddoPath(), arguments, output, status));
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_GE(SummaryFrames(output), 1) << output;
+    EXPECT_EQ(Lines(output), c.line.empty() ? 1u : 2u) << output;
+    if (!c.line.empty()) {
+      EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    }
+  }
+}
+
+// Without a sound card the sound library's own errors are not shown: the output holds our
+// line about the fall-back, when there is one, and the summary. On screen (offscreen), on
+// the library SDL tries first on a machine without a sound server.
+TEST(TaddoRun, WithoutASoundDeviceOnlyOurLineIsSaid) {
+  FileTestFolder folder;
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  ScopedEnv audio("SDL_AUDIODRIVER", "alsa");
+  ScopedEnv mesaCache("MESA_SHADER_CACHE_DIR", folder.Path().c_str());
+  FileTestFolder data;
+  ASSERT_TRUE(WriteTinyLevel(data.Path(), "zumboshop", "zumboshop"));
+  std::string output;
+  int status = -1;
+  ASSERT_TRUE(platform::RunChild(TaddoPath(), {"-frames=2", "-gamedata", data.Path() + "/"}, output, status));
+  if (status != 0 || output.find(", SDL window\n") == std::string::npos) {
+    GTEST_SKIP() << "no offscreen OpenGL window here: " << output;
+  }
+  std::size_t start = 0;
+  while (start < output.size()) {
+    const std::size_t end = output.find('\n', start);
+    const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    EXPECT_TRUE(line.rfind("Taddo: ", 0) == 0 || line.rfind("SDL audio could not open a device (", 0) == 0) << output;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 // Every kind of write a Landlock rule set can take away (its first version's).
 constexpr std::uint64_t kLandlockWrites =
     LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |

@@ -131,7 +131,8 @@ TEST(AssetCache, HandlesCountCopiesAndNeverDelete) {
     AssetHandle<TestAsset> c = std::move(b);  // move: unchanged
     EXPECT_FALSE(b);
     EXPECT_EQ(CountOf(asset), 2);
-    c = c;  // self-assignment: unchanged
+    AssetHandle<TestAsset>& same = c;
+    c = same;  // self-assignment: unchanged
     EXPECT_EQ(CountOf(asset), 2);
     AssetHandle<TestAsset> d;
     d = a;  // copy-assign into empty: +1

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "core/HeroInterface.h"
 #include "core/LevelManager.h"
@@ -169,6 +171,39 @@ TEST(GameKit, TheUiStandInShowsHudTextsAndSubtitles) {
   game.ClearOnScreenText(true);
   EXPECT_TRUE(ui.onScreen.empty());
   EXPECT_EQ(ui.textCalls.back(), "ClearOnScreenText 1");
+}
+
+
+// The game seconds of the run's summary line, -1 when it has none.
+double SummarySeconds(const std::string& summary) {
+  const std::size_t at = summary.find(" frames, ");
+  return at == std::string::npos ? -1.0 : std::strtod(summary.c_str() + at + 9, nullptr);
+}
+
+// The summary's game seconds are the ones this run played: a continued save sets the game
+// clock to the save's play time, which was played in another run.
+TEST(KitRunSummary, TheGameSecondsAreTheRunsOwnAfterAContinuedSave) {
+  FileTestFolder folder;
+  KitOptions options;
+  options.folder = folder.Path();
+  {
+    GameKit kit;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived());
+    ASSERT_TRUE(kit.Step(900));
+    kit.Save();
+    const double ran = kit.Seconds();
+    kit.Shutdown();
+    EXPECT_NEAR(SummarySeconds(kit.Session().GetResult().summary), ran, 0.5) << kit.Session().GetResult().summary;
+  }
+  GameKit kit;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.Step(60));
+  const double ran = kit.Seconds();
+  kit.Shutdown();
+  EXPECT_NEAR(SummarySeconds(kit.Session().GetResult().summary), ran, 0.5) << kit.Session().GetResult().summary;
 }
 
 }  // namespace

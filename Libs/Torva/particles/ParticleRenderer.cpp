@@ -37,12 +37,12 @@ void WriteQuad(ParticleVertex* out, const Vector3& position, std::uint32_t colou
 
 }  // namespace
 
-ParticleRenderer::ParticleRenderer(ParticleDrawTarget& target, ParticleVertex* scratch, const FireFlyNode* node,
+// The node is not read: everything its drawing needs comes in the other arguments.
+ParticleRenderer::ParticleRenderer(ParticleDrawTarget& target, ParticleVertex* scratch, const FireFlyNode* /*node*/,
                                    const std::vector<TextureHandle>& textures, const ParticleMatrices& matrices,
                                    float fade, bool fading)
     : target_(target),
       scratch_(scratch),
-      node_(node),
       textures_(textures),
       matrices_(matrices),
       fade_(fade),

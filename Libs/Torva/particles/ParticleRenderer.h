@@ -64,7 +64,6 @@ class ParticleRenderer : public FFlyRenderer {
 
   ParticleDrawTarget& target_;
   ParticleVertex* scratch_;
-  const FireFlyNode* node_;
   const std::vector<TextureHandle>& textures_;
   const ParticleMatrices& matrices_;
   float fade_;

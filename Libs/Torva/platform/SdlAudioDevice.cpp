@@ -1,6 +1,7 @@
 #include "platform/SdlAudioDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,10 +28,25 @@ SDL_AudioDeviceID OpenDevice(void* user, void (*callback)(void*, std::uint8_t*, 
   // No changes allowed: SDL converts to whatever the card takes.
   return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
+
+// ALSA writes errors of its own to stderr (eight lines when there is no card) ahead of our
+// one line about the fall-back. Its library, loaded here before SDL loads the same one, gets
+// a handler that says nothing; without the library there is nothing to quiet.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void* QuietAlsa() {
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+  return library;
+}
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice());
+  device->alsa_ = QuietAlsa();
   device->audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (device->audioStarted_) device->deviceId_ = OpenDevice(device.get(), &SdlAudioDevice::FillCallback);
   if (device->deviceId_ == 0) {
@@ -54,6 +70,7 @@ SdlAudioDevice::~SdlAudioDevice() {
   // Closing waits for the audio thread, so the mixer is idle before it goes.
   if (deviceId_ != 0) SDL_CloseAudioDevice(deviceId_);
   if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (alsa_ != nullptr) dlclose(alsa_);
 }
 
 AudioDeviceDetails SdlAudioDevice::GetDeviceDetails() const {

@@ -37,6 +37,7 @@ private:
   std::uint32_t deviceId_ = 0;
   bool audioStarted_ = false;
   std::string driverName_;
+  void* alsa_ = nullptr;  // the sound library kept quiet while the device lives
   std::atomic<std::uint64_t> callbacks_{0};
   std::vector<float> scratch_;  // audio thread only
 };

@@ -152,6 +152,7 @@ void InputManager::AdvanceClock() {
   smoothedDelta_ = d;
   step = std::min(maxStep, d) * timeScale;
   gameTime += step;
+  gameTimeRun += step;
 }
 
 void InputManager::MouseLook() {
@@ -493,6 +494,7 @@ void InputManager::ReplayFrame() {
   realTime = record.realTime;
   step = record.step;
   gameTime += step;
+  gameTimeRun += step;
   InputDevice& device = RecordedDevice();
   device.previous = device.current;
   device.current = record.pad;

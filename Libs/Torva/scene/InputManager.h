@@ -144,6 +144,9 @@ class InputManager {
   float gameTimeF = 0.0f;
   float realTimeF = 0.0f;
   double gameTime = 0.0;
+  // The seconds gameTime has run since the manager was made, steps only: SetTime (a level's
+  // load puts the clock at the game's play time) does not move it.
+  double gameTimeRun = 0.0;
   double realTime = 0.0;
   double clockBase = 0.0;
   float timeScale = 1.0f;

@@ -4,6 +4,7 @@
 
 #include "levels/carnival/insidevexmobot/InsideVexmobotSupport.h"
 #include "objects/CameraManager.h"
+#include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "player/TaddoCam.h"
 #include "scene/RegionTrigger.h"

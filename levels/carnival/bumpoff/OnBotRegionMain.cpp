@@ -1,6 +1,7 @@
 #include "levels/carnival/bumpoff/OnBotRegionMain.h"
 
 #include "levels/carnival/insidevexmobot/InsideVexmobotSupport.h"
+#include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "scene/StaticRegistration.h"
 

@@ -26,7 +26,6 @@ constexpr uint32_t kNoChild = UINT32_MAX;
 // was made with is exactly the one the sweep would use.
 bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
 
-constexpr float kSegmentEpsilon = CollisionBsp::kSegmentEpsilon;
 // A swept sphere's edge contact also counts near a corner within sqrt(1.05) radii.
 constexpr float kCornerSlack = 1.05f;
 constexpr float kThird = 0.33333334f;
