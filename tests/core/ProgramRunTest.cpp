@@ -77,6 +77,20 @@ std::string Real(const std::string& folder) { return std::filesystem::weakly_can
 
 std::size_t Lines(const std::string& output) { return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')); }
 
+// The lines of a run on a tiny level that are not what a tiny zone's data lacks (no state in
+// the save diary, no start): those the loader says of every such zone.
+std::size_t LinesBesidesTinyZone(const std::string& output) {
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    const std::size_t end = output.find('\n', start);
+    if (output.compare(start, 16, "taddo: the zone ") != 0) ++lines;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 // The built program under another name in a folder of the test's, <top>/bin/taddo: the
 // same file where the file system allows, else a copy.
 std::string PlaceProgram(const std::string& top) {
@@ -204,7 +218,7 @@ TEST(TaddoRun, AnOptionItDoesNotReadIsNamedInOneLineAndTheGameStarts) {
     ASSERT_TRUE(platform::RunChild(TaddoPath(), arguments, output, status));
     EXPECT_EQ(status, 0) << output;
     EXPECT_GE(SummaryFrames(output), 1) << output;
-    EXPECT_EQ(Lines(output), c.line.empty() ? 1u : 2u) << output;
+    EXPECT_EQ(LinesBesidesTinyZone(output), c.line.empty() ? 1u : 2u) << output;
     if (!c.line.empty()) {
       EXPECT_NE(output.find(c.line), std::string::npos) << output;
     }
@@ -231,7 +245,9 @@ TEST(TaddoRun, WithoutASoundDeviceOnlyOurLineIsSaid) {
   while (start < output.size()) {
     const std::size_t end = output.find('\n', start);
     const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    EXPECT_TRUE(line.rfind("Taddo: ", 0) == 0 || line.rfind("SDL audio could not open a device (", 0) == 0) << output;
+    EXPECT_TRUE(line.rfind("Taddo: ", 0) == 0 || line.rfind("SDL audio could not open a device (", 0) == 0 ||
+                line.rfind("taddo: the zone ", 0) == 0)
+        << output;
     if (end == std::string::npos) break;
     start = end + 1;
   }
