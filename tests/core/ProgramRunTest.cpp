@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -322,6 +323,12 @@ TEST(TaddoRun, AReadOnlyDataFolderPlaysAndSaysOnceThatTheTuningFileWasNotWritten
       std::filesystem::create_directories((data / relative).parent_path());
       std::filesystem::copy_file(entry.path(), data / relative);
     }
+  }
+  // A file written in another form than the game's, so the write-back is due: the game
+  // leaves a file that already holds its text alone.
+  {
+    std::ofstream append(data / "settings.tdf", std::ios::app);
+    append << "\n";
   }
   std::filesystem::create_directories(folder / "user");
   ScopedEnv user("XDG_DATA_HOME", (folder / "user").c_str());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/Settings.h"
@@ -211,3 +212,48 @@ TEST(TorvaSettings, EngineRowsAndDefaults) {
 }
 
 }  // namespace
+
+// The write-back replaces the file only when it does not already hold the text: saves of
+// unchanged values leave the file (and its inode) alone; a changed value, a removed file and
+// a file that does not parse are written.
+TEST_F(SettingsFileTest, SaveReplacesTheFileOnlyWhenItsTextWouldChange) {
+  const std::string path = PathOf("settings.tdf");
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+  };
+  Bound b;
+  b.settings.LoadFile(path);  // missing: written
+  ASSERT_TRUE(b.settings.SaveFile());
+  const ino_t first = inode();
+  ASSERT_NE(first, ino_t(0));
+  ASSERT_TRUE(b.settings.SaveFile());
+  EXPECT_EQ(inode(), first);
+
+  b.gravity = 7.25f;
+  ASSERT_TRUE(b.settings.SaveFile());
+  const ino_t second = inode();
+  EXPECT_NE(second, first);
+  Bound reread;
+  reread.settings.LoadFile(path);
+  EXPECT_FLOAT_EQ(reread.gravity, 7.25f);
+  ASSERT_TRUE(reread.settings.SaveFile());
+  EXPECT_EQ(inode(), second);
+
+  std::filesystem::remove(path);
+  ASSERT_TRUE(reread.settings.SaveFile());
+  EXPECT_NE(inode(), ino_t(0));
+
+  {
+    std::ofstream garbled(path, std::ios::trunc);
+    garbled << "GRAVITY = 3.0;\n{ {";
+  }
+  const ino_t third = inode();
+  Bound fromGarbled;
+  fromGarbled.settings.LoadFile(path);
+  ASSERT_TRUE(fromGarbled.settings.SaveFile());
+  EXPECT_NE(inode(), third);
+  Bound whole;
+  whole.settings.LoadFile(path);
+  EXPECT_FLOAT_EQ(whole.gravity, 6.5f);
+}

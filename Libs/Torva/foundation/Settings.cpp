@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/File.h"
+#include "foundation/FileHandler.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 
@@ -149,6 +150,24 @@ void Settings::LoadFromTextData(const TextData& data) {
   }
 }
 
+namespace {
+
+// True when the file at the path reads back as exactly the text.
+bool FileHolds(const std::string& path, std::string_view text) {
+  File file;
+  if (!file.OpenRead(path)) {
+    return false;
+  }
+  FileHandler* handler = file.GetHandler();
+  const char* contents = handler->GetContents(file.GetPath());
+  const int32_t size = handler->GetSize();
+  const bool same = contents != nullptr && size >= 0 && std::string_view(contents, static_cast<size_t>(size)) == text;
+  file.Close();
+  return same;
+}
+
+}  // namespace
+
 bool Settings::SaveFile() const {
   if (path_.empty()) {
     return false;
@@ -156,6 +175,11 @@ bool Settings::SaveFile() const {
   // Built in memory first: the table can run to several hundred lines.
   std::string text;
   Format(text);
+  // A file that already holds this text stays as it is: replacing it costs two syncs, more
+  // than anything else in a level change.
+  if (FileHolds(path_, text)) {
+    return true;
+  }
   File file;
   if (!file.OpenWrite(path_)) {
     return false;

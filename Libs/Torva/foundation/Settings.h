@@ -39,8 +39,8 @@ class Settings {
   void LoadFile(std::string_view path);
   // Case-insensitive look-up at the top level; no clamping to the range.
   void LoadFromTextData(const TextData& data);
-  // Writes Format's text to the remembered path; false when no path was
-  // loaded or the file could not be written.
+  // Writes Format's text to the remembered path unless the file already holds
+  // it; false when no path was loaded or the file could not be written.
   bool SaveFile() const;
   // Appends one line per row. Floats keep six decimals ("%f"), so values
   // below 5e-7 are saved as 0.000000.
