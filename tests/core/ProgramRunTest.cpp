@@ -78,18 +78,26 @@ std::string Real(const std::string& folder) { return std::filesystem::weakly_can
 
 std::size_t Lines(const std::string& output) { return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')); }
 
-// The lines of a run on a tiny level that are not what a tiny zone's data lacks (no state in
-// the save diary, no start): those the loader says of every such zone.
-std::size_t LinesBesidesTinyZone(const std::string& output) {
-  std::size_t lines = 0;
+// The output's lines, without their line ends.
+std::vector<std::string> OutputLines(const std::string& output) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < output.size()) {
     const std::size_t end = output.find('\n', start);
-    if (output.compare(start, 16, "taddo: the zone ") != 0) ++lines;
+    lines.push_back(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
   return lines;
+}
+
+// What the loader says of every tiny zone's data (no state in the save diary, no start).
+bool IsTinyZoneLine(const std::string& line) { return line.starts_with("taddo: the zone "); }
+
+// The lines of a run on a tiny level besides those about the tiny zone's data.
+std::size_t LinesBesidesTinyZone(const std::string& output) {
+  const std::vector<std::string> lines = OutputLines(output);
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return !IsTinyZoneLine(line); }));
 }
 
 // The built program under another name in a folder of the test's, <top>/bin/taddo: the
@@ -242,15 +250,10 @@ TEST(TaddoRun, WithoutASoundDeviceOnlyOurLineIsSaid) {
   if (status != 0 || output.find(", SDL window\n") == std::string::npos) {
     GTEST_SKIP() << "no offscreen OpenGL window here: " << output;
   }
-  std::size_t start = 0;
-  while (start < output.size()) {
-    const std::size_t end = output.find('\n', start);
-    const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    EXPECT_TRUE(line.rfind("Taddo: ", 0) == 0 || line.rfind("SDL audio could not open a device (", 0) == 0 ||
-                line.rfind("taddo: the zone ", 0) == 0)
+  for (const std::string& line : OutputLines(output)) {
+    EXPECT_TRUE(line.starts_with("Taddo: ") || line.starts_with("SDL audio could not open a device (") ||
+                IsTinyZoneLine(line))
         << output;
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
 }
 

@@ -192,6 +192,7 @@ TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesAboardAndOneSa
   EXPECT_GT(std::hypot(boat->GetWorldPosition().x - from.x, boat->GetWorldPosition().z - from.z), 0.2f);
 
   // Out at a dock (a dock region's message), saved again: that game goes on on foot.
+  // Tests the continue alone: the hub has no dock region yet to send this as he drives in.
   main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, "fanBoatDockC");
   ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateParked; }, 600));
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 300));

@@ -59,6 +59,7 @@ class KitCarnivalBumperCars : public ::testing::Test {
                 1.5f * car->GetRadius() * 2.0f, 0.01f)
         << "1.5 of the car's own radii (it halves while empty)";
     ASSERT_TRUE(kit.Step(30));
+    // Tests boarding alone: set on the pad rather than walked there from the arrival.
     hero->SetWorldPosition(padAt);
     ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->fields.activatorTarget == "bumpercar"; }, 120))
         << "the pad lights for the car: " << hero->fields.activatorTarget;

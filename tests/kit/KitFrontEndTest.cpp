@@ -193,6 +193,7 @@ TEST_F(KitFrontEndTest, WithNoPadTheKeyboardStaysThePlayersDeviceBackInTheShop) 
   const InputManager& input = *TorvaEngine::Instance()->GetInputManager();
   ASSERT_TRUE(input.IsKeyboardMouseActive());
 
+  // Tests the device kept after a quit alone: loaded straight in, past the new game's cutscene.
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded());
   for (const int key : {platform::VK_ESCAPE, static_cast<int>('Q'), platform::VK_RETURN}) ASSERT_TRUE(PressKey(key));

@@ -24,6 +24,7 @@ class KitPadPress : public ::testing::Test {
     kit_.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit_.Step(2));
     // The hero's yard has no fly-through: he has his control while the load screen fades.
+    // Tests the first press alone, in the test yard no new game reaches.
     ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
   }
   void TearDown() override { kit_.Shutdown(); }

@@ -41,6 +41,7 @@ class KitIconGrant : public TorvaScript {
     const Vector3 d = icon->GetNode()->GetWorldPosition() - hero_.GetWorldPosition();
     if (std::hypot(d.x, d.z) > reach_) return;
     sent = true;
+    // Tests the double grant alone: a stand-in for the cutscene that grants the icon.
     icon->HandleMessage(this, PowerIconMain::kMessageSilentGrant, MessageArgument());
   }
 

@@ -37,6 +37,7 @@ TEST(KitZoneData, AZoneWithNoStartSaysSoAndTheHerosEndlessFallEndsAsAFallOfDoom)
   ASSERT_TRUE(WriteZoneWithoutStart(kit.Folder() + "/data", "nowhere"));
 
   testing::internal::CaptureStderr();
+  // Tests the loader alone: the zone is made by the test and no exit leads to it.
   const bool loaded = kit.LoadLevel("frenchQuarter", "nowhere");
   const std::string output = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(loaded) << kit.Error();
@@ -66,7 +67,7 @@ TEST(KitZoneData, ObjectsLeftOutForWantOfTheirModelsAreNamedWithTheMissingBundle
   options.copyData = true;
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
 
-  // The whole data: every object of the zone loads, and nothing is said.
+  // Tests the loader alone, on the whole data: every object of the zone loads, and nothing is said.
   testing::internal::CaptureStderr();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
   std::string output = testing::internal::GetCapturedStderr();
@@ -75,6 +76,7 @@ TEST(KitZoneData, ObjectsLeftOutForWantOfTheirModelsAreNamedWithTheMissingBundle
 
   const std::string bundle = kit.Folder() + "/data/levels/frenchQuarter/Common/ModelsAndAnims.hot";
   ASSERT_TRUE(std::filesystem::remove(bundle));
+  // Tests the loader alone: a zone loaded between, so the courtyard loads again from the files.
   ASSERT_TRUE(kit.LoadLevel("taddo_base", "yard")) << kit.Error();
   testing::internal::CaptureStderr();
   ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "courtyard")) << kit.Error();
