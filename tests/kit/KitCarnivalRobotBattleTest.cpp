@@ -270,11 +270,12 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   EXPECT_NEAR(hero->GetWorldPosition().z, 26.0f, 0.6f) << Where();
 
   // On the robot the arms swing; the fist flattens him.
+  const int32_t healthOnTheRobot = hero->health;
   ASSERT_TRUE(kit.StepUntil([&] { return midriff->state == VexmoBotMidriffMain::kStateAttacking; }, 120)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
                                          hero->GetScript()->GetClassName() == "taddoflat"; }, 60 * 6))
       << Where();
-  EXPECT_EQ(hero->health, 2) << "the fist costs him a point";
+  EXPECT_EQ(hero->health, healthOnTheRobot - 1) << "the fist costs him a point";
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
                                          hero->GetScript()->GetClassName() == "taddomain"; }, 60 * 8))
       << Where();
