@@ -25,19 +25,19 @@
 
 namespace {
 
-struct ScreenSize {
+struct HudScreenSize {
   int width;
   int height;
 };
 
 // A rectangle in layout units (1920 x 1080).
-struct LayoutBox {
+struct HudBox {
   float left, top, right, bottom;
 };
 
-using PixelTest = std::function<bool(const GlPixel&)>;
+using HudPixelTest = std::function<bool(const GlPixel&)>;
 
-class KitHudCountersGl : public ::testing::TestWithParam<ScreenSize> {
+class KitHudCountersGl : public ::testing::TestWithParam<HudScreenSize> {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
@@ -76,7 +76,7 @@ class KitHudCountersGl : public ::testing::TestWithParam<ScreenSize> {
   }
 
   // The pixels of the box that the HUD changed and that pass the test.
-  static int Count(const GlImage& with, const GlImage& without, const LayoutBox& box, const PixelTest& test) {
+  static int Count(const GlImage& with, const GlImage& without, const HudBox& box, const HudPixelTest& test) {
     const float sx = static_cast<float>(with.width) / 1920.0f;
     const float sy = static_cast<float>(with.height) / 1080.0f;
     int count = 0;
@@ -129,26 +129,26 @@ TEST_P(KitHudCountersGl, TheBagsTheBeadWheelAndTheSkullsAreDrawnFromTheirPicture
 
   const UiLayout layout = GetUiLayout();
   const float right = layout.safeLeft + layout.safeWidth - (2.0f * 53.0f + 28.0f);
-  const LayoutBox bags{layout.safeLeft + 15.0f, layout.safeTop + 20.0f, layout.safeLeft + 190.0f, layout.safeTop + 150.0f};
-  const LayoutBox wheel{right - 114.0f, layout.safeTop + 21.0f, right - 20.0f, layout.safeTop + 149.0f};
-  const LayoutBox skullRow{right - 20.0f, layout.safeTop + 20.0f, right + 120.0f, layout.safeTop + 150.0f};
+  const HudBox bags{layout.safeLeft + 15.0f, layout.safeTop + 20.0f, layout.safeLeft + 190.0f, layout.safeTop + 150.0f};
+  const HudBox wheel{right - 114.0f, layout.safeTop + 21.0f, right - 20.0f, layout.safeTop + 149.0f};
+  const HudBox skullRow{right - 20.0f, layout.safeTop + 20.0f, right + 120.0f, layout.safeTop + 150.0f};
 
-  const PixelTest white = [](const GlPixel& p) { return p.r > 245.0f && p.g > 245.0f && p.b > 245.0f; };
-  const PixelTest any = [](const GlPixel&) { return true; };
-  const PixelTest gold = [](const GlPixel& p) { return p.r > 215.0f && p.g > 160.0f && p.g < 230.0f && p.b < 110.0f; };
-  const PixelTest burlap = [](const GlPixel& p) {
+  const HudPixelTest white = [](const GlPixel& p) { return p.r > 245.0f && p.g > 245.0f && p.b > 245.0f; };
+  const HudPixelTest any = [](const GlPixel&) { return true; };
+  const HudPixelTest gold = [](const GlPixel& p) { return p.r > 215.0f && p.g > 160.0f && p.g < 230.0f && p.b < 110.0f; };
+  const HudPixelTest burlap = [](const GlPixel& p) {
     return p.r > 160.0f && p.r < 230.0f && p.g > 120.0f && p.g < 190.0f && p.b > 60.0f && p.b < 130.0f && p.r > p.g + 20.0f;
   };
-  const PixelTest violet = [](const GlPixel& p) { return p.b > p.r + 8.0f && p.b > p.g + 25.0f && p.b > 60.0f; };
-  const PixelTest green = [](const GlPixel& p) { return p.g > 150.0f && p.g > p.r + 40.0f && p.g > p.b + 40.0f; };
-  const PixelTest bone = [](const GlPixel& p) { return p.r > 210.0f && p.g > 195.0f && p.b > 150.0f && p.b < p.r - 25.0f; };
-  const PixelTest red = [](const GlPixel& p) { return p.r > 180.0f && p.g < 90.0f && p.b < 90.0f; };
+  const HudPixelTest violet = [](const GlPixel& p) { return p.b > p.r + 8.0f && p.b > p.g + 25.0f && p.b > 60.0f; };
+  const HudPixelTest green = [](const GlPixel& p) { return p.g > 150.0f && p.g > p.r + 40.0f && p.g > p.b + 40.0f; };
+  const HudPixelTest bone = [](const GlPixel& p) { return p.r > 210.0f && p.g > 195.0f && p.b > 150.0f && p.b < p.r - 25.0f; };
+  const HudPixelTest red = [](const GlPixel& p) { return p.r > 180.0f && p.g < 90.0f && p.b < 90.0f; };
 
   // Each counter shows two colours of its pictures; a picture missing draws a white box.
   struct Case {
     const char* what;
-    LayoutBox box;
-    PixelTest colours[2];
+    HudBox box;
+    HudPixelTest colours[2];
   };
   const Case cases[] = {{"the health bags: gold dust in burlap", bags, {gold, burlap}},
                         {"the bead wheel: green beads in a violet tube", wheel, {green, violet}},
@@ -157,13 +157,13 @@ TEST_P(KitHudCountersGl, TheBagsTheBeadWheelAndTheSkullsAreDrawnFromTheirPicture
     SCOPED_TRACE(c.what);
     const int drawn = Count(with, without, c.box, any);
     ASSERT_GT(drawn, 50);
-    for (const PixelTest& colour : c.colours) EXPECT_GT(Count(with, without, c.box, colour), drawn / 50) << "of " << drawn;
+    for (const HudPixelTest& colour : c.colours) EXPECT_GT(Count(with, without, c.box, colour), drawn / 50) << "of " << drawn;
     EXPECT_LE(Count(with, without, c.box, white), drawn / 50) << "plain white of " << drawn;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, KitHudCountersGl, ::testing::Values(ScreenSize{640, 360}, ScreenSize{480, 360}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+INSTANTIATE_TEST_SUITE_P(Screens, KitHudCountersGl, ::testing::Values(HudScreenSize{640, 360}, HudScreenSize{480, 360}),
+                         [](const ::testing::TestParamInfo<HudScreenSize>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 

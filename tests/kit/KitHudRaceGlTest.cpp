@@ -29,7 +29,7 @@ struct RaceBox {
 };
 
 // Relative luminance of a pixel, 0..1.
-float Luminance(const GlPixel& p) {
+float RaceLuminance(const GlPixel& p) {
   const auto channel = [](float c) {
     const float v = c / 255.0f;
     return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
@@ -38,7 +38,7 @@ float Luminance(const GlPixel& p) {
 }
 
 // The contrast ratio of two luminances, 1 (none) to 21 (white on black).
-float Contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+float RaceContrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
 class KitHudRaceGl : public ::testing::Test {
  protected:
@@ -134,7 +134,7 @@ TEST_F(KitHudRaceGl, TheCountdownReadsAndTheTimerStandsOutFromTheWater) {
     std::vector<float> drawn;
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
-        if (changed(x, y)) drawn.push_back(Luminance(timers.At(x, y)));
+        if (changed(x, y)) drawn.push_back(RaceLuminance(timers.At(x, y)));
       }
     }
     ASSERT_GT(drawn.size(), 20u);
@@ -146,17 +146,17 @@ TEST_F(KitHudRaceGl, TheCountdownReadsAndTheTimerStandsOutFromTheWater) {
     std::vector<float> contrasts;
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
-        const float ink = Luminance(timers.At(x, y));
+        const float ink = RaceLuminance(timers.At(x, y));
         if (!changed(x, y) || ink < inkFrom) continue;
         float darkest = ink;
         for (int dy = -2; dy <= 2; ++dy) {
           for (int dx = -2; dx <= 2; ++dx) {
             const int nx = std::clamp(x + dx, 0, timers.width - 1);
             const int ny = std::clamp(y + dy, 0, timers.height - 1);
-            darkest = std::min(darkest, Luminance(timers.At(nx, ny)));
+            darkest = std::min(darkest, RaceLuminance(timers.At(nx, ny)));
           }
         }
-        contrasts.push_back(Contrast(ink, darkest));
+        contrasts.push_back(RaceContrast(ink, darkest));
       }
     }
     ASSERT_FALSE(contrasts.empty());
