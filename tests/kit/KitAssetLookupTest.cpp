@@ -1,0 +1,278 @@
+// Every zone of every built level, loaded through the kit and played a while by the pad
+// (walking, jumping, attacking, throwing, the pause screen): nothing the game asks for by
+// name (model, clip, texture, effect, rumble, sound, text) may be missing from the data,
+// but for the few names below, each with its reason.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SourceRoot.h"
+#include "core/LocalizedStrings.h"
+#include "foundation/AssetCache.h"
+#include "kit/GameKit.h"
+#include "platform/GamePad.h"
+#include "player/TaddoMain.h"
+#include "scene/RumbleCache.h"
+#include "scene/SoundManager.h"
+#include "scene/TorvaEngine.h"
+#include "ui/FrontEndMenu.h"
+#include "ui/ZumboShopLevelMain.h"
+
+namespace {
+
+constexpr std::int16_t kFullStick = 32767;
+constexpr std::uint16_t kJump = 1u << TaddoMain::kPadJump;
+constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
+constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+constexpr std::uint16_t kPickup = 1u << TaddoMain::kPadPickup;
+
+// A name the game may ask for in vain, and why.
+struct AllowedMiss {
+  const char* kind;
+  const char* name;
+  const char* reason;
+};
+
+constexpr AllowedMiss kAllowed[] = {
+    {"", "", ""},
+};
+
+bool IsAllowed(const std::string& kind, const std::string& name) {
+  return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const AllowedMiss& allowed) {
+    return allowed.name[0] != '\0' && kind == allowed.kind && name == allowed.name;
+  });
+}
+
+// The caches the game looks names up in, by the kind of what they hold.
+std::vector<std::pair<std::string, AssetCache*>> Caches() {
+  std::vector<std::pair<std::string, AssetCache*>> caches;
+  const TorvaEngine* engine = TorvaEngine::Instance();
+  if (engine == nullptr) return caches;
+  auto add = [&](const char* kind, AssetCache* cache) {
+    if (cache != nullptr) caches.emplace_back(kind, cache);
+  };
+  add("model", dynamic_cast<AssetCache*>(engine->GetModelCache()));
+  add("clip", dynamic_cast<AssetCache*>(engine->GetAnimationCache()));
+  add("texture", dynamic_cast<AssetCache*>(engine->GetTextureCache()));
+  add("material", dynamic_cast<AssetCache*>(engine->GetMaterialCache()));
+  add("particle", dynamic_cast<AssetCache*>(engine->GetParticleEffectCache()));
+  add("rumble", engine->GetRumbleCache());
+  add("sound", SoundManager::Instance());
+  return caches;
+}
+
+void ClearMisses() {
+  for (const auto& [kind, cache] : Caches()) cache->ClearMisses();
+  GetLocalizedStrings().ClearMisses();
+}
+
+// A cache's key as the game's code names it: no folder, no extension.
+std::string ShortName(const std::string& key) {
+  const size_t slash = key.find_last_of("/:");
+  std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+struct Miss {
+  std::string kind;
+  std::string name;
+  bool operator<(const Miss& other) const { return std::tie(kind, name) < std::tie(other.kind, other.name); }
+};
+
+// Every miss since the last clear, with the full key it was looked up under; then clears.
+std::map<Miss, std::string> TakeMisses() {
+  std::map<Miss, std::string> misses;
+  for (const auto& [kind, cache] : Caches()) {
+    for (const auto& [key, count] : cache->GetMisses()) misses.emplace(Miss{kind, ShortName(key)}, key);
+  }
+  for (const auto& [key, count] : GetLocalizedStrings().GetMisses()) misses.emplace(Miss{"string", key}, key);
+  ClearMisses();
+  return misses;
+}
+
+// The zones of a built level: its "Area_<zone>" folders.
+std::vector<std::string> ZonesOf(const std::string& level) {
+  std::vector<std::string> zones;
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(GeneratedDataRoot() / "levels" / level, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.rfind("Area_", 0) == 0) zones.push_back(name.substr(5));
+  }
+  std::sort(zones.begin(), zones.end());
+  return zones;
+}
+
+const std::vector<std::string>& Levels() {
+  static const std::vector<std::string> levels = {
+      "bayou",          "carnival",        "frenchQuarter",   "zumboshop",       "taddo_base",
+      "taddo_traverse", "taddo_combat",    "creatures_bugs",  "creatures_crab",  "creatures_frog",
+      "creatures_gator", "creatures_mole",
+  };
+  return levels;
+}
+
+class KitAssetLookup : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { FirstTitle() = true; }
+  void TearDown() override {
+    // The text table outlives the kit: what this run missed is not the next one's.
+    if (TorvaEngine::Instance() != nullptr) ClearMisses();
+    kit_.Shutdown();
+  }
+
+  void Hold(const platform::GamePadState& state, int frames) {
+    kit_.Pad(0, state);
+    if (!kit_.Step(frames)) ADD_FAILURE() << "the run ended: " << kit_.Error();
+  }
+  void Tap(std::uint16_t buttons, int after) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    Hold(state, 2);
+    Hold({}, after);
+  }
+  static platform::GamePadState Stick(float x, float y) {
+    platform::GamePadState state;
+    state.thumbLX = static_cast<std::int16_t>(x * kFullStick);
+    state.thumbLY = static_cast<std::int16_t>(y * kFullStick);
+    return state;
+  }
+  // Until the shop's menu is in the state and no menu camera flies.
+  void Reach(std::int32_t state) {
+    EXPECT_TRUE(kit_.StepUntil([state] { return CurrentMenuState() == state && !MenuCameraMoving(); }, 900))
+        << "the shop's menu never reached state " << state;
+  }
+
+  // What a player tries first in any zone: a walk about, a jump and a double jump, the
+  // slap, the spin, the boomerang's throw, a pick-up, a jump into a slam, a whammy, a
+  // run round, then the pause screen: a look down its rows and across its levels and
+  // areas, and back to play.
+  void PlayAWhile() {
+    Hold(Stick(0.0f, 1.0f), 90);
+    Tap(kJump, 10);
+    Tap(kJump, 50);
+    Tap(kAttack, 40);
+    Tap(kSpin, 60);
+    platform::GamePadState throwHeld;
+    throwHeld.leftTrigger = 255;
+    Hold(throwHeld, 20);
+    throwHeld.buttons = kAttack;
+    Hold(throwHeld, 2);
+    throwHeld.buttons = 0;
+    Hold(throwHeld, 20);
+    Hold({}, 90);
+    Tap(kPickup, 40);
+    Tap(kJump, 15);
+    Tap(kAttack, 60);
+    platform::GamePadState whammy;
+    whammy.rightTrigger = 255;
+    Hold(whammy, 60);
+    Hold({}, 30);
+    for (int turn = 0; turn < 4; ++turn) {
+      Hold(Stick(turn % 2 == 0 ? 1.0f : -1.0f, turn < 2 ? 0.5f : -0.5f), 60);
+      Tap(kJump, 30);
+    }
+    Hold({}, 60);
+    Tap(platform::PadButton::Start, 40);
+    for (int row = 0; row < 3; ++row) Tap(platform::PadButton::DPadDown, 12);
+    Tap(platform::PadButton::DPadUp, 12);
+    for (int page = 0; page < 3; ++page) Tap(platform::PadButton::DPadRight, 12);
+    Tap(platform::PadButton::DPadLeft, 12);
+    Tap(platform::PadButton::Start, 60);
+  }
+
+  // Loads the zone as the game loads a level's zone and plays it a while; the misses
+  // found on the way go into `found` beside the first zone that met them.
+  void Visit(const std::string& level, const std::string& zone, std::map<Miss, std::string>& found) {
+    ClearMisses();
+    ASSERT_TRUE(kit_.LoadLevel(level, zone)) << level << "/" << zone << ": " << kit_.Error();
+    kit_.StepUntilLoaded();
+    kit_.StepUntilHeroArrived(600);
+    PlayAWhile();
+    Collect(level + "/" + zone, found);
+  }
+  static void Collect(const std::string& where, std::map<Miss, std::string>& found) {
+    for (const auto& [miss, key] : TakeMisses()) found.emplace(miss, where + " (" + key + ")");
+  }
+
+  // The shop as the program starts in it: the title, the menu ring turned round, the
+  // saved games and the options opened and closed, and a new game, whose opening
+  // cutscene ends in the demo level.
+  void PlayTheFrontEnd() {
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    Reach(ZumboShopLevelMain::kWaitForStart);
+    Tap(platform::PadButton::Start, 2);
+    Reach(ZumboShopLevelMain::kContinue);
+    Tap(platform::PadButton::DPadRight, 2);
+    Reach(ZumboShopLevelMain::kNewGame);
+    Tap(platform::PadButton::DPadRight, 2);
+    Reach(ZumboShopLevelMain::kSavedGame);
+    Tap(platform::PadButton::DPadRight, 2);
+    Reach(ZumboShopLevelMain::kExtras);
+    Tap(platform::PadButton::A, 2);
+    Reach(ZumboShopLevelMain::kOptions);
+    Tap(platform::PadButton::DPadDown, 10);
+    Tap(platform::PadButton::B, 2);
+    Reach(ZumboShopLevelMain::kExtras);
+    Tap(platform::PadButton::DPadLeft, 2);
+    Reach(ZumboShopLevelMain::kSavedGame);
+    Tap(platform::PadButton::A, 2);
+    Reach(ZumboShopLevelMain::kChooseSavedGame);
+    Tap(platform::PadButton::B, 2);
+    Reach(ZumboShopLevelMain::kSavedGame);
+    Tap(platform::PadButton::DPadLeft, 2);
+    Reach(ZumboShopLevelMain::kNewGame);
+    Tap(platform::PadButton::A, 2);
+    EXPECT_TRUE(kit_.StepUntil([this] { return kit_.CurrentZone() == "courtyard"; }, 3000)) << kit_.CurrentZone();
+  }
+
+  GameKit kit_;
+};
+
+TEST(KitAssetLookupLevels, EveryBuiltLevelIsVisited) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(GeneratedDataRoot() / "levels", failure)) {
+    if (!entry.is_directory()) continue;
+    const std::string level = entry.path().filename().string();
+    EXPECT_NE(std::find(Levels().begin(), Levels().end(), level), Levels().end()) << level;
+  }
+  EXPECT_FALSE(failure) << failure.message();
+}
+
+TEST_P(KitAssetLookup, EveryNameTheGameAsksForInEachZoneIsInTheData) {
+  const std::string level = GetParam();
+  const std::vector<std::string> zones = ZonesOf(level);
+  ASSERT_FALSE(zones.empty()) << level;
+  ASSERT_TRUE(kit_.Start()) << kit_.Error();
+  std::map<Miss, std::string> found;
+  if (level == "zumboshop") {
+    // The start-up's and the front end's look-ups count with the shop.
+    PlayTheFrontEnd();
+    Collect("zumboshop/zumboshop", found);
+  } else {
+    // A game under way, so that the pause screen has levels and areas to show.
+    ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
+  }
+  for (const std::string& zone : zones) {
+    Visit(level, zone, found);
+    if (HasFatalFailure()) return;
+  }
+  std::ostringstream unexpected;
+  for (const auto& [miss, where] : found) {
+    if (!IsAllowed(miss.kind, miss.name)) unexpected << miss.kind << " " << miss.name << " " << where << "\n";
+  }
+  if (!unexpected.str().empty()) ADD_FAILURE() << "looked up and not found (kind, name, first zone):\n" << unexpected.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KitAssetLookup, ::testing::ValuesIn(Levels()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
