@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,7 +19,9 @@
 #include "core/LocalizedStrings.h"
 #include "foundation/AssetCache.h"
 #include "kit/GameKit.h"
+#include "objects/Critter.h"
 #include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
 #include "player/TaddoMain.h"
 #include "scene/RumbleCache.h"
 #include "scene/SoundManager.h"
@@ -131,8 +134,21 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
 
   void Hold(const platform::GamePadState& state, int frames) {
     kit_.Pad(0, state);
-    if (!kit_.Step(frames)) ADD_FAILURE() << "the run ended: " << kit_.Error();
+    for (int i = 0; i < frames; ++i) {
+      if (!kit_.Step(1)) {
+        ADD_FAILURE() << "the run ended: " << kit_.Error();
+        return;
+      }
+      if (Critter* hero = kit_.FindCritter("Taddo")) {
+        const Vector3 at = hero->GetWorldPosition();
+        path_ += std::sqrt((at - last_).LengthSquared());
+        last_ = at;
+      }
+    }
   }
+  // How far the hero went, frame by frame.
+  float path_ = 0.0f;
+  Vector3 last_;
   void Tap(std::uint16_t buttons, int after) {
     platform::GamePadState state;
     state.buttons = buttons;
@@ -180,6 +196,13 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
       Hold(Stick(turn % 2 == 0 ? 1.0f : -1.0f, turn < 2 ? 0.5f : -0.5f), 60);
       Tap(kJump, 30);
     }
+    // A longer wander: a leg each way, each ended by a jump and a slap.
+    for (int leg = 0; leg < 8; ++leg) {
+      const float angle = static_cast<float>(leg) * 2.4f;
+      Hold(Stick(std::sin(angle), std::cos(angle)), 100);
+      Tap(kJump, 20);
+      Tap(kAttack, 30);
+    }
     Hold({}, 60);
     Tap(platform::PadButton::Start, 40);
     for (int row = 0; row < 3; ++row) Tap(platform::PadButton::DPadDown, 12);
@@ -187,16 +210,43 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     for (int page = 0; page < 3; ++page) Tap(platform::PadButton::DPadRight, 12);
     Tap(platform::PadButton::DPadLeft, 12);
     Tap(platform::PadButton::Start, 60);
+    // The pause again from the keyboard, whose legends name keys.
+    kit_.Pad(0, {});
+    kit_.Key('W', true);
+    Hold({}, 40);
+    kit_.Key('W', false);
+    kit_.Key(platform::VK_ESCAPE, true);
+    Hold({}, 2);
+    kit_.Key(platform::VK_ESCAPE, false);
+    Hold({}, 40);
+    kit_.Key(platform::VK_DOWN, true);
+    Hold({}, 2);
+    kit_.Key(platform::VK_DOWN, false);
+    Hold({}, 20);
+    kit_.Key(platform::VK_ESCAPE, true);
+    Hold({}, 2);
+    kit_.Key(platform::VK_ESCAPE, false);
+    Hold({}, 40);
   }
 
   // Loads the zone as the game loads a level's zone and plays it a while; the misses
   // found on the way go into `found` beside the first zone that met them.
   void Visit(const std::string& level, const std::string& zone, std::map<Miss, std::string>& found) {
     ClearMisses();
-    ASSERT_TRUE(kit_.LoadLevel(level, zone)) << level << "/" << zone << ": " << kit_.Error();
+    // Each zone is loaded by hand: this tests the look-ups alone, not the ways between zones.
+    // The hero's test levels are no part of a game; they start as their chapter data says.
+    const bool testLevel = level.rfind("taddo_", 0) == 0 || level.rfind("creatures_", 0) == 0;
+    ASSERT_TRUE(testLevel ? kit_.StartChapter(level, zone) : kit_.LoadLevel(level, zone))
+        << level << "/" << zone << ": " << kit_.Error();
     kit_.StepUntilLoaded();
+    // A zone may hold him back a while (a fly-through, a race's count-down): he plays on.
     kit_.StepUntilHeroArrived(600);
+    Critter* hero = kit_.FindCritter("Taddo");
+    ASSERT_NE(hero, nullptr) << level << "/" << zone;
+    last_ = hero->GetWorldPosition();
+    path_ = 0.0f;
     PlayAWhile();
+    EXPECT_GT(path_, 1.0f) << level << "/" << zone << ": the pad never moved him";
     Collect(level + "/" + zone, found);
   }
   static void Collect(const std::string& where, std::map<Miss, std::string>& found) {
