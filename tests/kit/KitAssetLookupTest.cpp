@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SourceRoot.h"
+#include "core/LevelScript.h"
 #include "core/LocalizedStrings.h"
 #include "foundation/AssetCache.h"
 #include "kit/GameKit.h"
@@ -23,6 +24,8 @@
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
 #include "player/TaddoMain.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
 #include "scene/RumbleCache.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
@@ -75,6 +78,7 @@ std::vector<std::pair<std::string, AssetCache*>> Caches() {
 void ClearMisses() {
   for (const auto& [kind, cache] : Caches()) cache->ClearMisses();
   GetLocalizedStrings().ClearMisses();
+  LevelScript::ClearHintMisses();
 }
 
 // A cache's key as the game's code names it: no folder, no extension.
@@ -98,6 +102,7 @@ std::map<Miss, std::string> TakeMisses() {
     for (const auto& [key, count] : cache->GetMisses()) misses.emplace(Miss{kind, ShortName(key)}, key);
   }
   for (const auto& [key, count] : GetLocalizedStrings().GetMisses()) misses.emplace(Miss{"string", key}, key);
+  for (const auto& [key, count] : LevelScript::GetHintMisses()) misses.emplace(Miss{"hints", key}, key);
   ClearMisses();
   return misses;
 }
@@ -229,6 +234,29 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     Hold({}, 40);
   }
 
+  // A player who lingers hears the zone's hints, one after another on their timers:
+  // their lines and subtitles are looked up as they come.
+  void LingerForTheHints(const std::string& zone) {
+    // Found again each frame: a zone that reloads (the hero's death) makes its script anew.
+    auto zoneScript = [zone]() -> LevelScript* {
+      RegionTrigger* region = TorvaEngine::Instance()->GetRegionManager()->FindRegion(zone);
+      return region != nullptr ? dynamic_cast<LevelScript*>(region->GetScript()) : nullptr;
+    };
+    const LevelScript* script = zoneScript();
+    if (script == nullptr || script->GetHints().empty()) return;
+    int minutes = 1;
+    for (const ProgressHint& hint : script->GetHints()) minutes += hint.minutes;
+    kit_.Pad(0, {});
+    // A hint the zone holds back (its puzzle not yet begun) keeps coming: the wait ends.
+    kit_.StepUntil(
+        [&] {
+          const LevelScript* now = zoneScript();
+          return now == nullptr || static_cast<size_t>(now->GetHintIndex()) >= now->GetHints().size();
+        },
+        minutes * 3600);
+    Hold({}, 600);
+  }
+
   // Loads the zone as the game loads a level's zone and plays it a while; the misses
   // found on the way go into `found` beside the first zone that met them.
   void Visit(const std::string& level, const std::string& zone, std::map<Miss, std::string>& found) {
@@ -247,6 +275,7 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     path_ = 0.0f;
     PlayAWhile();
     EXPECT_GT(path_, 1.0f) << level << "/" << zone << ": the pad never moved him";
+    LingerForTheHints(zone);
     Collect(level + "/" + zone, found);
   }
   static void Collect(const std::string& where, std::map<Miss, std::string>& found) {
