@@ -20,7 +20,9 @@
 #include "core/LocalizedStrings.h"
 #include "foundation/AssetCache.h"
 #include "kit/GameKit.h"
+#include "foundation/math/Quaternion.h"
 #include "objects/Critter.h"
+#include "objects/CritterManager.h"
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
 #include "player/TaddoMain.h"
@@ -28,6 +30,7 @@
 #include "scene/RegionTrigger.h"
 #include "scene/RumbleCache.h"
 #include "scene/SoundManager.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/ZumboShopLevelMain.h"
@@ -166,6 +169,50 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     state.thumbLY = static_cast<std::int16_t>(y * kFullStick);
     return state;
   }
+  // The full stick toward the world direction (x, z), as the active camera turns it.
+  static platform::GamePadState StickToward(float x, float z) {
+    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
+    const float length = std::hypot(x, z);
+    if (camera == nullptr || length <= 0.0f) return {};
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    return Stick(std::clamp((x * right.x + z * right.z) / length, -1.0f, 1.0f),
+                 std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f));
+  }
+
+  // The autopilot of a player who goes for the creatures near him: toward each of the
+  // nearest few in turn, slapping and spinning once close, until it is down or time is up.
+  void FightTheCreaturesNear() {
+    Critter* hero = kit_.FindCritter("Taddo");
+    CritterManager* critters = GetCritterManager();
+    if (hero == nullptr || critters == nullptr) return;
+    std::vector<Critter*> near;
+    critters->CollectCrittersNear(hero->GetWorldPosition(), 25.0f, near);
+    std::vector<std::string> names;
+    for (Critter* critter : near) {
+      if (critter != hero && (critter->kind & kCritterCreature) != 0 && critter->health > 0) {
+        names.push_back(critter->GetName());
+      }
+    }
+    if (names.size() > 3) names.resize(3);
+    for (const std::string& name : names) {
+      for (int frame = 0; frame < 600; frame += 10) {
+        hero = kit_.FindCritter("Taddo");
+        Critter* creature = kit_.FindCritter(name);
+        if (hero == nullptr || creature == nullptr || creature->health <= 0) break;
+        const Vector3 to = creature->GetWorldPosition() - hero->GetWorldPosition();
+        if (to.x * to.x + to.z * to.z > 2.0f) {
+          Hold(StickToward(to.x, to.z), 10);
+        } else {
+          Tap(frame % 40 == 0 ? kSpin : kAttack, 8);
+        }
+      }
+    }
+    Hold({}, 60);
+  }
+
   // Until the shop's menu is in the state and no menu camera flies.
   void Reach(std::int32_t state) {
     EXPECT_TRUE(kit_.StepUntil([state] { return CurrentMenuState() == state && !MenuCameraMoving(); }, 900))
@@ -197,6 +244,12 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     whammy.rightTrigger = 255;
     Hold(whammy, 60);
     Hold({}, 30);
+    // A jump held up by the hover.
+    Tap(kJump, 10);
+    platform::GamePadState hover;
+    hover.leftTrigger = 255;
+    Hold(hover, 50);
+    Hold({}, 40);
     for (int turn = 0; turn < 4; ++turn) {
       Hold(Stick(turn % 2 == 0 ? 1.0f : -1.0f, turn < 2 ? 0.5f : -0.5f), 60);
       Tap(kJump, 30);
@@ -209,6 +262,7 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
       Tap(kAttack, 30);
     }
     Hold({}, 60);
+    FightTheCreaturesNear();
     Tap(platform::PadButton::Start, 40);
     for (int row = 0; row < 3; ++row) Tap(platform::PadButton::DPadDown, 12);
     Tap(platform::PadButton::DPadUp, 12);
