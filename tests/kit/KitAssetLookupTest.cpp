@@ -43,20 +43,37 @@ constexpr std::uint16_t kSpin = 1u << TaddoMain::kPadSpin;
 constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
 constexpr std::uint16_t kPickup = 1u << TaddoMain::kPadPickup;
 
-// A name the game may ask for in vain, and why.
+// A name the game may ask for in vain, and why. In the name "<level>" and "<zone>" stand
+// for the level and zone it was asked for in; `levels` lists the level-name prefixes the
+// entry holds for.
 struct AllowedMiss {
   const char* kind;
   const char* name;
+  std::vector<std::string> levels;
   const char* reason;
 };
 
-constexpr AllowedMiss kAllowed[] = {
-    {"", "", ""},
-};
+const std::vector<AllowedMiss>& Allowed() {
+  static const std::vector<std::string> kTestLevels = {"taddo_", "creatures_"};
+  static const std::vector<AllowedMiss> allowed = {
+      {"texture", "loadscreen_<zone>", kTestLevels,
+       "the hero's test levels are in no game: their loads show the default picture and its warning"},
+      {"string", "<level>", kTestLevels, "the hero's test levels are in no game: no title names them"},
+      {"string", "<zone>", kTestLevels, "the hero's test levels are in no game: no title names their zones"},
+      {"string", "intro", {"zumboshop"},
+       "the opening's load screen looks its area's title up but, on the shop level, shows no titles"},
+  };
+  return allowed;
+}
 
-bool IsAllowed(const std::string& kind, const std::string& name) {
-  return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const AllowedMiss& allowed) {
-    return allowed.name[0] != '\0' && kind == allowed.kind && name == allowed.name;
+bool IsAllowed(const std::string& kind, const std::string& name, const std::string& level, const std::string& zone) {
+  return std::any_of(Allowed().begin(), Allowed().end(), [&](const AllowedMiss& allowed) {
+    std::string wanted = allowed.name;
+    if (wanted.find("<level>") != std::string::npos) wanted.replace(wanted.find("<level>"), 7, level);
+    if (wanted.find("<zone>") != std::string::npos) wanted.replace(wanted.find("<zone>"), 6, zone);
+    const bool inLevel = std::any_of(allowed.levels.begin(), allowed.levels.end(),
+                                     [&](const std::string& prefix) { return level.rfind(prefix, 0) == 0; });
+    return inLevel && kind == allowed.kind && name == wanted;
   });
 }
 
@@ -133,6 +150,12 @@ const std::vector<std::string>& Levels() {
 
 class KitAssetLookup : public ::testing::TestWithParam<std::string> {
  protected:
+  // The first level and zone that asked for each name, and the key it was looked up under.
+  struct Where {
+    std::string level;
+    std::string zone;
+    std::string key;
+  };
   void SetUp() override { FirstTitle() = true; }
   void TearDown() override {
     // The text table outlives the kit: what this run missed is not the next one's.
@@ -313,7 +336,7 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
 
   // Loads the zone as the game loads a level's zone and plays it a while; the misses
   // found on the way go into `found` beside the first zone that met them.
-  void Visit(const std::string& level, const std::string& zone, std::map<Miss, std::string>& found) {
+  void Visit(const std::string& level, const std::string& zone, std::map<Miss, Where>& found) {
     ClearMisses();
     // Each zone is loaded by hand: this tests the look-ups alone, not the ways between zones.
     // The hero's test levels are no part of a game; they start as their chapter data says.
@@ -330,10 +353,10 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     PlayAWhile();
     EXPECT_GT(path_, 1.0f) << level << "/" << zone << ": the pad never moved him";
     LingerForTheHints(zone);
-    Collect(level + "/" + zone, found);
+    Collect(level, zone, found);
   }
-  static void Collect(const std::string& where, std::map<Miss, std::string>& found) {
-    for (const auto& [miss, key] : TakeMisses()) found.emplace(miss, where + " (" + key + ")");
+  static void Collect(const std::string& level, const std::string& zone, std::map<Miss, Where>& found) {
+    for (const auto& [miss, key] : TakeMisses()) found.emplace(miss, Where{level, zone, key});
   }
 
   // The shop as the program starts in it: the title, the menu ring turned round, the
@@ -385,11 +408,11 @@ TEST_P(KitAssetLookup, EveryNameTheGameAsksForInEachZoneIsInTheData) {
   const std::vector<std::string> zones = ZonesOf(level);
   ASSERT_FALSE(zones.empty()) << level;
   ASSERT_TRUE(kit_.Start()) << kit_.Error();
-  std::map<Miss, std::string> found;
+  std::map<Miss, Where> found;
   if (level == "zumboshop") {
     // The start-up's and the front end's look-ups count with the shop.
     PlayTheFrontEnd();
-    Collect("zumboshop/zumboshop", found);
+    Collect("zumboshop", "zumboshop", found);
   } else {
     // A game under way, so that the pause screen has levels and areas to show.
     ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
@@ -400,7 +423,9 @@ TEST_P(KitAssetLookup, EveryNameTheGameAsksForInEachZoneIsInTheData) {
   }
   std::ostringstream unexpected;
   for (const auto& [miss, where] : found) {
-    if (!IsAllowed(miss.kind, miss.name)) unexpected << miss.kind << " " << miss.name << " " << where << "\n";
+    if (IsAllowed(miss.kind, miss.name, where.level, where.zone)) continue;
+    unexpected << miss.kind << " " << miss.name << " " << where.level << "/" << where.zone << " (" << where.key
+               << ")\n";
   }
   if (!unexpected.str().empty()) ADD_FAILURE() << "looked up and not found (kind, name, first zone):\n" << unexpected.str();
 }
