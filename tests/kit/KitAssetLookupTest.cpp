@@ -1,7 +1,9 @@
 // Every zone of every built level, loaded through the kit and played a while by the pad
-// (walking, jumping, attacking, throwing, the pause screen): nothing the game asks for by
-// name (model, clip, texture, effect, rumble, sound, text) may be missing from the data,
-// but for the few names below, each with its reason.
+// (walking, jumping, attacking, throwing, hovering, going for the creatures near, the pause
+// screen from the pad and the keyboard, lingering for the zone's hints), and the shop's
+// front end into a new game: nothing the game asks for by name (model, clip, texture,
+// effect, rumble, sound, text, a zone's hints) may be missing from the data, but for the
+// few names below, each with its reason.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,8 @@
 #include "core/LevelScript.h"
 #include "core/LocalizedStrings.h"
 #include "foundation/AssetCache.h"
-#include "kit/GameKit.h"
 #include "foundation/math/Quaternion.h"
+#include "kit/GameKit.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "platform/GamePad.h"
@@ -177,9 +179,6 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
       }
     }
   }
-  // How far the hero went, frame by frame.
-  float path_ = 0.0f;
-  Vector3 last_;
   void Tap(std::uint16_t buttons, int after) {
     platform::GamePadState state;
     state.buttons = buttons;
@@ -391,6 +390,9 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
   }
 
   GameKit kit_;
+  // How far the hero went, frame by frame.
+  float path_ = 0.0f;
+  Vector3 last_;
 };
 
 TEST(KitAssetLookupLevels, EveryBuiltLevelIsVisited) {
