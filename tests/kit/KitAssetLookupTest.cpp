@@ -204,24 +204,54 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
                  std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f));
   }
 
+  // The names of the nearest few live, shown critters of the kind round the hero (creatures
+  // with health left).
+  std::vector<std::string> NearestOfKind(std::int32_t kind, float radius) {
+    Critter* hero = kit_.FindCritter("Taddo");
+    CritterManager* critters = GetCritterManager();
+    std::vector<std::pair<float, std::string>> found;
+    if (hero == nullptr || critters == nullptr) return {};
+    std::vector<Critter*> near;
+    critters->CollectCrittersNear(hero->GetWorldPosition(), radius, near);
+    for (Critter* critter : near) {
+      if (critter == hero || (critter->kind & kind) == 0) continue;
+      if (kind == kCritterCreature && critter->health <= 0) continue;
+      found.emplace_back((critter->GetWorldPosition() - hero->GetWorldPosition()).LengthSquared(), critter->GetName());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& [distance, name] : found) {
+      if (names.size() < 3) names.push_back(name);
+    }
+    return names;
+  }
+
+  // The autopilot of a player who picks up what lies near: toward each of the nearest few
+  // in turn, with a jump now and then, until it is gone or time is up.
+  void PickUpWhatLiesNear() {
+    for (const std::string& name : NearestOfKind(kCritterPickup, 20.0f)) {
+      for (int frame = 0; frame < 300; frame += 10) {
+        Critter* hero = kit_.FindCritter("Taddo");
+        Critter* pickup = kit_.FindCritter(name);
+        if (hero == nullptr || pickup == nullptr || !pickup->IsAlive() ||
+            pickup->TestFlags(TorvaSceneNode::kFlagHidden)) {
+          break;
+        }
+        const Vector3 to = pickup->GetWorldPosition() - hero->GetWorldPosition();
+        platform::GamePadState state = StickToward(to.x, to.z);
+        if (frame % 60 == 30) state.buttons = kJump;
+        Hold(state, 10);
+      }
+    }
+    Hold({}, 60);
+  }
+
   // The autopilot of a player who goes for the creatures near him: toward each of the
   // nearest few in turn, slapping and spinning once close, until it is down or time is up.
   void FightTheCreaturesNear() {
-    Critter* hero = kit_.FindCritter("Taddo");
-    CritterManager* critters = GetCritterManager();
-    if (hero == nullptr || critters == nullptr) return;
-    std::vector<Critter*> near;
-    critters->CollectCrittersNear(hero->GetWorldPosition(), 25.0f, near);
-    std::vector<std::string> names;
-    for (Critter* critter : near) {
-      if (critter != hero && (critter->kind & kCritterCreature) != 0 && critter->health > 0) {
-        names.push_back(critter->GetName());
-      }
-    }
-    if (names.size() > 3) names.resize(3);
-    for (const std::string& name : names) {
+    for (const std::string& name : NearestOfKind(kCritterCreature, 25.0f)) {
       for (int frame = 0; frame < 600; frame += 10) {
-        hero = kit_.FindCritter("Taddo");
+        Critter* hero = kit_.FindCritter("Taddo");
         Critter* creature = kit_.FindCritter(name);
         if (hero == nullptr || creature == nullptr || creature->health <= 0) break;
         const Vector3 to = creature->GetWorldPosition() - hero->GetWorldPosition();
@@ -284,6 +314,7 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
       Tap(kAttack, 30);
     }
     Hold({}, 60);
+    PickUpWhatLiesNear();
     FightTheCreaturesNear();
     Tap(platform::PadButton::Start, 40);
     for (int row = 0; row < 3; ++row) Tap(platform::PadButton::DPadDown, 12);
