@@ -1,10 +1,13 @@
 // Inside the robot played from our data: a new game loaded into the zone, the real hero,
 // his camera and the HUD, driven by the pad. The contraptions strike the brain three
-// times, the bridge opens, the vortex rises, and a whammy at the brain's height ends the
-// game; a reload mid-battle starts it over.
+// times, the bridge opens, the vortex rises, and he walks up the bridge to the brain's
+// ledge, where a whammy ends the game; before the bridge opens nothing he can stand on or
+// jump to is within the brain's reach; a reload mid-battle starts it over.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,11 +20,13 @@
 #include "levels/carnival/insidevexmobot/InsideVexmobotContraptions.h"
 #include "levels/carnival/insidevexmobot/MainBrainMain.h"
 #include "levels/carnival/insidevexmobot/TrickLiftMain.h"
+#include "foundation/math/Quaternion.h"
 #include "particles/FireFlyNode.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/ScriptManager.h"
+#include "scene/TorvaCamera.h"
 #include "world/CollidableNode.h"
 
 namespace {
@@ -102,6 +107,77 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   }
 
+  // Taught the frost doll with the beads for one cast, as a chapter that offers it does.
+  void ReadyWhammy() {
+    LevelManager* levels = kit.Levels();
+    ASSERT_NE(levels, nullptr);
+    levels->currentLevel->levelWhammys.insert("whammyfrostdoll");
+    hero->SetBeadBarCount(2);
+    hero->AddPower("whammyfrostdoll", true);
+    hero->FillBeadsToNextBar();
+    ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  }
+
+  // The stick toward a point on the ground, seen from his camera.
+  platform::GamePadState StickToward(const Vector3& point) const {
+    platform::GamePadState state;
+    const TorvaCamera* camera = kit.CurrentCamera();
+    const Vector3 d = point - hero->GetWorldPosition();
+    const float length = std::hypot(d.x, d.z);
+    if (camera == nullptr || length <= 0.0f) return state;
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const float sx = (d.x * right.x + d.z * right.z) / length;
+    const float sy = (d.x * forward.x + d.z * forward.z) / length;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * 32000.0f);
+    state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * 32000.0f);
+    return state;
+  }
+
+  // Walks him by the stick through the points in turn, each reached within 0.15, keeping
+  // to the straight line between them: he steers at a point half a unit ahead on it.
+  void WalkThrough(const std::vector<Vector3>& points, int limit) {
+    Vector3 from = hero->GetWorldPosition();
+    for (const Vector3& point : points) {
+      const Vector3 leg(point.x - from.x, 0.0f, point.z - from.z);
+      const float legLength = std::max(std::hypot(leg.x, leg.z), 1e-6f);
+      const Vector3 along = leg * (1.0f / legLength);
+      const bool reached = kit.StepUntil(
+          [&] {
+            const Vector3 at = hero->GetWorldPosition();
+            const Vector3 d = point - at;
+            if (std::hypot(d.x, d.z) < 0.15f) return true;
+            const float done = (at.x - from.x) * along.x + (at.z - from.z) * along.z;
+            const float ahead = std::clamp(done + 0.5f, 0.0f, legLength);
+            kit.Pad(0, StickToward(from + along * ahead));
+            return false;
+          },
+          limit);
+      kit.Pad(0, platform::GamePadState{});
+      const Vector3 at = hero->GetWorldPosition();
+      ASSERT_TRUE(reached) << "short of " << point.x << " " << point.y << " " << point.z << ": at " << at.x << " "
+                           << at.y << " " << at.z;
+      from = point;
+    }
+  }
+
+  // A jump and a second jump near its top: the highest he gets from where he stands.
+  float DoubleJumpTop() {
+    float top = hero->GetWorldPosition().y;
+    const std::uint16_t jump = 1u << TaddoMain::kPadJump;
+    for (int frame = 0; frame < 150; ++frame) {
+      platform::GamePadState state;
+      if (frame < 5 || (frame >= 25 && frame < 30)) state.buttons = jump;
+      kit.Pad(0, state);
+      if (!kit.Step()) break;
+      top = std::max(top, hero->GetWorldPosition().y);
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return top;
+  }
+
   float VortexY() const {
     FireFlyNode* vortex = brain->GetVortex();
     return vortex != nullptr ? vortex->GetPosition()->y : 0.0f;
@@ -128,7 +204,7 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   auto* lift = Script<TrickLiftMain>("trickLift01");
   ASSERT_NE(lift, nullptr);
   EXPECT_EQ(lift->target, "trickLift02");
-  EXPECT_FLOAT_EQ(lift->topHeight, 4.5f);
+  EXPECT_NEAR(lift->topHeight, -0.1f, 1e-4f) << "risen, level with the floor";
   auto* bridge = Script<FinalBridgeMain>("finalBridge");
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
@@ -152,22 +228,17 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   ASSERT_TRUE(kit.StepUntil([&] { return bridge->state == BasicDoorMain::kStateOpen; }, 600)) << bridge->state;
   EXPECT_FALSE(cage->TestFlags(CollidableNode::kFlagCollidable));
 
-  // On the ledge, level with the brain, he casts a whammy: the game is won and saved, and
-  // the shop comes next.
+  // Up the bridge by the stick, from its foot on the floor to the ledge before the brain.
   LevelManager* levels = kit.Levels();
   ASSERT_NE(levels, nullptr);
   const int32_t slot = levels->currentSlot;
   ASSERT_GE(slot, 0);
-  hero->SetWorldPosition(Vector3(6.0f, 2.0f, 11.7f));
-  hero->velocity = Vector3();
-  ASSERT_TRUE(kit.Step(120));
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle() && GetCameraManager()->GetCurrentName() == "taddocam"; }, 240));
+  WalkThrough({Vector3(6.0f, 0.0f, 1.5f), Vector3(6.0f, 0.0f, 2.6f), Vector3(6.0f, 6.0f, 11.6f)}, 60 * 20);
   ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 120));
-  // The frost doll, as a chapter that offers it teaches it.
-  levels->currentLevel->levelWhammys.insert("whammyfrostdoll");
-  hero->SetBeadBarCount(2);
-  hero->AddPower("whammyfrostdoll", true);
-  hero->FillBeadsToNextBar();
-  ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  EXPECT_NEAR(hero->GetWorldPosition().y, 6.0f, 0.05f) << "on the ledge";
+  EXPECT_EQ(brain->state, MainBrainMain::kStateRunning) << "walking there ends nothing";
+  ReadyWhammy();
   ASSERT_TRUE(hero->CanUseWhammy());
   kit.LogMessages(true);
   const int32_t beads = hero->fields.beads;
@@ -184,6 +255,51 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   EXPECT_TRUE(creditsOver);
   ASSERT_LT(static_cast<size_t>(slot), levels->saveSlots.size());
   EXPECT_NE(levels->saveSlots[static_cast<size_t>(slot)].FindLevelSummary("insidevexmobot"), nullptr);
+}
+
+// Before the bridge opens, from the highest places he can stand on, neither a whammy nor
+// the top of a double jump comes within the brain's reach. Each place is given by putting him
+// there (the lift risen to its top, the scenery's tops): the height rule alone is tested.
+TEST_F(KitCarnivalInsideVexmobot, BeforeTheBridgeOpensNoPlaceHeCanReachIsWithinTheBrainsReach) {
+  auto* lift = Script<TrickLiftMain>("trickLift01");
+  ASSERT_NE(lift, nullptr);
+  Critter* liftNode = kit.FindCritter("trickLift01");
+  Critter* plat = kit.FindCritter("floatingPlat01");
+  Critter* weaving = kit.FindCritter("weavingBridge01");
+  ASSERT_NE(liftNode, nullptr);
+  ASSERT_NE(plat, nullptr);
+  ASSERT_NE(weaving, nullptr);
+  // Risen to its top, where the hero could ride it.
+  Vector3 liftTop = liftNode->GetWorldPosition();
+  liftTop.y = lift->topHeight;
+  liftNode->SetWorldPosition(liftTop);
+  struct Place {
+    const char* name;
+    Vector3 at;
+  };
+  const Place places[] = {
+      {"the floor before the ledge", Vector3(6.0f, 0.0f, 10.7f)},
+      {"trickLift01 risen", liftTop + Vector3(0.0f, 0.2f, 0.0f)},
+      {"floatingPlat01", plat->GetWorldPosition() + Vector3(0.0f, 0.3f, 0.0f)},
+      {"weavingBridge01", weaving->GetWorldPosition() + Vector3(0.0f, 0.3f, 0.0f)},
+  };
+  const float brainY = kit.FindCritter("mainbrain")->GetWorldPosition().y;
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    hero->SetWorldPosition(place.at);
+    hero->velocity = Vector3();
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));
+    const float top = DoubleJumpTop();
+    EXPECT_LT(top - brainY, -2.0f) << "his highest, " << top;
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));
+    ReadyWhammy();
+    ASSERT_TRUE(hero->CanUseWhammy());
+    const int32_t beads = hero->fields.beads;
+    Press(0, 255);
+    EXPECT_LT(hero->fields.beads, beads) << "the whammy is cast";
+    EXPECT_EQ(brain->state, MainBrainMain::kStateRunning);
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 60 * 8)) << "top " << HeroTop();
+  }
 }
 
 TEST_F(KitCarnivalInsideVexmobot, AReloadMidBattleStartsItOver) {
