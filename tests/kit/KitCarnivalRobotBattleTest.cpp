@@ -23,6 +23,7 @@
 #include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
 #include "objects/CameraManager.h"
+#include "objects/Locator.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
@@ -331,6 +332,23 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   ASSERT_EQ(head->state, VexmoBotHeadMain::kStateDefeated) << Where() << " head health " << headNode->health;
   EXPECT_EQ(headNode->health, 0);
   EXPECT_TRUE(RegionOn("areaLoad_insideVexmobot"));
+
+  // Let go, the plane flies on along its line into the box before the head's face: he
+  // leaves the plane there and the arena with it, and arrives inside the robot on foot.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 10)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "insidevexmobot"; }, 60 * 20))
+      << Where() << " plane at " << plane->GetWorldPosition().z << " top "
+      << (plane->GetScript() != nullptr ? plane->GetScript()->GetClassName() : "-");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  auto* inside = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->fields.targetLocation, "loadFromBumpercarBumpoff");
+  EXPECT_TRUE(inside->fields.vehicle.empty());
+  Locator* arrival = kit.FindLocator("locator_loadFromBumpercarBumpoff");
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_LT((inside->GetWorldPosition() - arrival->location).LengthSquared(), 0.09f);
+  ASSERT_TRUE(kit.StepUntil([&] { return inside->controlEnabled && inside->onGround; }, 600));
+  EXPECT_FALSE(inside->TestFlags(TorvaSceneNode::kFlagHidden));
 }
 
 TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {
