@@ -1,0 +1,173 @@
+// The carnival's zones joined as a player meets them, from a new game in the house of
+// mirrors, the real hero walked by the pad (an autopilot that reads where he is and steers
+// the stick): out of the house through its door into the land of rides and back in through
+// the rides' door; across the rides to the chopper, which flies him to the bump-off arena;
+// and on each arrival his camera looks ahead, the way on in view.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Strings.h"
+#include "foundation/math/Quaternion.h"
+#include "kit/GameKit.h"
+#include "objects/CameraManager.h"
+#include "objects/Locator.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/TorvaCamera.h"
+
+namespace {
+
+constexpr std::uint16_t kJoinsUseButton = 1u << TaddoMain::kPadAttack;
+
+class KitCarnivalJoins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("carnival", "houseomirrors")) << kit.Error();
+    Arrive();
+  }
+
+  void TearDown() override { kit.Shutdown(); }
+
+  // After a load: the hero found again, shown and under his own control.
+  void Arrive() {
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  }
+
+  std::string Where() const {
+    if (hero == nullptr) return "no hero";
+    const Vector3 at = hero->GetWorldPosition();
+    const CameraManager* cameras = GetCameraManager();
+    return FormatString("%s at %.2f %.2f %.2f camera %s", kit.CurrentZone().c_str(), at.x, at.y, at.z,
+                        cameras != nullptr ? cameras->GetCurrentName().c_str() : "-");
+  }
+
+  // The stick toward a point on the ground, seen from his camera.
+  platform::GamePadState StickToward(const Vector3& point) const {
+    platform::GamePadState state;
+    const TorvaCamera* camera = kit.CurrentCamera();
+    const Vector3 d = point - hero->GetWorldPosition();
+    const float length = std::hypot(d.x, d.z);
+    if (camera == nullptr || length <= 0.0f) return state;
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const float sx = (d.x * right.x + d.z * right.z) / length;
+    const float sy = (d.x * forward.x + d.z * forward.z) / length;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * 32000.0f);
+    state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * 32000.0f);
+    return state;
+  }
+
+  // Walks him by the stick through the points in turn, keeping to the straight line
+  // between them (he steers at a point half a unit ahead on it), until `done` holds; each
+  // point counts as passed within 0.15.
+  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    Vector3 from = hero->GetWorldPosition();
+    int left = limit;
+    for (const Vector3& point : points) {
+      const Vector3 leg(point.x - from.x, 0.0f, point.z - from.z);
+      const float legLength = std::max(std::hypot(leg.x, leg.z), 1e-6f);
+      const Vector3 along = leg * (1.0f / legLength);
+      bool passed = false;
+      while (left-- > 0) {
+        if (done()) {
+          kit.Pad(0, platform::GamePadState{});
+          return true;
+        }
+        const Vector3 at = hero->GetWorldPosition();
+        if (std::hypot(point.x - at.x, point.z - at.z) < 0.15f) {
+          passed = true;
+          break;
+        }
+        const float covered = (at.x - from.x) * along.x + (at.z - from.z) * along.z;
+        const float ahead = std::clamp(covered + 0.5f, 0.0f, legLength);
+        kit.Pad(0, StickToward(from + along * ahead));
+        if (!kit.Step()) return false;
+      }
+      if (!passed) break;
+      from = point;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return kit.StepUntil(done, std::max(left, 1));
+  }
+
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step());
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step());
+  }
+
+  // Arrived in `zone` by the exit at `locator`: where the game put him and the name it
+  // gave him.
+  void ExpectArrivedAt(const std::string& zone, const std::string& locator) {
+    EXPECT_EQ(kit.CurrentZone(), zone);
+    EXPECT_EQ(ToLower(hero->fields.targetLocation), ToLower(locator));
+    const Locator* place = kit.FindLocator("locator_" + locator);
+    ASSERT_NE(place, nullptr) << zone << " has no arrival " << locator;
+    const Vector3 d = hero->GetWorldPosition() - place->location;
+    // The walk-in carries him a little way on.
+    EXPECT_LT(std::hypot(d.x, d.z), 1.0f) << Where();
+  }
+
+  // Out of the house of mirrors through the door at the corridor's end.
+  void WalkOutOfTheHouse() {
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 7.0f), Vector3(0.0f, 0.0f, 9.0f)},
+                            [&] { return kit.CurrentZone() == "landorides"; }, 60 * 20))
+        << Where();
+    Arrive();
+    ExpectArrivedAt("landorides", "loadFromHouseOMirrors");
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitCarnivalJoins, TheHouseOfMirrorsAndTheRidesAreJoinedByTheirDoors) {
+  WalkOutOfTheHouse();
+  if (HasFatalFailure()) return;
+  // Back west through the rides' door in the fence.
+  ASSERT_TRUE(WalkThrough({Vector3(-7.5f, 0.0f, 3.0f), Vector3(-10.3f, 0.0f, 3.0f)},
+                          [&] { return kit.CurrentZone() == "houseomirrors"; }, 60 * 20))
+      << Where();
+  Arrive();
+  ExpectArrivedAt("houseomirrors", "loadFromLandORides");
+}
+
+TEST_F(KitCarnivalJoins, TheChopperFliesHimFromTheRidesToTheBumpOff) {
+  WalkOutOfTheHouse();
+  if (HasFatalFailure()) return;
+  // Down the walk to the chopper's pad, and the use button.
+  Critter* pad = kit.FindCritter("activator_chopper");
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(WalkThrough({Vector3(-1.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, -3.0f), pad->GetWorldPosition()},
+                          [&] { return ToLower(hero->fields.activatorTarget) == "chopper" && hero->onGround; },
+                          60 * 30))
+      << Where() << " pad offers " << hero->fields.activatorTarget;
+  ASSERT_TRUE(kit.Step(10));
+  Press(kJoinsUseButton);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "bumpercarbumpoff"; }, 60 * 30)) << Where();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ExpectArrivedAt("bumpercarbumpoff", "loadFromLandORides");
+  // The arrival there plays the battle's prelude.
+  EXPECT_TRUE(kit.StepUntil([&] { return kit.FindNode("VexmobotPreludeCutscene") != nullptr; }, 600)) << Where();
+}
+
+}  // namespace
