@@ -17,6 +17,7 @@
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
 #include "objects/CameraManager.h"
+#include "objects/Critter.h"
 #include "objects/Locator.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -126,6 +127,46 @@ class KitCarnivalJoins : public ::testing::Test {
     EXPECT_LT(std::hypot(d.x, d.z), 1.0f) << Where();
   }
 
+  // The camera's view: degrees below the horizon, and how square it faces the goal (the
+  // cosine between the two, seen from above).
+  void View(const std::string& goal, float& down, float& toward) {
+    const TorvaCamera* camera = kit.CurrentCamera();
+    Critter* target = kit.FindCritter(goal);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(target, nullptr) << goal;
+    const Vector3 f = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    down = std::asin(std::clamp(-f.y, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+    const Vector3 to = target->GetWorldPosition() - hero->GetWorldPosition();
+    const float flat = std::hypot(f.x, f.z) * std::hypot(to.x, to.z);
+    ASSERT_GT(flat, 0.0f);
+    toward = (f.x * to.x + f.z * to.z) / flat;
+  }
+
+  // On arrival his camera faces the goal; a step on toward it, the camera sits lower and
+  // looks ahead (not steeply down at his feet), the goal still before it.
+  void ExpectLooksToward(const std::string& goal) {
+    ASSERT_TRUE(kit.Step(150));
+    EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
+    float down = 0.0f;
+    float toward = 0.0f;
+    View(goal, down, toward);
+    EXPECT_GT(toward, 0.8f) << "arrived facing " << goal << ", " << Where() << " camera at "
+                            << kit.CurrentCamera()->GetWorldPosition().z << " hero facing "
+                            << hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).z;
+    const Vector3 from = hero->GetWorldPosition();
+    const Vector3 to = kit.FindCritter(goal)->GetWorldPosition();
+    const Vector3 along = (to - from) * (1.0f / std::max(std::hypot(to.x - from.x, to.z - from.z), 1e-6f));
+    const Vector3 step = from + along * 0.8f;
+    ASSERT_TRUE(WalkThrough({step}, [&] {
+      const Vector3 at = hero->GetWorldPosition();
+      return std::hypot(step.x - at.x, step.z - at.z) < 0.2f;
+    }, 240)) << Where();
+    ASSERT_TRUE(kit.Step(60));
+    View(goal, down, toward);
+    EXPECT_LT(down, 20.0f) << "degrees below the horizon, " << Where();
+    EXPECT_GT(toward, 0.8f) << "toward " << goal << ", " << Where();
+  }
+
   // Out of the house of mirrors through the door at the corridor's end.
   void WalkOutOfTheHouse() {
     ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 7.0f), Vector3(0.0f, 0.0f, 9.0f)},
@@ -142,6 +183,7 @@ class KitCarnivalJoins : public ::testing::Test {
 TEST_F(KitCarnivalJoins, TheHouseOfMirrorsAndTheRidesAreJoinedByTheirDoors) {
   WalkOutOfTheHouse();
   if (HasFatalFailure()) return;
+  ExpectLooksToward("chopper");
   // Back west through the rides' door in the fence.
   ASSERT_TRUE(WalkThrough({Vector3(-7.5f, 0.0f, 3.0f), Vector3(-10.3f, 0.0f, 3.0f)},
                           [&] { return kit.CurrentZone() == "houseomirrors"; }, 60 * 20))
@@ -166,8 +208,17 @@ TEST_F(KitCarnivalJoins, TheChopperFliesHimFromTheRidesToTheBumpOff) {
   hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
   ASSERT_NE(hero, nullptr);
   ExpectArrivedAt("bumpercarbumpoff", "loadFromLandORides");
-  // The arrival there plays the battle's prelude.
-  EXPECT_TRUE(kit.StepUntil([&] { return kit.FindNode("VexmobotPreludeCutscene") != nullptr; }, 600)) << Where();
+  // The arrival there plays the battle's prelude; after it he stands at his start facing
+  // the robot.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("VexmobotPreludeCutscene") != nullptr; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const TorvaSceneNode* prelude = kit.FindNode("VexmobotPreludeCutscene");
+        return (prelude == nullptr || !prelude->IsAlive()) && hero->controlEnabled;
+      },
+      60 * 120))
+      << Where();
+  ExpectLooksToward("vexmobotlegs");
 }
 
 }  // namespace

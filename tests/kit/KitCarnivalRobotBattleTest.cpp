@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "player/TaddoMain.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -349,6 +351,29 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   EXPECT_LT((inside->GetWorldPosition() - arrival->location).LengthSquared(), 0.09f);
   ASSERT_TRUE(kit.StepUntil([&] { return inside->controlEnabled && inside->onGround; }, 600));
   EXPECT_FALSE(inside->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // His camera faces the brain; a step on toward it on the stick, it sits lower and looks
+  // ahead, not steeply down at his feet.
+  ASSERT_TRUE(kit.Step(30));
+  auto view = [&](float& down, float& toward) {
+    const Vector3 f = kit.CurrentCamera()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    down = std::asin(std::clamp(-f.y, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+    const Vector3 to = kit.FindCritter("mainbrain")->GetWorldPosition() - inside->GetWorldPosition();
+    toward = (f.x * to.x + f.z * to.z) / std::max(std::hypot(f.x, f.z) * std::hypot(to.x, to.z), 1e-6f);
+  };
+  float down = 0.0f;
+  float toward = 0.0f;
+  view(down, toward);
+  EXPECT_GT(toward, 0.8f);
+  platform::GamePadState ahead;
+  ahead.thumbLY = 32000;
+  kit.Pad(0, ahead);
+  ASSERT_TRUE(kit.StepUntil([&] { return inside->GetWorldPosition().z > arrival->location.z + 0.6f; }, 240));
+  Press(0);
+  ASSERT_TRUE(kit.Step(60));
+  view(down, toward);
+  EXPECT_LT(down, 20.0f) << "degrees below the horizon";
+  EXPECT_GT(toward, 0.8f);
 }
 
 TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {
