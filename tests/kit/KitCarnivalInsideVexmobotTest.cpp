@@ -1,7 +1,7 @@
 // Inside the robot played from our data: a new game loaded into the zone, the real hero,
-// his camera and the HUD, driven by the pad. The contraptions strike the brain three
-// times, the bridge opens, the vortex rises, and he walks up the bridge to the brain's
-// ledge, where a whammy ends the game; before the bridge opens nothing he can stand on or
+// his camera and the HUD, driven by the pad. He walks to each contraption's pad and uses
+// it: they strike the brain three times, the bridge opens, the vortex rises, and he walks
+// up the bridge to the brain's ledge, where a whammy ends the game; before the bridge opens nothing he can stand on or
 // jump to is within the brain's reach; a reload mid-battle starts it over.
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "core/SaveSlot.h"
 #include "objects/CameraManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/insidevexmobot/FinalBridgeMain.h"
 #include "levels/carnival/insidevexmobot/InsideVexmobotContraptions.h"
 #include "levels/carnival/insidevexmobot/MainBrainMain.h"
@@ -86,14 +87,16 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     ASSERT_TRUE(kit.Step());
   }
 
-  // The hero on the contraption's pad, the use button, and the scene through to the
-  // brain's 3 s under its camera and the hero's own state back.
+  // The hero walked onto the contraption's pad, the use button, and the scene through to
+  // the brain's 3 s under its camera and the hero's own state back.
   void UseContraption(const std::string& name) {
-    ASSERT_TRUE(kit.Step(120));
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240)) << "top " << HeroTop();
     Critter* pad = kit.FindCritter("activator_" + name);
     ASSERT_NE(pad, nullptr) << name;
-    hero->SetWorldPosition(pad->GetWorldPosition());
-    hero->velocity = Vector3();
+    // From the floor's near side, clear of the contraptions' frames.
+    const Vector3 at = pad->GetWorldPosition();
+    WalkThrough({Vector3(hero->GetWorldPosition().x, 0.0f, 2.0f), Vector3(at.x, 0.0f, 2.0f), at}, 60 * 20);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle() && hero->fields.activatorTarget == name; }, 120))
         << name << ": the pad offers " << hero->fields.activatorTarget;
     const int32_t hitsLeft = brain->hitsLeft;
@@ -118,49 +121,11 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
   }
 
-  // The stick toward a point on the ground, seen from his camera.
-  platform::GamePadState StickToward(const Vector3& point) const {
-    platform::GamePadState state;
-    const TorvaCamera* camera = kit.CurrentCamera();
-    const Vector3 d = point - hero->GetWorldPosition();
-    const float length = std::hypot(d.x, d.z);
-    if (camera == nullptr || length <= 0.0f) return state;
-    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const float sx = (d.x * right.x + d.z * right.z) / length;
-    const float sy = (d.x * forward.x + d.z * forward.z) / length;
-    state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * 32000.0f);
-    state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * 32000.0f);
-    return state;
-  }
-
-  // Walks him by the stick through the points in turn, each reached within 0.15, keeping
-  // to the straight line between them: he steers at a point half a unit ahead on it.
   void WalkThrough(const std::vector<Vector3>& points, int limit) {
-    Vector3 from = hero->GetWorldPosition();
-    for (const Vector3& point : points) {
-      const Vector3 leg(point.x - from.x, 0.0f, point.z - from.z);
-      const float legLength = std::max(std::hypot(leg.x, leg.z), 1e-6f);
-      const Vector3 along = leg * (1.0f / legLength);
-      const bool reached = kit.StepUntil(
-          [&] {
-            const Vector3 at = hero->GetWorldPosition();
-            const Vector3 d = point - at;
-            if (std::hypot(d.x, d.z) < 0.15f) return true;
-            const float done = (at.x - from.x) * along.x + (at.z - from.z) * along.z;
-            const float ahead = std::clamp(done + 0.5f, 0.0f, legLength);
-            kit.Pad(0, StickToward(from + along * ahead));
-            return false;
-          },
-          limit);
-      kit.Pad(0, platform::GamePadState{});
-      const Vector3 at = hero->GetWorldPosition();
-      ASSERT_TRUE(reached) << "short of " << point.x << " " << point.y << " " << point.z << ": at " << at.x << " "
-                           << at.y << " " << at.z;
-      from = point;
-    }
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, points, limit)) << "short of the way's end: at "
+                                                                      << hero->GetWorldPosition().x << " "
+                                                                      << hero->GetWorldPosition().y << " "
+                                                                      << hero->GetWorldPosition().z;
   }
 
   // A jump and a second jump near its top: the highest he gets from where he stands.

@@ -1,5 +1,5 @@
-// The robot battle from our data, the real hero, camera and HUD on the pad: arriving from
-// the land of rides the prelude plays (skipped, as seen before); in the bumper car he
+// The robot battle from our data, the real hero, camera and HUD on the pad: flown in by the
+// land of rides' chopper the prelude plays (skipped, as seen before); in the bumper car he
 // presses the switch, rams the raised block and flies into the targets until the robot's
 // legs fall; he rides the elevator up through the foot door, is flattened by the
 // midriff's fist, and in the tent plane shoots down missiles and shoots the head's open
@@ -16,6 +16,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
 #include "levels/carnival/bumpoff/BumperCarMain.h"
 #include "levels/carnival/bumpoff/BumperSwitchMain.h"
@@ -49,16 +50,36 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     slot->MarkCutsceneSeen(kRobotPrelude);
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-    ArriveFromTheRides();
+    RideTheChopper();
+  }
+
+  // Down the land of rides' walk to the chopper's pad and the use button: the chopper flies
+  // him to the arena, where he arrives at "locator_loadFromLandORides".
+  void RideTheChopper() {
+    auto* walker = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return walker->controlEnabled && walker->onGround; }, 60 * 30));
+    Critter* pad = kit.FindCritter("activator_chopper");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *walker, {Vector3(0.0f, 0.0f, 2.0f), pad->GetWorldPosition()}, 60 * 30,
+                                         [&] { return ToLower(walker->fields.activatorTarget) == "chopper"; }));
+    ASSERT_TRUE(kit.Step(10));
+    Press(kRobotUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "bumpercarbumpoff"; }, 60 * 30)) << kit.Error();
+    ASSERT_EQ(dynamic_cast<Taddo*>(kit.FindCritter("taddo"))->fields.targetLocation, "loadFromLandORides");
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    Refind();
   }
 
   void TearDown() override { kit.Shutdown(); }
 
-  // The zone loaded as the land of rides leaves him: at "locator_loadFromLandORides".
+  // The zone loaded again as the land of rides leaves him, at "locator_loadFromLandORides":
+  // the chopper's request made by hand tests the reload alone.
   void ArriveFromTheRides() {
     auto* current = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(current, nullptr);
-    // What the land of rides' chopper does as it flies him here.
     current->SetNextEntryLocator("loadFromLandORides", false);
     kit.Levels()->RequestLevelChange("game:\\levels\\carnival", "bumpercarbumpoff", true, 0.0f, true);
     ASSERT_TRUE(kit.Step()) << kit.Error();
