@@ -19,7 +19,6 @@
 #include "objects/GameCam.h"
 #include "render/assets/Material.h"
 #include "render/models/GatorModel.h"
-#include "render/models/GatorNode.h"
 #include "ui/CounterIcons.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/ZumboShopLevelMain.h"
@@ -120,55 +119,56 @@ class KitCourtyardGl : public ::testing::Test {
 
 TEST_F(KitCourtyardGl, TheCourtyardsFloorHasNoWashedOutPatch) {
   for (const Window& window : kWindows) {
-  SCOPED_TRACE(window.name);
-  if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard"));
-  ASSERT_TRUE(kit_.StepUntilLoaded());
-  struct Look {
-    const char* what;
-    Vector3 eye;
-    Vector3 at;
-  };
-  // Each looks down at the floor: the lower half of the frame is paving and what stands on it.
-  const Look looks[] = {
-      {"the floor under the west lantern", {8.0f, 3.0f, 10.0f}, {2.5f, 0.0f, 12.0f}},
-      {"the fountain from the east", {18.0f, 1.6f, 12.0f}, {12.0f, 0.3f, 12.0f}},
-      {"the fountain from the south", {12.0f, 2.5f, 5.0f}, {12.0f, 0.3f, 12.0f}},
-      {"the pad before the north doors", {10.5f, 2.0f, 19.5f}, {10.5f, 0.0f, 22.5f}},
-      {"the trolley stop's pad", {8.0f, 2.0f, 5.0f}, {8.0f, 0.0f, 1.9f}},
-  };
-  for (const Look& look : looks) {
-    const GlImage image = Shot(look.eye, look.at);
-    ASSERT_GT(image.width, 0);
-    EXPECT_LT(WhiteShare(image, 0.5f, 1.0f), 0.003f) << look.what;
-  }
+    SCOPED_TRACE(window.name);
+    if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    // Loaded straight: this reads the courtyard's picture, not the way there.
+    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard"));
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    struct Look {
+      const char* what;
+      Vector3 eye;
+      Vector3 at;
+    };
+    // Each looks down at the floor: the lower half of the frame is paving and what stands on it.
+    const Look looks[] = {
+        {"the floor under the west lantern", {8.0f, 3.0f, 10.0f}, {2.5f, 0.0f, 12.0f}},
+        {"the fountain from the east", {18.0f, 1.6f, 12.0f}, {12.0f, 0.3f, 12.0f}},
+        {"the fountain from the south", {12.0f, 2.5f, 5.0f}, {12.0f, 0.3f, 12.0f}},
+        {"the pad before the north doors", {10.5f, 2.0f, 19.5f}, {10.5f, 0.0f, 22.5f}},
+        {"the trolley stop's pad", {8.0f, 2.0f, 5.0f}, {8.0f, 0.0f, 1.9f}},
+    };
+    for (const Look& look : looks) {
+      const GlImage image = Shot(look.eye, look.at);
+      ASSERT_GT(image.width, 0);
+      EXPECT_LT(WhiteShare(image, 0.5f, 1.0f), 0.003f) << look.what;
+    }
   }
 }
 
 TEST_F(KitCourtyardGl, TheMenuRingsNewGameAndSavedGamesSpotsLookAtMoreThanAWall) {
   for (const Window& window : kWindows) {
-  SCOPED_TRACE(window.name);
-  if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-  auto* title = dynamic_cast<AnimCam*>(kit_.FindCamera("camera_continue"));
-  ASSERT_NE(title, nullptr);
-  title->animationSpeed = 1000.0f;
-  ASSERT_TRUE(kit_.StepUntil([] { return CurrentMenuState() == Shop::kWaitForStart; }, 10));
-  Shop* shop = ShopScript();
-  ASSERT_NE(shop, nullptr);
-  struct Spot {
-    int32_t state;
-    const char* camera;
-  };
-  // The ring's turns to the right, flown at once: on screen the kit's pad does not reach
-  // the game, so this sets the state and flies the camera as a turn would.
-  for (const Spot& spot : {Spot{Shop::kNewGame, "camera_newGame"}, Spot{Shop::kSavedGame, "camera_savedGame"}}) {
-    shop->SetMenuState(spot.state, false);
-    shop->MoveMenuCamera(spot.camera, false, true);
-    ASSERT_TRUE(kit_.StepUntil([] { return !MenuCameraMoving(); }, 120)) << spot.camera;
-    const GlImage image = StillFrame(kit_, *renderer_);
-    ASSERT_GT(image.width, 0);
-    EXPECT_GT(EdgeShare(image), 0.025f) << spot.camera;
-  }
+    SCOPED_TRACE(window.name);
+    if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    auto* title = dynamic_cast<AnimCam*>(kit_.FindCamera("camera_continue"));
+    ASSERT_NE(title, nullptr);
+    title->animationSpeed = 1000.0f;
+    ASSERT_TRUE(kit_.StepUntil([] { return CurrentMenuState() == Shop::kWaitForStart; }, 10));
+    Shop* shop = ShopScript();
+    ASSERT_NE(shop, nullptr);
+    struct Spot {
+      int32_t state;
+      const char* camera;
+    };
+    // The ring's turns to the right, flown at once: on screen the kit's pad does not reach
+    // the game, so this sets the state and flies the camera as a turn would.
+    for (const Spot& spot : {Spot{Shop::kNewGame, "camera_newGame"}, Spot{Shop::kSavedGame, "camera_savedGame"}}) {
+      shop->SetMenuState(spot.state, false);
+      shop->MoveMenuCamera(spot.camera, false, true);
+      ASSERT_TRUE(kit_.StepUntil([] { return !MenuCameraMoving(); }, 120)) << spot.camera;
+      const GlImage image = StillFrame(kit_, *renderer_);
+      ASSERT_GT(image.width, 0);
+      EXPECT_GT(EdgeShare(image), 0.025f) << spot.camera;
+    }
   }
 }
 
