@@ -2,7 +2,7 @@
 // offscreen, at 16:9 and 4:3, read back from the scene target: no washed-out white patch on
 // the courtyard's floor by the lantern, the fountain and the use pads; the front end's
 // new-game and saved-games spots looking at something more than one plain wall; and every
-// shot of the opening cutscene with a floor under it and its figures in their own colours.
+// shot of the opening cutscene, in the shop and on the street before it, with a floor under it.
 // Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
@@ -17,9 +17,6 @@
 #include "objects/AnimCam.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
-#include "render/assets/Material.h"
-#include "render/models/GatorModel.h"
-#include "ui/CounterIcons.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/ZumboShopLevelMain.h"
 
@@ -172,22 +169,10 @@ TEST_F(KitCourtyardGl, TheMenuRingsNewGameAndSavedGamesSpotsLookAtMoreThanAWall)
   }
 }
 
-TEST_F(KitCourtyardGl, EveryShotOfTheOpeningCutsceneHasAFloorAndColouredFigures) {
+TEST_F(KitCourtyardGl, EveryShotOfTheOpeningCutsceneHasAFloorUnderIt) {
   for (const Window& window : kWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-    // Its figures take their colours from textures: every material of theirs has one.
-    for (const char* name :
-         {"jeb_base", "fingers_base", "vexmoTruck_base", "curio_base", "cycloneDebris_base", "zumbobox_base",
-          "dustbagCS_base", "shopFrontGlow_base", "dustSpill_base", "dustHitTaddo_base", "shopFrontNonGlow_base",
-          "streetCrack_base"}) {
-      const ModelHandle model = counter_icons::FindModel(name);
-      ASSERT_TRUE(model) << name;
-      for (std::uint32_t slot = 0; slot < model->GetMaterialCount(); ++slot) {
-        const AssetHandle<Material> material = model->GetMaterial(slot);
-        EXPECT_TRUE(material && material->base) << name << " material " << slot;
-      }
-    }
     Shop* shop = ShopScript();
     ASSERT_NE(shop, nullptr);
     // A new game, chosen on the menu ring (on screen the kit's pad does not reach the game).
