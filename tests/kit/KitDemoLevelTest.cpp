@@ -402,7 +402,7 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
       EXPECT_EQ(FindNodeInNameMap(spelling), critter) << spelling;
     }
   }
-  EXPECT_EQ(fromData, 25);
+  EXPECT_EQ(fromData, 24);
   EXPECT_EQ(FindNodeInNameMap("DOORSCOURTYARDPAD"), kit_.FindCritter("doorsCourtyardPad"));
   EXPECT_EQ(FindNodeInNameMap(""), nullptr);
   EXPECT_EQ(FindNodeInNameMap("exitToMarke"), nullptr);
