@@ -1,5 +1,5 @@
 // Frog-sized critters wandering in an arena, each frame steered and moved with collision
-// against the ground and one another, as a crowd of pit frogs fights the hero: the first
+// against its flat floor and one another, as a crowd of pit frogs fights the hero: the first
 // argument is their number, the second the arena's side. 200 and 1,000 in arenas of the
 // same density (the side grows with the square root of the number), and 1,000 in the
 // arena of 200 (five times as dense). The engine's frame is begun and ended around each,
@@ -22,16 +22,46 @@
 
 namespace {
 
-using bench_terrain::Ground;
-using bench_terrain::GroundWorld;
+using bench_terrain::FixedStepClock;
 using bench_terrain::Random;
 
 constexpr float kCrowdStep = 1.0f / 30.0f;
 
+// A headless engine whose world is one flat floor much larger than any arena here, so
+// that the world's part of each move costs the same in every arena.
+class FlatArena {
+ public:
+  FlatArena() : clock(kCrowdStep) {
+    EngineServices::Install(nullptr);
+    engine = TorvaEngine::Create("", false);
+    BspBuilder builder;
+    const float half = 200.0f;
+    builder.AddTriangle({-half, 0.0f, -half}, {-half, 0.0f, half}, {half, 0.0f, half}, 1);
+    builder.AddTriangle({-half, 0.0f, -half}, {half, 0.0f, half}, {half, 0.0f, -half}, 1);
+    const std::vector<uint8_t> image = builder.Build().Serialize();
+    engine->SetWorldCollisionTree(CollisionTreeOwner(new CollisionBsp(image.data(), image.size()),
+                                                     [](CollisionBsp* tree) { delete tree; }));
+    GatorNode::SetClock(&clock);
+  }
+  ~FlatArena() {
+    engine->SetWorldCollisionTree(CollisionTreeOwner(nullptr, nullptr));
+    engine->GetSceneManager()->Reset();
+    TorvaEngine::Destroy();
+    ScriptManager::Instance().FlushDeletes();
+    NodeTypeRegistry::Instance().FlushPendingDeletes();
+    GatorNode::SetClock(nullptr);
+  }
+  FlatArena(const FlatArena&) = delete;
+  FlatArena& operator=(const FlatArena&) = delete;
+
+  FixedStepClock clock;
+  TorvaEngine* engine = nullptr;
+};
+
 void BM_FrogCrowd(benchmark::State& state) {
   const int frogs = static_cast<int>(state.range(0));
   const float side = static_cast<float>(state.range(1));
-  GroundWorld world(static_cast<int>(side / 2.0f) + 8, kCrowdStep);
+  FlatArena world;
   ScriptManager::Instance().RegisterClass("benchfrogMain", [](TorvaSceneNode* node) -> TorvaScript* {
     return new CritterMain(node);
   });
@@ -42,7 +72,7 @@ void BM_FrogCrowd(benchmark::State& state) {
     for (int i = 0; i < frogs; ++i) {
       const float x = random.Uniform(-side / 2.0f, side / 2.0f);
       const float z = random.Uniform(-side / 2.0f, side / 2.0f);
-      const Vector3 at(x, Ground(x, z) + 0.05f, z);
+      const Vector3 at(x, 0.05f, z);
       Critter* critter = manager.SpawnCritter("frog", "benchfrog", nullptr, ModelHandle(), at,
                                               Quaternion::FromEulerAngles(0.0f, random.Uniform(0.0f, 6.28f), 0.0f),
                                               0);

@@ -60,10 +60,10 @@ void SampleThreads(pid_t pid, std::map<pid_t, ThreadTime>& threads) {
     ThreadTime& time = threads[tid];
     const double seconds = std::strtod(stat.c_str(), nullptr) * 1e-9;
     if (seconds > time.seconds) time.seconds = seconds;
-    if (time.name.empty()) {
-      time.name = ReadSmallFile(base + "/comm");
-      while (!time.name.empty() && time.name.back() == '\n') time.name.pop_back();
-    }
+    // Read again each time: a thread names itself after it starts.
+    std::string name = ReadSmallFile(base + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    if (!name.empty()) time.name = name;
   }
   closedir(dir);
 }
