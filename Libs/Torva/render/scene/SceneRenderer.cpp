@@ -4,7 +4,6 @@
 #include "render/scene/SceneRenderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "foundation/BaseMetric.h"
