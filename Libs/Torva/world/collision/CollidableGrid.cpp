@@ -1,6 +1,7 @@
 #include "world/collision/CollidableGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "world/CollidableNode.h"
@@ -64,6 +65,7 @@ void CollidableGrid::Clear() {
   slots_.clear();
   pendingSlots_.clear();
   always_.clear();
+  marks_.clear();
   table_.clear();
   cellKeys_.clear();
   cellLists_.clear();
@@ -139,6 +141,7 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
   cellSize_ = std::max(2.0f * typical, 1.0f);
 
   slots_.resize(nodes.size());
+  marks_.assign((nodes.size() + 63) / 64, 0);
   for (size_t i = 0; i < nodes.size(); ++i) {
     CollidableNode* node = nodes[i].node;
     slots_[i].node = node;
@@ -266,29 +269,30 @@ void CollidableGrid::Gather(const Vector3& centre, float reach, std::vector<uint
     }
     return;
   }
-  sources_.clear();
-  if (!always_.empty()) sources_.push_back({always_.data(), always_.data() + always_.size()});
+  // The slots met are marked in a bit per slot, then read out word by word: ascending
+  // without a sort, whatever the cells' order.
+  size_t firstWord = marks_.size();
+  size_t lastWord = 0;
+  const auto mark = [this, &firstWord, &lastWord](const std::vector<uint32_t>& list) {
+    for (uint32_t s : list) {
+      const size_t word = s >> 6;
+      marks_[word] |= uint64_t{1} << (s & 63);
+      firstWord = std::min(firstWord, word);
+      lastWord = std::max(lastWord, word);
+    }
+  };
+  mark(always_);
   for (int32_t x = lo[0]; x <= hi[0]; ++x) {
     for (int32_t y = lo[1]; y <= hi[1]; ++y) {
       for (int32_t z = lo[2]; z <= hi[2]; ++z) {
-        const std::vector<uint32_t>* list = FindCell(PackCell(x, y, z));
-        if (list != nullptr && !list->empty()) sources_.push_back({list->data(), list->data() + list->size()});
+        if (const std::vector<uint32_t>* list = FindCell(PackCell(x, y, z))) mark(*list);
       }
     }
   }
-  // Each source is ascending and no slot is in two: a merge by the smallest head.
-  if (sources_.size() == 1) out.insert(out.end(), sources_[0].next, sources_[0].end);
-  if (sources_.size() <= 1) return;
-  while (!sources_.empty()) {
-    size_t smallest = 0;
-    for (size_t i = 1; i < sources_.size(); ++i) {
-      if (*sources_[i].next < *sources_[smallest].next) smallest = i;
+  for (size_t word = firstWord; word <= lastWord && word < marks_.size(); ++word) {
+    for (uint64_t bits = marks_[word]; bits != 0; bits &= bits - 1) {
+      out.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
     }
-    Source& from = sources_[smallest];
-    out.push_back(*from.next++);
-    if (from.next == from.end) {
-      from = sources_.back();
-      sources_.pop_back();
-    }
+    marks_[word] = 0;
   }
 }

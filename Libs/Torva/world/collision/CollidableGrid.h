@@ -5,9 +5,10 @@
 // sits in the one cell holding its sphere's centre; queries widen their bounds by the
 // largest indexed radius. The grid watches its nodes' transforms: a node that moved, or
 // whose radius or collision switch changed, is placed again before the next gather, so
-// one build serves frame after frame while the list stays the same. Each cell keeps its
-// slots ascending and keeps its storage when emptied, so that a gather merges them in
-// order and moves between cells seen before allocate nothing.
+// one build serves frame after frame while the list stays the same. A gather marks the
+// slots it meets in a bit per slot and reads them out in order, without a sort; a cell
+// keeps its storage when emptied, so that moves between cells seen before allocate
+// nothing.
 // Nodes it cannot place safely (dead, collision off, huge, non-finite, or reporting a
 // position that moves with its animation) stay on a list every gather returns. Main
 // thread only.
@@ -60,11 +61,6 @@ class CollidableGrid {
     bool inCell = false;   // else on the always list
     bool pending = false;  // changed since it was last placed
   };
-  // A gathered cell's slots not yet merged.
-  struct Source {
-    const uint32_t* next = nullptr;
-    const uint32_t* end = nullptr;
-  };
 
   static void OnTransformChanged(TorvaSceneNode* node);
   void NoteChanged(CollidableNode* node);
@@ -97,5 +93,6 @@ class CollidableGrid {
   // The cells ever occupied since the build lie within these, per axis.
   std::array<int32_t, 3> occupiedLo_{};
   std::array<int32_t, 3> occupiedHi_{};
-  std::vector<Source> sources_;
+  // A bit per slot, clear between gathers.
+  std::vector<uint64_t> marks_;
 };
