@@ -243,3 +243,38 @@ TEST_F(KitBayouJoins, HeDrivesTheBoatFromTheHubToEarthWoodAndWaterAndBackLeaving
 }
 
 }  // namespace kit_bayou_joins
+
+namespace kit_bayou_joins {
+
+// Loads the works itself: tests the funnel's region alone, met by walking.
+TEST_F(KitBayouJoins, WalkingIntoTheGrindersFunnelFlingsHimOut) {
+  Begin("sausageworks");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Walk({{6.0f, 0.0f, 0.5f}, {2.7f, 0.0f, 0.5f}, {2.7f, 0.0f, 2.65f}},
+                   [&] { return kit.ScriptStack(*Hero()).back() == "taddospitfromgrinder"; }, 900))
+      << "walked into the funnel at " << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " "
+      << Hero()->GetWorldPosition().z;
+}
+
+// Loads the zone itself: tests the outhouse's region alone, met by walking.
+TEST_F(KitBayouJoins, WalkingIntoTheOpenOuthouseLocksItsDoorOpen) {
+  Begin("earthwoodandwater");
+  if (HasFatalFailure()) return;
+  Critter* door = kit.FindCritter("doorOuthouse");
+  ASSERT_NE(door, nullptr);
+  auto* doorMain = dynamic_cast<BasicDoorMain*>(door->GetScript());
+  ASSERT_NE(doorMain, nullptr);
+  // The switch's pad, the use button: the door opens under its camera, then he has a while to
+  // get in, round the big gate.
+  ASSERT_TRUE(Walk({{5.0f, 0.0f, 0.3f}}, [&] { return Hero()->fields.activatorTarget == "switch_DoorOuthouse"; }, 600))
+      << Hero()->fields.activatorTarget;
+  ASSERT_TRUE(kit.Step(5));
+  Press(kUseButton);
+  ASSERT_TRUE(kit.StepUntil([&] { return doorMain->state == BasicDoorMain::kStateOpen && Hero()->controlEnabled; }, 900))
+      << doorMain->state;
+  ASSERT_TRUE(Walk({{3.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 2.9f}, {0.3f, 0.0f, 2.9f}}, [&] { return doorMain->locked; }, 900))
+      << "walked in to " << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " "
+      << Hero()->GetWorldPosition().z << ", door state " << doorMain->state;
+}
+
+}  // namespace kit_bayou_joins
