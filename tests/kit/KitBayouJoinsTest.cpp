@@ -1,7 +1,6 @@
 // The bayou's zones joined by their ways out, from our data, the real hero on the pad: he
 // walks from Jimmy's hub to a neighbour and back, drives the fan boat from one zone to the
-// next and leaves it at the docks, walks into the regions that wait for him on the floor,
-// and arrives in each zone looking the way on.
+// next and leaves it at the docks, and walks into the regions that wait for him on the floor.
 
 #include <gtest/gtest.h>
 
@@ -275,6 +274,47 @@ TEST_F(KitBayouJoins, WalkingIntoTheOpenOuthouseLocksItsDoorOpen) {
   ASSERT_TRUE(Walk({{3.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 2.9f}, {0.3f, 0.0f, 2.9f}}, [&] { return doorMain->locked; }, 900))
       << "walked in to " << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " "
       << Hero()->GetWorldPosition().z << ", door state " << doorMain->state;
+}
+
+}  // namespace kit_bayou_joins
+
+namespace kit_bayou_joins {
+
+// Loads the works itself (it lies beyond earth-wood-and-water's guarded door): tests the
+// way between the two alone.
+TEST_F(KitBayouJoins, HeWalksFromTheSausageWorksToEarthWoodAndWaterAndBackThroughTheDoor) {
+  Begin("sausageworks");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Walk({{1.0f, 0.0f, 1.2f}, {0.6f, 0.0f, 6.0f}, {-1.8f, 0.0f, 6.0f}},
+                   [&] { return ToLower(kit.CurrentZone()) == "earthwoodandwater"; }));
+  ArriveOnFoot("earthwoodandwater", "loadFromSausageWorks");
+  if (HasFatalFailure()) return;
+  // Opened by hand: the gators that keep it shut are not what this tests.
+  Critter* door = kit.FindCritter("doorSausage");
+  ASSERT_NE(door, nullptr);
+  door->GetScript()->HandleMessage(nullptr, BasicDoorMain::kMessageSetOpen, 0);
+  ASSERT_TRUE(Walk({{13.8f, 0.0f, 2.0f}}, [&] { return ToLower(kit.CurrentZone()) == "sausageworks"; }));
+  ArriveOnFoot("sausageworks", "loadFromEarthWoodandWater");
+}
+
+TEST_F(KitBayouJoins, OnceTheTimberGateIsOpenHeDrivesThroughItToTheRaceCourse) {
+  Begin("crawdadjimmys");
+  if (HasFatalFailure()) return;
+  // The challenge's end sent by hand: tests the way through the gate alone.
+  Critter* jimmy = kit.FindCritter("CrawdadJimmy");
+  ASSERT_NE(jimmy, nullptr);
+  jimmy->GetScript()->HandleMessage(nullptr, 21, 0);
+  ASSERT_TRUE(Walk({{6.8f, 0.0f, 0.6f}}, [&] { return Flat(Hero()->GetWorldPosition(), {6.8f, 0.0f, 0.6f}) < 0.1f; }));
+  Board("fanBoatDockB");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Drive({{4.0f, -0.05f, 8.0f}, {4.0f, -0.05f, 11.0f}, {4.0f, -0.05f, 14.5f}},
+                    [&] { return ToLower(kit.CurrentZone()) == "jimmysfanboat"; }, 3000))
+      << "the boat at " << kit.FindCritter("fanboat")->GetWorldPosition().x << " "
+      << kit.FindCritter("fanboat")->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return Boat() != nullptr && kit.FindLocator("locator_loadFromCrawdadJimmys") != nullptr; },
+                            600));
+  EXPECT_EQ(ToLower(Hero()->fields.targetLocation), "loadfromcrawdadjimmys");
+  EXPECT_EQ(Hero()->fields.vehicle, "fanboat");
 }
 
 }  // namespace kit_bayou_joins
