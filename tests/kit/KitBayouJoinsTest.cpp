@@ -318,3 +318,32 @@ TEST_F(KitBayouJoins, OnceTheTimberGateIsOpenHeDrivesThroughItToTheRaceCourse) {
 }
 
 }  // namespace kit_bayou_joins
+
+namespace kit_bayou_joins {
+
+// Loads each zone itself: tests the arrival's view alone. His camera looks out ahead, not
+// down at the ground under him, and toward what the zone is about.
+TEST_F(KitBayouJoins, EachZoneIsEnteredLookingTheWayOn) {
+  struct Case {
+    const char* zone;
+    const char* goal;
+  };
+  for (const Case& c : {Case{"crawdadjimmys", "CrawdadJimmy"}, Case{"thebogwallow", "traponion"},
+                        Case{"sausageworks", "sausagemaker"}, Case{"hurricanehannah", "hannah"}}) {
+    SCOPED_TRACE(c.zone);
+    kit.Shutdown();
+    Begin(c.zone);
+    if (HasFatalFailure()) return;
+    TorvaCamera* camera = kit.CurrentCamera();
+    ASSERT_NE(camera, nullptr);
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_GT(ahead.y, -0.4f) << "looks down at the ground";
+    Critter* goal = kit.FindCritter(c.goal);
+    ASSERT_NE(goal, nullptr);
+    const Vector3 to = goal->GetWorldPosition() - camera->GetWorldPosition();
+    const float flat = std::hypot(ahead.x, ahead.z) * std::hypot(to.x, to.z);
+    EXPECT_GT((ahead.x * to.x + ahead.z * to.z) / flat, 0.8f) << "looks away from " << c.goal;
+  }
+}
+
+}  // namespace kit_bayou_joins
