@@ -347,3 +347,37 @@ TEST_F(KitBayouJoins, EachZoneIsEnteredLookingTheWayOn) {
 }
 
 }  // namespace kit_bayou_joins
+
+namespace kit_bayou_joins {
+
+TEST_F(KitBayouJoins, AfterTheFightHeWalksFromTheHurricaneToTheHubAndBackPastTheGrate) {
+  Begin("crawdadjimmys");
+  if (HasFatalFailure()) return;
+  // The evil plan's end sent by hand (it removes the grate and sends him on): tests the ways
+  // between the two zones alone.
+  Critter* jimmy = kit.FindCritter("CrawdadJimmy");
+  ASSERT_NE(jimmy, nullptr);
+  jimmy->GetScript()->HandleMessage(nullptr, 22, 0);
+  ASSERT_TRUE(kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }, 900));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 1800));
+  EXPECT_EQ(ToLower(Hero()->fields.targetLocation), "loadfromcrawdadjimmys");
+  // The fight's end sent by hand: the entrance wall falls.
+  Critter* hannah = kit.FindCritter("hannah");
+  ASSERT_NE(hannah, nullptr);
+  hannah->GetScript()->HandleMessage(nullptr, 30, 0);
+  auto* wall = dynamic_cast<BasicDoorMain*>(kit.FindCritter("entrancewall")->GetScript());
+  ASSERT_NE(wall, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return wall->state == BasicDoorMain::kStateOpen; }, 600)) << wall->state;
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->controlEnabled; }, 600));
+  ASSERT_TRUE(Walk({{0.0f, 0.0f, 5.5f}, {0.0f, 0.0f, 7.9f}}, [&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; },
+                   1800))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z;
+  ArriveOnFoot("crawdadjimmys", "loadFromHurricaneHannah");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(kit.FindCritter("GrateExit"), nullptr) << "the grate stays gone";
+  ASSERT_TRUE(Walk({{9.8f, 0.0f, 2.0f}}, [&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }));
+  ArriveOnFoot("hurricanehannah", "loadFromCrawdadJimmys");
+}
+
+}  // namespace kit_bayou_joins
