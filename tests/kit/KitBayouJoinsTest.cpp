@@ -14,6 +14,7 @@
 #include "kit/GameKit.h"
 #include "levels/bayou/fanboat/FanBoat.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
+#include "levels/bayou/fanboatrace/FanboatRacePausePage.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/Locator.h"
 #include "platform/GamePad.h"
@@ -297,17 +298,24 @@ TEST_F(KitBayouJoins, HeWalksFromTheSausageWorksToEarthWoodAndWaterAndBackThroug
   ArriveOnFoot("sausageworks", "loadFromEarthWoodandWater");
 }
 
-TEST_F(KitBayouJoins, OnceTheTimberGateIsOpenHeDrivesThroughItToTheRaceCourse) {
+TEST_F(KitBayouJoins, OnceTheTimberGateIsOpenHeDrivesThroughItToTheRaceCourseAndQuittingBringsHimBack) {
   Begin("crawdadjimmys");
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(Walk({{6.8f, 0.0f, 0.6f}}, [&] { return Flat(Hero()->GetWorldPosition(), {6.8f, 0.0f, 0.6f}) < 0.1f; }));
+  Board("fanBoatDockB");
+  if (HasFatalFailure()) return;
+  // Shut, the gate keeps him from the course.
+  const std::vector<Vector3> north = {{4.0f, -0.05f, 8.0f}, {4.0f, -0.05f, 11.0f}, {4.0f, -0.05f, 14.5f}};
+  EXPECT_FALSE(Drive(north, [&] { return ToLower(kit.CurrentZone()) == "jimmysfanboat"; }, 900));
+  EXPECT_LT(kit.FindCritter("fanboat")->GetWorldPosition().z, 11.8f);
   // The challenge's end sent by hand: tests the way through the gate alone.
   Critter* jimmy = kit.FindCritter("CrawdadJimmy");
   ASSERT_NE(jimmy, nullptr);
   jimmy->GetScript()->HandleMessage(nullptr, 21, 0);
-  ASSERT_TRUE(Walk({{6.8f, 0.0f, 0.6f}}, [&] { return Flat(Hero()->GetWorldPosition(), {6.8f, 0.0f, 0.6f}) < 0.1f; }));
-  Board("fanBoatDockB");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(Drive({{4.0f, -0.05f, 8.0f}, {4.0f, -0.05f, 11.0f}, {4.0f, -0.05f, 14.5f}},
+  auto* gate = dynamic_cast<BasicDoorMain*>(kit.FindCritter("timbergate")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return gate->state == BasicDoorMain::kStateOpen; }, 600)) << gate->state;
+  ASSERT_TRUE(Drive({{4.0f, -0.05f, 10.0f}, {4.0f, -0.05f, 11.0f}, {4.0f, -0.05f, 14.5f}},
                     [&] { return ToLower(kit.CurrentZone()) == "jimmysfanboat"; }, 3000))
       << "the boat at " << kit.FindCritter("fanboat")->GetWorldPosition().x << " "
       << kit.FindCritter("fanboat")->GetWorldPosition().z;
@@ -315,6 +323,10 @@ TEST_F(KitBayouJoins, OnceTheTimberGateIsOpenHeDrivesThroughItToTheRaceCourse) {
                             600));
   EXPECT_EQ(ToLower(Hero()->fields.targetLocation), "loadfromcrawdadjimmys");
   EXPECT_EQ(Hero()->fields.vehicle, "fanboat");
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  // The pause page's quit, called by hand: tests the arrival back in the hub alone.
+  QuitFanboatRace();
+  ArriveAboard("crawdadjimmys", "loadFromJimmysFanboat");
 }
 
 }  // namespace kit_bayou_joins
@@ -378,6 +390,36 @@ TEST_F(KitBayouJoins, AfterTheFightHeWalksFromTheHurricaneToTheHubAndBackPastThe
   EXPECT_EQ(kit.FindCritter("GrateExit"), nullptr) << "the grate stays gone";
   ASSERT_TRUE(Walk({{9.8f, 0.0f, 2.0f}}, [&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }));
   ArriveOnFoot("hurricanehannah", "loadFromCrawdadJimmys");
+}
+
+}  // namespace kit_bayou_joins
+
+namespace kit_bayou_joins {
+
+// Loads earth-wood-and-water itself: tests the way by water to the ship and back alone.
+TEST_F(KitBayouJoins, HeDrivesFromEarthWoodAndWaterThroughABoatGateToTheShipLeavesTheBoatThereAndComesBack) {
+  Begin("earthwoodandwater");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Walk({{2.2f, 0.0f, 1.0f}}, [&] { return Flat(Hero()->GetWorldPosition(), {2.2f, 0.0f, 1.0f}) < 0.1f; }));
+  Board("dockA");
+  if (HasFatalFailure()) return;
+  // Into gate C's switch post: the gate sinks for a while; through the gap and north.
+  auto* gate = dynamic_cast<BasicDoorMain*>(kit.FindCritter("boatgateC")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(Drive({{5.1f, -0.05f, 7.0f}, {5.1f, -0.05f, 8.8f}}, [&] { return gate->state != BasicDoorMain::kStateClosed; }))
+      << kit.FindCritter("fanboat")->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return gate->state == BasicDoorMain::kStateOpen && Hero()->controlEnabled; }, 600));
+  ASSERT_TRUE(Drive({{6.0f, -0.05f, 8.0f}, {6.0f, -0.05f, 10.5f}, {6.0f, -0.05f, 16.6f}},
+                    [&] { return ToLower(kit.CurrentZone()) == "pellardsship"; }))
+      << kit.FindCritter("fanboat")->GetWorldPosition().x << " " << kit.FindCritter("fanboat")->GetWorldPosition().z;
+  ArriveAboard("pellardsship", "loadFromEarthWoodandWater");
+  if (HasFatalFailure()) return;
+  LeaveAt("shipDock");
+  if (HasFatalFailure()) return;
+  Board("shipDock");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Drive({{4.0f, -0.05f, 8.0f}, {4.0f, -0.05f, 12.6f}}, [&] { return ToLower(kit.CurrentZone()) == "earthwoodandwater"; }));
+  ArriveAboard("earthwoodandwater", "loadFromPellardsShip");
 }
 
 }  // namespace kit_bayou_joins
