@@ -1,0 +1,246 @@
+// The bayou's main line played from a new game by the pad alone, an autopilot reading
+// positions through the kit and steering the stick: the meeting with Jimmy, the way to the
+// bog wallow and the onions herded into their trap, as far as it gets; recorded, and the
+// recording replayed to the same state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
+#include "platform/FileTestFolder.h"
+
+namespace kit_bayou_main_line {
+
+constexpr std::uint64_t kSeed = 60;
+constexpr std::int16_t kStick = 32767;
+constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
+const char* const kOnions[] = {"onion01", "onion02", "onion03", "onion04", "onion05"};
+
+float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// How far a run got.
+struct Line {
+  bool ok = false;
+  std::string error;
+  std::uint64_t hash = 0;
+  long frames = 0;
+  bool met = false;
+  bool inBogWallow = false;
+  int onionsCaught = 0;
+  bool onionsDelivered = false;
+};
+
+class Player {
+ public:
+  explicit Player(GameKit& kit) : kit_(kit) {}
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit_.FindCritter("taddo")); }
+
+  static platform::GamePadState StickToward(float x, float z) {
+    platform::GamePadState state;
+    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
+    const float length = std::hypot(x, z);
+    if (camera == nullptr || length <= 0.0f) return state;
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    state.thumbLX = static_cast<std::int16_t>(std::clamp((x * right.x + z * right.z) / length, -1.0f, 1.0f) * kStick);
+    state.thumbLY = static_cast<std::int16_t>(std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f) * kStick);
+    return state;
+  }
+
+  bool Walk(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    size_t next = 0;
+    const bool reached = kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          Taddo* hero = Hero();
+          if (hero == nullptr || !hero->controlEnabled) {
+            kit_.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 at = hero->GetWorldPosition();
+          while (next + 1 < points.size() && Flat(points[next], at) < 0.1f) ++next;
+          const Vector3 d = points[next] - at;
+          kit_.Pad(0, StickToward(d.x, d.z));
+          return false;
+        },
+        limit);
+    kit_.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  // One knock of the onion nearest the trap toward it: round behind it, then in along the
+  // line to the trap with a slap at reach.
+  bool KnockOnion(const Vector3& trap, int limit) {
+    Critter* onion = nullptr;
+    for (const char* name : kOnions) {
+      Critter* candidate = kit_.FindCritter(name);
+      if (candidate != nullptr && (onion == nullptr || Flat(candidate->GetWorldPosition(), trap) <
+                                                           Flat(onion->GetWorldPosition(), trap))) {
+        onion = candidate;
+      }
+    }
+    if (onion == nullptr) return false;
+    const std::string name = onion->GetName();
+    int phase = 0;
+    int frames = 0;
+    return kit_.StepUntil(
+        [&] {
+          Critter* target = kit_.FindCritter(name);
+          Taddo* hero = Hero();
+          if (target == nullptr || ++frames > limit) return true;
+          if (hero == nullptr || !hero->controlEnabled) {
+            kit_.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 o = target->GetWorldPosition();
+          const Vector3 h = hero->GetWorldPosition();
+          Vector3 dir = trap - o;
+          dir.y = 0.0f;
+          const float length = std::max(std::hypot(dir.x, dir.z), 1e-4f);
+          dir = dir * (1.0f / length);
+          const Vector3 behind = o - dir * 0.35f;
+          if (phase == 0) {
+            // Round it wide when he is on the trap's side.
+            const Vector3 side(-dir.z, 0.0f, dir.x);
+            const float along = (h.x - o.x) * dir.x + (h.z - o.z) * dir.z;
+            Vector3 aim = behind;
+            if (along > -0.1f) aim = o - dir * 0.2f + side * (((h.x - o.x) * side.x + (h.z - o.z) * side.z) >= 0.0f ? 0.4f : -0.4f);
+            if (Flat(h, behind) < 0.08f) phase = 1;
+            const Vector3 d = aim - h;
+            kit_.Pad(0, StickToward(d.x, d.z));
+            return false;
+          }
+          // In along the line: the slap at reach, then done with this knock.
+          const Vector3 d = o - h;
+          platform::GamePadState state = StickToward(dir.x, dir.z);
+          if (Flat(h, o) < 0.14f) {
+            state.buttons = kAttack;
+            kit_.Pad(0, state);
+            phase = 2;
+            return false;
+          }
+          if (phase == 2) {
+            kit_.Pad(0, platform::GamePadState{});
+            return true;
+          }
+          if (Flat(h, o) > 0.6f) phase = 0;
+          (void)d;
+          kit_.Pad(0, state);
+          return false;
+        },
+        limit + 1);
+  }
+
+ private:
+  GameKit& kit_;
+};
+
+int OnionsLeft(GameKit& kit) {
+  int left = 0;
+  for (const char* name : kOnions) left += kit.FindCritter(name) != nullptr ? 1 : 0;
+  return left;
+}
+
+// A new game in the hub, then the line: played by the autopilot and recorded when `record`,
+// else the recording played for `frames` frames.
+Line Play(const std::string& path, bool record, long frames, int workers) {
+  Line line;
+  GameKit kit;
+  KitOptions options;
+  options.seed = kSeed;
+  options.workers = workers;
+  if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
+    line.error = kit.Error();
+    return line;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  if (!kit.StepUntilHeroArrived() || !kit.StepUntilLoaded()) {
+    line.error = "no arrival: " + kit.Error();
+    return line;
+  }
+  if (!(record ? kit.Record(path) : kit.Play(path))) {
+    line.error = "the recording did not open";
+    return line;
+  }
+  const long start = kit.Frames();
+  if (record) {
+    Player player(kit);
+    // The meeting: one step north into its region, then the cutscene to its end.
+    player.Walk({{4.0f, 0.0f, 1.4f}}, [&] { return kit.FindNode("TaddoMeetsJimmyCutscene") != nullptr; }, 600);
+    line.met = kit.StepUntil([&] { return kit.FindNode("TaddoMeetsJimmyCutscene") == nullptr; }, 60 * 90);
+    kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 600);
+    // West along the bank to the bog wallow.
+    player.Walk({{1.0f, 0.0f, 1.0f}, {0.3f, 0.0f, 2.0f}, {-1.8f, 0.0f, 2.0f}},
+                [&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 1800);
+    line.inBogWallow = ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+    if (line.inBogWallow) {
+      Critter* trap = kit.FindCritter("traponion");
+      const Vector3 trapAt = trap != nullptr ? trap->GetWorldPosition() : Vector3();
+      // Knocks, a while each, for at most twelve minutes of the game.
+      const long until = kit.Frames() + 60 * 720;
+      while (trap != nullptr && OnionsLeft(kit) > 0 && kit.Frames() < until && ToLower(kit.CurrentZone()) == "thebogwallow") {
+        player.KnockOnion(trapAt, 600);
+        kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 600);
+      }
+      line.onionsCaught = ToLower(kit.CurrentZone()) == "thebogwallow" ? 5 - OnionsLeft(kit) : 5;
+      // The last one caught: he celebrates and the game sends him to Jimmy, who talks.
+      if (line.onionsCaught == 5) {
+        line.onionsDelivered = kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; }, 60 * 30) &&
+                               kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+                               kit.StepUntil([&] { return player.Hero() != nullptr && !player.Hero()->controlEnabled; }, 600) &&
+                               kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+      }
+    }
+    kit.StopRecording();
+    line.frames = kit.Frames() - start;
+  } else {
+    if (!kit.Step(static_cast<int>(frames))) {
+      line.error = "a frame ended the run: " + kit.Error();
+      return line;
+    }
+    kit.StopRecording();
+    line.frames = kit.Frames() - start;
+  }
+  line.hash = kit.StateHash();
+  line.ok = true;
+  return line;
+}
+
+TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
+  FileTestFolder folder;
+  const std::string path = folder / "bayou.rec";
+  const Line played = Play(path, true, 0, 0);
+  ASSERT_TRUE(played.ok) << played.error;
+  std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, %ld frames\n", played.met,
+              played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.frames);
+  EXPECT_TRUE(played.met);
+  EXPECT_TRUE(played.inBogWallow);
+  EXPECT_EQ(played.onionsCaught, 5);
+  EXPECT_TRUE(played.onionsDelivered);
+  for (const int workers : {0, 4}) {
+    SCOPED_TRACE(workers);
+    const Line replay = Play(path, false, played.frames, workers);
+    ASSERT_TRUE(replay.ok) << replay.error;
+    EXPECT_EQ(replay.frames, played.frames);
+    EXPECT_EQ(replay.hash, played.hash);
+  }
+}
+
+}  // namespace kit_bayou_main_line
