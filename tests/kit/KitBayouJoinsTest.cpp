@@ -365,6 +365,10 @@ namespace kit_bayou_joins {
 TEST_F(KitBayouJoins, AfterTheFightHeWalksFromTheHurricaneToTheHubAndBackPastTheGrate) {
   Begin("crawdadjimmys");
   if (HasFatalFailure()) return;
+  // Before the plan the grate keeps him in.
+  EXPECT_FALSE(Walk({{6.0f, 0.0f, 0.6f}, {7.0f, 0.0f, 2.0f}, {9.8f, 0.0f, 2.0f}},
+                    [&] { return ToLower(kit.CurrentZone()) != "crawdadjimmys"; }, 400));
+  EXPECT_LT(Hero()->GetWorldPosition().x, 7.95f);
   // The evil plan's end sent by hand (it removes the grate and sends him on): tests the ways
   // between the two zones alone.
   Critter* jimmy = kit.FindCritter("CrawdadJimmy");
