@@ -1,7 +1,8 @@
 // The bayou's main line played from a new game by the pad alone, an autopilot reading
 // positions through the kit and steering the stick: the meeting with Jimmy, the way to the
-// bog wallow and the onions herded into their trap, as far as it gets; recorded, and the
-// recording replayed to the same state.
+// bog wallow and the onions herded into their trap and handed in, then by boat to
+// earth-wood-and-water, the sausage door's gators fought and on into the works, as far as it
+// gets; recorded, and the recording replayed to the same state.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "levels/bayou/fanboat/FanBoatMain.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -42,6 +44,9 @@ struct Line {
   bool inBogWallow = false;
   int onionsCaught = 0;
   bool onionsDelivered = false;
+  bool inEarthWoodWater = false;
+  int gatorsLeft = -1;
+  bool inSausageWorks = false;
 };
 
 class Player {
@@ -148,6 +153,82 @@ class Player {
         limit + 1);
   }
 
+  // Steers the boat through the points, then on toward the last until `done` holds.
+  bool Drive(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    size_t next = 0;
+    const bool reached = kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          Critter* boat = kit_.FindCritter("fanboat");
+          auto* main = boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
+          if (main == nullptr) {
+            kit_.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 at = boat->GetWorldPosition();
+          while (next + 1 < points.size() && Flat(points[next], at) < 0.35f) ++next;
+          const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+          const float dx = points[next].x - at.x;
+          const float dz = points[next].z - at.z;
+          const float length = std::max(std::hypot(dx, dz), 1e-6f);
+          const float side = (f.z * dx - f.x * dz) / length;
+          const float ahead = (f.x * dx + f.z * dz) / length;
+          platform::GamePadState state;
+          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
+          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
+          state.thumbLX = static_cast<std::int16_t>(steer * kStick);
+          state.rightTrigger = ahead > 0.8f ? 255 : 110;
+          kit_.Pad(0, state);
+          return false;
+        },
+        limit);
+    kit_.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    kit_.Pad(0, press);
+    kit_.Step();
+    kit_.Pad(0, platform::GamePadState{});
+    kit_.Step();
+  }
+
+  FanBoatMain* Boat() const {
+    Critter* boat = kit_.FindCritter("fanboat");
+    return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
+  }
+
+  // Onto the pad, the use button, the climb-in.
+  bool Board(const std::string& pad) {
+    Critter* padNode = kit_.FindCritter(pad);
+    if (padNode == nullptr) return false;
+    if (!Walk({padNode->GetWorldPosition()}, [&] { return Hero()->onGround && Hero()->fields.activatorTarget == "fanboat"; },
+              900)) {
+      return false;
+    }
+    kit_.Step(5);
+    Press(kAttack);
+    return kit_.StepUntil([&] { return Boat() != nullptr && Boat()->state == FanBoatMain::kStateIdle; }, 600);
+  }
+
+  // Into the dock's region until its prompt shows, the use button, out onto the bank.
+  bool LeaveAt(const std::string& pad) {
+    FanBoatMain* main = Boat();
+    if (main == nullptr) return false;
+    const Vector3 front = main->GetDockExitPosition(pad) + Vector3(0.0f, 0.0f, 0.55f);
+    const auto inFront = [&] {
+      const Vector3 at = kit_.FindCritter("fanboat")->GetWorldPosition();
+      return std::fabs(at.x - front.x) < 0.5f && std::fabs(at.z - front.z) < 0.6f;
+    };
+    if (!Drive({front + Vector3(0.0f, 0.0f, 1.0f), front}, [&] { return inFront() && !kit_.OnScreenText().empty(); }, 1800)) {
+      return false;
+    }
+    Press(kAttack);
+    return kit_.StepUntil([&] { return Hero()->GetScriptStack().size() == 1 && Hero()->controlEnabled; }, 900);
+  }
+
  private:
   GameKit& kit_;
 };
@@ -208,6 +289,58 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
                                kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
       }
     }
+    // The sausage: by boat to earth-wood-and-water, the door's gators fought, into the works.
+    if (line.onionsDelivered && player.Board("fanBoatDockB") &&
+        player.Drive({{3.0f, -0.05f, 6.8f}, {0.5f, -0.05f, 6.8f}, {-2.8f, -0.05f, 6.8f}},
+                     [&] { return ToLower(kit.CurrentZone()) == "earthwoodandwater"; }, 2400) &&
+        kit.StepUntil([&] { return player.Boat() != nullptr && player.Boat()->state == FanBoatMain::kStateIdle; }, 1200) &&
+        kit.StepUntilLoaded()) {
+      line.inEarthWoodWater = player.LeaveAt("dockB");
+    }
+    if (line.inEarthWoodWater) {
+      const auto gators = [&] {
+        int count = 0;
+        for (const char* name : {"sausageGator1", "sausageGator2"}) {
+          Critter* gator = kit.FindCritter(name);
+          count += gator != nullptr && gator->IsAlive() && gator->health > 0 ? 1 : 0;
+        }
+        return count;
+      };
+      const long until = kit.Frames() + 60 * 300;
+      int frame = 0;
+      kit.StepUntil(
+          [&] {
+            if (gators() == 0 || kit.Frames() >= until) return true;
+            Taddo* hero = player.Hero();
+            Critter* target = nullptr;
+            for (const char* name : {"sausageGator1", "sausageGator2"}) {
+              Critter* gator = kit.FindCritter(name);
+              if (gator != nullptr && gator->health > 0 &&
+                  (target == nullptr || Flat(gator->GetWorldPosition(), hero->GetWorldPosition()) <
+                                            Flat(target->GetWorldPosition(), hero->GetWorldPosition()))) {
+                target = gator;
+              }
+            }
+            if (hero == nullptr || target == nullptr || !hero->controlEnabled) {
+              kit.Pad(0, platform::GamePadState{});
+              return false;
+            }
+            const Vector3 d = target->GetWorldPosition() - hero->GetWorldPosition();
+            platform::GamePadState state = Player::StickToward(d.x, d.z);
+            if (std::hypot(d.x, d.z) < 0.2f && (++frame % 12) < 2) state.buttons = kAttack;
+            kit.Pad(0, state);
+            return false;
+          },
+          60 * 310);
+      kit.Pad(0, platform::GamePadState{});
+      line.gatorsLeft = gators();
+      if (line.gatorsLeft == 0) {
+        kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
+        player.Walk({{11.4f, 0.0f, 2.0f}, {13.8f, 0.0f, 2.0f}}, [&] { return ToLower(kit.CurrentZone()) == "sausageworks"; },
+                    60 * 60);
+        line.inSausageWorks = ToLower(kit.CurrentZone()) == "sausageworks" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+      }
+    }
     kit.StopRecording();
     line.frames = kit.Frames() - start;
   } else {
@@ -228,12 +361,17 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const std::string path = folder / "bayou.rec";
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
-  std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, %ld frames\n", played.met,
-              played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.frames);
+  std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
+              "works %d, %ld frames\n",
+              played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
+              played.gatorsLeft, played.inSausageWorks, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
   EXPECT_TRUE(played.onionsDelivered);
+  EXPECT_TRUE(played.inEarthWoodWater);
+  EXPECT_EQ(played.gatorsLeft, 0);
+  EXPECT_TRUE(played.inSausageWorks);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
