@@ -1,8 +1,9 @@
 // The bayou's main line played from a new game by the pad alone, an autopilot reading
 // positions through the kit and steering the stick: the meeting with Jimmy, the way to the
 // bog wallow and the onions herded into their trap and handed in, then by boat to
-// earth-wood-and-water, the sausage door's gators fought and on into the works, as far as it
-// gets; recorded, and the recording replayed to the same state.
+// earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
+// grinder until the sausage comes and is handed in, as far as it gets; recorded, and the
+// recording replayed to the same state.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "foundation/Strings.h"
+#include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
@@ -47,6 +50,11 @@ struct Line {
   bool inEarthWoodWater = false;
   int gatorsLeft = -1;
   bool inSausageWorks = false;
+  int crittersGround = 0;
+  bool sausageDelivered = false;
+  // The level's progress at the end.
+  bool onionFound = false;
+  bool sausageFound = false;
 };
 
 class Player {
@@ -341,6 +349,62 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
         line.inSausageWorks = ToLower(kit.CurrentZone()) == "sausageworks" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
       }
     }
+    // The works: critters carried into the grinder's funnel until the maker squirts the
+    // sausage; the game then sends him to Jimmy.
+    if (line.inSausageWorks) {
+      const char* const critters[] = {"raccoon02", "beaver02", "mouse01", "beaver01", "mouse02", "raccoon01"};
+      const long until = kit.Frames() + 60 * 600;
+      while (kit.Frames() < until && ToLower(kit.CurrentZone()) == "sausageworks") {
+        Taddo* hero = player.Hero();
+        Critter* target = nullptr;
+        for (const char* name : critters) {
+          Critter* critter = kit.FindCritter(name);
+          if (critter != nullptr && critter->IsAlive() && critter->GetWorldPosition().y < 0.2f &&
+              (target == nullptr || Flat(critter->GetWorldPosition(), hero->GetWorldPosition()) <
+                                        Flat(target->GetWorldPosition(), hero->GetWorldPosition()))) {
+            target = critter;
+          }
+        }
+        if (target == nullptr) break;
+        const std::string name = target->GetName();
+        // Up to it, the pick-up button in reach.
+        int tries = 0;
+        kit.StepUntil(
+            [&] {
+              Taddo* h = player.Hero();
+              Critter* c = kit.FindCritter(name);
+              if (h == nullptr || c == nullptr || h->carriedObject.Get() != nullptr || ++tries > 600) return true;
+              if (!h->controlEnabled) {
+                kit.Pad(0, platform::GamePadState{});
+                return false;
+              }
+              const Vector3 d = c->GetWorldPosition() - h->GetWorldPosition();
+              platform::GamePadState state = Player::StickToward(d.x, d.z);
+              if (std::hypot(d.x, d.z) < 0.15f && tries % 10 < 2) state.buttons = 1u << TaddoMain::kPadPickup;
+              kit.Pad(0, state);
+              return false;
+            },
+            700);
+        kit.Pad(0, platform::GamePadState{});
+        if (player.Hero()->carriedObject.Get() == nullptr) continue;
+        // Round to the funnel's south side and in.
+        player.Walk({{2.7f, 0.0f, 1.4f}, {2.7f, 0.0f, 2.65f}},
+                    [&] { return player.Hero()->carriedObject.Get() == nullptr || ToLower(kit.CurrentZone()) != "sausageworks"; },
+                    1200);
+        if (player.Hero()->carriedObject.Get() == nullptr) ++line.crittersGround;
+        kit.StepUntil([&] { return ToLower(kit.CurrentZone()) != "sausageworks" || (player.Hero() != nullptr && player.Hero()->controlEnabled); },
+                      60 * 60);
+      }
+      line.sausageDelivered =
+          kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; }, 60 * 60) && kit.StepUntilHeroArrived() &&
+          kit.StepUntilLoaded() &&
+          kit.StepUntil([&] { return player.Hero() != nullptr && !player.Hero()->controlEnabled; }, 600) &&
+          kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+    }
+    if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
+      line.onionFound = level->onionFound;
+      line.sausageFound = level->sausageFound;
+    }
     kit.StopRecording();
     line.frames = kit.Frames() - start;
   } else {
@@ -362,9 +426,9 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
-              played.gatorsLeft, played.inSausageWorks, played.frames);
+              played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
@@ -372,6 +436,9 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_TRUE(played.inEarthWoodWater);
   EXPECT_EQ(played.gatorsLeft, 0);
   EXPECT_TRUE(played.inSausageWorks);
+  EXPECT_TRUE(played.sausageDelivered);
+  EXPECT_TRUE(played.onionFound);
+  EXPECT_TRUE(played.sausageFound);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
