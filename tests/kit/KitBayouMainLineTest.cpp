@@ -2,8 +2,10 @@
 // positions through the kit and steering the stick: the meeting with Jimmy, the way to the
 // bog wallow and the onions herded into their trap and handed in, then by boat to
 // earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
-// grinder until the sausage comes and is handed in, as far as it gets; recorded, and the
-// recording replayed to the same state.
+// grinder until the sausage comes and is handed in; then the bog wallow's levers, the sub
+// through the pipe and the crawdad trap rammed open, as far as it gets (the crawdaddy's
+// claws take his health before it is lured in, and the attempt stops a claw short of a game
+// over); recorded, and the recording replayed to the same state.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,10 @@
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
 #include "levels/bayou/BayouLevelMain.h"
+#include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
+#include "levels/bayou/shrimpsub/ShrimpSubMain.h"
+#include "objects/BasicDoorMain.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -55,6 +60,11 @@ struct Line {
   // The level's progress at the end.
   bool onionFound = false;
   bool sausageFound = false;
+  bool subBoarded = false;
+  int trapState = -1;
+  bool crawdadDelivered = false;
+  bool crawdadFound = false;
+  int healthLeft = -1;
 };
 
 class Player {
@@ -237,6 +247,54 @@ class Player {
     return kit_.StepUntil([&] { return Hero()->GetScriptStack().size() == 1 && Hero()->controlEnabled; }, 900);
   }
 
+  // Steers the sub through the points in three dimensions, then on toward the last until
+  // `done` holds: the stick's x turns it, its y pitches the nose down, the trigger drives.
+  bool Dive(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit, float reach = 0.5f) {
+    size_t next = 0;
+    const bool reached = kit_.StepUntil(
+        [&] {
+          if (done()) return true;
+          Critter* sub = kit_.FindCritter("shrimpsub");
+          if (sub == nullptr) {
+            kit_.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 at = sub->GetWorldPosition();
+          while (next + 1 < points.size() && std::sqrt((points[next] - at).LengthSquared()) < reach) ++next;
+          const Vector3 f = sub->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
+          const Vector3 d = points[next] - at;
+          const float flat = std::max(std::hypot(d.x, d.z), 1e-6f);
+          const float fl = std::max(std::hypot(f.x, f.z), 1e-6f);
+          const float side = (f.z * d.x - f.x * d.z) / (flat * fl);
+          const float ahead = (f.x * d.x + f.z * d.z) / (flat * fl);
+          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
+          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
+          platform::GamePadState state;
+          state.thumbLX = static_cast<std::int16_t>(steer * kStick);
+          state.thumbLY = static_cast<std::int16_t>(std::clamp(-d.y * 1.5f, -1.0f, 1.0f) * kStick);
+          state.rightTrigger = ahead > 0.7f ? 200 : 90;
+          kit_.Pad(0, state);
+          return false;
+        },
+        limit);
+    kit_.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  // Onto a use pad (its activator lit for `target`), the use button.
+  bool Use(const std::string& pad, const std::string& target) {
+    Critter* padNode = kit_.FindCritter(pad);
+    if (padNode == nullptr) return false;
+    if (!Walk({padNode->GetWorldPosition()}, [&] { return Hero()->onGround && Hero()->fields.activatorTarget == target; }, 1200)) {
+      std::fprintf(stderr, "DBG use %s: target '%s' at %.2f %.2f ctl %d\n", pad.c_str(), Hero()->fields.activatorTarget.c_str(),
+                   Hero()->GetWorldPosition().x, Hero()->GetWorldPosition().z, Hero()->controlEnabled);
+      return false;
+    }
+    kit_.Step(5);
+    Press(kAttack);
+    return true;
+  }
+
  private:
   GameKit& kit_;
 };
@@ -401,7 +459,67 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
           kit.StepUntil([&] { return player.Hero() != nullptr && !player.Hero()->controlEnabled; }, 600) &&
           kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
     }
+    // The crawdaddy: back to the bog wallow, the trap's, the pipe's and the bridge's levers,
+    // over the bridge to the sub, through the pipe to the lair, the trap rammed open and the
+    // crawdaddy drawn through it.
+    if (line.sausageDelivered) {
+      const auto control = [&] {
+        return kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
+      };
+      player.Walk({{1.0f, 0.0f, 2.0f}, {0.3f, 0.0f, 2.0f}, {-1.8f, 0.0f, 2.0f}},
+                  [&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 1800);
+      if (ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+          player.Use("activator_switchTrap", "switch_Trap") && kit.Step(30) && control() &&
+          player.Use("activator_switchGate", "switch_Gate") && kit.Step(30) && control() &&
+          player.Use("activator_switchDrawBridge", "switch_DrawBridge") && kit.Step(30) && control() &&
+          player.Walk({{13.0f, 0.0f, 3.0f}, {16.5f, 0.0f, 3.0f}}, [&] { return player.Hero()->GetWorldPosition().x > 16.3f; },
+                      1200) &&
+          player.Use("subDockA", "shrimpsub")) {
+        Critter* sub = kit.FindCritter("shrimpsub");
+        auto* subMain = sub != nullptr ? dynamic_cast<ShrimpSubMain*>(sub->GetScriptStack().front()) : nullptr;
+        // One claw short of the end of his health the attempt stops: a game over would end
+        // the line in the shop.
+        const auto spent = [&] { return player.Hero() == nullptr || player.Hero()->health <= 1; };
+        const auto trapState = [&] {
+          Critter* node = kit.FindCritter("crawdadtrap");
+          auto* trap = node != nullptr ? dynamic_cast<BasicDoorMain*>(node->GetScript()) : nullptr;
+          return trap != nullptr ? trap->state : -1;
+        };
+        line.subBoarded =
+            subMain != nullptr && kit.StepUntil([&] { return subMain->state == ShrimpSubMain::kStateDriving; }, 600);
+        if (line.subBoarded) {
+          // Down to the pipe and through it, then at the trap's door head on.
+          player.Dive({{18.0f, -2.5f, 11.0f}, {11.0f, -3.0f, 12.0f}, {11.0f, -3.0f, 15.0f}, {11.0f, -3.0f, 21.0f},
+                       {6.0f, -5.3f, 20.0f}, {6.0f, -5.3f, 24.0f}},
+                      [&] { return spent() || trapState() == CrawdadTrapMain::kStateDoorOpening; }, 60 * 120, 1.2f);
+          kit.StepUntil([&] { return trapState() == CrawdadTrapMain::kStateWatching; }, 600);
+          // Round the trap to its far side to draw the crawdaddy, then back before its door.
+          const long until = kit.Frames() + 60 * 240;
+          while (kit.Frames() < until && ToLower(kit.CurrentZone()) == "thebogwallow" && !spent() &&
+                 trapState() == CrawdadTrapMain::kStateWatching) {
+            player.Dive({{2.5f, -4.5f, 21.0f}, {2.5f, -4.5f, 29.0f}, {7.0f, -4.5f, 29.0f}},
+                        [&] {
+                          Critter* c = kit.FindCritter("crawdaddy");
+                          Critter* sub = kit.FindCritter("shrimpsub");
+                          return c == nullptr || sub == nullptr || spent() || trapState() != CrawdadTrapMain::kStateWatching ||
+                                 std::sqrt((c->GetWorldPosition() - sub->GetWorldPosition()).LengthSquared()) < 1.5f;
+                        },
+                        60 * 40, 1.2f);
+            player.Dive({{2.5f, -4.5f, 27.0f}, {2.5f, -4.5f, 20.5f}, {6.0f, -5.0f, 20.0f}},
+                        [&] { return spent() || trapState() != CrawdadTrapMain::kStateWatching; }, 60 * 40, 1.2f);
+            kit.StepUntil([&] { return spent() || trapState() != CrawdadTrapMain::kStateWatching; }, 60 * 10);
+          }
+          line.trapState = trapState();
+          line.healthLeft = player.Hero() != nullptr ? player.Hero()->health : -1;
+          line.crawdadDelivered = !spent() &&
+              kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; }, 60 * 30) && kit.StepUntilHeroArrived() &&
+              kit.StepUntilLoaded() && kit.StepUntil([&] { return player.Hero() != nullptr && !player.Hero()->controlEnabled; }, 600) &&
+              control();
+        }
+      }
+    }
     if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
+      line.crawdadFound = level->crawdadFound;
       line.onionFound = level->onionFound;
       line.sausageFound = level->sausageFound;
     }
@@ -426,9 +544,10 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, critters ground %d, sausage delivered %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
-              played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.frames);
+              played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.subBoarded,
+              played.trapState, played.healthLeft, played.crawdadDelivered, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
@@ -439,6 +558,8 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_TRUE(played.sausageDelivered);
   EXPECT_TRUE(played.onionFound);
   EXPECT_TRUE(played.sausageFound);
+  EXPECT_TRUE(played.subBoarded);
+  EXPECT_GE(played.trapState, CrawdadTrapMain::kStateWatching) << "the trap rammed open";
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
