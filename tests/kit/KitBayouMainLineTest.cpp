@@ -3,9 +3,9 @@
 // bog wallow and the onions herded into their trap and handed in, then by boat to
 // earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
 // grinder until the sausage comes and is handed in; then the bog wallow's levers, the sub
-// through the pipe and the crawdad trap rammed open, as far as it gets (the crawdaddy's
-// claws take his health before it is lured in, and the attempt stops a claw short of a game
-// over); recorded, and the recording replayed to the same state.
+// through the pipe, the crawdad trap rammed open and the crawdaddy drawn round into it and
+// handed in, as far as it gets (an attempt stops a claw short of a game over, which would
+// end the line in the shop); recorded, and the recording replayed to the same state.
 
 #include <gtest/gtest.h>
 
@@ -497,12 +497,13 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
           const long until = kit.Frames() + 60 * 240;
           while (kit.Frames() < until && ToLower(kit.CurrentZone()) == "thebogwallow" && !spent() &&
                  trapState() == CrawdadTrapMain::kStateWatching) {
+            // North of the trap until the crawdaddy comes near, before its claws reach.
             player.Dive({{2.5f, -4.5f, 21.0f}, {2.5f, -4.5f, 29.0f}, {7.0f, -4.5f, 29.0f}},
                         [&] {
                           Critter* c = kit.FindCritter("crawdaddy");
                           Critter* sub = kit.FindCritter("shrimpsub");
                           return c == nullptr || sub == nullptr || spent() || trapState() != CrawdadTrapMain::kStateWatching ||
-                                 std::sqrt((c->GetWorldPosition() - sub->GetWorldPosition()).LengthSquared()) < 1.5f;
+                                 std::sqrt((c->GetWorldPosition() - sub->GetWorldPosition()).LengthSquared()) < 3.0f;
                         },
                         60 * 40, 1.2f);
             player.Dive({{2.5f, -4.5f, 27.0f}, {2.5f, -4.5f, 20.5f}, {6.0f, -5.0f, 20.0f}},
@@ -560,6 +561,8 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_TRUE(played.sausageFound);
   EXPECT_TRUE(played.subBoarded);
   EXPECT_GE(played.trapState, CrawdadTrapMain::kStateWatching) << "the trap rammed open";
+  EXPECT_TRUE(played.crawdadDelivered);
+  EXPECT_TRUE(played.crawdadFound);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
