@@ -4,7 +4,8 @@
 // earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
 // grinder until the sausage comes and is handed in; then the bog wallow's levers, the sub
 // through the pipe, the crawdad trap rammed open and the crawdaddy drawn round into it and
-// handed in, as far as it gets (an attempt stops a claw short of a game over, which would
+// handed in; the race through the opened timber gate won; Jimmy's evil plan and on to the
+// hurricane, as far as it gets (an attempt stops a claw short of a game over, which would
 // end the line in the shop); recorded, and the recording replayed to the same state.
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
+#include "levels/bayou/fanboatrace/RacingOpponentMain.h"
 #include "levels/bayou/shrimpsub/ShrimpSubMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/Critter.h"
@@ -65,6 +67,10 @@ struct Line {
   bool crawdadDelivered = false;
   bool crawdadFound = false;
   int healthLeft = -1;
+  bool gateOpen = false;
+  bool inRace = false;
+  bool raceWon = false;
+  bool inHurricane = false;
 };
 
 class Player {
@@ -519,8 +525,48 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
         }
       }
     }
+    // The race: the gumbo's praise and the challenge open the timber gate; by boat through
+    // it, three laps over the boost, and the win sends him back to Jimmy.
+    if (line.crawdadDelivered) {
+      const auto gateState = [&] {
+        Critter* node = kit.FindCritter("timbergate");
+        auto* gate = node != nullptr ? dynamic_cast<BasicDoorMain*>(node->GetScript()) : nullptr;
+        return gate != nullptr ? gate->state : -1;
+      };
+      line.gateOpen = kit.StepUntil([&] { return gateState() == BasicDoorMain::kStateOpen; }, 60 * 120) &&
+                      kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+      if (line.gateOpen && player.Board("fanBoatDockB") &&
+          player.Drive({{4.0f, -0.05f, 8.0f}, {4.0f, -0.05f, 11.0f}, {4.0f, -0.05f, 14.5f}},
+                       [&] { return ToLower(kit.CurrentZone()) == "jimmysfanboat"; }, 60 * 60)) {
+        const auto opponentState = [&] {
+          Critter* node = kit.FindCritter("racingopponent");
+          auto* opponent = node != nullptr ? dynamic_cast<RacingOpponentMain*>(node->GetScript()) : nullptr;
+          return opponent != nullptr ? opponent->state : -1;
+        };
+        line.inRace = kit.StepUntil([&] { return opponentState() == RacingOpponentMain::kStateRacing; }, 60 * 60);
+        if (line.inRace) {
+          const std::vector<Vector3> lap = {{8, 0, 0.6f},    {10.5f, 0, 0.6f}, {13, 0, 0.7f}, {15.6f, 0, 3}, {15.6f, 0, 4.5f},
+                                            {15.6f, 0, 5.5f}, {15.6f, 0, 7.5f}, {13, 0, 9},    {3, 0, 9},     {1, 0, 7},
+                                            {1, 0, 3},        {3, 0, 0.8f},     {6, 0, 0.8f}};
+          std::vector<Vector3> laps;
+          for (int i = 0; i < 4; ++i) laps.insert(laps.end(), lap.begin(), lap.end());
+          player.Drive(laps, [&] { return ToLower(kit.CurrentZone()) != "jimmysfanboat"; }, 60 * 300);
+          line.raceWon = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+        }
+      }
+      // Jimmy's evil plan, from his pad, sends him on to the hurricane.
+      if (line.raceWon) {
+        kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+        kit.Step(30);
+        if (player.Use("activator_crawdadJimmy", "CrawdadJimmy")) {
+          line.inHurricane = kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }, 60 * 120) &&
+                             kit.StepUntilLoaded();
+        }
+      }
+    }
     if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
       line.crawdadFound = level->crawdadFound;
+      line.raceWon = line.raceWon && level->raceWon;
       line.onionFound = level->onionFound;
       line.sausageFound = level->sausageFound;
     }
@@ -545,10 +591,11 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
               played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.subBoarded,
-              played.trapState, played.healthLeft, played.crawdadDelivered, played.frames);
+              played.trapState, played.healthLeft, played.crawdadDelivered, played.gateOpen, played.inRace, played.raceWon,
+              played.inHurricane, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
@@ -563,6 +610,9 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_GE(played.trapState, CrawdadTrapMain::kStateWatching) << "the trap rammed open";
   EXPECT_TRUE(played.crawdadDelivered);
   EXPECT_TRUE(played.crawdadFound);
+  EXPECT_TRUE(played.gateOpen);
+  EXPECT_TRUE(played.raceWon);
+  EXPECT_TRUE(played.inHurricane);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
