@@ -4,9 +4,10 @@
 // earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
 // grinder until the sausage comes and is handed in; then the bog wallow's levers, the sub
 // through the pipe, the crawdad trap rammed open and the crawdaddy drawn round into it and
-// handed in; the race through the opened timber gate won; Jimmy's evil plan and on to the
-// hurricane, as far as it gets (an attempt stops a claw short of a game over, which would
-// end the line in the shop); recorded, and the recording replayed to the same state.
+// handed in; the race through the opened timber gate won; Jimmy's evil plan, the hurricane
+// beaten by fans and windmill, and out over the fallen wall back to the hub (an attempt
+// stops a claw short of a game over, which would end the line in the shop); recorded, and
+// the recording replayed to the same state.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "levels/bayou/fanboatrace/RacingOpponentMain.h"
+#include "levels/bayou/hurricane/HannahMain.h"
 #include "levels/bayou/shrimpsub/ShrimpSubMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/Critter.h"
@@ -71,6 +73,9 @@ struct Line {
   bool inRace = false;
   bool raceWon = false;
   bool inHurricane = false;
+  int hannahPhase = 0;
+  bool hannahBeaten = false;
+  bool backInHub = false;
 };
 
 class Player {
@@ -292,8 +297,6 @@ class Player {
     Critter* padNode = kit_.FindCritter(pad);
     if (padNode == nullptr) return false;
     if (!Walk({padNode->GetWorldPosition()}, [&] { return Hero()->onGround && Hero()->fields.activatorTarget == target; }, 1200)) {
-      std::fprintf(stderr, "DBG use %s: target '%s' at %.2f %.2f ctl %d\n", pad.c_str(), Hero()->fields.activatorTarget.c_str(),
-                   Hero()->GetWorldPosition().x, Hero()->GetWorldPosition().z, Hero()->controlEnabled);
       return false;
     }
     kit_.Step(5);
@@ -564,6 +567,48 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
         }
       }
     }
+    // The hurricane: past the prelude, the fans pulled until she is stunned, then into the
+    // windmill; three times; then out over the fallen wall to the hub.
+    if (line.inHurricane) {
+      const auto hannah = [&]() -> HannahMain* {
+        Critter* node = kit.FindCritter("hannah");
+        return node != nullptr ? dynamic_cast<HannahMain*>(node->GetScript()) : nullptr;
+      };
+      const auto spent = [&] { return player.Hero() == nullptr || player.Hero()->health <= 1; };
+      const auto ready = [&] {
+        return kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+      };
+      kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600);
+      kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 60 * 60);
+      ready();
+      const long until = kit.Frames() + 60 * 480;
+      int fan = 0;
+      while (kit.Frames() < until && hannah() != nullptr && hannah()->state != HannahMain::kDefeated && !spent() &&
+             ToLower(kit.CurrentZone()) == "hurricanehannah") {
+        HannahMain* h = hannah();
+        line.hannahPhase = h->phase;
+        if (h->state == HannahMain::kStunned) {
+          kit.StepUntil([&] { return hannah() == nullptr || hannah()->backOffTime <= 0.0f; }, 600);
+          player.Use("activator_lighthouse", "lighthouse");
+          kit.StepUntil([&] { return hannah() == nullptr || hannah()->state != HannahMain::kStunned; }, 60 * 20);
+          fan = 0;
+        } else {
+          const std::string number = "0" + std::to_string(fan % 3 + 1);
+          if (player.Use("activatorFan" + number, "switchFan" + number)) ++fan;
+          else kit.Step(30);
+        }
+        ready();
+      }
+      line.hannahBeaten = hannah() == nullptr || hannah()->state == HannahMain::kDefeated;
+      if (line.hannahBeaten) {
+        kit.StepUntil([&] { return hannah() == nullptr; }, 60 * 60);
+        ready();
+        // Round the windmill to the way out.
+        player.Walk({{1.5f, 0.0f, -4.0f}, {1.5f, 0.0f, 4.0f}, {0.0f, 0.0f, 5.5f}, {0.0f, 0.0f, 7.9f}},
+                    [&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; }, 60 * 60);
+        line.backInHub = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+      }
+    }
     if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
       line.crawdadFound = level->crawdadFound;
       line.raceWon = line.raceWon && level->raceWon;
@@ -591,11 +636,11 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, phase %d, beaten %d, back %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
               played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.subBoarded,
               played.trapState, played.healthLeft, played.crawdadDelivered, played.gateOpen, played.inRace, played.raceWon,
-              played.inHurricane, played.frames);
+              played.inHurricane, played.hannahPhase, played.hannahBeaten, played.backInHub, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
@@ -613,6 +658,8 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_TRUE(played.gateOpen);
   EXPECT_TRUE(played.raceWon);
   EXPECT_TRUE(played.inHurricane);
+  EXPECT_TRUE(played.hannahBeaten);
+  EXPECT_TRUE(played.backInHub);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);
