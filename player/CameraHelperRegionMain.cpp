@@ -1,7 +1,9 @@
 #include "player/CameraHelperRegionMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "core/Globals.h"
 #include "foundation/Strings.h"
@@ -13,6 +15,7 @@
 #include "objects/LocatorManager.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoHero.h"
+#include "scene/RegionTrigger.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaSceneNode.h"
 
@@ -50,11 +53,34 @@ constexpr AxisName kAxisNames[] = {
     {"neg_local_y_axis", {0, -1, 0}, true}, {"neg_local_z_axis", {0, 0, -1}, true},
 };
 
+// The regions alive now, for a hero camera made after he touched them.
+std::vector<CameraHelperRegionMain*>& LiveRegions() {
+  static std::vector<CameraHelperRegionMain*> regions;
+  return regions;
+}
+
 }  // namespace
 
-CameraHelperRegionMain::CameraHelperRegionMain(TorvaSceneNode* node) : TorvaScript(node) {}
+CameraHelperRegionMain::CameraHelperRegionMain(TorvaSceneNode* node) : TorvaScript(node) {
+  LiveRegions().push_back(this);
+}
 
-CameraHelperRegionMain::~CameraHelperRegionMain() = default;
+CameraHelperRegionMain::~CameraHelperRegionMain() {
+  std::vector<CameraHelperRegionMain*>& regions = LiveRegions();
+  regions.erase(std::remove(regions.begin(), regions.end(), this), regions.end());
+}
+
+void CameraHelperRegionMain::ApplyToNewHeroCamera(TorvaSceneNode* hero) {
+  if (!IsHero(hero)) return;
+  const Vector3 at = hero->GetWorldPosition();
+  // A copy: an entry's camera work creates and destroys no regions, but need not be trusted to.
+  const std::vector<CameraHelperRegionMain*> regions = LiveRegions();
+  for (CameraHelperRegionMain* region : regions) {
+    // The region's own test of him as newly placed: an entry when it contains him.
+    auto* trigger = dynamic_cast<RegionTrigger*>(region->GetNode());
+    if (region->IsAlive() && trigger != nullptr && trigger->IsAlive()) trigger->UpdateContents(hero, at, at, true);
+  }
+}
 
 bool CameraHelperRegionMain::ParseDirection(const std::string& text, Vector3& out) const {
   for (const AxisName& axis : kAxisNames) {

@@ -37,6 +37,10 @@ class CameraHelperRegionMain : public TorvaScript {
   // The direction always as three numbers, whatever form it was read in.
   std::string SaveVariables() override;
 
+  // A hero camera made after the hero touched his regions (a zone's arrival) takes the
+  // settings of the regions he stands in, as if he had entered them now.
+  static void ApplyToNewHeroCamera(TorvaSceneNode* hero);
+
   // Reads an axis name ("x_axis", "neg_local_z_axis"...) or three numbers;
   // false for anything else or a direction of no length. Local axes are turned
   // by the region node's rotation.

@@ -1,6 +1,7 @@
 #include "player/TaddoHero.h"
 
 #include "objects/CameraManager.h"
+#include "player/CameraHelperRegionMain.h"
 #include "objects/CarriedObject.h"
 #include "objects/CritterManager.h"
 #include "player/Taddo.h"
@@ -156,6 +157,12 @@ class TaddoHero final : public HeroInterface {
       return false;
     }
     if (SceneManager* scene = SceneServices::GetSceneManager()) scene->AddNode(camera, 0);
+    // The hero touched his regions before his camera existed: the camera regions he
+    // arrives in set it up now, and it starts behind him on their orbit.
+    if (Taddo* hero = FindHeroTaddo()) {
+      CameraHelperRegionMain::ApplyToNewHeroCamera(hero);
+      camera->ResetBehindTaddo(true);
+    }
     return true;
   }
   void ResetCameraBehindHero(bool inFront) override {

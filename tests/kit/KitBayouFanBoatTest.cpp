@@ -1,12 +1,14 @@
 // The fan boat in Crawdad Jimmy's hub from our data, the real hero on the pad: he boards
 // it from a dock's pad, drives into a wall, over the ramp and back onto the water, and
-// climbs out at a dock when a dock region tells the boat to stop there; and a game saved
+// climbs out at a dock when he presses the use button in the dock's region; and a game saved
 // aboard comes back with the boat hidden until he arrives, then gliding in.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -80,6 +82,42 @@ class KitBayouFanBoat : public ::testing::Test {
     EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   }
 
+  // Steers the boat through `via`, then into the region in front of `dock` until its prompt
+  // shows, and presses the use button there: the region tells the boat to leave him at it.
+  void DriveIntoDockAndPress(std::vector<Vector3> via, const std::string& dock) {
+    const Vector3 front = main->GetDockExitPosition(dock) + Vector3(0.0f, 0.0f, 0.55f);
+    via.push_back(front + Vector3(0.0f, 0.0f, 1.0f));
+    via.push_back(front);
+    size_t next = 0;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          const Vector3 at = boat->GetWorldPosition();
+          if (std::fabs(at.x - front.x) < 0.5f && std::fabs(at.z - front.z) < 0.6f && !kit.OnScreenText().empty()) {
+            return true;
+          }
+          while (next + 1 < via.size() && std::hypot(via[next].x - at.x, via[next].z - at.z) < 0.35f) ++next;
+          const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+          const float dx = via[next].x - at.x;
+          const float dz = via[next].z - at.z;
+          const float length = std::max(std::hypot(dx, dz), 1e-6f);
+          const float side = (f.z * dx - f.x * dz) / length;
+          const float ahead = (f.x * dx + f.z * dz) / length;
+          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
+          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
+          Press(0, ahead > 0.8f ? 255 : 110, static_cast<std::int16_t>(steer * 32767.0f));
+          return false;
+        },
+        1800))
+        << "no prompt at " << dock << ": the boat at " << boat->GetWorldPosition().x << " " << boat->GetWorldPosition().z
+        << ", " << kit.OnScreenText().size() << " lines";
+    Press(0);
+    ASSERT_TRUE(kit.Step());
+    Press(kBoatUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.Step());
+  }
+
   GameKit kit;
   Taddo* hero = nullptr;
   FanBoat* boat = nullptr;
@@ -124,9 +162,11 @@ TEST_F(KitBayouFanBoat, HeBoardsDrivesIntoAWallOverTheRampAndLeavesAtADock) {
   EXPECT_GT(boat->GetWorldPosition().z, 9.5f) << "past the ramp's top";
   ASSERT_TRUE(kit.Step(60));
 
-  // A dock region's message: the boat glides to dock C and he climbs out there.
+  // Round the ramp into dock C's region, the use button: the boat glides to the dock and
+  // he climbs out there.
   const std::string dock = "fanBoatDockC";
-  main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, dock.c_str());
+  DriveIntoDockAndPress({{5.0f, -0.05f, 10.5f}, {5.0f, -0.05f, 7.0f}}, dock);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(main->state, FanBoatMain::kStateDockExit);
   ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateParked; }, 600));
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 300));
@@ -192,7 +232,8 @@ TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesAboardAndOneSa
   EXPECT_GT(std::hypot(boat->GetWorldPosition().x - from.x, boat->GetWorldPosition().z - from.z), 0.2f);
 
   // Out at a dock (a dock region's message), saved again: that game goes on on foot.
-  // Tests the continue alone: the hub has no dock region yet to send this as he drives in.
+  // Tests the continue alone: the continue put the boat at the zone's start on the bank,
+  // from where it does not get back onto the water to drive into a dock's region.
   main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, "fanBoatDockC");
   ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateParked; }, 600));
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 300));

@@ -266,6 +266,10 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
   auto* wall = Script<BasicDoorMain>("entrancewall");
   ASSERT_NE(wall, nullptr);
   EXPECT_TRUE(kit.StepUntil([&] { return wall->state == BasicDoorMain::kStateOpen; }, 120)) << wall->state;
+  // Handed back free: nothing holds him still any more.
+  ASSERT_TRUE(kit.Step(120));
+  EXPECT_EQ(HeroTop(), "taddomain");
+  EXPECT_TRUE(hero->controlEnabled);
   AchievementsManager::Install(nullptr);
   // The fallen wall is saved: the zone loads with it open.
   kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "hurricanehannah", true, 0.0f, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "levels/bayou/hurricane/HannahMain.h"
 #include "levels/bayou/hurricane/HurricaneZone.h"
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
@@ -103,9 +104,18 @@ TaddoWindmillGibletsMain::~TaddoWindmillGibletsMain() = default;
 
 void TaddoWindmillGibletsMain::OnAnimationFinished() {
   if (Critter* hero = GetCritterManagerInterface().GetHero()) {
-    hero->PopScriptsToBase();
-    // Held still under a plain script until Hannah lets him go.
-    hero->AttachScriptByName("");
+    // Held still under a plain script until Hannah lets him go. Once she is defeated she
+    // has already let go (or her death scene has him): a hold now would never be lifted.
+    const Critter* hannahNode = GetCritterManagerInterface().FindCritter("hannah");
+    // Her own script lies under her death scene's while that plays.
+    const auto* hannah = hannahNode != nullptr && !hannahNode->GetScriptStack().empty()
+                             ? dynamic_cast<const HannahMain*>(hannahNode->GetScriptStack().front())
+                             : nullptr;
+    const bool over = hannahNode == nullptr || (hannah != nullptr && hannah->state == HannahMain::kDefeated);
+    if (!over) {
+      hero->PopScriptsToBase();
+      hero->AttachScriptByName("");
+    }
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   }
   Kill();
