@@ -342,8 +342,8 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
   auto* trap = Script<TrapOnionMain>("traponion");
   ASSERT_NE(trap, nullptr);
   // One inside the trap's region but out of its reach, then one within reach: one slam
-  // takes both.
-  PlaceOnion("onion02", trapAt + Vector3(0.45f, 0.0f, 0.0f));
+  // takes both. The first is put where its wander cannot take it out of the region.
+  PlaceOnion("onion02", trapAt + Vector3(0.3f, 0.0f, 0.0f));
   ASSERT_TRUE(kit.Step(2));
   EXPECT_EQ(trap->state, TrapOnionMain::kStateOpen);
   PlaceOnion("onion01", trapAt + Vector3(-0.1f, 0.0f, 0.05f));
