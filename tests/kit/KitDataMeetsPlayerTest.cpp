@@ -185,4 +185,35 @@ TEST_F(KitDataMeetsPlayer, TheKeyboardYesNoLegendNamesTheKeysThatAnswer) {
   EXPECT_EQ(kit.CurrentZone(), "crawdadjimmys");
 }
 
+TEST_F(KitDataMeetsPlayer, ZumboHintsAPlayerWhoLingersInTheBayousAreas) {
+  struct Case {
+    const char* zone;
+    int minutes;
+    const char* line;
+    // A part of the subtitle, which may come in pieces.
+    const char* subtitle;
+  };
+  const Case cases[] = {
+      {"earthwoodandwater", 2, "zumbo_b_eww_h01", "opens the big gate"},
+      {"pellardsship", 2, "zumbo_b_ps_h01", "opens the ship's window"},
+      {"sausageworks", 3, "zumbo_b_sw_h01", "run the belts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    // Tests the hints alone: each area is loaded by hand, and the player waits in it.
+    ASSERT_TRUE(kit.LoadLevel("bayou", c.zone)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    bool heard = false;
+    bool read = false;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          for (const KitSound& sound : kit.PlayingSounds()) heard = heard || sound.name.find(c.line) != std::string::npos;
+          for (const std::string& text : kit.Subtitles()) read = read || text.find(c.subtitle) != std::string::npos;
+          return heard && read;
+        },
+        (c.minutes * 60 + 10) * 60))
+        << "heard " << heard << ", read " << read;
+  }
+}
+
 }  // namespace kit_data_meets_player
