@@ -118,7 +118,7 @@ TEST_F(KitDataMeetsPlayer, TheHeroWalkingTheGroundPlaysItsFootsteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zone);
-    // Each level's first zone, as a new game of it starts there.
+    // Tests the footsteps alone: each level's first zone is loaded by hand in turn.
     ASSERT_TRUE(kit.LoadLevel(c.level, c.zone)) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     // Along the start line, clear of the hub's meeting to the north.
@@ -153,11 +153,12 @@ TEST_F(KitDataMeetsPlayer, TheKeyboardYesNoLegendNamesTheKeysThatAnswer) {
   // A pad is plugged in, and the player puts it down for the keys.
   Stick(0, 0);
   ASSERT_TRUE(kit.Step(2));
-  // A second of walking on the keys hands the game to the keyboard.
-  const int forward = GetGameOptions().keyForward;
-  kit.Key(forward, true);
+  // A second of walking on the keys hands the game to the keyboard; east, clear of the
+  // meeting to the north.
+  const int right = GetGameOptions().keyRight;
+  kit.Key(right, true);
   ASSERT_TRUE(kit.Step(60));
-  kit.Key(forward, false);
+  kit.Key(right, false);
   ASSERT_TRUE(kit.Step(10));
   ASSERT_TRUE(input.IsKeyboardMouseActive());
 
