@@ -31,7 +31,7 @@ constexpr int kNodes = 5000;
 // A grid of small effect nodes and models of `bones` bones in front of the camera.
 class BenchScene {
  public:
-  explicit BenchScene(int bones = 2) {
+  explicit BenchScene(int bones = 2, int nodeCount = kNodes) {
     ResetDisplayState();
     platform::ResetHeadlessGpuFactory();
     TorvaRenderer::SetBackend(platform::GpuBackend::Headless);
@@ -52,7 +52,7 @@ class BenchScene {
     model_ = std::make_unique<GatorModel>("bench.gator");
     model_->LoadFromImage(m.Build(), renderer_->GetDevice());
 
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < nodeCount; ++i) {
       const Vector3 position(static_cast<float>(i % 100) - 50.0f, static_cast<float>(i / 100 % 10),
                              5.0f + static_cast<float>(i / 1000) * 2.0f);
       if (i % 2 == 0) {
@@ -161,6 +161,39 @@ void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
   state.counters["cores"] = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
 }
 BENCHMARK(BM_SceneRenderWorkerSpeedUp)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where workers start to pay: frames of scenes of the first argument's node count (half of
+// them models of the second's bones) with none and four workers in turns, as above. Reports each one's mean frame and four against none; the
+// renderer draws a smaller scene than its threshold without its workers, so four workers
+// read as none there.
+void BM_SceneRenderWorkerThreshold(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  constexpr int kWorkers[] = {0, 4};
+  BenchScene scene(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+  CWorkQueue queues[2];
+  queues[1].CreateWorkers(kWorkers[1]);
+  double seconds[2] = {};
+  std::int64_t frames[2] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      scene.Frame(queues[i]);
+      const auto start = std::chrono::steady_clock::now();
+      for (int frame = 0; frame < kBlock; ++frame) scene.Frame(queues[i]);
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      frames[i] += kBlock;
+    }
+  }
+  for (CWorkQueue& queue : queues) queue.Shutdown();
+  double us[2] = {};
+  for (int i = 0; i < 2; ++i) us[i] = frames[i] > 0 ? seconds[i] * 1e6 / static_cast<double>(frames[i]) : 0.0;
+  state.counters["none_us"] = us[0];
+  state.counters["four_us"] = us[1];
+  state.counters["four_vs_none"] = us[1] > 0.0 ? us[0] / us[1] : 0.0;
+}
+BENCHMARK(BM_SceneRenderWorkerThreshold)
+    ->ArgsProduct({{100, 200, 400, 800, 1600, 3200}, {2, 24}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same frames with every draw pass off: collection, culling, sorting and pose
 // preparation with the clears. What BM_SceneRender costs beyond this is the submission.

@@ -32,13 +32,33 @@ LevelScript::LevelScript(TorvaSceneNode* node, bool useProgressHints)
   if (useProgressHints_) LoadProgressHints();
 }
 
+LevelScript::HintMissCounts& LevelScript::HintMisses() {
+  static HintMissCounts misses;
+  return misses;
+}
+
 void LevelScript::LoadProgressHints() {
   const CurrentLevelSource& level = CoreServices::GetCurrentLevel();
+  const std::string levelName = GetFileName(level.GetLevelPath());
+  ReadProgressHints(levelName, level.GetZoneName());
+  if (!hints_.empty()) return;
+  // A zone script with hints on that finds none for its zone misses them, as a
+  // look-up of a missing text does.
+  HintMissCounts& misses = HintMisses();
+  const std::string key = levelName + "/" + level.GetZoneName();
+  if (auto it = misses.find(key); it != misses.end()) {
+    ++it->second;
+  } else if (misses.size() < kMaxHintMisses) {
+    misses.emplace(key, 1u);
+  }
+}
+
+void LevelScript::ReadProgressHints(std::string_view levelName, std::string_view zoneName) {
   const std::unique_ptr<TextData> file = TextData::CreateFromFile(kHintsPath);
   if (file == nullptr || !file->IsLoaded()) return;
-  const TextData* levelSection = FindChild(*file, GetFileName(level.GetLevelPath()));
+  const TextData* levelSection = FindChild(*file, levelName);
   if (levelSection == nullptr) return;
-  const TextData* zone = FindChild(*levelSection, level.GetZoneName());
+  const TextData* zone = FindChild(*levelSection, zoneName);
   if (zone == nullptr) return;
   // Ends at the first missing pair; a file has only so many keys.
   for (int n = 1;; ++n) {

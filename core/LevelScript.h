@@ -7,7 +7,10 @@
 // on with the hint after the last one heard.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/TorvaScript.h"
@@ -55,7 +58,16 @@ class LevelScript : public TorvaScript {
   }
   const std::vector<ProgressHint>& GetHints() const { return hints_; }
 
+  // "<level>/<zone>" of each zone script with hints on that found none for its zone,
+  // with how often; read and cleared by tests.
+  using HintMissCounts = std::map<std::string, uint32_t, std::less<>>;
+  static constexpr size_t kMaxHintMisses = 256;
+  static const HintMissCounts& GetHintMisses() { return HintMisses(); }
+  static void ClearHintMisses() { HintMisses().clear(); }
+
  private:
+  static HintMissCounts& HintMisses();
+  void ReadProgressHints(std::string_view levelName, std::string_view zoneName);
   bool HasHintLeft() const { return static_cast<size_t>(hintIndex_) < hints_.size(); }
   // The timer for the hint at hintIndex, after its own wait.
   void PostHintTimer();

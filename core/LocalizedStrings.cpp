@@ -1,6 +1,7 @@
 #include "core/LocalizedStrings.h"
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "core/TaddoGameOptions.h"
@@ -96,7 +97,7 @@ int LocalizedStrings::FindStringId(std::string_view key) const {
   return id >= 0 && id <= 0xFFFF ? static_cast<int>(id) : -1;
 }
 
-const char16_t* LocalizedStrings::GetString(std::string_view key, bool forMenu) {
+const char16_t* LocalizedStrings::Lookup(std::string_view key, bool forMenu, bool countMiss) {
   if (IsKeyboardMouseActive()) {
     keyScratch_.assign(key);
     keyScratch_ += "_keys";
@@ -104,8 +105,22 @@ const char16_t* LocalizedStrings::GetString(std::string_view key, bool forMenu) 
     if (id != -1) return SubstituteGlyphs(id, forMenu);
   }
   const int id = FindStringId(key);
-  if (id == -1) return kEmptyText;
+  if (id == -1) {
+    if (countMiss) RecordMiss(key);
+    return kEmptyText;
+  }
+  if (countMiss && gameBlob_ != nullptr && StringBlob::GetString(gameBlob_, static_cast<uint16_t>(id)).empty()) {
+    RecordMiss(key);
+  }
   return SubstituteGlyphs(id, forMenu);
+}
+
+void LocalizedStrings::RecordMiss(std::string_view key) {
+  if (auto it = misses_.find(key); it != misses_.end()) {
+    if (it->second != UINT32_MAX) ++it->second;
+  } else if (misses_.size() < kMaxMissKeys) {
+    misses_.emplace(std::string(key), 1u);
+  }
 }
 
 const char16_t* LocalizedStrings::SubstituteGlyphs(int64_t id, bool forMenu) {

@@ -51,7 +51,10 @@ class LocalizedStrings {
   // wording of [A], [B] and [START] for keyboard players. While the keyboard is
   // active a key + "_keys" entry wins. Never null; the text stays valid as long
   // as this object.
-  const char16_t* GetString(std::string_view key, bool forMenu);
+  const char16_t* GetString(std::string_view key, bool forMenu) { return Lookup(key, forMenu, true); }
+  // The same for a key that may well have no text (a sound that may have a
+  // subtitle): its miss is not counted.
+  const char16_t* GetOptionalString(std::string_view key, bool forMenu) { return Lookup(key, forMenu, false); }
   // The same for a string id; ids outside 0..65535 give empty text.
   const char16_t* SubstituteGlyphs(int64_t id, bool forMenu);
   // The name of a Windows virtual-key code (253..255: the mouse buttons); a
@@ -61,15 +64,25 @@ class LocalizedStrings {
   void BuildKeyNames();
 
   // The key's string id, -1 when the table lacks it or gives one outside 0..65535.
+  // A probe: it counts no miss.
   int FindStringId(std::string_view key) const;
+
+  // How often GetString was asked for each key that has no text: the table lacks it,
+  // or the loaded game blob has nothing under its id. Read and cleared by tests.
+  using MissCounts = std::map<std::string, uint32_t, std::less<>>;
+  static constexpr size_t kMaxMissKeys = 512;
+  const MissCounts& GetMisses() const { return misses_; }
+  void ClearMisses() { misses_.clear(); }
   const StringBlob* GetGameBlob() const { return gameBlob_; }
   const StringBlob* GetSystemBlob() const { return systemBlob_; }
   size_t GetCachedCount() const { return cache_.size(); }
 
  private:
+  const char16_t* Lookup(std::string_view key, bool forMenu, bool countMiss);
   const CachedText* Resolve(int id);
   void ResolveInto(std::u16string_view raw, CachedText& out);
   void SetKeyName(int code, std::u16string_view name);
+  void RecordMiss(std::string_view key);
 
   StringBlob* systemBlob_ = nullptr;
   StringBlob* gameBlob_ = nullptr;
@@ -84,6 +97,8 @@ class LocalizedStrings {
   int depth_ = 0;
   bool buildingKeyNames_ = false;
   std::string keyScratch_;
+  // Bounded: past kMaxMissKeys keys only the ones already held are counted.
+  MissCounts misses_;
 };
 
 // The instance, built on first use.

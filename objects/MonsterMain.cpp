@@ -71,6 +71,11 @@ void CollectNumbered(std::deque<Handle>& list, Cache* cache, std::string_view ba
                      int32_t first) {
   if (cache == nullptr || format == nullptr) return;
   const std::string base(baseName);
+  // The numbered names are probed until one is missing, so that one's miss is expected;
+  // so is the plain name's once some numbered one was found. Only a set with none misses.
+  const bool report = cache->reportMissing;
+  cache->reportMissing = false;
+  const size_t before = list.size();
   char name[512];
   for (int32_t n = first;; ++n) {
     const int written = std::snprintf(name, sizeof name, format, base.c_str(), n);
@@ -80,7 +85,9 @@ void CollectNumbered(std::deque<Handle>& list, Cache* cache, std::string_view ba
     list.push_back(found);
     if (n == std::numeric_limits<int32_t>::max()) break;
   }
+  cache->reportMissing = report && list.size() == before;
   if (Handle found = cache->Get(base)) list.push_back(found);
+  cache->reportMissing = report;
   ShuffleHandles(list);
 }
 

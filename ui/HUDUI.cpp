@@ -63,7 +63,7 @@ uint32_t WithAlpha(float level, uint32_t rgb) {
 void QueueEventSubtitle(std::string_view name, float seconds) {
   HUDUI* hud = HUDUI::Get();
   if (hud == nullptr) return;
-  const char16_t* text = GetLocalizedStrings().GetString(name, false);
+  const char16_t* text = GetLocalizedStrings().GetOptionalString(name, false);
   if (text != nullptr && text[0] != u'\0') hud->QueueSubtitle(text, seconds);
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Strings.h"
 #include "platform/VirtualKeys.h"
 #include "render/assets/BitmapFont.h"
+#include "render/assets/TextureCache.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/DeferredEvent.h"
@@ -142,10 +143,16 @@ void SetHudCountersHidden(bool hidden) {
   }
 }
 
+void ShowKeptPicture(SpriteImage& sprite, const char* name, bool& read) {
+  if (read) return;
+  read = true;
+  TextureCache* cache = GetTextureCache();
+  sprite.SetTexture(cache != nullptr ? cache->GetKept(name) : TextureHandle());
+}
+
 OptionsMenuGuts::OptionsMenuGuts() : TorvaSceneNode(kKindInterface) {
   rowFont_ = FontManager::Get().GetFont("pauseCounters");
   hintsFont_ = FontManager::Get().GetFont("hints");
-  background_.SetTextureByName("pauseScreenBackground");
   for (int i = 0; i < 3; ++i) {
     volumeBars_[i].SetTextureByName("sliderBar");
     volumeMarkerSprites_[i].SetTextureByName("sliderMarker");
@@ -155,7 +162,6 @@ OptionsMenuGuts::OptionsMenuGuts() : TorvaSceneNode(kKindInterface) {
   mouseMarker_.SetTextureByName("sliderMarker");
   mouseMarker_.centred = true;
   selectedBar_.SetTextureByName("optionsSelectedBar");
-  controlsLayout_.SetTextureByName("controlsLayout");
   sliderSpan = static_cast<float>(volumeBars_[0].GetWidth() - 18);
 
   TaddoGameOptions& options = GetGameOptions();
@@ -473,6 +479,7 @@ void OptionsMenuGuts::Render(const Matrix4& /*world*/) {
   if (page == kPageControls && layoutViewOpen) {
     RenderLayoutView();
   } else {
+    ShowKeptPicture(background_, "pauseScreenBackground", backgroundRead_);
     DrawSprite(background_, x0, y0, 1.0f, 1.25f);
     if (!(page == kPageControls && keyViewOpen)) {
       DrawSprite(selectedBar_, x0 + 60.0f, y0 + 155.0f + 75.0f * static_cast<float>(selectedRow), 1.8f, 1.5f);
@@ -570,6 +577,7 @@ void OptionsMenuGuts::RenderLayoutView() {
   const TorvaRenderer* renderer = GetRenderer();
   const float width = renderer != nullptr ? static_cast<float>(renderer->GetDefaultWidth()) : 1920.0f;
   const float height = renderer != nullptr ? static_cast<float>(renderer->GetDefaultHeight()) : 1080.0f;
+  ShowKeptPicture(controlsLayout_, "controlsLayout", controlsLayoutRead_);
   DrawSprite(controlsLayout_, 0.0f, 0.0f, width / 1024.0f, height / 1024.0f);
   for (const LayoutLabel& label : kLayoutLabels) {
     std::u16string text;

@@ -110,6 +110,8 @@ class OptionsMenuGuts : public TorvaSceneNode {
   SpriteImage mouseMarker_;
   SpriteImage selectedBar_;
   SpriteImage controlsLayout_;
+  bool backgroundRead_ = false;
+  bool controlsLayoutRead_ = false;
   struct MarkerPlace {
     float x = 0.0f;
     float y = 0.0f;
@@ -122,3 +124,8 @@ class OptionsMenuGuts : public TorvaSceneNode {
 // The six counter widgets of the HUD that the pad-layout picture covers; hidden or shown
 // (node only). Nothing without a HUD.
 void SetHudCountersHidden(bool hidden);
+
+// Gives the sprite its large picture the first time its screen is shown (read is the
+// screen's flag), from the texture cache's kept textures: read once a run, not at every
+// level's screens.
+void ShowKeptPicture(SpriteImage& sprite, const char* name, bool& read);

@@ -70,7 +70,6 @@ PauseUI::PauseUI() {
   FontManager& fonts = FontManager::Get();
   countersFont_ = fonts.GetFont("pausecounters");
   menusFont_ = fonts.GetFont("menus");
-  background_.SetTextureByName("pauseScreenBackground");
   background_.x = static_cast<int32_t>(kPanelX);
   background_.y = static_cast<int32_t>(kPanelY);
   leftArrow_.SetTextureByName("arrowLeft");
@@ -373,6 +372,7 @@ void PauseUI::Render(const Matrix4& /*world*/) {
 }
 
 void PauseUI::RenderMainPage() {
+  ShowKeptPicture(background_, "pauseScreenBackground", backgroundRead_);
   background_.Draw();
   if (HasArrows()) {
     leftArrow_.Draw();
@@ -436,6 +436,7 @@ std::u16string PauseUI::GetPageCounterText() const {
 }
 
 void PauseUI::RenderConfirmPage() {
+  ShowKeptPicture(background_, "pauseScreenBackground", backgroundRead_);
   background_.Draw();
   if (countersFont_ == nullptr) return;
   countersFont_->SetScale(1.0f, 1.0f);

@@ -117,6 +117,7 @@ class PauseUI : public UINode, public OptionsMenuGuts::Listener {
   BitmapFont* countersFont_ = nullptr;
   BitmapFont* menusFont_ = nullptr;
   SpriteImage background_;
+  bool backgroundRead_ = false;
   SpriteImage leftArrow_;
   SpriteImage rightArrow_;
   OptionsMenuGuts* options_ = nullptr;

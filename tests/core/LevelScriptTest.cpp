@@ -125,6 +125,7 @@ TEST_F(LevelScriptHints, HintsAreReadForTheLevelFileNameAndZoneUntilAPairIsIncom
       {"game:\\levels\\sewers", "courtyard", {}},
       {"", "", {}},
   };
+  LevelScript::ClearHintMisses();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.zone);
     level.path = c.path;
@@ -133,16 +134,25 @@ TEST_F(LevelScriptHints, HintsAreReadForTheLevelFileNameAndZoneUntilAPairIsIncom
     EXPECT_EQ(Texts(*script), c.hints);
     script->Kill();
   }
+  // The zones that found none are misses, by level file name and zone as asked for.
+  EXPECT_EQ(LevelScript::GetHintMisses(),
+            (LevelScript::HintMissCounts{{"/", 1u}, {"frenchQuarter/museum", 1u}, {"sewers/courtyard", 1u}}));
+  LevelScript::ClearHintMisses();
 }
 
 TEST_F(LevelScriptHints, NoFileOrALevelMainGivesNoHints) {
+  LevelScript::ClearHintMisses();
   GetFileSystem().SetDataRoot(folder_ / "empty/");
   LevelScript* zone = MakeScript();
   EXPECT_THAT(zone->GetHints(), IsEmpty());
+  EXPECT_EQ(LevelScript::GetHintMisses(), (LevelScript::HintMissCounts{{"frenchQuarter/courtyard", 1u}}));
+  // A level main asks for no hints, so it misses none.
+  LevelScript::ClearHintMisses();
   GetFileSystem().SetDataRoot(folder_ / "data/");
   LevelScript* levelMain = MakeScript(false);
   EXPECT_THAT(levelMain->GetHints(), IsEmpty());
   EXPECT_FALSE(levelMain->UsesProgressHints());
+  EXPECT_TRUE(LevelScript::GetHintMisses().empty());
 }
 
 TEST_F(LevelScriptHints, EachHintWaitsItsMinutesAfterTheOneBeforeAndTheHeroSpeaksIt) {

@@ -140,6 +140,33 @@ TEST_F(LocalizedStringsTest, MissingKeysAndRefusedIdsGiveEmptyTextNeverNull) {
   EXPECT_EQ(Text(strings_.SubstituteGlyphs(1, false)), u"Pad hint");
 }
 
+TEST_F(LocalizedStringsTest, KeysWithoutTextAreCountedWhenAskedForNotWhenProbed) {
+  // The key names are looked up too, and this table has few of them.
+  strings_.BuildKeyNames();
+  EXPECT_EQ(strings_.GetMisses().count("key_tab"), 1u);
+  strings_.ClearMisses();
+  // Missing from the table, and in the table with nothing in the blob: both misses.
+  for (const char* key : {"nothing", "noblobtext", "nothing"}) strings_.GetString(key, false);
+  strings_.GetString("hint", false);
+  // The keyboard's probe for "hint_keys" and "jump_keys" is no miss; "jump" is found.
+  UseKeyboard();
+  strings_.GetString("hint", false);
+  strings_.GetString("jump", false);
+  // Probes that may find nothing: an optional text and an id look-up.
+  EXPECT_EQ(Text(strings_.GetOptionalString("vjump01", false)), u"");
+  EXPECT_EQ(Text(strings_.GetOptionalString("hint", false)), u"Keyboard hint");
+  EXPECT_EQ(strings_.FindStringId("absent"), -1);
+  EXPECT_EQ(strings_.GetMisses(), (LocalizedStrings::MissCounts{{"noblobtext", 1u}, {"nothing", 2u}}));
+  strings_.ClearMisses();
+  EXPECT_TRUE(strings_.GetMisses().empty());
+
+  // Without a blob only the table is known: a key it holds is no miss.
+  LocalizedStrings tableOnly{kTable};
+  tableOnly.GetString("noblobtext", false);
+  tableOnly.GetString("nothing", false);
+  EXPECT_EQ(tableOnly.GetMisses(), (LocalizedStrings::MissCounts{{"nothing", 1u}}));
+}
+
 TEST_F(LocalizedStringsTest, KeyNames) {
   UseKeyboard();
   const std::pair<int, std::u16string> cases[] = {

@@ -119,6 +119,41 @@ TEST(AssetCache, FailedGetLeavesNothingAndRetries) {
   EXPECT_EQ(cache.loads, (std::vector<std::string>{"missing.anim", "missing.anim"}));
 }
 
+
+TEST(AssetCache, MissesAreCountedByKeyUnlessTheCallerExpectsThem) {
+  TestCache cache(".anim");
+  cache.failing = {"missing.anim", "expected.anim"};
+  EXPECT_TRUE(cache.Get("Found"));
+  EXPECT_FALSE(cache.Get("Missing"));
+  EXPECT_FALSE(cache.Get("MISSING.anim"));
+  cache.reportMissing = false;
+  EXPECT_FALSE(cache.Get("Expected"));
+  cache.reportMissing = true;
+  EXPECT_EQ(cache.GetMisses(), (AssetCache::MissCounts{{"missing.anim", 2u}}));
+  // Counting changes nothing else: each miss still asked the loader and kept nothing.
+  EXPECT_EQ(cache.loads, (std::vector<std::string>{"found.anim", "missing.anim", "missing.anim", "expected.anim"}));
+  EXPECT_EQ(cache.GetAssetCount(), 1u);
+
+  cache.ClearMisses();
+  EXPECT_TRUE(cache.GetMisses().empty());
+  // A name that loads once it exists is not counted after.
+  cache.failing.clear();
+  EXPECT_TRUE(cache.Get("Missing"));
+  EXPECT_TRUE(cache.GetMisses().empty());
+}
+
+TEST(AssetCache, TheMissRecordHoldsBoundedNamesAndKeepsCountingThoseItHolds) {
+  TestCache cache;
+  for (size_t i = 0; i < AssetCache::kMaxMissNames + 10; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    cache.failing.insert(name);
+    EXPECT_FALSE(cache.Get(name));
+  }
+  ASSERT_EQ(cache.GetMisses().size(), AssetCache::kMaxMissNames);
+  EXPECT_EQ(cache.GetMisses().count("m" + std::to_string(AssetCache::kMaxMissNames)), 0u);
+  EXPECT_FALSE(cache.Get("m0"));
+  EXPECT_EQ(cache.GetMisses().at("m0"), 2u);
+}
 TEST(AssetCache, HandlesCountCopiesAndNeverDelete) {
   TestCache cache;
   TestAsset* asset = nullptr;

@@ -293,6 +293,13 @@ bool GameKit::LoadLevel(const std::string& level, const std::string& zone) {
   return NextLevel();
 }
 
+bool GameKit::StartChapter(const std::string& level, const std::string& zone) {
+  LevelManager* levels = LevelManager::Get();
+  if (levels == nullptr || !running_) return false;
+  levels->StartChapter("game:\\levels\\" + level, zone, true);
+  return NextLevel();
+}
+
 bool GameKit::NewGame() {
   LevelManager* levels = LevelManager::Get();
   if (levels == nullptr || !running_) return false;

@@ -103,6 +103,9 @@ class GameKit {
   // not load. Level and zone are names: LoadLevel("frenchQuarter", "courtyard").
   bool LoadLevel(const std::string& level, const std::string& zone);
   bool NewGame();
+  // The chapters menu's replay of a chapter: the zone with the hero as its chapter data
+  // starts him.
+  bool StartChapter(const std::string& level, const std::string& zone);
   // A slot of the save list, newest first (LevelManager::LoadSaveSlots).
   bool Continue(int slot);
   bool ReturnToShop();

@@ -387,8 +387,9 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->fields.targetLocation, "loadFromHouseOMirrors");
-  EXPECT_NEAR(hero->GetWorldPosition().x, -6.0f, 0.05f);
-  EXPECT_NEAR(hero->GetWorldPosition().z, 2.0f, 0.05f);
+  // Before the house's door in the rides' fence.
+  EXPECT_NEAR(hero->GetWorldPosition().x, -6.5f, 0.05f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 3.0f, 0.05f);
 
   // The house stays solved across a save.
   kit.Save();

@@ -1,10 +1,13 @@
 // Inside the robot played from our data: a new game loaded into the zone, the real hero,
-// his camera and the HUD, driven by the pad. The contraptions strike the brain three
-// times, the bridge opens, the vortex rises, and a whammy at the brain's height ends the
-// game; a reload mid-battle starts it over.
+// his camera and the HUD, driven by the pad. He walks to each contraption's pad and uses
+// it: they strike the brain three times, the bridge opens, the vortex rises, and he walks
+// up the bridge to the brain's ledge, where a whammy ends the game; before the bridge opens nothing he can stand on or
+// jump to is within the brain's reach; a reload mid-battle starts it over.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,15 +16,18 @@
 #include "core/SaveSlot.h"
 #include "objects/CameraManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/insidevexmobot/FinalBridgeMain.h"
 #include "levels/carnival/insidevexmobot/InsideVexmobotContraptions.h"
 #include "levels/carnival/insidevexmobot/MainBrainMain.h"
 #include "levels/carnival/insidevexmobot/TrickLiftMain.h"
+#include "foundation/math/Quaternion.h"
 #include "particles/FireFlyNode.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/ScriptManager.h"
+#include "scene/TorvaCamera.h"
 #include "world/CollidableNode.h"
 
 namespace {
@@ -81,14 +87,16 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     ASSERT_TRUE(kit.Step());
   }
 
-  // The hero on the contraption's pad, the use button, and the scene through to the
-  // brain's 3 s under its camera and the hero's own state back.
+  // The hero walked onto the contraption's pad, the use button, and the scene through to
+  // the brain's 3 s under its camera and the hero's own state back.
   void UseContraption(const std::string& name) {
-    ASSERT_TRUE(kit.Step(120));
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240)) << "top " << HeroTop();
     Critter* pad = kit.FindCritter("activator_" + name);
     ASSERT_NE(pad, nullptr) << name;
-    hero->SetWorldPosition(pad->GetWorldPosition());
-    hero->velocity = Vector3();
+    // From the floor's near side, clear of the contraptions' frames.
+    const Vector3 at = pad->GetWorldPosition();
+    WalkThrough({Vector3(hero->GetWorldPosition().x, 0.0f, 2.0f), Vector3(at.x, 0.0f, 2.0f), at}, 60 * 20);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle() && hero->fields.activatorTarget == name; }, 120))
         << name << ": the pad offers " << hero->fields.activatorTarget;
     const int32_t hitsLeft = brain->hitsLeft;
@@ -100,6 +108,39 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddomain"; }, 900))
         << name << ": the hero stays held, top " << HeroTop();
     EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
+
+  // Taught the frost doll with the beads for one cast, as a chapter that offers it does.
+  void ReadyWhammy() {
+    LevelManager* levels = kit.Levels();
+    ASSERT_NE(levels, nullptr);
+    levels->currentLevel->levelWhammys.insert("whammyfrostdoll");
+    hero->SetBeadBarCount(2);
+    hero->AddPower("whammyfrostdoll", true);
+    hero->FillBeadsToNextBar();
+    ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  }
+
+  void WalkThrough(const std::vector<Vector3>& points, int limit) {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, points, limit)) << "short of the way's end: at "
+                                                                      << hero->GetWorldPosition().x << " "
+                                                                      << hero->GetWorldPosition().y << " "
+                                                                      << hero->GetWorldPosition().z;
+  }
+
+  // A jump and a second jump near its top: the highest he gets from where he stands.
+  float DoubleJumpTop() {
+    float top = hero->GetWorldPosition().y;
+    const std::uint16_t jump = 1u << TaddoMain::kPadJump;
+    for (int frame = 0; frame < 150; ++frame) {
+      platform::GamePadState state;
+      if (frame < 5 || (frame >= 25 && frame < 30)) state.buttons = jump;
+      kit.Pad(0, state);
+      if (!kit.Step()) break;
+      top = std::max(top, hero->GetWorldPosition().y);
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return top;
   }
 
   float VortexY() const {
@@ -128,7 +169,7 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   auto* lift = Script<TrickLiftMain>("trickLift01");
   ASSERT_NE(lift, nullptr);
   EXPECT_EQ(lift->target, "trickLift02");
-  EXPECT_FLOAT_EQ(lift->topHeight, 4.5f);
+  EXPECT_NEAR(lift->topHeight, -0.1f, 1e-4f) << "risen, level with the floor";
   auto* bridge = Script<FinalBridgeMain>("finalBridge");
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
@@ -152,22 +193,17 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   ASSERT_TRUE(kit.StepUntil([&] { return bridge->state == BasicDoorMain::kStateOpen; }, 600)) << bridge->state;
   EXPECT_FALSE(cage->TestFlags(CollidableNode::kFlagCollidable));
 
-  // On the ledge, level with the brain, he casts a whammy: the game is won and saved, and
-  // the shop comes next.
+  // Up the bridge by the stick, from its foot on the floor to the ledge before the brain.
   LevelManager* levels = kit.Levels();
   ASSERT_NE(levels, nullptr);
   const int32_t slot = levels->currentSlot;
   ASSERT_GE(slot, 0);
-  hero->SetWorldPosition(Vector3(6.0f, 2.0f, 11.7f));
-  hero->velocity = Vector3();
-  ASSERT_TRUE(kit.Step(120));
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle() && GetCameraManager()->GetCurrentName() == "taddocam"; }, 240));
+  WalkThrough({Vector3(6.0f, 0.0f, 1.5f), Vector3(6.0f, 0.0f, 2.6f), Vector3(6.0f, 6.0f, 11.6f)}, 60 * 20);
   ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 120));
-  // The frost doll, as a chapter that offers it teaches it.
-  levels->currentLevel->levelWhammys.insert("whammyfrostdoll");
-  hero->SetBeadBarCount(2);
-  hero->AddPower("whammyfrostdoll", true);
-  hero->FillBeadsToNextBar();
-  ASSERT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  EXPECT_NEAR(hero->GetWorldPosition().y, 6.0f, 0.05f) << "on the ledge";
+  EXPECT_EQ(brain->state, MainBrainMain::kStateRunning) << "walking there ends nothing";
+  ReadyWhammy();
   ASSERT_TRUE(hero->CanUseWhammy());
   kit.LogMessages(true);
   const int32_t beads = hero->fields.beads;
@@ -184,6 +220,51 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   EXPECT_TRUE(creditsOver);
   ASSERT_LT(static_cast<size_t>(slot), levels->saveSlots.size());
   EXPECT_NE(levels->saveSlots[static_cast<size_t>(slot)].FindLevelSummary("insidevexmobot"), nullptr);
+}
+
+// Before the bridge opens, from the highest places he can stand on, neither a whammy nor
+// the top of a double jump comes within the brain's reach. Each place is given by putting him
+// there (the lift risen to its top, the scenery's tops): the height rule alone is tested.
+TEST_F(KitCarnivalInsideVexmobot, BeforeTheBridgeOpensNoPlaceHeCanReachIsWithinTheBrainsReach) {
+  auto* lift = Script<TrickLiftMain>("trickLift01");
+  ASSERT_NE(lift, nullptr);
+  Critter* liftNode = kit.FindCritter("trickLift01");
+  Critter* plat = kit.FindCritter("floatingPlat01");
+  Critter* weaving = kit.FindCritter("weavingBridge01");
+  ASSERT_NE(liftNode, nullptr);
+  ASSERT_NE(plat, nullptr);
+  ASSERT_NE(weaving, nullptr);
+  // Risen to its top, where the hero could ride it.
+  Vector3 liftTop = liftNode->GetWorldPosition();
+  liftTop.y = lift->topHeight;
+  liftNode->SetWorldPosition(liftTop);
+  struct Place {
+    const char* name;
+    Vector3 at;
+  };
+  const Place places[] = {
+      {"the floor before the ledge", Vector3(6.0f, 0.0f, 10.7f)},
+      {"trickLift01 risen", liftTop + Vector3(0.0f, 0.2f, 0.0f)},
+      {"floatingPlat01", plat->GetWorldPosition() + Vector3(0.0f, 0.3f, 0.0f)},
+      {"weavingBridge01", weaving->GetWorldPosition() + Vector3(0.0f, 0.3f, 0.0f)},
+  };
+  const float brainY = kit.FindCritter("mainbrain")->GetWorldPosition().y;
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    hero->SetWorldPosition(place.at);
+    hero->velocity = Vector3();
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));
+    const float top = DoubleJumpTop();
+    EXPECT_LT(top - brainY, -2.0f) << "his highest, " << top;
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));
+    ReadyWhammy();
+    ASSERT_TRUE(hero->CanUseWhammy());
+    const int32_t beads = hero->fields.beads;
+    Press(0, 255);
+    EXPECT_LT(hero->fields.beads, beads) << "the whammy is cast";
+    EXPECT_EQ(brain->state, MainBrainMain::kStateRunning);
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 60 * 8)) << "top " << HeroTop();
+  }
 }
 
 TEST_F(KitCarnivalInsideVexmobot, AReloadMidBattleStartsItOver) {

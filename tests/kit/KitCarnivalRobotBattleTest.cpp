@@ -1,5 +1,5 @@
-// The robot battle from our data, the real hero, camera and HUD on the pad: arriving from
-// the land of rides the prelude plays (skipped, as seen before); in the bumper car he
+// The robot battle from our data, the real hero, camera and HUD on the pad: flown in by the
+// land of rides' chopper the prelude plays (skipped, as seen before); in the bumper car he
 // presses the switch, rams the raised block and flies into the targets until the robot's
 // legs fall; he rides the elevator up through the foot door, is flattened by the
 // midriff's fist, and in the tent plane shoots down missiles and shoots the head's open
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
 #include "levels/carnival/bumpoff/BumperCarMain.h"
 #include "levels/carnival/bumpoff/BumperSwitchMain.h"
@@ -23,11 +25,13 @@
 #include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
 #include "objects/CameraManager.h"
+#include "objects/Locator.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
@@ -46,16 +50,36 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     slot->MarkCutsceneSeen(kRobotPrelude);
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-    ArriveFromTheRides();
+    RideTheChopper();
+  }
+
+  // Down the land of rides' walk to the chopper's pad and the use button: the chopper flies
+  // him to the arena, where he arrives at "locator_loadFromLandORides".
+  void RideTheChopper() {
+    auto* walker = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return walker->controlEnabled && walker->onGround; }, 60 * 30));
+    Critter* pad = kit.FindCritter("activator_chopper");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *walker, {Vector3(0.0f, 0.0f, 2.0f), pad->GetWorldPosition()}, 60 * 30,
+                                         [&] { return ToLower(walker->fields.activatorTarget) == "chopper"; }));
+    ASSERT_TRUE(kit.Step(10));
+    Press(kRobotUseButton);
+    ASSERT_TRUE(kit.Step());
+    Press(0);
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "bumpercarbumpoff"; }, 60 * 30)) << kit.Error();
+    ASSERT_EQ(dynamic_cast<Taddo*>(kit.FindCritter("taddo"))->fields.targetLocation, "loadFromLandORides");
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    Refind();
   }
 
   void TearDown() override { kit.Shutdown(); }
 
-  // The zone loaded as the land of rides leaves him: at "locator_loadFromLandORides".
+  // The zone loaded again as the land of rides leaves him, at "locator_loadFromLandORides":
+  // the chopper's request made by hand tests the reload alone.
   void ArriveFromTheRides() {
     auto* current = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(current, nullptr);
-    // What the land of rides' chopper does as it flies him here.
     current->SetNextEntryLocator("loadFromLandORides", false);
     kit.Levels()->RequestLevelChange("game:\\levels\\carnival", "bumpercarbumpoff", true, 0.0f, true);
     ASSERT_TRUE(kit.Step()) << kit.Error();
@@ -270,11 +294,12 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   EXPECT_NEAR(hero->GetWorldPosition().z, 26.0f, 0.6f) << Where();
 
   // On the robot the arms swing; the fist flattens him.
+  const int32_t healthOnTheRobot = hero->health;
   ASSERT_TRUE(kit.StepUntil([&] { return midriff->state == VexmoBotMidriffMain::kStateAttacking; }, 120)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
                                          hero->GetScript()->GetClassName() == "taddoflat"; }, 60 * 6))
       << Where();
-  EXPECT_EQ(hero->health, 2) << "the fist costs him a point";
+  EXPECT_EQ(hero->health, healthOnTheRobot - 1) << "the fist costs him a point";
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr &&
                                          hero->GetScript()->GetClassName() == "taddomain"; }, 60 * 8))
       << Where();
@@ -331,6 +356,46 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   ASSERT_EQ(head->state, VexmoBotHeadMain::kStateDefeated) << Where() << " head health " << headNode->health;
   EXPECT_EQ(headNode->health, 0);
   EXPECT_TRUE(RegionOn("areaLoad_insideVexmobot"));
+
+  // Let go, the plane flies on along its line into the box before the head's face: he
+  // leaves the plane there and the arena with it, and arrives inside the robot on foot.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 10)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "insidevexmobot"; }, 60 * 20))
+      << Where() << " plane at " << plane->GetWorldPosition().z << " top "
+      << (plane->GetScript() != nullptr ? plane->GetScript()->GetClassName() : "-");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  auto* inside = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->fields.targetLocation, "loadFromBumpercarBumpoff");
+  EXPECT_TRUE(inside->fields.vehicle.empty());
+  Locator* arrival = kit.FindLocator("locator_loadFromBumpercarBumpoff");
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_LT((inside->GetWorldPosition() - arrival->location).LengthSquared(), 0.09f);
+  ASSERT_TRUE(kit.StepUntil([&] { return inside->controlEnabled && inside->onGround; }, 600));
+  EXPECT_FALSE(inside->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // His camera faces the brain; a step on toward it on the stick, it sits lower and looks
+  // ahead, not steeply down at his feet.
+  ASSERT_TRUE(kit.Step(30));
+  auto view = [&](float& down, float& toward) {
+    const Vector3 f = kit.CurrentCamera()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    down = std::asin(std::clamp(-f.y, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+    const Vector3 to = kit.FindCritter("mainbrain")->GetWorldPosition() - inside->GetWorldPosition();
+    toward = (f.x * to.x + f.z * to.z) / std::max(std::hypot(f.x, f.z) * std::hypot(to.x, to.z), 1e-6f);
+  };
+  float down = 0.0f;
+  float toward = 0.0f;
+  view(down, toward);
+  EXPECT_GT(toward, 0.8f);
+  platform::GamePadState ahead;
+  ahead.thumbLY = 32000;
+  kit.Pad(0, ahead);
+  ASSERT_TRUE(kit.StepUntil([&] { return inside->GetWorldPosition().z > arrival->location.z + 0.6f; }, 240));
+  Press(0);
+  ASSERT_TRUE(kit.Step(60));
+  view(down, toward);
+  EXPECT_LT(down, 20.0f) << "degrees below the horizon";
+  EXPECT_GT(toward, 0.8f);
 }
 
 TEST_F(KitCarnivalRobotBattle, AReloadMidBattleStartsItOver) {

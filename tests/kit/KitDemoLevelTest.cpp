@@ -402,7 +402,7 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
       EXPECT_EQ(FindNodeInNameMap(spelling), critter) << spelling;
     }
   }
-  EXPECT_EQ(fromData, 25);
+  EXPECT_EQ(fromData, 24);
   EXPECT_EQ(FindNodeInNameMap("DOORSCOURTYARDPAD"), kit_.FindCritter("doorsCourtyardPad"));
   EXPECT_EQ(FindNodeInNameMap(""), nullptr);
   EXPECT_EQ(FindNodeInNameMap("exitToMarke"), nullptr);
@@ -482,6 +482,8 @@ class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
     GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
     for (const Critter* critter : all) {
       if (before_.count(critter->GetName()) != 0 || dropped_.count(critter->GetName()) != 0) continue;
+      // The bead the HUD flies to its wheel when he picks one up is not a drop.
+      if (critter->GetTypeName() == "ui") continue;
       dropped_[critter->GetName()] = critter->GetModel().Get() == bead.Get() && bead;
     }
   }

@@ -18,7 +18,6 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
-#include "objects/BeadName.h"
 #include "objects/CritterMain.h"
 #include "objects/Locator.h"
 #include "platform/FileTestFolder.h"
@@ -239,13 +238,10 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   // The row along the south wall, walked from its west end.
   Place(Vector3(12.5f, 0.0f, 2.5f));
   if (HasFatalFailure()) return;
-  // The beads near him are drawn in together.
-  Collect("beadSouth1");
-  EXPECT_GE(hero_->fields.beads, beads + 1);
-  if (Placed("beadSouth3") != nullptr) Collect("beadSouth3");
-  if (Placed("beadSouth2") != nullptr) Collect("beadSouth2");
-  const int row = 3 * GetBeadValue(0);
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->fields.beads == beads + row; }, 120)) << hero_->fields.beads;
+  // Its three dust bags, one by one.
+  for (const char* bag : {"dustBagSouth1", "dustBagSouth2", "dustBagSouth3"}) Collect(bag);
+  EXPECT_EQ(hero_->fields.clusters, clusters + 3);
+  EXPECT_EQ(hero_->fields.beads, beads);
   // The page counts once its icon has flown to the pages counter.
   Collect("charmPageSouth");
   ASSERT_TRUE(kit_.StepUntil([&] { return progress->PagesRemaining == 0; }, 600));
@@ -254,7 +250,7 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_EQ(hero_->fields.lives, lives + 1);
   EXPECT_EQ(progress->HeartsRemaining, hearts - 1);
   Collect("dustBagSouth");
-  EXPECT_EQ(hero_->fields.clusters, clusters + 1);
+  EXPECT_EQ(hero_->fields.clusters, clusters + 4);
   if (HasFatalFailure()) return;
 
   // The last page brings the mystery box; its pad opens it and lets the bug out.

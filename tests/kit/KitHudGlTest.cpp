@@ -96,7 +96,7 @@ TEST_F(KitHudGl, AnOnScreenLineHasItsShadowAndASubtitleItsGrey) {
   // The line is centred on the middle row, bobbing 10 units at most.
   const float row = hud_->GetRowHeight();
   const Band line = Rows(with, 540.0f - row - 14.0f, 540.0f + row + 14.0f);
-  int gold = 0;
+  int white = 0;
   int shadowed = 0;
   int changedOutside = 0;
   for (int y = 0; y < with.height; ++y) {
@@ -108,14 +108,14 @@ TEST_F(KitHudGl, AnOnScreenLineHasItsShadowAndASubtitleItsGrey) {
         changedOutside += changed;
         continue;
       }
-      // Drawn in white, the "pauseCounters" font shows its own gold.
-      if (Is(a, 255.0f, 210.0f, 60.0f, 1.0f) && changed) ++gold;
+      // Drawn in white, the "pauseCounters" font's white ink shows white.
+      if (Is(a, 255.0f, 255.0f, 255.0f, 1.0f) && changed) ++white;
       // The shadow is black at a quarter of the line's alpha (63 of 255).
       const float lit = b.r + b.g + b.b;
       if (changed && lit > 90.0f && std::fabs((a.r + a.g + a.b) / lit - (192.0f / 255.0f)) < 0.03f) ++shadowed;
     }
   }
-  EXPECT_GT(gold, 20);
+  EXPECT_GT(white, 20);
   EXPECT_GT(shadowed, 20);
   EXPECT_EQ(changedOutside, 0);
 

@@ -215,6 +215,8 @@ TEST_F(KitHud, AnimationEventsQueueTheirKeysWordsAsSubtitles) {
   callback("no_such_key_anywhere", 2.0f);
   EXPECT_EQ(kit_.Subtitles(), std::vector<std::string>{"Esc"});
   ASSERT_FLOAT_EQ(hud_->GetSubtitles()[0].seconds, 2.0f);
+  // Most sounds have no words: theirs is no missing text.
+  EXPECT_EQ(GetLocalizedStrings().GetMisses().count("no_such_key_anywhere"), 0u);
 
   // The next level's HUD takes the callback over; with none it is gone.
   ASSERT_TRUE(kit_.ReturnToShop());

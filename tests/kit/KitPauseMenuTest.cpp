@@ -11,7 +11,10 @@
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "render/assets/TextureCache.h"
+#include "render/device/TorvaRenderer.h"
 #include "platform/GamePad.h"
+#include "platform/HeadlessGpu.h"
 #include "platform/VirtualKeys.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
@@ -251,6 +254,53 @@ TEST_F(KitPauseMenu, TheEnterThatOpensAPageIsSpentThere) {
   EXPECT_EQ(options.waitingKeyRow, OptionsMenuGuts::kNoKeyRow);
   EXPECT_EQ(saved.keyForward, 'F');
   saved.keyForward = forward;
+}
+
+// The pause screen's large pictures are read when the pause is first shown, not with the
+// level, and the cache keeps them: the next game's pause shows the same texture, not read
+// again (a read would make another).
+TEST_F(KitPauseMenu, ThePausePictureIsReadWhenFirstShownAndKeptForTheNextLevel) {
+  ASSERT_TRUE(kit_.Start()) << kit_.Error();
+  TextureCache* cache = GetTextureCache();
+  ASSERT_NE(cache, nullptr);
+  platform::HeadlessGpuDevice* recorder = platform::AsHeadless(GetRenderer()->GetDevice());
+  ASSERT_NE(recorder, nullptr);
+  // Whether the last frame drew with the texture's view bound to the pixel stage.
+  const auto drawn = [recorder](const CachedAsset* asset) {
+    const auto* texture = dynamic_cast<const TextureAsset*>(asset);
+    if (texture == nullptr || texture->staticPart == nullptr || texture->staticPart->view == nullptr) return false;
+    for (const platform::HeadlessDrawRecord& draw : recorder->GetDraws()) {
+      if (draw.state != nullptr &&
+          draw.state->Stage(platform::GpuShaderStage::Pixel).shaderResources[0] == texture->staticPart->view.get()) {
+        return true;
+      }
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  // Under the level's texture folder, as the screens ask for them.
+  const std::string background = cache->NormaliseName("pauseScreenBackground");
+  const std::string layout = cache->NormaliseName("controlsLayout");
+  EXPECT_EQ(cache->Find(background), nullptr) << "read before the pause was shown";
+  EXPECT_EQ(cache->Find(layout), nullptr) << "read before the options were shown";
+
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(HUDUI::Get() != nullptr && HUDUI::Get()->pauseOpen);
+  const CachedAsset* read = cache->Find(background);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(drawn(read));
+  Tap(platform::VK_ESCAPE);
+  ASSERT_FALSE(HUDUI::Get()->pauseOpen);
+
+  // Back to the shop and a new game: two level changes, each with its caches' purge.
+  ASSERT_TRUE(kit_.ReturnToShop()) << kit_.Error();
+  ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  Tap(platform::VK_ESCAPE);
+  ASSERT_TRUE(HUDUI::Get()->pauseOpen);
+  EXPECT_TRUE(drawn(read));
 }
 
 }  // namespace

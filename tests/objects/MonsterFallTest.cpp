@@ -204,9 +204,17 @@ TEST_F(MonsterExplodes, NumberedModelsAndTheBaseFillTheList) {
   std::vector<std::string> expected{first->name, second->name, base->name};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+  // The probe past the last number is expected to miss: the cache records no miss.
+  ModelCache* cache = GetModelCache();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_TRUE(cache->GetMisses().empty());
   ModelList none;
   CollectNumberedModels(none, "clam", "%s%003i_base", 1);
   EXPECT_TRUE(none.empty());
+  // A set with nothing in it is missing, under its plain name.
+  ASSERT_EQ(cache->GetMisses().size(), 1u);
+  EXPECT_EQ(cache->GetMisses().begin()->first, cache->NormaliseName("clam"));
+  EXPECT_TRUE(cache->reportMissing);
 }
 
 using GibletPieces = MonsterWorld;

@@ -27,6 +27,9 @@ struct SceneRendererTestAccess {
   static std::array<Vector4, 5>& Planes(SceneRenderer& r) { return r.planes_; }
   static float& CullDistance(SceneRenderer& r) { return r.cullDistance_; }
   static SceneRenderer*& Parent(SceneRenderer& r) { return r.parent_; }
+  // The last frame's slices of its collection and pose phases.
+  static int CollectSlices(SceneRenderer& r) { return r.collectSlices_.GetCount(); }
+  static int PoseSlices(SceneRenderer& r) { return r.poseSlices_.GetCount(); }
 };
 
 // A node that logs its draws under its label.

@@ -86,16 +86,17 @@ long FirstDifference(const std::vector<T>& a, const std::vector<T>& b) {
 
 class SceneRendererSlicesThreaded : public SceneRendererThreaded {
  protected:
-  // Enough models and effects for many slices and two bone pages; a water node in the walk's
-  // middle, so that the translucent models after it (and only those) go above the water.
+  // Enough models and effects for many slices of both phases on helpers and two bone pages;
+  // a water node in the walk's middle, so that the translucent models after it (and only
+  // those) go above the water.
   void Populate() {
     WriteConfig("RenderWaterLast = 1;\n");
     models.push_back(std::make_unique<GatorModel>("scene.gator"));
     ASSERT_TRUE(models.back()->LoadFromImage(gator_node_test::ChainModel(2).Build(), Device3D()));
     GatorModel* model = models.back().get();
-    for (int i = 0; i < 1600; ++i) {
+    for (int i = 0; i < 3200; ++i) {
       const Vector3 position(float(i % 40) - 20.0f, float(i / 40 % 10) - 5.0f, 8.0f + float(i / 400) * 4.0f);
-      if (i == 800) Trace(TorvaSceneNode::kKindWater, "water", Vector3(0.0f, -3.0f, 0.0f));
+      if (i == 1600) Trace(TorvaSceneNode::kKindWater, "water", Vector3(0.0f, -3.0f, 0.0f));
       if (i % 4 == 3) {
         Trace(TorvaSceneNode::kKindEffect, "effect" + std::to_string(i), position);
         continue;
@@ -152,6 +153,8 @@ TEST_F(SceneRendererSlicesThreaded, AFrameDrawsTheSameCallsInTheSameOrderWithNon
     ASSERT_TRUE(queue.CreateWorkers(workers));
     const FrameLog threaded = Frame(queue);
     queue.Shutdown();
+    EXPECT_GT(SceneRendererTestAccess::CollectSlices(*scene_), workers);
+    EXPECT_GT(SceneRendererTestAccess::PoseSlices(*scene_), workers);
     EXPECT_EQ(FirstDifference(threaded.calls, inline_.calls), -1);
     // The index of the first draw that differs, so that a failure stays readable.
     EXPECT_EQ(FirstDifference(threaded.draws, inline_.draws), -1);
@@ -180,4 +183,52 @@ TEST_F(SceneRendererSlicesThreaded, TheGatorBucketHoldsOnlyTheLastFramesModels) 
   EXPECT_EQ(few, kept);
   scene_->Reset();
   EXPECT_TRUE(scene_->GetBucket(SceneRenderer::kBucketGator).empty());
+}
+
+// Helpers are queued as a phase opens and taken back or waited for before it ends: frames
+// that cross the size at which the renderer wakes workers, one way and the other, on four
+// workers and one, each the same as the frame drawn without any, with none hanging on a
+// phase that has closed. A frame of a few nodes is drawn with one slice of each phase.
+TEST_F(SceneRendererSlicesThreaded, FramesOfEverySizeOnWorkersMatchFramesWithout) {
+  Populate();
+  Device().SetRecordDraws(true);
+  std::vector<std::unique_ptr<TorvaSceneNode>> all = std::move(nodes_);
+  // Sizes from the whole scene down to a handful and back, taking nodes from the end (the
+  // water node stays when it is in).
+  const std::size_t sizes[] = {all.size(), 200, all.size() / 2, 8, all.size()};
+  CWorkQueue none;
+  CWorkQueue one;
+  CWorkQueue four;
+  ASSERT_TRUE(one.CreateWorkers(1));
+  ASSERT_TRUE(four.CreateWorkers(4));
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(size);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i < size) {
+          if (all[i]->GetParent() == nullptr) root_->AddChild(all[i].get());
+        } else if (all[i]->GetParent() != nullptr) {
+          all[i]->Detach();
+        }
+      }
+      const FrameLog inline_ = Frame(none);
+      const FrameLog onOne = Frame(one);
+      const FrameLog onFour = Frame(four);
+      if (size <= 200) {
+        EXPECT_EQ(SceneRendererTestAccess::CollectSlices(*scene_), 1);
+        EXPECT_EQ(SceneRendererTestAccess::PoseSlices(*scene_), 1);
+      }
+      for (const FrameLog* threaded : {&onOne, &onFour}) {
+        EXPECT_EQ(FirstDifference(threaded->draws, inline_.draws), -1);
+        EXPECT_EQ(threaded->instances, inline_.instances);
+        EXPECT_EQ(threaded->trace, inline_.trace);
+      }
+    }
+  }
+  one.Shutdown();
+  four.Shutdown();
+  for (std::unique_ptr<TorvaSceneNode>& node : all) {
+    if (node->GetParent() == nullptr) root_->AddChild(node.get());
+  }
+  nodes_ = std::move(all);
 }

@@ -1,8 +1,8 @@
 // The counters and the eye's overlay drawn on the OpenGL device offscreen and read back
-// from the scene target: the health bags stand where the layout puts them, the bead
-// wheel is filled by the share of the current skull, the lives number is drawn with our
-// data's counters font, and the eye darkens the screen around its circle. Skips where no
-// OpenGL 4.5 context can be made.
+// from the scene target: the health bags stand where the layout puts them, drawn from our
+// data's pictures, the bead wheel is filled by the share of the current skull, the lives
+// number is drawn with our data's counters font, and the eye darkens the screen around its
+// circle. Skips where no OpenGL 4.5 context can be made.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,13 @@ using counter_test::CounterFixture;
 
 class CounterGl : public ui_gl_test::UiGlFixture<CounterFixture> {
  protected:
-  // The wheel's textures are not in our data: one colour each, so the fill shows. The
-  // bags draw with the white default texture.
+  // Half the layout's size keeps the bags' details.
+  CounterGl() {
+    sceneWidth_ = 960;
+    sceneHeight_ = 540;
+  }
+
+  // The wheel's textures stand in as one colour each, so the fill shows.
   void OnDeviceOpen() override {
     AddTexture("powerskullmeter", 0xFFFF0000u);
     AddTexture("powerskullmeterfull", 0xFF00FF00u);
@@ -80,13 +85,24 @@ TEST_F(CounterGl, NoHealthShowsTheBigEmptyBagThenTheSmallOnesInARow) {
   const auto pixel = [&](float x, float y) { return At(image, x, y); };
   const float left = layout.safeLeft + 20.0f;
   const float centreY = layout.safeTop + 84.0f;
-  // Big bag 62 wide, then three small ones 42 wide, each a unit over the last.
+  // Big bag 62 wide, then three small ones 42 wide, each a unit over the last, each quad
+  // 128 high: drawn from our data's bags (a burlap sack, dark hollows where points are
+  // missing), see-through above the sack.
   const float centres[4] = {left + 31.0f, left + 61.0f + 21.0f, left + 102.0f + 21.0f, left + 143.0f + 21.0f};
+  const auto burlap = [](const GlPixel& p) {
+    return p.r > 150.0f && p.r < 235.0f && p.g > 110.0f && p.g < 195.0f && p.b > 50.0f && p.b < 140.0f && p.r > p.g &&
+           p.g > p.b;
+  };
+  const auto hollow = [](const GlPixel& p) { return p.r > 60.0f && p.r < 130.0f && p.r > p.g && p.g > p.b; };
+  EXPECT_TRUE(burlap(pixel(centres[0], centreY + 16.0f))) << pixel(centres[0], centreY + 16.0f);
+  EXPECT_TRUE(hollow(pixel(left + 20.0f, centreY + 6.0f))) << pixel(left + 20.0f, centreY + 6.0f);
+  for (float x : {centres[1], centres[2], centres[3]}) {
+    EXPECT_TRUE(hollow(pixel(x, centreY + 24.0f))) << "an empty small bag at " << x << ": " << pixel(x, centreY + 24.0f);
+    EXPECT_TRUE(burlap(pixel(x, centreY + 7.0f))) << "its sack at " << x << ": " << pixel(x, centreY + 7.0f);
+  }
   for (float x : centres) {
-    const GlPixel p = pixel(x, centreY);
-    EXPECT_GT(p.r + p.g + p.b, 600.0f) << "a bag at " << x << ": " << p;
-    const GlPixel top = pixel(x, centreY - 60.0f);
-    EXPECT_GT(top.r + top.g + top.b, 600.0f) << "128 high at " << x << ": " << top;
+    const GlPixel top = pixel(x, centreY - 56.0f);
+    EXPECT_LT(top.r + top.g + top.b, 30.0f) << "see-through above the sack at " << x << ": " << top;
   }
   for (const auto& [x, y] : {std::pair{left + 185.0f + 12.0f, centreY}, std::pair{left + 31.0f, centreY - 80.0f},
                              std::pair{left + 31.0f, centreY + 80.0f}, std::pair{left - 12.0f, centreY}}) {

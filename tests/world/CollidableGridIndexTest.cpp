@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CollideTestSupport.h"
+#include "foundation/EngineAllocator.h"
 #include "foundation/Strings.h"
 #include "world/CollidableLists.h"
 #include "world/collision/CollidableGrid.h"
@@ -263,3 +264,66 @@ TEST(CollidableGrid, GatherKeepsItsSlotsAscendingAndLetsGoOfAnotherGridsNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Posts that walk a loop of four places, frame after frame, each frame's moves followed
+// by sweeps among them, as critters that move with collision do.
+class CollidableGridFrames : public CollideFixture {
+ protected:
+  void SetUp() override {
+    CollideFixture::SetUp();
+    mover = AddCylinder("mover", {0, 0, 0}, 1.0f, 0.3f);
+    for (int i = 0; i < 100; ++i) {
+      posts.push_back(AddCylinder(FormatString("post%d", i), Spot(i, 0), 1.0f, 0.4f));
+    }
+  }
+
+  static Vector3 Spot(int post, int frame) {
+    static const Vector3 kLoop[4] = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 0, 1.5f}, {0, 0, 1.5f}};
+    return Vector3(static_cast<float>(post % 10) * 3.0f - 15.0f, 0.0f, static_cast<float>(post / 10) * 3.0f - 15.0f) +
+           kLoop[(post + frame) % 4];
+  }
+
+  // One frame: the posts step on, then a sweep from each post's place.
+  size_t Frame(int frame) {
+    NextFrame();
+    for (size_t i = 0; i < posts.size(); ++i) posts[i]->SetPosition(Spot(static_cast<int>(i), frame));
+    size_t hits = 0;
+    RefHandle<CollisionHit> hit;
+    for (size_t i = 0; i < posts.size(); ++i) {
+      const Vector3 from = Spot(static_cast<int>(i), frame) + Vector3(0.7f, 0.5f, 0.0f);
+      Collide(hit, from, from + Vector3(2.0f, 0.0f, 0.5f), 0.3f, mover, kCollideNoWorld);
+      hits += hit->IsHit() ? 1 : 0;
+    }
+    return hits;
+  }
+
+  TestCylinder* mover = nullptr;
+  std::vector<TestCylinder*> posts;
+};
+
+}  // namespace
+
+// The grid follows its nodes' moves from one frame to the next without being built again:
+// once every place has been visited, a frame whose nodes only move allocates nothing for
+// collision (a count, not a time), and every round of the loop hits as the first did.
+TEST_F(CollidableGridFrames, FramesWhereNodesOnlyMoveAllocateNothing) {
+  const bool counted = [] {
+    const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
+    void* probe = ::operator new(32);
+    const bool seen = EngineAllocator::GetStats().totalAllocations != before;
+    ::operator delete(probe);
+    return seen;
+  }();
+  if (!counted) GTEST_SKIP() << "allocations are not counted in this build";
+  size_t warm = 0;
+  for (int frame = 0; frame < 8; ++frame) warm += Frame(frame);
+  ASSERT_GT(warm, 0u);
+  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
+  size_t hits = 0;
+  for (int frame = 8; frame < 40; ++frame) hits += Frame(frame);
+  EXPECT_EQ(EngineAllocator::GetStats().totalAllocations - before, 0u);
+  // The loop repeats every four frames, and so do the hits.
+  EXPECT_EQ(hits, warm * 4);
+}

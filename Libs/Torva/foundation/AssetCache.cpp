@@ -40,10 +40,21 @@ CachedAsset* AssetCache::FindOrLoad(std::string_view name) {
   const std::string key = NormaliseName(name);
   if (CachedAsset* found = Find(key)) return found;
   std::unique_ptr<CachedAsset> loaded = LoadAsset(key);
-  if (loaded == nullptr) return nullptr;
+  if (loaded == nullptr) {
+    if (reportMissing) RecordMiss(key);
+    return nullptr;
+  }
   // The loader may have been handed the key by reference; the asset carries it.
   loaded->name = key;
   return Insert(std::move(loaded));
+}
+
+void AssetCache::RecordMiss(const std::string& key) {
+  if (auto it = misses_.find(key); it != misses_.end()) {
+    if (it->second != UINT32_MAX) ++it->second;
+  } else if (misses_.size() < kMaxMissNames) {
+    misses_.emplace(key, 1u);
+  }
 }
 
 void AssetCache::PurgeUnused() {

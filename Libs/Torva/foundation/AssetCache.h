@@ -173,9 +173,16 @@ class AssetCache {
   size_t GetAssetCount() const { return assets_.size(); }
   const AssetMap& GetAssets() const { return assets_; }
 
-  // Cleared by the animation cache's callers around a lookup whose miss is expected,
-  // and restored after. Get never reports a miss, so it changes nothing here.
+  // Cleared by callers around a lookup whose miss is expected, and restored after:
+  // such a miss is left out of the miss record.
   bool reportMissing = true;
+
+  // How often each normalised name was asked for and nothing loaded, so a test can
+  // tell which names the game asks for in vain. A miss changes nothing else.
+  using MissCounts = std::map<std::string, uint32_t, std::less<>>;
+  static constexpr size_t kMaxMissNames = 512;
+  const MissCounts& GetMisses() const { return misses_; }
+  void ClearMisses() { misses_.clear(); }
 
  protected:
   // The per-type constructor sets it, with its dot (".anim"); empty for none.
@@ -187,11 +194,14 @@ class AssetCache {
 
  private:
   void DestroyAll();
+  void RecordMiss(const std::string& key);
 
   AssetMap assets_;
   std::string folder_;
   std::string extension_;
   std::vector<LentBundle> bundles_;
+  // Bounded: past kMaxMissNames names only the ones already held are counted.
+  MissCounts misses_;
 };
 
 // A cache of one asset type: Get and Find typed as that type.

@@ -27,8 +27,9 @@ int queryDepth = 0;
 
 // The gathered slots of each running query, by depth, so nested queries keep their own.
 std::deque<std::vector<uint32_t>> gatheredByDepth;
-// The collidable lists' build the grid was last built from.
+// The collidable lists' build the grid last served, and the tree's shape then.
 uint64_t gridBuiltFrom = 0;
+uint64_t gridStructure = 0;
 bool gridBuilt = false;
 
 // Open batches and pauses, and the number the readings taken in the current stretch
@@ -440,8 +441,13 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
   CollidableGrid& grid = CollidableGrid::Global();
   if (!gridBuilt || gridBuiltFrom != lists.GetBuildCount() || !grid.IsWatching()) {
-    grid.Build(others);
+    // A new frame lists the same nodes again when nothing joined, left or was switched:
+    // the grid, which followed their moves, stays. The tree's shape unchanged since the
+    // grid was built says that no node of it was deleted.
+    const uint64_t structure = TorvaSceneNode::GetStructureVersion();
+    if (!gridBuilt || structure != gridStructure || !grid.Holds(others)) grid.Build(others);
     gridBuiltFrom = lists.GetBuildCount();
+    gridStructure = structure;
     gridBuilt = true;
   }
   size_t next = 0;

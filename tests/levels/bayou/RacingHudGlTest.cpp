@@ -28,12 +28,12 @@ namespace {
 
 using PixelTest = std::function<bool(const GlPixel&)>;
 
-// Our fonts' glyphs are gold: white text reads back as the glyphs' own colour, and the
-// label colour 0xFF7AACFF over them as a muted green.
-bool RaceGlWhite(const GlPixel& p) { return p.r > 200.0f && p.g > 160.0f && p.b > 35.0f && p.b < 120.0f; }
+// The numbers' font has gold glyphs and the labels' font white ones: white text reads back
+// gold or white, and the label colour 0xFF7AACFF as its own light blue.
+bool RaceGlWhite(const GlPixel& p) { return p.r > 200.0f && p.g > 160.0f && p.b > 35.0f; }
 bool RaceGlRed(const GlPixel& p) { return p.r > 90.0f && p.g < 70.0f && p.r > 3.0f * p.g; }
 bool RaceGlLabel(const GlPixel& p) {
-  return std::abs(p.r - 122.0f) < 25.0f && std::abs(p.g - 142.0f) < 25.0f && p.b < 90.0f && p.g > p.r;
+  return std::abs(p.r - 122.0f) < 25.0f && std::abs(p.g - 172.0f) < 25.0f && p.b > 215.0f;
 }
 bool RaceGlLit(const GlPixel& p) { return p.r + p.g + p.b > 90.0f; }
 

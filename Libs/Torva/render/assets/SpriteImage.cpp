@@ -29,7 +29,11 @@ void SpriteImage::SetTextureByName(std::string_view name) {
     return;
   }
   TextureCache* cache = GetTextureCache();
-  texture_ = cache != nullptr ? cache->Get(name) : TextureHandle();
+  SetTexture(cache != nullptr ? cache->Get(name) : TextureHandle());
+}
+
+void SpriteImage::SetTexture(const TextureHandle& texture) {
+  texture_ = texture;
   const TextureData* data = texture_ ? texture_->staticPart.get() : nullptr;
   if (data != nullptr && data->texture != nullptr) {
     width_ = static_cast<std::int32_t>(data->width);

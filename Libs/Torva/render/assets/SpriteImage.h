@@ -30,6 +30,8 @@ class SpriteImage {
   // "" drops the texture (size 0 by 0); otherwise the cache's texture of that name, sized
   // as the texture, or 1 by 1 when there is no texture behind the handle.
   void SetTextureByName(std::string_view name);
+  // The same for a texture at hand.
+  void SetTexture(const TextureHandle& texture);
   void SetUVRect(float leftU, float topV, float rightU, float bottomV);
   // Nothing when the width or height is 0.
   void Draw();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "foundation/File.h"
 #include "foundation/LittleEndian.h"
@@ -27,8 +28,22 @@ namespace {
 // is allocated for them.
 constexpr std::uint32_t kMaxTextureSize = 16384;
 
+// A file's bytes, in memory that is not filled first: the read writes every byte kept.
+struct ImageBytes {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+
+  bool Read(File& file, std::int32_t wanted) {
+    if (wanted <= 0) return false;
+    bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(wanted));
+    const std::int32_t read = file.Read(bytes.get(), wanted);
+    size = read > 0 ? static_cast<std::size_t>(read) : 0;
+    return size != 0;
+  }
+};
+
 // Reads a whole file; false when it does not open or reads nothing.
-bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& out) {
+bool ReadWholeFile(std::string_view path, ImageBytes& out) {
   File file;
   if (!file.OpenRead(path)) return false;
   const std::int32_t size = file.GetSize();
@@ -38,11 +53,7 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& out) {
     file.Read(&probe, 1);
     return false;
   }
-  out.resize(static_cast<std::size_t>(size));
-  const std::int32_t read = file.Read(out.data(), size);
-  if (read <= 0) return false;
-  out.resize(static_cast<std::size_t>(read));
-  return true;
+  return out.Read(file, size);
 }
 
 }  // namespace
@@ -99,23 +110,16 @@ bool TextureData::Load(const TextureCache& cache, std::string_view name) {
   if (lookup.primary != nullptr && !lookup.compressed) {
     return CreateFromImage(cache.GetDevice(), lookup.primary, lookup.size, name);
   }
-  std::vector<std::uint8_t> image;
+  ImageBytes image;
   if (lookup.primary != nullptr) {
     // A zlib entry cannot be used in place: inflate it.
-    if (std::unique_ptr<File> opened = cache.OpenInBundles(file)) {
-      const std::int32_t size = opened->GetSize();
-      if (size > 0) {
-        image.resize(static_cast<std::size_t>(size));
-        const std::int32_t read = opened->Read(image.data(), size);
-        image.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-      }
-    }
+    if (std::unique_ptr<File> opened = cache.OpenInBundles(file)) image.Read(*opened, opened->GetSize());
   }
-  if (image.empty() && !ReadWholeFile(name, image) && !ReadWholeFile("game:\\loadscreens\\" + file, image) &&
+  if (image.size == 0 && !ReadWholeFile(name, image) && !ReadWholeFile("game:\\loadscreens\\" + file, image) &&
       !ReadWholeFile("game:\\media\\" + file, image)) {
     return false;
   }
-  return CreateFromImage(cache.GetDevice(), image.data(), image.size(), name);
+  return CreateFromImage(cache.GetDevice(), image.bytes.get(), image.size, name);
 }
 
 bool TextureData::CreateFromImage(platform::GpuDevice* device, const std::uint8_t* image, std::size_t size,

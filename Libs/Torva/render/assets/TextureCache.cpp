@@ -187,11 +187,21 @@ void TextureCache::ReleaseDefaultTextures() {
       context->SetDefaultTextureView(nullptr);
     }
   }
+  kept_.clear();
   defaultTexture_.Reset();
   circleTexture_.Reset();
   defaultBlackTexture_.Reset();
   noiseVolume_.Reset();
   Clear();
+}
+
+TextureHandle TextureCache::GetKept(std::string_view name) {
+  for (const auto& [keptName, texture] : kept_) {
+    if (keptName == name) return texture;
+  }
+  TextureHandle texture = Get(name);
+  if (texture) kept_.emplace_back(std::string(name), texture);
+  return texture;
 }
 
 void TextureCache::LinkMovie(MovieTexture* movie) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/AssetCache.h"
@@ -62,6 +63,12 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
   // nothing could be made.
   TextureHandle GetOrCreateCustomTexture(std::string_view cacheName, const void* pixels, std::uint32_t width,
                                          std::uint32_t height, platform::GpuFormat format);
+  // The texture of that name, held by the cache until its shutdown so that no purge
+  // between levels drops it: for large pictures a screen reads once and shows again.
+  // Kept under the name as asked, so a later level's folder does not make it another.
+  // Empty when it does not load (and then asked for again next time).
+  TextureHandle GetKept(std::string_view name);
+
   // A new render cube under its own "Custom Cubemap" entry.
   TextureHandle CreateCustomCubemap(std::uint32_t size);
 
@@ -102,6 +109,7 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
   TextureAnimationSource* overrideInstance_ = nullptr;
   float overrideTimeStep_ = 0.0f;
   std::vector<MovieTexture*> movies_;
+  std::vector<std::pair<std::string, TextureHandle>> kept_;
   // Names whose descriptors are being read, so a descriptor naming itself ends.
   std::vector<std::string> loading_;
 };

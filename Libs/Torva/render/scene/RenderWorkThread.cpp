@@ -8,10 +8,10 @@ void CRenderWorkThread::Run() {
   if (renderer_ == nullptr) return;
   switch (kind_) {
     case kCollectNodes:
-      if (phase_ == 0 || renderer_->AwaitPhase(kind_, phase_)) renderer_->RunCollectSlices();
+      if (phase_ == 0 || renderer_->IsPhaseOpen(kind_, phase_)) renderer_->RunCollectSlices();
       break;
     case kPreparePoses:
-      if (phase_ == 0 || renderer_->AwaitPhase(kind_, phase_)) renderer_->RunPoseSlices();
+      if (phase_ == 0 || renderer_->IsPhaseOpen(kind_, phase_)) renderer_->RunPoseSlices();
       break;
     case kSetupMirrorView:
       renderer_->SetupMirrorView();

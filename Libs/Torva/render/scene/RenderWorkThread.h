@@ -3,9 +3,8 @@
 // A scene renderer's job on the work queue: node collection (0), pose preparation (1) or a
 // mirror's view setup (4). Collection and poses take the slices of their phase that are
 // still free, so several such jobs share one phase. The renderer owns the job and waits
-// for its done flag. A frame queues its collection and pose jobs together when it starts:
-// each waits for its phase to open, so that no worker has to be woken in the middle of
-// the frame.
+// for its done flag. A frame queues a phase's jobs when the phase opens, only as many as
+// its slices can use, so that a worker is awake only while there is work for it.
 
 #include <atomic>
 #include <cstdint>
@@ -94,7 +93,7 @@ class CRenderWorkThread : public WorkItemBase {
   // Any other kind does nothing.
   void Run() override;
 
-  // The phase (a frame's number) to wait for before taking slices; 0 takes them at once.
+  // The phase (a frame's number) the slices must belong to; 0 takes them at once.
   void SetPhase(std::uint64_t phase) { phase_ = phase; }
 
   SceneRenderer* GetRenderer() const { return renderer_; }

@@ -31,6 +31,10 @@ constexpr int kMetricNumNodesRendered = 11;
 constexpr float kEmptyParticleSize = 0.5f;
 // Compared as a view: the length first, then five bytes (no strlen per model).
 constexpr std::string_view kTaddoName = "taddo";
+// The least nodes, and models to pose, for which the frame wakes workers (measured with
+// the scene-render benchmarks: smaller scenes drew no faster with them).
+constexpr std::size_t kLeastNodesForHelpers = 3000;
+constexpr std::size_t kLeastPosesForHelpers = 800;
 
 // The calling thread's part of a phase while helpers take slices: runs free slices and
 // joins each finished one in order as soon as it can, so the joins overlap the helpers'
@@ -79,8 +83,10 @@ std::uint8_t ByteOr255(std::int32_t value) {
 
 }  // namespace
 
-std::size_t SceneRenderer::SliceCount(std::size_t items, int threads, std::size_t leastPerSlice) {
-  if (threads <= 1) return 1;
+std::size_t SceneRenderer::SliceCount(std::size_t items, int threads, std::size_t leastPerSlice,
+                                      std::size_t leastForHelpers) {
+  // Below the least, waking a worker costs more than the slices it would take.
+  if (threads <= 1 || items < leastForHelpers) return 1;
   // Small slices: a helper that wakes late holds the others up by one slice at most.
   const std::size_t wanted = (items + leastPerSlice - 1) / leastPerSlice;
   return std::clamp<std::size_t>(wanted, 1, std::size_t(threads) * 4);
@@ -164,7 +170,7 @@ void SceneRenderer::BeginCollect(int threads) {
     }
   }
   const std::size_t total = nodeArray_.size();
-  const std::size_t count = SliceCount(total, threads, 64);
+  const std::size_t count = SliceCount(total, threads, 64, kLeastNodesForHelpers);
   if (collectOut_.size() < count) collectOut_.resize(count);
   std::size_t water = 0;
   for (std::size_t slice = 0; slice < count; ++slice) {
@@ -503,7 +509,7 @@ void SceneRenderer::BeginPoses(int threads) {
       if (item.isChunk == 0 && item.node != nullptr) poseItems_.push_back(&item);
     }
   }
-  const std::size_t count = SliceCount(poseItems_.size(), threads, 32);
+  const std::size_t count = SliceCount(poseItems_.size(), threads, 32, kLeastPosesForHelpers);
   while (poseScratch_.size() + 1 < count) poseScratch_.push_back(std::make_unique<SceneInstanceData>());
   poseSlices_.Begin(static_cast<int>(count), threads);
 }

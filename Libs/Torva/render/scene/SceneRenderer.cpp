@@ -4,7 +4,6 @@
 #include "render/scene/SceneRenderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "foundation/BaseMetric.h"
@@ -181,13 +180,6 @@ void SceneRenderer::QueueJob(CRenderWorkThread& job) {
   job.done.store(true, std::memory_order_release);
 }
 
-namespace {
-
-// How long a queued helper looks for its phase before it gives up its share.
-constexpr auto kPhaseWaitLimit = std::chrono::milliseconds(2);
-
-}  // namespace
-
 void SceneRenderer::WaitForJob(const CRenderWorkThread& job) {
   // A helper is a few tens of microseconds from done: spin first, for a system call costs
   // as much; then let others run.
@@ -198,22 +190,9 @@ void SceneRenderer::WaitForJob(const CRenderWorkThread& job) {
   while (!job.IsDone()) std::this_thread::yield();
 }
 
-bool SceneRenderer::AwaitPhase(std::int32_t kind, std::uint64_t phase) const {
+bool SceneRenderer::IsPhaseOpen(std::int32_t kind, std::uint64_t phase) const {
   const std::atomic<std::uint64_t>& open = kind == CRenderWorkThread::kCollectNodes ? collectOpen_ : poseOpen_;
-  std::chrono::steady_clock::time_point limit{};
-  for (std::uint32_t spin = 0;; ++spin) {
-    const std::uint64_t opened = open.load(std::memory_order_acquire);
-    if (opened == phase) return true;
-    if (opened > phase) return false;  // a later frame: this one is over
-    RenderCpuRelax();
-    if ((spin & 255) != 255) continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (limit == std::chrono::steady_clock::time_point{}) {
-      limit = now + kPhaseWaitLimit;
-    } else if (now >= limit) {
-      return false;
-    }
-  }
+  return open.load(std::memory_order_acquire) == phase;
 }
 
 CWorkQueue* SceneRenderer::ActiveQueue() const { return workQueue_ != nullptr ? workQueue_ : GetWorkQueue(); }
@@ -223,29 +202,24 @@ int SceneRenderer::WorkerCount() const {
   return queue != nullptr ? static_cast<int>(queue->GetWorkerCount()) : 0;
 }
 
-std::size_t SceneRenderer::QueueHelpers(std::uint64_t phase) {
+std::size_t SceneRenderer::QueueHelpers(std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::int32_t kind,
+                                       std::size_t count, std::uint64_t phase) {
   CWorkQueue* queue = ActiveQueue();
-  const std::size_t count = queue != nullptr ? queue->GetWorkerCount() : 0;
-  while (collectJobs_.size() < count) {
-    collectJobs_.push_back(std::make_unique<CRenderWorkThread>(this, CRenderWorkThread::kCollectNodes));
-  }
-  while (poseJobs_.size() < count) {
-    poseJobs_.push_back(std::make_unique<CRenderWorkThread>(this, CRenderWorkThread::kPreparePoses));
-  }
+  if (queue == nullptr || count == 0) return 0;
+  while (jobs.size() < count) jobs.push_back(std::make_unique<CRenderWorkThread>(this, kind));
   helperBatch_.clear();
-  // The queue is first in, first out: the collection helpers are taken before the pose ones.
   for (std::size_t i = 0; i < count; ++i) {
-    collectJobs_[i]->SetPhase(phase);
-    helperBatch_.push_back(collectJobs_[i].get());
+    jobs[i]->SetPhase(phase);
+    helperBatch_.push_back(jobs[i].get());
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    poseJobs_[i]->SetPhase(phase);
-    helperBatch_.push_back(poseJobs_[i].get());
-  }
-  // One wake for the frame: a wake costs this thread a system call, and a worker woken in
-  // the middle of a phase arrives late.
-  if (count != 0) queue->SubmitBatch(helperBatch_.data(), helperBatch_.size());
+  // One wake for the batch: a wake costs this thread a system call.
+  queue->SubmitBatch(helperBatch_.data(), helperBatch_.size());
   return count;
+}
+
+std::size_t SceneRenderer::HelpersFor(std::size_t slices, int threads) {
+  if (threads <= 1 || slices <= 1) return 0;
+  return std::min(slices - 1, static_cast<std::size_t>(threads - 1));
 }
 
 void SceneRenderer::FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count) {
@@ -434,19 +408,18 @@ void SceneRenderer::Render() {
                                      skyDeaths_ == TorvaSceneNode::GetDeathCount()
                                  ? skyNode_
                                  : nullptr;
-  // The collection jobs file the scene's nodes while this thread clears, draws the sky and
-  // prepares the lights; none of those deletes a node. This thread then takes the slices
-  // still free.
+  // The collection helpers are queued once the walk is cut into slices: they file the
+  // scene's nodes while this thread clears, draws the sky and prepares the lights; none of
+  // those deletes a node. This thread then takes the slices still free. A scene too small
+  // to gain from helpers is filed by this thread alone, and no worker wakes.
   const int threads = WorkerCount() + 1;
-  std::size_t helpers = 0;
   const std::uint64_t phase = ++framePhase_;
-  if (threads > 1) {
-    ClaimLanes();
-    // Queued now, the helpers are awake and waiting by the time the walk is done.
-    helpers = QueueHelpers(phase);
-  }
+  if (threads > 1) ClaimLanes();
   BeginCollect(threads);
   OpenPhase(collectOpen_, phase);
+  const std::size_t collectHelpers =
+      QueueHelpers(collectJobs_, CRenderWorkThread::kCollectNodes,
+                   HelpersFor(static_cast<std::size_t>(collectSlices_.GetCount()), threads), phase);
 
   if (context != nullptr) context->Clear(0, true, true, true);
   bool skyDrawn = false;
@@ -459,7 +432,7 @@ void SceneRenderer::Render() {
   if ((flags & kFlagLights) != 0 && camera_ != nullptr && walkTaddo_ != nullptr) PrepareFrameLights(*camera_);
 
   CollectAndJoin();
-  FinishHelpers(collectJobs_, helpers);
+  FinishHelpers(collectJobs_, collectHelpers);
 
   if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
     if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
@@ -476,13 +449,16 @@ void SceneRenderer::Render() {
 
   BeginPoses(threads);
   OpenPhase(poseOpen_, phase);
+  const std::size_t poseHelpers = QueueHelpers(
+      poseJobs_, CRenderWorkThread::kPreparePoses, HelpersFor(static_cast<std::size_t>(poseSlices_.GetCount()), threads),
+      phase);
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
   if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
   PrepareAndJoinPoses();
   // Every slice is joined; helpers may still be on their way out.
-  FinishHelpers(poseJobs_, helpers);
+  FinishHelpers(poseJobs_, poseHelpers);
   FinishPoseJoin();
   instanceData_.UploadInstances();
 

@@ -216,10 +216,11 @@ class SceneRenderer : public SceneRendererInterface {
   void QueueJob(CRenderWorkThread& job);
   // Spins until the job is done (acquire).
   static void WaitForJob(const CRenderWorkThread& job);
-  // For a queued collection (0) or pose (1) helper: waits until that phase of the frame
-  // numbered phase opens. False when it has not opened within a bound (a stalled frame
-  // must not hold a worker for long): the helper then leaves its share to the others.
-  bool AwaitPhase(std::int32_t kind, std::uint64_t phase) const;
+  // For a queued collection (0) or pose (1) helper: whether that phase of the frame
+  // numbered phase is the one open. Helpers are queued once their phase is open, and the
+  // frame takes back or waits for every one before the phase ends, so it is; a helper that
+  // finds it is not leaves the slices alone.
+  bool IsPhaseOpen(std::int32_t kind, std::uint64_t phase) const;
 
   // Asked whether the camera is under the water node's surface; none installed says no.
   using UnderWaterTest = bool (*)(TorvaSceneNode& water);
@@ -280,8 +281,10 @@ class SceneRenderer : public SceneRendererInterface {
   void FinishPoseJoin();
   // Moves the items' draw lists, with their storage, to the spare lists.
   void KeepDrawLists(RenderItemList& list);
-  // Slices for a phase of items on threads threads; one when there is only this thread.
-  static std::size_t SliceCount(std::size_t items, int threads, std::size_t leastPerSlice);
+  // Slices for a phase of items on threads threads; one when there is only this thread or
+  // fewer items than leastForHelpers.
+  static std::size_t SliceCount(std::size_t items, int threads, std::size_t leastPerSlice,
+                                std::size_t leastForHelpers);
   CWorkQueue* ActiveQueue() const;
   // The calling thread's lane of the slices: the first free one when it first asks.
   int ThreadLane();
@@ -290,10 +293,13 @@ class SceneRenderer : public SceneRendererInterface {
   void ClaimLanes();
   // The queue's workers, 0 when there is no queue.
   int WorkerCount() const;
-  // Queues the frame's helpers in one batch, a collection and a pose helper per worker,
-  // waiting for phase; answers how many of each.
-  std::size_t QueueHelpers(std::uint64_t phase);
-  // Lets the helpers waiting for the phase take its slices (release: the slices are cut).
+  // Queues count helpers of the kind for the open phase in one batch; answers how many.
+  std::size_t QueueHelpers(std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::int32_t kind,
+                           std::size_t count, std::uint64_t phase);
+  // The helpers worth waking for a phase of slices: one for each slice beyond this
+  // thread's first, at most one per worker.
+  static std::size_t HelpersFor(std::size_t slices, int threads);
+  // Lets the helpers queued for the phase take its slices (release: the slices are cut).
   void OpenPhase(std::atomic<std::uint64_t>& open, std::uint64_t phase) {
     open.store(phase, std::memory_order_release);
   }

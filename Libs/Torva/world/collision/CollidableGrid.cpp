@@ -1,6 +1,7 @@
 #include "world/collision/CollidableGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "world/CollidableNode.h"
@@ -14,7 +15,7 @@ CollidableGrid* watchingGrid = nullptr;
 constexpr int32_t kGridCellLimit = (1 << 20) - 1;
 // A node much larger than the typical one would widen every query: it stays listed.
 constexpr float kGridLargeRadiusFactor = 1.0f;
-// More cells than this in a query's range, and the grid walks its occupied cells instead.
+// More cells than this in a query's range, and the grid looks at every slot instead.
 constexpr int64_t kGridRangeWalkLimit = 64;
 
 uint64_t PackCell(int32_t x, int32_t y, int32_t z) {
@@ -64,9 +65,59 @@ void CollidableGrid::Clear() {
   slots_.clear();
   pendingSlots_.clear();
   always_.clear();
-  cells_.clear();
+  marks_.clear();
+  table_.clear();
+  cellKeys_.clear();
+  cellLists_.clear();
   largestRadius_ = 0.0f;
+  occupiedLo_ = {kGridCellLimit, kGridCellLimit, kGridCellLimit};
+  occupiedHi_ = {-kGridCellLimit, -kGridCellLimit, -kGridCellLimit};
   ++changes_;
+}
+
+size_t CollidableGrid::TableIndex(uint64_t key) const {
+  // Fibonacci hashing: neighbouring cells spread over the table.
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_));
+}
+
+std::vector<uint32_t>* CollidableGrid::FindCell(uint64_t key) {
+  if (table_.empty()) return nullptr;
+  const size_t mask = table_.size() - 1;
+  for (size_t at = TableIndex(key);; at = (at + 1) & mask) {
+    const TableEntry& entry = table_[at];
+    if (entry.key == key) return &cellLists_[entry.cell];
+    if (entry.key == kNoCell) return nullptr;
+  }
+}
+
+std::vector<uint32_t>& CollidableGrid::CellFor(uint64_t key) {
+  if (std::vector<uint32_t>* found = FindCell(key)) return *found;
+  // At most half full, so that a miss ends soon.
+  if (2 * (cellKeys_.size() + 1) > table_.size()) {
+    tableBits_ = table_.empty() ? 6 : tableBits_ + 1;
+    table_.assign(size_t{1} << tableBits_, TableEntry{});
+    for (size_t cell = 0; cell < cellKeys_.size(); ++cell) Insert(cellKeys_[cell], static_cast<uint32_t>(cell));
+  }
+  const auto cell = static_cast<uint32_t>(cellKeys_.size());
+  cellKeys_.push_back(key);
+  cellLists_.emplace_back();
+  Insert(key, cell);
+  return cellLists_.back();
+}
+
+void CollidableGrid::Insert(uint64_t key, uint32_t cell) {
+  const size_t mask = table_.size() - 1;
+  size_t at = TableIndex(key);
+  while (table_[at].key != kNoCell) at = (at + 1) & mask;
+  table_[at] = TableEntry{key, cell};
+}
+
+bool CollidableGrid::Holds(const std::vector<CollidableLists::Entry>& nodes) const {
+  if (!IsWatching() || nodes.size() != slots_.size()) return false;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (slots_[i].node != nodes[i].node) return false;
+  }
+  return true;
 }
 
 void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
@@ -90,6 +141,7 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
   cellSize_ = std::max(2.0f * typical, 1.0f);
 
   slots_.resize(nodes.size());
+  marks_.assign((nodes.size() + 63) / 64, 0);
   for (size_t i = 0; i < nodes.size(); ++i) {
     CollidableNode* node = nodes[i].node;
     slots_[i].node = node;
@@ -126,17 +178,12 @@ void CollidableGrid::Unplace(uint32_t s) {
   Slot& slot = slots_[s];
   std::vector<uint32_t>* list = &always_;
   if (slot.inCell) {
-    auto found = cells_.find(slot.cell);
-    if (found == cells_.end()) return;
-    list = &found->second;
+    list = FindCell(slot.cell);
+    if (list == nullptr) return;
   }
-  const uint32_t at = slot.indexInCell;
-  if (at >= list->size() || (*list)[at] != s) return;
-  const uint32_t last = list->back();
-  (*list)[at] = last;
-  slots_[last].indexInCell = at;
-  list->pop_back();
-  if (slot.inCell && list->empty()) cells_.erase(slot.cell);
+  // The list stays ascending; an emptied cell keeps its storage for the next node in it.
+  const auto found = std::lower_bound(list->begin(), list->end(), s);
+  if (found != list->end() && *found == s) list->erase(found);
 }
 
 void CollidableGrid::Place(uint32_t s) {
@@ -156,18 +203,22 @@ void CollidableGrid::Place(uint32_t s) {
     cellular = r >= 0.0f && r <= kGridLargeRadiusFactor * cellSize_ && CellOf(centre.x, cellSize_, x) &&
                CellOf(centre.y, cellSize_, y) && CellOf(centre.z, cellSize_, z);
   }
+  std::vector<uint32_t>* list = &always_;
   if (cellular) {
     slot.inCell = true;
     slot.cell = PackCell(x, y, z);
-    std::vector<uint32_t>& list = cells_[slot.cell];
-    slot.indexInCell = static_cast<uint32_t>(list.size());
-    list.push_back(s);
+    list = &CellFor(slot.cell);
     largestRadius_ = std::max(largestRadius_, r);
+    const int32_t at[3] = {x, y, z};
+    for (int axis = 0; axis < 3; ++axis) {
+      occupiedLo_[axis] = std::min(occupiedLo_[axis], at[axis]);
+      occupiedHi_[axis] = std::max(occupiedHi_[axis], at[axis]);
+    }
   } else {
     slot.inCell = false;
-    slot.indexInCell = static_cast<uint32_t>(always_.size());
-    always_.push_back(s);
   }
+  // Ascending, so that a gather merges its cells' lists in slot order without a sort.
+  list->insert(std::upper_bound(list->begin(), list->end(), s), s);
 }
 
 void CollidableGrid::PlacePending() {
@@ -182,7 +233,6 @@ void CollidableGrid::PlacePending() {
 
 void CollidableGrid::Gather(const Vector3& centre, float reach, std::vector<uint32_t>& out) {
   PlacePending();
-  const size_t first = out.size();
   const float extent = reach + largestRadius_;
   const float scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z), extent});
   // Widened past the rounding of the exact test's distance and sum.
@@ -193,29 +243,56 @@ void CollidableGrid::Gather(const Vector3& centre, float reach, std::vector<uint
     for (uint32_t s = 0; s < slots_.size(); ++s) out.push_back(s);
     return;
   }
-  const int32_t lo[3] = {ClampedCell(centre.x - span, cellSize_), ClampedCell(centre.y - span, cellSize_),
-                         ClampedCell(centre.z - span, cellSize_)};
-  const int32_t hi[3] = {ClampedCell(centre.x + span, cellSize_), ClampedCell(centre.y + span, cellSize_),
-                         ClampedCell(centre.z + span, cellSize_)};
+  // Cells outside those ever occupied since the build hold no node.
+  const int32_t lo[3] = {std::max(ClampedCell(centre.x - span, cellSize_), occupiedLo_[0]),
+                         std::max(ClampedCell(centre.y - span, cellSize_), occupiedLo_[1]),
+                         std::max(ClampedCell(centre.z - span, cellSize_), occupiedLo_[2])};
+  const int32_t hi[3] = {std::min(ClampedCell(centre.x + span, cellSize_), occupiedHi_[0]),
+                         std::min(ClampedCell(centre.y + span, cellSize_), occupiedHi_[1]),
+                         std::min(ClampedCell(centre.z + span, cellSize_), occupiedHi_[2])};
+  if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2]) {
+    out.insert(out.end(), always_.begin(), always_.end());
+    return;
+  }
   const int64_t range = (int64_t{hi[0]} - lo[0] + 1) * (int64_t{hi[1]} - lo[1] + 1) * (int64_t{hi[2]} - lo[2] + 1);
-  if (range > kGridRangeWalkLimit && range > static_cast<int64_t>(cells_.size())) {
-    for (const auto& [key, list] : cells_) {
-      const int32_t x = UnpackCellPart(key, 0);
-      const int32_t y = UnpackCellPart(key, 21);
-      const int32_t z = UnpackCellPart(key, 42);
-      if (x < lo[0] || x > hi[0] || y < lo[1] || y > hi[1] || z < lo[2] || z > hi[2]) continue;
-      out.insert(out.end(), list.begin(), list.end());
+  if (range > kGridRangeWalkLimit) {
+    // Too many cells to look up one by one: every slot in turn, which comes out in order.
+    for (uint32_t s = 0; s < slots_.size(); ++s) {
+      const Slot& slot = slots_[s];
+      if (slot.inCell) {
+        const int32_t x = UnpackCellPart(slot.cell, 0);
+        const int32_t y = UnpackCellPart(slot.cell, 21);
+        const int32_t z = UnpackCellPart(slot.cell, 42);
+        if (x < lo[0] || x > hi[0] || y < lo[1] || y > hi[1] || z < lo[2] || z > hi[2]) continue;
+      }
+      out.push_back(s);
     }
-  } else {
-    for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-      for (int32_t y = lo[1]; y <= hi[1]; ++y) {
-        for (int32_t z = lo[2]; z <= hi[2]; ++z) {
-          const auto found = cells_.find(PackCell(x, y, z));
-          if (found != cells_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
-        }
+    return;
+  }
+  // The slots met are marked in a bit per slot, then read out word by word: ascending
+  // without a sort, whatever the cells' order.
+  size_t firstWord = marks_.size();
+  size_t lastWord = 0;
+  const auto mark = [this, &firstWord, &lastWord](const std::vector<uint32_t>& list) {
+    for (uint32_t s : list) {
+      const size_t word = s >> 6;
+      marks_[word] |= uint64_t{1} << (s & 63);
+      firstWord = std::min(firstWord, word);
+      lastWord = std::max(lastWord, word);
+    }
+  };
+  mark(always_);
+  for (int32_t x = lo[0]; x <= hi[0]; ++x) {
+    for (int32_t y = lo[1]; y <= hi[1]; ++y) {
+      for (int32_t z = lo[2]; z <= hi[2]; ++z) {
+        if (const std::vector<uint32_t>* list = FindCell(PackCell(x, y, z))) mark(*list);
       }
     }
   }
-  out.insert(out.end(), always_.begin(), always_.end());
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  for (size_t word = firstWord; word <= lastWord && word < marks_.size(); ++word) {
+    for (uint64_t bits = marks_[word]; bits != 0; bits &= bits - 1) {
+      out.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
+    marks_[word] = 0;
+  }
 }

@@ -4,14 +4,18 @@
 // query visits only the nodes near its swept bounds instead of every node. Each node
 // sits in the one cell holding its sphere's centre; queries widen their bounds by the
 // largest indexed radius. The grid watches its nodes' transforms: a node that moved, or
-// whose radius or collision switch changed, is placed again before the next gather.
+// whose radius or collision switch changed, is placed again before the next gather, so
+// one build serves frame after frame while the list stays the same. A gather marks the
+// slots it meets in a bit per slot and reads them out in order, without a sort; a cell
+// keeps its storage when emptied, so that moves between cells seen before allocate
+// nothing.
 // Nodes it cannot place safely (dead, collision off, huge, non-finite, or reporting a
 // position that moves with its animation) stay on a list every gather returns. Main
 // thread only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/math/Vector3.h"
@@ -34,6 +38,9 @@ class CollidableGrid {
   // from now on; the nodes of its previous build are never touched again.
   void Build(const std::vector<CollidableLists::Entry>& nodes);
   void Clear();
+  // Whether the grid, still watching, was built from exactly these nodes in this order
+  // (the caller knows that none of them was deleted since).
+  bool Holds(const std::vector<CollidableLists::Entry>& nodes) const;
   size_t GetSlotCount() const { return slots_.size(); }
   // Whether this grid is the one its nodes report to (the last one built).
   bool IsWatching() const;
@@ -51,7 +58,6 @@ class CollidableGrid {
   struct Slot {
     CollidableNode* node = nullptr;
     uint64_t cell = 0;
-    uint32_t indexInCell = 0;
     bool inCell = false;   // else on the always list
     bool pending = false;  // changed since it was last placed
   };
@@ -68,5 +74,25 @@ class CollidableGrid {
   std::vector<Slot> slots_;
   std::vector<uint32_t> pendingSlots_;
   std::vector<uint32_t> always_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  // The occupied cells: an open-addressed table from a cell's key to its place in the
+  // two lists, which keep every cell met since the build.
+  struct TableEntry {
+    uint64_t key = kNoCell;
+    uint32_t cell = 0;
+  };
+  // No packed cell has its top bit set.
+  static constexpr uint64_t kNoCell = ~uint64_t{0};
+  size_t TableIndex(uint64_t key) const;
+  std::vector<uint32_t>* FindCell(uint64_t key);
+  std::vector<uint32_t>& CellFor(uint64_t key);
+  void Insert(uint64_t key, uint32_t cell);
+  std::vector<TableEntry> table_;
+  int tableBits_ = 0;
+  std::vector<uint64_t> cellKeys_;
+  std::vector<std::vector<uint32_t>> cellLists_;
+  // The cells ever occupied since the build lie within these, per axis.
+  std::array<int32_t, 3> occupiedLo_{};
+  std::array<int32_t, 3> occupiedHi_{};
+  // A bit per slot, clear between gathers.
+  std::vector<uint64_t> marks_;
 };

@@ -1,0 +1,389 @@
+// The carnival's main line from a new game in the house of mirrors, by the pad alone: an
+// autopilot reads where things are through the kit and steers the stick and presses the
+// buttons, nothing is placed or sent by hand. It plays as far as it gets, recorded with the
+// kit's Record, and the recording replays in a fresh kit to the same StateHash.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "foundation/math/Quaternion.h"
+#include "scene/TorvaCamera.h"
+#include "levels/carnival/houseomirrors/EvilTaddoMain.h"
+#include "objects/CritterManager.h"
+#include "platform/FileTestFolder.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+
+namespace {
+
+constexpr std::uint64_t kMainLineSeed = 60;
+constexpr std::uint16_t kMainLineAttack = 1u << TaddoMain::kPadAttack;
+constexpr std::uint16_t kMainLineJump = 1u << TaddoMain::kPadJump;
+
+// How far the line got, in order.
+enum MainLineStage : int {
+  kLineStarted = 0,
+  kLineFightStarted,
+  kLineBossBeaten,
+  kLineHouseSolved,
+  kLineInTheRides,
+  kLineInTheArena,
+};
+
+struct MainLineRun {
+  bool ok = false;
+  std::string error;
+  int stage = kLineStarted;
+  std::string stoppedAt;
+  long frames = 0;
+  std::uint64_t hash = 0;
+  std::vector<std::uint64_t> marks;
+};
+
+// Where a zone's critter stands: its own position, as they hang from the scene's root.
+Vector3 At(const TorvaSceneNode* node) { return *node->GetPosition(); }
+
+// The autopilot: every frame it reads the game through the kit and sets the pad.
+class MainLineAutopilot {
+ public:
+  explicit MainLineAutopilot(GameKit& kit) : kit_(kit) {}
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit_.FindCritter("taddo")); }
+
+  // One frame with this pad state; false when the run ended.
+  bool Frame(const platform::GamePadState& pad) {
+    kit_.Pad(0, pad);
+    ++frames;
+    const bool ok = kit_.Step();
+    if (frames % 30 == 0) marks.push_back(kit_.StateHash());
+    return ok;
+  }
+
+  // Frames with the pad let go until the predicate holds.
+  bool Wait(const std::function<bool()>& done, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) return true;
+      if (!Frame(platform::GamePadState{})) return false;
+    }
+    return done();
+  }
+
+  // The stick toward a point, with the buttons given.
+  platform::GamePadState Toward(const Vector3& point, std::uint16_t buttons = 0) const {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    Taddo* hero = Hero();
+    const TorvaCamera* camera = kit_.CurrentCamera();
+    if (hero == nullptr || camera == nullptr) return state;
+    const Vector3 d = point - At(hero);
+    const float length = std::hypot(d.x, d.z);
+    if (length <= 0.0f) return state;
+    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    const float sx = std::clamp((d.x * right.x + d.z * right.z) / length, -1.0f, 1.0f);
+    const float sy = std::clamp((d.x * forward.x + d.z * forward.z) / length, -1.0f, 1.0f);
+    state.thumbLX = static_cast<std::int16_t>(sx * 32000.0f);
+    state.thumbLY = static_cast<std::int16_t>(sy * 32000.0f);
+    return state;
+  }
+
+  // Walks straight toward a point until within `near` of it or `done` holds.
+  bool WalkTo(const Vector3& point, float near, int limit, const std::function<bool()>& done = {}) {
+    for (int frame = 0; frame < limit; ++frame) {
+      Taddo* hero = Hero();
+      if (hero == nullptr) return false;
+      if (done && done()) break;
+      const Vector3 d = point - At(hero);
+      if (std::hypot(d.x, d.z) < near) break;
+      if (!Frame(Toward(point))) return false;
+    }
+    Frame(platform::GamePadState{});
+    return true;
+  }
+
+  // One press of the buttons and a frame let go.
+  bool Press(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    return Frame(state) && Frame(platform::GamePadState{});
+  }
+
+  long frames = 0;
+  // The state every 30 frames, to tell where a replay parts from the run.
+  std::vector<std::uint64_t> marks;
+
+ private:
+  GameKit& kit_;
+};
+
+// The living creatures of the boss's waves.
+std::vector<Critter*> MainLineWave() {
+  std::vector<Critter*> wave;
+  if (CritterManager* critters = GetCritterManager()) {
+    for (const char* prefix : {"froghom", "imphom", "crabhom", "crabjrhom"}) {
+      critters->CollectCrittersByPrefix(wave, prefix, 0);
+    }
+  }
+  wave.erase(std::remove_if(wave.begin(), wave.end(), [](Critter* c) { return c == nullptr || c->health <= 0; }),
+             wave.end());
+  return wave;
+}
+
+EvilTaddoMain* MainLineBoss(GameKit& kit) {
+  Critter* node = kit.FindCritter("evilTaddo");
+  return node != nullptr ? dynamic_cast<EvilTaddoMain*>(node->GetScript()) : nullptr;
+}
+
+// The house of mirrors: into the room, the boss and his waves fought with the fists, then
+// through the broken mirror to the generator's switch.
+bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  Taddo* hero = pilot.Hero();
+  if (hero == nullptr || !pilot.Wait([&] { return hero->controlEnabled && hero->onGround; }, 600)) {
+    run.stoppedAt = "the house: the hero never had control";
+    return false;
+  }
+  if (!pilot.WalkTo(Vector3(0.0f, 0.0f, 0.2f), 0.15f, 60 * 10)) return false;
+  EvilTaddoMain* boss = MainLineBoss(kit);
+  const auto fighting = [&] { return boss->state >= EvilTaddoMain::kBeforeAttack && hero->controlEnabled; };
+  if (boss == nullptr || !pilot.Wait(fighting, 60 * 20)) {
+    run.stoppedAt = "the house: the fight never started";
+    return false;
+  }
+  run.stage = kLineFightStarted;
+  Critter* bossNode = kit.FindCritter("evilTaddo");
+  // Beaten: dying, or gone once his death has faded.
+  bool gone = false;
+  const auto beaten = [&] {
+    return gone || (boss != nullptr &&
+                    (boss->state == EvilTaddoMain::kDying || boss->state == EvilTaddoMain::kDeathFade));
+  };
+  int punchCooldown = 0;
+  int jumpCooldown = 0;
+  for (int frame = 0; frame < 60 * 240 && !beaten(); ++frame) {
+    hero = pilot.Hero();
+    if (hero == nullptr) return false;
+    bossNode = kit.FindCritter("evilTaddo");
+    if (bossNode == nullptr) {
+      gone = true;
+      break;
+    }
+    if (hero->health <= 0) {
+      // A death here costs a life, and a second ends the game: the line stops at the first.
+      run.stoppedAt = FormatString("the house: the hero died in the fight (boss state %d, hits %d, %zu of the "
+                                   "wave left)",
+                                   boss != nullptr ? boss->state : -1, boss != nullptr ? boss->hitCount : -1,
+                                   MainLineWave().size());
+      return false;
+    }
+    boss = MainLineBoss(kit);
+    if (boss == nullptr) {
+      // Another script holds him for the moment.
+      if (!pilot.Frame(platform::GamePadState{})) return false;
+      continue;
+    }
+    Vector3 target;
+    float reach = 0.0f;
+    bool fight = false;
+    const bool open = boss->state == EvilTaddoMain::kRecovering || boss->state == EvilTaddoMain::kVulnerable;
+    const std::vector<Critter*> wave = MainLineWave();
+    if (open) {
+      target = At(bossNode);
+      reach = bossNode->GetRadius();
+      fight = true;
+    } else if (!wave.empty()) {
+      // The nearest creature of the wave.
+      float best = 1e9f;
+      for (Critter* creature : wave) {
+        const Vector3 d = At(creature) - At(hero);
+        const float distance = std::hypot(d.x, d.z);
+        if (distance < best) {
+          best = distance;
+          target = At(creature);
+          reach = creature->GetRadius();
+        }
+      }
+      fight = true;
+    } else {
+      // Away from him while he attacks: the room's near corner.
+      target = Vector3(At(bossNode).x > 0.0f ? -4.5f : 4.5f, 0.0f, 0.5f);
+    }
+    const Vector3 d = target - At(hero);
+    const float distance = std::hypot(d.x, d.z);
+    std::uint16_t buttons = 0;
+    // His shock rings are jumped: up as one comes, and again near the top.
+    bool ringOut = false;
+    for (const EvilTaddoMain::WhammyRing& ring : boss->rings) ringOut = ringOut || (ring.active && !ring.hit);
+    if (ringOut) {
+      if (hero->onGround && jumpCooldown <= 0) {
+        buttons |= kMainLineJump;
+        jumpCooldown = 6;
+      } else if (!hero->onGround && hero->velocity.y < 0.3f && jumpCooldown <= 0) {
+        buttons |= kMainLineJump;
+        jumpCooldown = 30;
+      }
+    }
+    --jumpCooldown;
+    if (fight && distance < reach + 0.25f && punchCooldown <= 0 && !ringOut) {
+      buttons |= kMainLineAttack;
+      punchCooldown = 8;
+    }
+    --punchCooldown;
+    const bool moving = !(fight && distance < reach + 0.12f) && distance > 0.1f;
+    if (!pilot.Frame(moving ? pilot.Toward(target, buttons) : [&] {
+          platform::GamePadState state;
+          state.buttons = buttons;
+          return state;
+        }())) {
+      return false;
+    }
+  }
+  boss = MainLineBoss(kit);
+  if (!gone && boss == nullptr) gone = kit.FindCritter("evilTaddo") == nullptr;
+  if (!beaten()) {
+    run.stoppedAt = FormatString("the house: the boss not beaten (state %d, hits %d, hero health %d)",
+                                 boss != nullptr ? boss->state : -1, boss != nullptr ? boss->hitCount : -1,
+                                 pilot.Hero() != nullptr ? pilot.Hero()->health : -1);
+    return false;
+  }
+  run.stage = kLineBossBeaten;
+  // The mirror breaks on its camera; then to the switch's pad behind it.
+  const auto backInHand = [&] {
+    return pilot.Hero() != nullptr && pilot.Hero()->controlEnabled && kit.FindCritter("evilTaddo") == nullptr;
+  };
+  if (!pilot.Wait(backInHand, 60 * 20)) {
+    run.stoppedAt = "the house: control never came back after the boss";
+    return false;
+  }
+  Critter* pad = kit.FindCritter("activator_switchGenerator");
+  if (pad == nullptr) return false;
+  if (!pilot.WalkTo(Vector3(0.0f, 0.0f, -9.0f), 0.2f, 60 * 20) ||
+      !pilot.WalkTo(At(pad), 0.05f, 60 * 10,
+                    [&] { return ToLower(pilot.Hero()->fields.activatorTarget) == "switch_generator"; })) {
+    return false;
+  }
+  if (ToLower(pilot.Hero()->fields.activatorTarget) != "switch_generator") {
+    run.stoppedAt = "the house: the switch's pad never lit";
+    return false;
+  }
+  pilot.Wait([] { return false; }, 10);
+  if (!pilot.Press(kMainLineAttack)) return false;
+  run.stage = kLineHouseSolved;
+  if (!pilot.Wait([&] { return kit.CurrentZone() == "landorides"; }, 60 * 20)) {
+    run.stoppedAt = "the house: the switch never sent him to the land of rides";
+    return false;
+  }
+  run.stage = kLineInTheRides;
+  return true;
+}
+
+// The land of rides: down the walk to the chopper's pad and away to the arena.
+bool PlayTheMainLineRides(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  if (!pilot.Wait([&] { return pilot.Hero() != nullptr && pilot.Hero()->controlEnabled && pilot.Hero()->onGround; },
+                  60 * 30)) {
+    run.stoppedAt = "the rides: the hero never had control";
+    return false;
+  }
+  Critter* pad = kit.FindCritter("activator_chopper");
+  if (pad == nullptr) return false;
+  const auto lit = [&] { return ToLower(pilot.Hero()->fields.activatorTarget) == "chopper"; };
+  if (!pilot.WalkTo(Vector3(-1.0f, 0.0f, 1.0f), 0.2f, 60 * 20) ||
+      !pilot.WalkTo(Vector3(0.0f, 0.0f, -3.0f), 0.2f, 60 * 20) ||
+      !pilot.WalkTo(At(pad), 0.05f, 60 * 20, lit)) {
+    return false;
+  }
+  if (!lit()) {
+    run.stoppedAt = "the rides: the chopper's pad never lit";
+    return false;
+  }
+  pilot.Wait([] { return false; }, 10);
+  if (!pilot.Press(kMainLineAttack)) return false;
+  if (!pilot.Wait([&] { return kit.CurrentZone() == "bumpercarbumpoff"; }, 60 * 30)) {
+    run.stoppedAt = "the rides: the chopper never flew him to the arena";
+    return false;
+  }
+  run.stage = kLineInTheArena;
+  // The battle's prelude plays through (a new game has not seen it).
+  pilot.Wait(
+      [&] {
+        return pilot.Hero() != nullptr && pilot.Hero()->controlEnabled &&
+               kit.FindNode("VexmobotPreludeCutscene") == nullptr;
+      },
+      60 * 120);
+  run.stoppedAt = "the arena: the bumper-car battle has no autopilot yet";
+  return true;
+}
+
+// Recorded when `record`, else played from the file for `frames` frames.
+MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers) {
+  MainLineRun run;
+  GameKit kit;
+  KitOptions options;
+  options.seed = kMainLineSeed;
+  options.workers = workers;
+  if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
+    run.error = kit.Error();
+    return run;
+  }
+  if (!(record ? kit.Record(path) : kit.Play(path))) {
+    run.error = "the recording did not open";
+    return run;
+  }
+  MainLineAutopilot pilot(kit);
+  if (record) {
+    if (PlayTheMainLineHouse(kit, pilot, run)) PlayTheMainLineRides(kit, pilot, run);
+    run.frames = pilot.frames;
+    run.marks = pilot.marks;
+  } else {
+    for (long frame = 0; frame < frames; ++frame) {
+      const bool stepped = kit.Step();
+      if ((frame + 1) % 30 == 0) run.marks.push_back(kit.StateHash());
+      if (!stepped) {
+        run.error = "a frame ended the run: " + kit.Error();
+        return run;
+      }
+    }
+    run.frames = frames;
+  }
+  kit.StopRecording();
+  run.hash = kit.StateHash();
+  run.ok = true;
+  return run;
+}
+
+TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) {
+  FileTestFolder folder;
+  const std::string path = folder / "carnival.rec";
+  const MainLineRun played = RunMainLine(path, true, 0, 0);
+  ASSERT_TRUE(played.ok) << played.error;
+  std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
+              played.frames, played.stoppedAt.c_str());
+  // How far the autopilot gets today: into the fight with the evil hero. Where it stops is
+  // printed above; the bar goes up as the autopilot learns the fight.
+  EXPECT_GE(played.stage, kLineFightStarted) << played.stoppedAt;
+  for (const int workers : {0, 4}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
+    ASSERT_TRUE(replay.ok) << replay.error;
+    EXPECT_EQ(replay.hash, played.hash);
+    for (size_t i = 0; i < std::min(replay.marks.size(), played.marks.size()); ++i) {
+      if (replay.marks[i] != played.marks[i]) {
+        std::printf("first differs at frame %zu\n", (i + 1) * 30);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
