@@ -448,6 +448,8 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   // Back in the bog wallow: the catch stays caught, the sub was used.
   ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  // It leaves as the zone starts; the scene lets it go at the end of a frame.
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   Find();
   EXPECT_EQ(kit.FindCritter("crawdaddy"), nullptr);
   ASSERT_TRUE(FindSub());

@@ -191,6 +191,8 @@ TEST_F(KitBayouCrawdaddy, ItChasesAndClawsTheSubAndTheTrapSnapsShutOnIt) {
   // Back at the pond the crawdaddy is gone for good and the trap stays shut.
   ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadtest")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  // It leaves as the zone starts; the scene lets it go at the end of a frame.
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   EXPECT_EQ(kit.FindCritter("crawdaddy"), nullptr);
   Critter* trapNode = kit.FindCritter("crawdadtrap");
   ASSERT_NE(trapNode, nullptr);

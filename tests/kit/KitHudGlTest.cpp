@@ -190,15 +190,20 @@ TEST_F(KitHudGl, ThePulseThePauseAndTheMessageBoxColourTheFrame) {
   ASSERT_GT(counted, 100);
   EXPECT_GT(darkened, counted * 9 / 10);
 
-  // The message box: 0x52, 0x08, 0x81 at 240 of 255 over the game, at the centre.
+  // The message box: 0x52, 0x08, 0x81 at 240 of 255 over the game, in the margin round its
+  // words, straight above or below the centre.
   hud_->modalKind = 1;
   image = StillFrame();
   hud_->modalKind = 0;
-  const GlPixel under = plain.At(cx, cy);
   const float keep = 15.0f / 255.0f;
   const float k = 240.0f / 255.0f;
-  EXPECT_TRUE(Is(image.At(cx, cy), 82.0f * k + under.r * keep, 8.0f * k + under.g * keep, 129.0f * k + under.b * keep, 3.0f))
-      << image.At(cx, cy);
+  bool boxed = false;
+  for (int dy = -60; dy <= 60 && !boxed; ++dy) {
+    const GlPixel under = plain.At(cx, cy + dy);
+    boxed = Is(image.At(cx, cy + dy), 82.0f * k + under.r * keep, 8.0f * k + under.g * keep,
+               129.0f * k + under.b * keep, 3.0f);
+  }
+  EXPECT_TRUE(boxed) << image.At(cx, cy);
 }
 
 }  // namespace

@@ -268,12 +268,13 @@ TEST_F(HudRenderTest, TheModalBoxIsDrawnOverEvenAHiddenHud) {
     const bool shown = kind >= 1 && kind <= 4;
     ASSERT_EQ(CountColour(v, HUDUI::kModalBoxColour), shown ? 6 : 0);
     if (!shown) continue;
-    // Our data has no words for it: the box is the margin around nothing, centred.
+    // The box is its words (none while the strings are not loaded) with a margin round
+    // them, centred on the screen.
     const auto box = std::find_if(v.begin(), v.end(), [](const OrthoVertex& p) { return p.colour == HUDUI::kModalBoxColour; });
-    EXPECT_EQ(box->x, 960.0f - 16.0f);
-    EXPECT_EQ(box->y, 540.0f - 16.0f);
-    EXPECT_EQ((box + 2)->x, 960.0f + 16.0f);
-    EXPECT_EQ((box + 2)->y, 540.0f + 16.0f);
+    EXPECT_NEAR(box->x + (box + 2)->x, 1920.0f, 1.0f);
+    EXPECT_NEAR(box->y + (box + 2)->y, 1080.0f, 1.0f);
+    EXPECT_GE((box + 2)->x - box->x, 32.0f);
+    EXPECT_GE((box + 2)->y - box->y, 32.0f);
   }
 }
 
