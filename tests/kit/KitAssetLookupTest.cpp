@@ -60,10 +60,14 @@ const std::vector<AllowedMiss>& Allowed() {
   static const std::vector<AllowedMiss> allowed = {
       {"texture", "loadscreen_<zone>", kTestLevels,
        "the hero's test levels are in no game: their loads show the default picture and its warning"},
-      {"string", "<level>", kTestLevels, "the hero's test levels are in no game: no title names them"},
-      {"string", "<zone>", kTestLevels, "the hero's test levels are in no game: no title names their zones"},
       {"string", "intro", {"zumboshop"},
        "the opening's load screen looks its area's title up but, on the shop level, shows no titles"},
+      {"clip", "ambientbird_landing", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
+      {"clip", "ambientbird_flyaway", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
+      {"clip", "ambientbird_walk", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
+      {"clip", "ambientbird_idle", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
+      {"clip", "taddo_walkstop", {"bayou", "carnival", "frenchQuarter", "zumboshop", "taddo_", "creatures_"},
+       "the arrival's walk-in waits until the journeys that start at an arrival allow for its hold on the stick"},
   };
   return allowed;
 }
