@@ -23,6 +23,7 @@
 #include "foundation/AssetCache.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "platform/GamePad.h"
@@ -196,17 +197,7 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     return state;
   }
   // The full stick toward the world direction (x, z), as the active camera turns it.
-  static platform::GamePadState StickToward(float x, float z) {
-    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
-    const float length = std::hypot(x, z);
-    if (camera == nullptr || length <= 0.0f) return {};
-    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    return Stick(std::clamp((x * right.x + z * right.z) / length, -1.0f, 1.0f),
-                 std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f));
-  }
+  platform::GamePadState StickToward(float x, float z) const { return kit_autopilot::StickToward(kit_, x, z); }
 
   // The names of the nearest few live, shown critters of the kind round the hero (creatures
   // with health left).

@@ -12,6 +12,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/fanboat/FanBoat.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "levels/bayou/fanboatrace/FanboatRacePausePage.h"
@@ -52,43 +53,8 @@ class KitBayouJoins : public ::testing::Test {
     return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
   }
 
-  // The full stick toward the world direction (x, z) as the active camera turns it.
-  static platform::GamePadState StickToward(float x, float z) {
-    platform::GamePadState state;
-    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
-    const float length = std::hypot(x, z);
-    if (camera == nullptr || length <= 0.0f) return state;
-    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    state.thumbLX = static_cast<std::int16_t>(std::clamp((x * right.x + z * right.z) / length, -1.0f, 1.0f) * kFullStick);
-    state.thumbLY =
-        static_cast<std::int16_t>(std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f) * kFullStick);
-    return state;
-  }
-
-  // Walks him through the points in turn (each reached within 0.1), then on toward the last
-  // until `done` holds; the stick is let go at the end.
   bool Walk(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 1200) {
-    size_t next = 0;
-    const bool reached = kit.StepUntil(
-        [&] {
-          if (done()) return true;
-          Taddo* hero = Hero();
-          if (hero == nullptr || !hero->controlEnabled) {
-            kit.Pad(0, platform::GamePadState{});
-            return false;
-          }
-          const Vector3 at = hero->GetWorldPosition();
-          while (next + 1 < points.size() && Flat(points[next], at) < 0.1f) ++next;
-          const Vector3 d = points[next] - at;
-          kit.Pad(0, StickToward(d.x, d.z));
-          return false;
-        },
-        limit);
-    kit.Pad(0, platform::GamePadState{});
-    return reached;
+    return kit_autopilot::Walk(kit, points, done, limit);
   }
 
   // Drives the boat through the points in turn (each passed within 0.35), then on toward

@@ -26,6 +26,7 @@
 #include "foundation/Strings.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
@@ -95,39 +96,10 @@ class Player {
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit_.FindCritter("taddo")); }
 
-  static platform::GamePadState StickToward(float x, float z) {
-    platform::GamePadState state;
-    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
-    const float length = std::hypot(x, z);
-    if (camera == nullptr || length <= 0.0f) return state;
-    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    state.thumbLX = static_cast<std::int16_t>(std::clamp((x * right.x + z * right.z) / length, -1.0f, 1.0f) * kStick);
-    state.thumbLY = static_cast<std::int16_t>(std::clamp((x * forward.x + z * forward.z) / length, -1.0f, 1.0f) * kStick);
-    return state;
-  }
+  platform::GamePadState StickToward(float x, float z) const { return kit_autopilot::StickToward(kit_, x, z, kStick); }
 
   bool Walk(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
-    size_t next = 0;
-    const bool reached = kit_.StepUntil(
-        [&] {
-          if (done()) return true;
-          Taddo* hero = Hero();
-          if (hero == nullptr || !hero->controlEnabled) {
-            kit_.Pad(0, platform::GamePadState{});
-            return false;
-          }
-          const Vector3 at = hero->GetWorldPosition();
-          while (next + 1 < points.size() && Flat(points[next], at) < 0.1f) ++next;
-          const Vector3 d = points[next] - at;
-          kit_.Pad(0, StickToward(d.x, d.z));
-          return false;
-        },
-        limit);
-    kit_.Pad(0, platform::GamePadState{});
-    return reached;
+    return kit_autopilot::Walk(kit_, points, done, limit);
   }
 
   // One knock of the onion nearest the trap toward it: round behind it, then in along the
@@ -412,7 +384,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
               return false;
             }
             const Vector3 d = target->GetWorldPosition() - hero->GetWorldPosition();
-            platform::GamePadState state = Player::StickToward(d.x, d.z);
+            platform::GamePadState state = player.StickToward(d.x, d.z);
             if (std::hypot(d.x, d.z) < 0.2f && (++frame % 12) < 2) state.buttons = kAttack;
             kit.Pad(0, state);
             return false;
@@ -457,7 +429,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
                 return false;
               }
               const Vector3 d = c->GetWorldPosition() - h->GetWorldPosition();
-              platform::GamePadState state = Player::StickToward(d.x, d.z);
+              platform::GamePadState state = player.StickToward(d.x, d.z);
               if (std::hypot(d.x, d.z) < 0.15f && tries % 10 < 2) state.buttons = 1u << TaddoMain::kPadPickup;
               kit.Pad(0, state);
               return false;

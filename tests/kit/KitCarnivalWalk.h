@@ -9,30 +9,17 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
-#include "scene/TorvaCamera.h"
 
 namespace kitcarnival {
 
-// The stick toward a point on the ground, seen from the current camera.
+// The stick, just short of full, toward a point on the ground, seen from the current camera.
 inline platform::GamePadState StickToward(const GameKit& kit, Critter& hero, const Vector3& point) {
-  platform::GamePadState state;
-  const TorvaCamera* camera = kit.CurrentCamera();
   const Vector3 d = point - hero.GetWorldPosition();
-  const float length = std::hypot(d.x, d.z);
-  if (camera == nullptr || length <= 0.0f) return state;
-  const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-  const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-  const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-  const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-  const float sx = (d.x * right.x + d.z * right.z) / length;
-  const float sy = (d.x * forward.x + d.z * forward.z) / length;
-  state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * 32000.0f);
-  state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * 32000.0f);
-  return state;
+  return kit_autopilot::StickToward(kit, d.x, d.z, 32000.0f);
 }
 
 // Walks the hero through the points in turn, keeping to the straight line between them

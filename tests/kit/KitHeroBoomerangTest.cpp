@@ -141,15 +141,7 @@ class KitHeroRope : public KitHeroBoomerang {
 
   // Walks him by the stick until he stands within `near` of (x, z), then lets go.
   void WalkTo(float x, float z, float near) {
-    ASSERT_TRUE(kit_.StepUntil(
-        [&] {
-          const Vector3 at = hero_->GetWorldPosition();
-          if (std::hypot(x - at.x, z - at.z) < near) return true;
-          kit_.Pad(0, StickToward(x - at.x, z - at.z));
-          return false;
-        },
-        900))
-        << "never reached " << x << ", " << z;
+    KitHeroBoomerang::WalkTo(x, z, near);
     kit_.Pad(0, platform::GamePadState{});
   }
 };

@@ -30,19 +30,6 @@ class KitHeroUsePad : public hero_yard::KitHeroYardTuned {
     StillFrogs();
   }
 
-  // Walks him by the stick until he stands within `near` of (x, z).
-  void WalkTo(float x, float z, float near) {
-    ASSERT_TRUE(kit_.StepUntil(
-        [&] {
-          const Vector3 at = hero_->GetWorldPosition();
-          if (std::hypot(x - at.x, z - at.z) < near) return true;
-          kit_.Pad(0, StickToward(x - at.x, z - at.z));
-          return false;
-        },
-        900))
-        << "never reached " << x << ", " << z;
-  }
-
   // The name of the texture the pad's swap puts in place of its "activator" texture.
   static std::string PadShows(const GatorNode& pad) {
     const TextureSwapList* swaps = pad.GetTextureSwaps();

@@ -16,6 +16,7 @@
 #include "core/HeroInterface.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -58,20 +59,8 @@ class KitHeroYard : public ::testing::Test {
 
   // The full stick toward the world direction (x, z) as the active camera turns it: he moves
   // relative to the camera.
-  static platform::GamePadState StickToward(float x, float z) {
-    platform::GamePadState state;
-    const TorvaCamera* camera = TorvaEngine::Instance()->GetActiveCamera();
-    const float length = std::hypot(x, z);
-    if (camera == nullptr || length <= 0.0f) return state;
-    const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
-    const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-    const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-    const float sx = (x * right.x + z * right.z) / length;
-    const float sy = (x * forward.x + z * forward.z) / length;
-    state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * kFullStick);
-    state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * kFullStick);
-    return state;
+  platform::GamePadState StickToward(float x, float z) const {
+    return kit_autopilot::StickToward(kit_, x, z, kFullStick);
   }
 
   // Puts him standing at `at`, facing +z, with no speed, his camera behind him looking +z
@@ -111,6 +100,19 @@ class KitHeroYard : public ::testing::Test {
           return false;
         },
         limit);
+  }
+
+  // Walks him by the stick until he stands within `near` of (x, z).
+  void WalkTo(float x, float z, float near) {
+    ASSERT_TRUE(kit_.StepUntil(
+        [&] {
+          const Vector3 at = hero_->GetWorldPosition();
+          if (std::hypot(x - at.x, z - at.z) < near) return true;
+          kit_.Pad(0, StickToward(x - at.x, z - at.z));
+          return false;
+        },
+        900))
+        << "never reached " << x << ", " << z;
   }
 
   std::string TopScript() const { return kit_.ScriptStack(*hero_).back(); }

@@ -1,0 +1,65 @@
+#pragma once
+
+// The autopilot's stick: it reads where the hero is through the kit and steers the pad's
+// left stick, as a player would, relative to the camera he sees through.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/math/Quaternion.h"
+#include "kit/GameKit.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "scene/TorvaCamera.h"
+
+namespace kit_autopilot {
+
+inline constexpr float kFullStick = 32767.0f;
+
+// The stick, pushed `full` far, toward the world direction (x, z) as the kit's current
+// camera turns it; at rest without a camera or a direction.
+inline platform::GamePadState StickToward(const GameKit& kit, float x, float z, float full = kFullStick) {
+  platform::GamePadState state;
+  const TorvaCamera* camera = kit.CurrentCamera();
+  const float length = std::hypot(x, z);
+  if (camera == nullptr || length <= 0.0f) return state;
+  const Vector3 ahead = camera->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  const Quaternion view = Quaternion::FromDirection(Vector3(ahead.x, 0.0f, ahead.z));
+  const Vector3 right = view.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+  const Vector3 forward = view.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  const float sx = (x * right.x + z * right.z) / length;
+  const float sy = (x * forward.x + z * forward.z) / length;
+  state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * full);
+  state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * full);
+  return state;
+}
+
+// Walks the hero through the points in turn (each reached within 0.1), then on toward the
+// last until `done` holds, the stick at rest while he is not under control; false when
+// `limit` frames run out first. The stick is let go at the end.
+inline bool Walk(GameKit& kit, const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+  std::size_t next = 0;
+  const bool reached = kit.StepUntil(
+      [&] {
+        if (done()) return true;
+        Taddo* hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+        if (hero == nullptr || !hero->controlEnabled) {
+          kit.Pad(0, platform::GamePadState{});
+          return false;
+        }
+        const Vector3 at = hero->GetWorldPosition();
+        while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.1f) ++next;
+        const Vector3 d = points[next] - at;
+        kit.Pad(0, StickToward(kit, d.x, d.z));
+        return false;
+      },
+      limit);
+  kit.Pad(0, platform::GamePadState{});
+  return reached;
+}
+
+}  // namespace kit_autopilot
