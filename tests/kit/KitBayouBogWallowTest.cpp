@@ -343,6 +343,7 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
   ASSERT_NE(trap, nullptr);
   // One inside the trap's region but out of its reach, then one within reach: one slam
   // takes both. The first is put where its wander cannot take it out of the region.
+  // Both placed by hand: tests the trap's catch alone, not the herding.
   PlaceOnion("onion02", trapAt + Vector3(0.3f, 0.0f, 0.0f));
   ASSERT_TRUE(kit.Step(2));
   EXPECT_EQ(trap->state, TrapOnionMain::kStateOpen);

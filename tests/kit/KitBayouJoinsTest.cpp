@@ -38,6 +38,7 @@ class KitBayouJoins : public ::testing::Test {
   void Begin(const std::string& zone) {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // The hub is where the bayou starts; any other zone loaded here tests its own ways alone.
     ASSERT_TRUE(kit.LoadLevel("bayou", zone)) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     kit.Pad(0, platform::GamePadState{});

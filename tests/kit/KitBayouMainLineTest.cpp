@@ -305,6 +305,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
   KitOptions options;
   options.seed = kSeed;
   options.workers = workers;
+  // A new bayou game starts in the hub, the level's first zone; from there on only the pad.
   if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
     line.error = kit.Error();
     return line;

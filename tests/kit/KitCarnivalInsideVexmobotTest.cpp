@@ -234,7 +234,7 @@ TEST_F(KitCarnivalInsideVexmobot, BeforeTheBridgeOpensNoPlaceHeCanReachIsWithinT
   ASSERT_NE(liftNode, nullptr);
   ASSERT_NE(plat, nullptr);
   ASSERT_NE(weaving, nullptr);
-  // Risen to its top, where the hero could ride it.
+  // Risen to its top by hand, where the hero could ride it: tests the height it gives alone.
   Vector3 liftTop = liftNode->GetWorldPosition();
   liftTop.y = lift->topHeight;
   liftNode->SetWorldPosition(liftTop);
@@ -251,6 +251,7 @@ TEST_F(KitCarnivalInsideVexmobot, BeforeTheBridgeOpensNoPlaceHeCanReachIsWithinT
   const float brainY = kit.FindCritter("mainbrain")->GetWorldPosition().y;
   for (const Place& place : places) {
     SCOPED_TRACE(place.name);
+    // Placed by hand at each highest place: tests the brain's height rule alone.
     hero->SetWorldPosition(place.at);
     hero->velocity = Vector3();
     ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));

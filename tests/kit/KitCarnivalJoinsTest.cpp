@@ -34,6 +34,7 @@ class KitCarnivalJoins : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // The house of mirrors is where the carnival starts; from there on only the pad.
     ASSERT_TRUE(kit.LoadLevel("carnival", "houseomirrors")) << kit.Error();
     Arrive();
   }

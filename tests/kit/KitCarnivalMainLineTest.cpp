@@ -332,6 +332,7 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   KitOptions options;
   options.seed = kMainLineSeed;
   options.workers = workers;
+  // A new carnival game starts in the house of mirrors, the level's first zone; from there on only the pad.
   if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
     run.error = kit.Error();
     return run;

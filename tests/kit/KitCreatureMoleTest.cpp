@@ -214,12 +214,14 @@ TEST_F(KitCreatureMole, HeWalksOverAHiddenMoleAndAMoleTakenAwayTakesItsMound) {
     return over;
   };
   ASSERT_TRUE(mole_->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
+  // Placed by hand south of the hole: tests the walk over it alone.
   Place(Vector3(kMoleAt.x, 0.0f, 1.0f));
   EXPECT_TRUE(walkOver()) << "stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
 
   // Started, it comes up as he comes; slapped, it ducks, and he walks on over it (near
   // enough that it stays down).
   StartMoles();
+  // Placed by hand within its reach: tests the duck and the walk over alone.
   Place(kMoleAt - Vector3(0.0f, 0.0f, 0.13f));
   ASSERT_TRUE(MoleReaches(MoleState::kAppeared, 60));
   PressButtons(kAttack);

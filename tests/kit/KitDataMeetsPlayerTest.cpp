@@ -130,6 +130,7 @@ TEST_F(KitDataMeetsPlayer, TheHeroWalkingTheGroundPlaysItsFootsteps) {
 }
 
 TEST_F(KitDataMeetsPlayer, ThePauseMenuSoundsAsItOpensAndBrowses) {
+  // Tests the pause's sounds alone: the hub is loaded by hand.
   ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
@@ -146,6 +147,7 @@ TEST_F(KitDataMeetsPlayer, ThePauseMenuSoundsAsItOpensAndBrowses) {
 }
 
 TEST_F(KitDataMeetsPlayer, TheKeyboardYesNoLegendNamesTheKeysThatAnswer) {
+  // Tests the legend alone: the hub is loaded by hand.
   ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();

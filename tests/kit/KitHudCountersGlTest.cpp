@@ -47,6 +47,7 @@ class KitHudCountersGl : public ::testing::TestWithParam<HudScreenSize> {
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    // Tests the counters' drawing alone, in the test yard loaded by hand.
     EXPECT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();

@@ -31,7 +31,8 @@ TEST_P(KitHudHealth, TheHeroStartsWithWholeBagsOfHealthAndTheCounterDrawsThem) {
   if (*c.level == '\0') {
     ASSERT_TRUE(kit_.NewGame()) << kit_.Error();
   } else {
-    // A chapter of the chapter book, which starts the hero afresh with its level's values.
+    // A chapter of the chapter book, which starts the hero afresh with its level's values:
+    // started by hand, this tests the start values alone.
     LevelManager::Get()->StartChapter(std::string("game:\\levels\\") + c.level, c.zone, false);
     ASSERT_TRUE(kit_.Step(1)) << kit_.Error();
   }

@@ -27,6 +27,7 @@ class KitHudPauseGl : public ::testing::Test {
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    // Tests the pause page's drawing alone, in the test yard loaded by hand.
     EXPECT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();

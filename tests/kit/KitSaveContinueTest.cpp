@@ -187,7 +187,7 @@ TEST_F(KitSaveContinueTest, TheGamesOwnSavesStayFarWithinTheBound) {
   options.folder = folder_.Path();
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
-  // Measures a save alone: the hub has no way into the works yet, so the zone is loaded.
+  // Measures a save alone: the works are loaded by hand, not reached.
   ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded());
   ASSERT_TRUE(kit.Step(120));

@@ -150,6 +150,7 @@ TEST_F(MysteryBoxTest, TheMessagesForTheBoxReachBoxesAloneNotCrittersNamedAfterT
   bug->OnAnimationFinished();
   EXPECT_EQ(box->state, MysteryBoxMain::kUsable);
   box->Activate();
+  // The clip's event sent by hand, as above: tests the box's answer alone.
   bug->OnAnimationEvent("pause", 1.0f, 0.0f, 0);
   bug->OnCollidedBy(0, hero, nullptr);
   EXPECT_FALSE(box->IsAlive());
