@@ -9,7 +9,31 @@
 
 namespace {
 constexpr float kFramesPerSecond = 60.0f;
-}
+
+// The levels of an output matrix, zeroed: held inline for the usual channel counts, so a
+// sound's update each frame takes no heap block.
+class MatrixLevels {
+ public:
+  explicit MatrixLevels(std::size_t count) {
+    if (count > kInline) {
+      heap_.assign(count, 0.0f);
+      levels_ = heap_.data();
+    } else {
+      std::fill_n(inline_, count, 0.0f);
+    }
+  }
+  MatrixLevels(const MatrixLevels&) = delete;
+  MatrixLevels& operator=(const MatrixLevels&) = delete;
+  float& operator[](std::size_t i) { return levels_[i]; }
+  const float* data() const { return levels_; }
+
+ private:
+  static constexpr std::size_t kInline = 64;
+  float inline_[kInline];
+  std::vector<float> heap_;
+  float* levels_ = inline_;
+};
+}  // namespace
 
 SoundInstance::SoundInstance() {
   emitter.orientFront = {0.0f, 0.0f, 1.0f};
@@ -127,7 +151,7 @@ void SoundInstance::Calculate3D() {
   // A voice of several channels sends each of them where the single emitter channel goes.
   const int sources = sourceVoice->GetInputChannels();
   const int outputs = static_cast<int>(dsp.dstChannelCount);
-  std::vector<float> levels(static_cast<size_t>(sources * outputs), 0.0f);
+  MatrixLevels levels(static_cast<size_t>(sources * outputs));
   for (int d = 0; d < outputs; ++d) {
     for (int s = 0; s < sources; ++s) levels[static_cast<size_t>(d * sources + s)] = dsp.matrixCoefficients[d];
   }
@@ -142,7 +166,7 @@ void SoundInstance::SetPanMatrix() {
   const int sources = sourceVoice->GetInputChannels();
   const float l = 0.5f - pan / 2.0f;
   const float r = 0.5f + pan / 2.0f;
-  std::vector<float> perOutput(static_cast<size_t>(outputs), 0.0f);
+  MatrixLevels perOutput(static_cast<size_t>(outputs));
   const auto set = [&](int index, float level) {
     if (index < outputs) perOutput[static_cast<size_t>(index)] = level;
   };
@@ -174,7 +198,7 @@ void SoundInstance::SetPanMatrix() {
       break;
   }
   // Each source channel goes where a single channel would.
-  std::vector<float> levels(static_cast<size_t>(sources * outputs), 0.0f);
+  MatrixLevels levels(static_cast<size_t>(sources * outputs));
   for (int d = 0; d < outputs; ++d) {
     for (int s = 0; s < sources; ++s) levels[static_cast<size_t>(d * sources + s)] = perOutput[static_cast<size_t>(d)];
   }

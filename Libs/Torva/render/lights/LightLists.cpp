@@ -1,6 +1,7 @@
 #include "render/lights/LightLists.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <cfloat>
@@ -68,10 +69,14 @@ LightFamily& Family(LightState& state, bool world) { return state.families[world
 
 // How many LightChoiceScopes this thread holds: the lock is held shared while it is not 0.
 thread_local int tlChoiceScopes = 0;
+// How many LightCacheScopes this thread holds: the lock is held exclusively while it is not 0.
+thread_local int tlCacheScopes = 0;
 
 // Takes the lock shared unless this thread's choice scope already holds it.
 std::shared_lock<WriterFirstSharedMutex> ShareUnlessScoped(LightState& state) {
-  if (tlChoiceScopes > 0) return std::shared_lock<WriterFirstSharedMutex>(state.lock, std::defer_lock);
+  if (tlChoiceScopes > 0 || tlCacheScopes > 0) {
+    return std::shared_lock<WriterFirstSharedMutex>(state.lock, std::defer_lock);
+  }
   return std::shared_lock<WriterFirstSharedMutex>(state.lock);
 }
 
@@ -395,7 +400,7 @@ void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set,
   if (cacheIndex != nullptr) {
     // Filling a cache entry writes: a scope held on this thread could never let it in.
     assert(tlChoiceScopes == 0);
-    exclusive.lock();
+    if (tlCacheScopes == 0) exclusive.lock();
   } else {
     shared = ShareUnlessScoped(state);
   }
@@ -504,6 +509,15 @@ void ChooseGlobalLights(LightSet& set, bool world) {
   for (const auto& [key, light] : Family(state, world).unsorted) {
     if (light->type == LightDefinition::kTypeAmbient) AddAmbient(set.ambient, light);
   }
+}
+
+LightCacheScope::LightCacheScope() {
+  assert(tlChoiceScopes == 0);
+  if (tlCacheScopes++ == 0) State().lock.lock();
+}
+
+LightCacheScope::~LightCacheScope() {
+  if (--tlCacheScopes == 0) State().lock.unlock();
 }
 
 LightChoiceScope::LightChoiceScope() {
@@ -639,7 +653,8 @@ void UploadActiveLights() {
   platform::GpuBuffer* buffer = context->GetConstantBuffer(kPSLightsConst).buffer.get();
   void* mapped = MapConstantBufferForWrite(buffer);
   if (!mapped) return;
-  std::vector<float> floats(static_cast<std::size_t>(count) * 16);
+  // On the stack: the upload is every frame's, and a heap block each time is waste.
+  std::array<float, static_cast<std::size_t>(kMaxTotalLights) * 16> floats;
   WriteSources(entries.data(), count, floats.data());
   std::memcpy(mapped, floats.data(), static_cast<std::size_t>(count) * kLightSourceBytes);
   context->UnmapResource(buffer);

@@ -98,6 +98,18 @@ public:
   LightChoiceScope& operator=(const LightChoiceScope&) = delete;
 };
 
+// Holds the list lock exclusively on this thread for its lifetime, so that a pass over the
+// world chunks (choices with a cache index, which write the cache) takes it once rather
+// than per chunk. While one is held, this thread may make choices but nothing else of this
+// file that locks the lists; it may not be opened inside a LightChoiceScope.
+class LightCacheScope {
+public:
+  LightCacheScope();
+  ~LightCacheScope();
+  LightCacheScope(const LightCacheScope&) = delete;
+  LightCacheScope& operator=(const LightCacheScope&) = delete;
+};
+
 void ChooseLightsForModel(LightSetList& list, const Vector3& position, float radius);
 void CollectAllLights(LightSetList& list, bool world);
 void SetLightSlot(LightSet& set, LightNode* light, int index);

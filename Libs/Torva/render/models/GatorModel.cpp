@@ -560,8 +560,10 @@ void GatorModel::BuildPose(std::span<Matrix4> pose, std::span<const TrackSample>
     const std::int32_t parent = bones_[i].parent;
     const Vector3 parentScale =
         parent >= 0 ? samples[static_cast<std::size_t>(parent)].scale : Vector3(1.0f, 1.0f, 1.0f);
-    ComposeBone(pose, i, Matrix4::FromEulerAngles(s.rotation.x, s.rotation.y, s.rotation.z), s.scale, s.translation,
-                parentScale);
+    // Single precision: every animated model's every bone pays for these sines each frame,
+    // and the pose is float anyway.
+    ComposeBone(pose, i, Matrix4::FromEulerAnglesFloat(s.rotation.x, s.rotation.y, s.rotation.z), s.scale,
+                s.translation, parentScale);
   }
   ApplyInverseBind(pose, n);
 }

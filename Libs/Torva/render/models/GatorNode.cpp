@@ -497,10 +497,10 @@ void GatorNode::GetPreviousTransform(Quaternion& rotation, Vector3& position) {
 
 Vector3 GatorNode::PivotOffset() {
   if (pivotBone_ <= 0) return Vector3();
-  Quaternion rotation;
-  Vector3 position;
-  if (!GetBoneTransform(pivotBone_, rotation, position)) return Vector3();
-  return GetWorldRotation().Rotate(position);
+  // The bone's matrix alone: its rotation is not wanted, and every position look-up asks.
+  Matrix4 bone;
+  if (!GetBoneMatrix(bone, pivotBone_)) return Vector3();
+  return GetWorldRotation().Rotate(Vector3(bone.m[3][0], bone.m[3][1], bone.m[3][2]));
 }
 
 Vector3 GatorNode::GetWorldPosition() { return TorvaSceneNode::GetWorldPosition() + PivotOffset(); }

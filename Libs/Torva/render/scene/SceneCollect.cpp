@@ -447,6 +447,8 @@ void SceneRenderer::CullWorldChunks(int alpha) {
   const float extraFar = farCull.world[farCull.mode != 0 ? 1 : 0];
   std::uint32_t kept = 0;
   std::uint32_t vertices = 0;
+  // Each chunk's light choice writes the cache: the lock is taken once for the pass.
+  const LightCacheScope lightLock;
   for (const RenderItem& chunk : source) {
     if (chunk.primitive == nullptr || !PlaneTest(chunk, extraFar)) continue;
     const ZoneRecord& record = *chunk.primitive;

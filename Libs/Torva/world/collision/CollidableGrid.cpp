@@ -68,6 +68,10 @@ void CollidableGrid::Clear() {
   marks_.clear();
   table_.clear();
   cellKeys_.clear();
+  for (std::vector<uint32_t>& list : cellLists_) {
+    list.clear();
+    spareLists_.push_back(std::move(list));
+  }
   cellLists_.clear();
   largestRadius_ = 0.0f;
   occupiedLo_ = {kGridCellLimit, kGridCellLimit, kGridCellLimit};
@@ -100,7 +104,12 @@ std::vector<uint32_t>& CollidableGrid::CellFor(uint64_t key) {
   }
   const auto cell = static_cast<uint32_t>(cellKeys_.size());
   cellKeys_.push_back(key);
-  cellLists_.emplace_back();
+  if (spareLists_.empty()) {
+    cellLists_.emplace_back();
+  } else {
+    cellLists_.push_back(std::move(spareLists_.back()));
+    spareLists_.pop_back();
+  }
   Insert(key, cell);
   return cellLists_.back();
 }
@@ -126,7 +135,8 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
   TorvaSceneNode::SetTransformWatcher(&CollidableGrid::OnTransformChanged);
 
   // The cell fits the typical node: twice the radius most nodes stay under.
-  std::vector<float> radii;
+  std::vector<float>& radii = radii_;
+  radii.clear();
   radii.reserve(nodes.size());
   for (const CollidableLists::Entry& entry : nodes) {
     const float r = entry.node->GetBoundingRadius();

@@ -90,6 +90,11 @@ class CollidableGrid {
   int tableBits_ = 0;
   std::vector<uint64_t> cellKeys_;
   std::vector<std::vector<uint32_t>> cellLists_;
+  // Emptied cell lists of earlier builds, kept with their storage for the cells of the
+  // next: a zone whose nodes come and go rebuilds without a block per cell.
+  std::vector<std::vector<uint32_t>> spareLists_;
+  // The build's scratch list of node radii, kept for the same reason.
+  std::vector<float> radii_;
   // The cells ever occupied since the build lie within these, per axis.
   std::array<int32_t, 3> occupiedLo_{};
   std::array<int32_t, 3> occupiedHi_{};
