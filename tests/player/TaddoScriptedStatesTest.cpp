@@ -13,6 +13,8 @@
 #include "objects/HitInfo.h"
 #include "foundation/Strings.h"
 #include "player/HeroTestSupport.h"
+#include "render/GatorNodeTestSupport.h"
+#include "render/models/GatorModel.h"
 #include "player/Taddo.h"
 #include "player/TaddoDrinkjug.h"
 #include "player/TaddoFlat.h"
@@ -175,6 +177,37 @@ TEST_F(TaddoScriptedStates, AWalkInStandsHimOnTheGroundBelowOrHalfHisHeightUpLes
     EXPECT_TRUE(hero->controlEnabled);
     EXPECT_TRUE(hero->idleReady);
   }
+}
+
+// His feet stand on the floor through the walk-in, though he pivots on his body meanwhile,
+// and he stands there still when it ends: no sinking by the body's height, no pop up after.
+TEST_F(TaddoScriptedStates, AWalkInStandsHisFeetNotHisBodyOnTheGround) {
+  constexpr float kBodyHeight = 0.066f;
+  ModelBuilder builder = gator_node_test::ChainModel(1);
+  ModelBuilder::Bone body;
+  body.name = "body";
+  body.bind = Matrix4::FromTranslation(Vector3(0.0f, kBodyHeight, 0.0f));
+  body.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, -kBodyHeight, 0.0f));
+  builder.bones.push_back(body);
+  builder.skinnedBones = static_cast<uint16_t>(builder.bones.size());
+  GatorModel model("taddo.gator");
+  ASSERT_TRUE(model.LoadFromImage(builder.Build(), nullptr));
+  hero->SetModel(ModelHandle(&model));
+  ASSERT_GT(model.FindBone("body"), 0);
+
+  BspBuilder floor;
+  collision_test::AddQuad(floor, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, 1);
+  SetWorld(collision_test::LoadTree(floor));
+  hero->SetWorldPosition(Vector3(1.0f, 2.0f, -2.0f));
+  hero->walkInName = "taddo_walkin";
+  auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
+  ASSERT_NE(walkIn, nullptr);
+  EXPECT_NEAR(hero->GetPosition()->y, 0.0f, 1e-3f) << "his feet";
+  EXPECT_NEAR(hero->GetWorldPosition().y, kBodyHeight, 1e-3f) << "his body, which he pivots on";
+  walkIn->OnAnimationFinished();
+  Flush();
+  EXPECT_NEAR(hero->GetWorldPosition().y, 0.0f, 1e-3f);
+  hero->SetModel(ModelHandle());
 }
 
 // The hero in a world whose clock drives the scripts' timers, with the player's camera
