@@ -50,7 +50,7 @@ class KitHeroYard : public ::testing::Test {
   void LoadYard() {
     ASSERT_TRUE(kit_.LoadLevel(LevelName(), ZoneName())) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroArrived());
+    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
     hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
     ASSERT_NE(hero_, nullptr);
     main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
