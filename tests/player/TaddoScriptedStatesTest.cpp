@@ -301,6 +301,28 @@ TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
   }
 }
 
+// The hit timer and invincibility he was flattened with wait while he lies flat and run
+// once he is up, so the next blow cannot find him open the moment he can move.
+TEST_F(TaddoTimedStates, TheGraceOfTheHitThatFlattenedHimRunsOnceHeIsUp) {
+  taddo->hitTimer = 0.5f;
+  taddo->invincibilityTime = 2.0f;
+  auto* flat = dynamic_cast<TaddoFlat*>(taddo->PushStateScript("TaddoFlat"));
+  ASSERT_NE(flat, nullptr);
+  flat->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, 3);
+  Run(2.9f, 0.1f);
+  ASSERT_EQ(taddo->GetScript(), flat);
+  EXPECT_NEAR(taddo->hitTimer, 0.5f, 0.11f);
+  EXPECT_NEAR(taddo->invincibilityTime, 2.0f, 0.11f);
+  Run(0.2f, 0.1f);
+  ASSERT_EQ(taddo->GetScript(), main);
+  EXPECT_GT(taddo->hitTimer, 0.25f);
+  EXPECT_GT(taddo->invincibilityTime, 1.7f);
+  // Up, they run down as after any hit.
+  Run(2.1f, 0.1f);
+  EXPECT_EQ(taddo->hitTimer, 0.0f);
+  EXPECT_EQ(taddo->invincibilityTime, 0.0f);
+}
+
 TEST_F(TaddoTimedStates, AWalkOutHoldsTheCameraWhereItIsAndAnEmptyClipNameIsOnlyStored) {
   heroCamera->fixedPositionActive = false;
   auto* walkOut = dynamic_cast<TaddoWalkOut*>(taddo->PushStateScript("TaddoWalkOut"));
