@@ -43,6 +43,7 @@ class KitHeroYard : public ::testing::Test {
     LoadYard();
     if (HasFatalFailure()) return;
     ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   }
 
@@ -50,7 +51,7 @@ class KitHeroYard : public ::testing::Test {
   void LoadYard() {
     ASSERT_TRUE(kit_.LoadLevel(LevelName(), ZoneName())) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
+    ASSERT_TRUE(kit_.StepUntilHeroArrived());
     hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
     ASSERT_NE(hero_, nullptr);
     main_ = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
