@@ -21,6 +21,18 @@ TaddoFlat::TaddoFlat(TorvaSceneNode* node) : TorvaScript(node) {
   hero->velocity = Vector3();
   hero->SetCollisionEnabled(false);
   if (flattenClip) hero->SetAnimation(flattenClip, false, false);
+  // The grace of the hit that flattened him runs once he is up: spent lying flat, it
+  // would leave him open to the next blow the moment he can move again.
+  heldHitTimer = hero->hitTimer;
+  heldInvincibility = hero->invincibilityTime;
+  EnableUpdate();
+}
+
+void TaddoFlat::Update() {
+  auto* hero = dynamic_cast<Taddo*>(GetNode());
+  if (hero == nullptr || !IsAlive()) return;
+  hero->hitTimer = std::max(hero->hitTimer, heldHitTimer);
+  hero->invincibilityTime = std::max(hero->invincibilityTime, heldInvincibility);
 }
 
 void TaddoFlat::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {

@@ -22,6 +22,7 @@ class TaddoFlat : public TorvaScript {
   static constexpr int32_t kTimerRecover = 0;
 
   explicit TaddoFlat(TorvaSceneNode* node);
+  void Update() override;
   void OnTimer(int32_t id) override;
   void OnAnimationFinished() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
@@ -31,4 +32,7 @@ class TaddoFlat : public TorvaScript {
   bool recovering = false;
   bool sayOnRecover = false;
   bool celebrateAfter = false;
+  // The hit timer and invincibility he was flattened with, held while he lies flat.
+  float heldHitTimer = 0.0f;
+  float heldInvincibility = 0.0f;
 };

@@ -20,10 +20,10 @@ TaddoWalkIn::TaddoWalkIn(TorvaSceneNode* node) : TorvaScript(node) {
   }
   hero->controlEnabled = false;
   savedPivotBone = hero->GetPivotBone();
-  const ModelHandle& model = hero->GetModel();
-  hero->SetPivotBone(model ? model->FindBone("body") : -1);
 
-  // Onto the ground: his radius swept from half his height up to well below him.
+  // Onto the ground by his feet, before he pivots on his body: placed by the body bone he
+  // would walk in sunk by its height and pop up when the walk-in ends.
+  // His radius swept from half his height up to well below him.
   const float radius = hero->GetRadius();
   const Vector3 position = hero->GetWorldPosition();
   const Vector3 start = position + Vector3(0.0f, hero->GetHeight() * 0.5f, 0.0f);
@@ -32,6 +32,8 @@ TaddoWalkIn::TaddoWalkIn(TorvaSceneNode* node) : TorvaScript(node) {
   Collide(hit, start, end, radius, hero, 0);
   const float centreY = hit->IsHit() ? start.y + (end.y - start.y) * hit->fraction : start.y;
   hero->SetWorldPosition(Vector3(position.x, centreY - radius, position.z));
+  const ModelHandle& model = hero->GetModel();
+  hero->SetPivotBone(model ? model->FindBone("body") : -1);
   EnableUpdate();
 }
 

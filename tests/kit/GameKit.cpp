@@ -397,6 +397,17 @@ bool GameKit::StepUntilHeroArrived(int limit) {
       limit);
 }
 
+bool GameKit::StepUntilHeroWalkedIn(int limit) {
+  return StepUntilHeroArrived(limit) && StepUntil(
+                                            [] {
+                                              const CritterManager* critters = GetCritterManager();
+                                              const Critter* hero = critters != nullptr ? critters->GetHero() : nullptr;
+                                              const TorvaScript* top = hero != nullptr ? hero->GetScript() : nullptr;
+                                              return top != nullptr && top->GetClassName() != "taddowalkin";
+                                            },
+                                            limit);
+}
+
 void GameKit::Key(int code, bool down) {
   if (platform::HeadlessWindow* window = KitWindow()) window->PushKey(code, down);
 }

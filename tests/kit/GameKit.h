@@ -123,6 +123,9 @@ class GameKit {
   // Steps until the hero has arrived: shown (a first visit's fly-through hides him until
   // it ends) and seen through his own camera, the view's blend to it over.
   bool StepUntilHeroArrived(int limit = 1200);
+  // Steps until the hero has arrived and walked in: an arrival's walk-in holds the stick
+  // until its clip ends, as it does a player's.
+  bool StepUntilHeroWalkedIn(int limit = 1200);
 
   // Input, taken at the next frame. Keys are virtual-key codes; buttons 0 left, 1 right,
   // 2 middle.

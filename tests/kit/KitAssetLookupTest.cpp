@@ -67,8 +67,6 @@ const std::vector<AllowedMiss>& Allowed() {
       {"clip", "ambientbird_flyaway", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
       {"clip", "ambientbird_walk", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
       {"clip", "ambientbird_idle", {"bayou"}, "the race's torva bird gathers its base's plain-bird clips before its own"},
-      {"clip", "taddo_walkstop", {"bayou", "carnival", "frenchQuarter", "zumboshop", "taddo_", "creatures_"},
-       "the arrival's walk-in waits until the journeys that start at an arrival allow for its hold on the stick"},
   };
   return allowed;
 }

@@ -47,7 +47,7 @@ class KitBayouBogWallow : public ::testing::Test {
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
     Press(0);
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     Find();
   }
@@ -132,7 +132,7 @@ class KitBayouBogWallow : public ::testing::Test {
   // After a hand-in: he stands at the hub in front of Jimmy, on foot.
   void ExpectArrivedAtJimmys() {
     ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "crawdadjimmys"; }, 900)) << "no change to the hub";
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(arrived, nullptr);
     EXPECT_EQ(arrived->fields.targetLocation, "loadInFrontOfJimmy");
@@ -260,7 +260,7 @@ TEST_F(KitBayouBogWallow, LeversOpenTheBridgeAndThePipeWithTheirShotsAndASaveKee
   ASSERT_TRUE(kit.Step(30));
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   Find();
   ASSERT_EQ(kit.CurrentZone(), "thebogwallow");
   // Open at once, with no shot; the levers down and no longer usable.
@@ -327,7 +327,7 @@ TEST_F(KitBayouBogWallow, HeBoardsTheSubDivesAndADockPromptTakesItHomeAndASaveRe
   ASSERT_TRUE(kit.Step(30));
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   Find();
   ASSERT_TRUE(FindSub());
   EXPECT_EQ(subMain->state, ShrimpSubMain::kStateParked);
@@ -360,7 +360,7 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
 
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   Find();
   EXPECT_EQ(kit.FindCritter("onion01"), nullptr);
   EXPECT_EQ(kit.FindCritter("onion02"), nullptr);
@@ -448,7 +448,7 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
 
   // Back in the bog wallow: the catch stays caught, the sub was used.
   ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   // It leaves as the zone starts; the scene lets it go at the end of a frame.
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   Find();

@@ -36,7 +36,7 @@ class KitBayouEarthWoodWater : public ::testing::Test {
     ASSERT_TRUE(kit.LoadLevel("bayou", zone)) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     Press(0);
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     FindHero();
   }

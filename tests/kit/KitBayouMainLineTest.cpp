@@ -538,7 +538,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
           std::vector<Vector3> laps;
           for (int i = 0; i < 4; ++i) laps.insert(laps.end(), lap.begin(), lap.end());
           player.Drive(laps, [&] { return ToLower(kit.CurrentZone()) != "jimmysfanboat"; }, 60 * 300);
-          line.raceWon = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+          line.raceWon = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded();
         }
       }
       // Jimmy's evil plan, from his pad, sends him on to the hurricane.

@@ -28,7 +28,7 @@ class KitBayouSausageBelts : public ::testing::Test {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
   }

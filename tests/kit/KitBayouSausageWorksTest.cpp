@@ -46,7 +46,7 @@ class KitBayouSausageWorks : public ::testing::Test {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     Refind();
   }
 
@@ -217,7 +217,7 @@ TEST_F(KitBayouSausageWorks, SavedMidSequenceAndContinuedTheWorksAreIdleAndTheGr
   grinder->taddoHitCount = 2;
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   Refind();
   EXPECT_EQ(kit.CurrentZone(), "sausageworks");
   EXPECT_TRUE(IsSausageWorksIdle());
@@ -267,7 +267,7 @@ TEST_F(KitBayouSausageWorks, ThreeBallsMakeASausageWhoseCatchEndsTheZoneAtJimmys
   // When the celebration ends, he is sent to Jimmy's hub and lands in front of Jimmy.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "crawdadjimmys"; }, 1200))
       << "the celebration did not end the visit";
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
   ASSERT_NE(hero, nullptr);
   EXPECT_NEAR(hero->GetWorldPosition().x, 4.0f, 0.05f);

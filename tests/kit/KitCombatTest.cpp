@@ -376,6 +376,7 @@ TEST_P(KitCombatUnload, ALevelLoadInTheMiddleOfACastEndsItCleanly) {
   LoadYard();
   if (HasFatalFailure()) return;
   EXPECT_EQ(WhammyProjectileMain::GetLiveSounds(), 0);
+  ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
   EXPECT_EQ(TopScript(), "taddomain");
   for (const std::string& name : kFrogs) EXPECT_EQ(TopOf(name), "pitfrogmain") << name;
   // The new level runs on, and the hero fights in it.

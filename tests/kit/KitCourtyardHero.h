@@ -1,7 +1,7 @@
 #pragma once
 
 // The demo level's courtyard loaded through the kit as the game loads it, with the hero
-// arrived in it.
+// arrived and walked in.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class KitCourtyardHero : public ::testing::Test {
     ASSERT_TRUE(kit_.Start()) << kit_.Error();
     ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
-    ASSERT_TRUE(kit_.StepUntilHeroArrived());
+    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
     hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("Taddo"));
     ASSERT_NE(hero_, nullptr);
   }

@@ -414,6 +414,7 @@ TEST(KitCutsceneSkip, ThePressThatSkipsIsSpentAndTheNextOneJumps) {
   ASSERT_NE(CurrentSlot(kit), nullptr);
   CurrentSlot(kit)->MarkCutsceneSeen(kCutsceneClass);
   ASSERT_TRUE(EnterMarket(kit));
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn());
 
   for (const PressCase& how : {PressCase{"A", Press::kPadA}, PressCase{"Space", Press::kSpace}}) {
     SCOPED_TRACE(how.name);

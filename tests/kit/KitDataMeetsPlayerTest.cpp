@@ -120,7 +120,7 @@ TEST_F(KitDataMeetsPlayer, TheHeroWalkingTheGroundPlaysItsFootsteps) {
     SCOPED_TRACE(c.zone);
     // Tests the footsteps alone: each level's first zone is loaded by hand in turn.
     ASSERT_TRUE(kit.LoadLevel(c.level, c.zone)) << kit.Error();
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     // Along the start line, clear of the hub's meeting to the north.
     Stick(32767, 0);
     EXPECT_TRUE(HeardWithin(kit, c.steps, 90));

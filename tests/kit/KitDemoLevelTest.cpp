@@ -688,6 +688,7 @@ TEST_F(KitDemoLevelFrogs, TheSameSeedAndPadReplayAFrogFightToTheSameState) {
   kit_.Shutdown();
   ASSERT_TRUE(kit_.Start(Options())) << kit_.Error();
   ASSERT_NO_FATAL_FAILURE(LoadYard());
+  ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   Place(Vector3{16.5f, 0.0f, 6.0f});
   int32_t againFrog = 0;

@@ -9,6 +9,7 @@
 #include "KitHeroYard.h"
 #include "core/HeroInterface.h"
 #include "foundation/Strings.h"
+#include "player/TaddoFlat.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
 
@@ -99,6 +100,18 @@ TEST_F(KitHeroStates, AShortStatePushedOnHimPlaysItsClipAndEndsWithIt) {
     EXPECT_TRUE(hero_->controlEnabled);
     EXPECT_TRUE(hero_->handsFree);
   }
+
+  // Squashed flat: flattened until told to recover, then back up on the recovery clip.
+  ASSERT_TRUE(CoreServices::GetHero().PushStateScript("TaddoFlat"));
+  ASSERT_EQ(TopScript(), "taddoflat");
+  EXPECT_EQ(PlayingClip(*hero_), "taddo_flatten");
+  hero_->GetScript()->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, 1);
+  ASSERT_TRUE(kit_.Step(50));
+  EXPECT_EQ(PlayingClip(*hero_), "taddo_flatten");
+  ASSERT_TRUE(kit_.StepUntil([&] { return PlayingClip(*hero_) == "taddo_flatten_recover"; }, 30));
+  ASSERT_TRUE(kit_.Step(10));
+  EXPECT_EQ(TopScript(), "taddoflat") << "it ended before its recovery clip";
+  ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddomain"; }, 60));
 }
 
 // In his combat arena, which offers the frost doll whammy.

@@ -43,6 +43,7 @@ class KitHeroYard : public ::testing::Test {
     LoadYard();
     if (HasFatalFailure()) return;
     ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn());
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround; }, 120));
   }
 

@@ -1,5 +1,5 @@
 // Pad presses reach the hero from the first frame he can act on them: on arrival in a zone
-// while the load screen still fades away, and on the first press after keyboard play.
+// as his walk-in ends, and on the first press after keyboard play.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
-#include "render/device/LoadScreen.h"
 #include "scene/InputManager.h"
 #include "scene/TorvaEngine.h"
 
@@ -23,7 +22,7 @@ class KitPadPress : public ::testing::Test {
     // The pad is in before the level, as a player's is.
     kit_.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit_.Step(2));
-    // The hero's yard has no fly-through: he has his control while the load screen fades.
+    // The hero's yard has no fly-through: he has his control once he has walked in.
     // Tests the first press alone, in the test yard no new game reaches.
     ASSERT_TRUE(kit_.LoadLevel("taddo_base", "yard")) << kit_.Error();
   }
@@ -53,14 +52,17 @@ class KitPadPress : public ::testing::Test {
 };
 
 TEST_F(KitPadPress, APressOnTheFirstFrameOfControlAfterArrivalIsActedOn) {
+  bool walkedIn = false;
   ASSERT_TRUE(kit_.StepUntil(
       [&] {
         const Taddo* hero = Hero();
-        return hero != nullptr && hero->controlEnabled && hero->onGround;
+        if (hero == nullptr) return false;
+        walkedIn = walkedIn || (hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddowalkin");
+        return hero->controlEnabled && hero->onGround;
       },
-      120));
-  // The load screen is still fading: this is the arrival itself.
-  ASSERT_NE(GetFadingLoadScreen(), nullptr);
+      240));
+  // His walk-in held him until now: this is the arrival itself.
+  ASSERT_TRUE(walkedIn);
   EXPECT_TRUE(JumpsOnOnePress());
 }
 

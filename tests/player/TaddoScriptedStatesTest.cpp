@@ -13,6 +13,8 @@
 #include "objects/HitInfo.h"
 #include "foundation/Strings.h"
 #include "player/HeroTestSupport.h"
+#include "render/GatorNodeTestSupport.h"
+#include "render/models/GatorModel.h"
 #include "player/Taddo.h"
 #include "player/TaddoDrinkjug.h"
 #include "player/TaddoFlat.h"
@@ -177,6 +179,37 @@ TEST_F(TaddoScriptedStates, AWalkInStandsHimOnTheGroundBelowOrHalfHisHeightUpLes
   }
 }
 
+// His feet stand on the floor through the walk-in, though he pivots on his body meanwhile,
+// and he stands there still when it ends: no sinking by the body's height, no pop up after.
+TEST_F(TaddoScriptedStates, AWalkInStandsHisFeetNotHisBodyOnTheGround) {
+  constexpr float kBodyHeight = 0.066f;
+  ModelBuilder builder = gator_node_test::ChainModel(1);
+  ModelBuilder::Bone body;
+  body.name = "body";
+  body.bind = Matrix4::FromTranslation(Vector3(0.0f, kBodyHeight, 0.0f));
+  body.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, -kBodyHeight, 0.0f));
+  builder.bones.push_back(body);
+  builder.skinnedBones = static_cast<uint16_t>(builder.bones.size());
+  GatorModel model("taddo.gator");
+  ASSERT_TRUE(model.LoadFromImage(builder.Build(), nullptr));
+  hero->SetModel(ModelHandle(&model));
+  ASSERT_GT(model.FindBone("body"), 0);
+
+  BspBuilder floor;
+  collision_test::AddQuad(floor, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, 1);
+  SetWorld(collision_test::LoadTree(floor));
+  hero->SetWorldPosition(Vector3(1.0f, 2.0f, -2.0f));
+  hero->walkInName = "taddo_walkin";
+  auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
+  ASSERT_NE(walkIn, nullptr);
+  EXPECT_NEAR(hero->GetPosition()->y, 0.0f, 1e-3f) << "his feet";
+  EXPECT_NEAR(hero->GetWorldPosition().y, kBodyHeight, 1e-3f) << "his body, which he pivots on";
+  walkIn->OnAnimationFinished();
+  Flush();
+  EXPECT_NEAR(hero->GetWorldPosition().y, 0.0f, 1e-3f);
+  hero->SetModel(ModelHandle());
+}
+
 // The hero in a world whose clock drives the scripts' timers, with the player's camera
 // and a hint camera registered.
 class TaddoTimedStates : public camera_test::CameraFixture {
@@ -266,6 +299,28 @@ TEST_F(TaddoTimedStates, FlattenedHeRecoversOnlyWhenToldAndAtTheTimeHeIsTold) {
       EXPECT_TRUE(lines.back().cue == "taddo_q_d_05" || lines.back().cue == "taddo_q_d_06");
     }
   }
+}
+
+// The hit timer and invincibility he was flattened with wait while he lies flat and run
+// once he is up, so the next blow cannot find him open the moment he can move.
+TEST_F(TaddoTimedStates, TheGraceOfTheHitThatFlattenedHimRunsOnceHeIsUp) {
+  taddo->hitTimer = 0.5f;
+  taddo->invincibilityTime = 2.0f;
+  auto* flat = dynamic_cast<TaddoFlat*>(taddo->PushStateScript("TaddoFlat"));
+  ASSERT_NE(flat, nullptr);
+  flat->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, 3);
+  Run(2.9f, 0.1f);
+  ASSERT_EQ(taddo->GetScript(), flat);
+  EXPECT_NEAR(taddo->hitTimer, 0.5f, 0.11f);
+  EXPECT_NEAR(taddo->invincibilityTime, 2.0f, 0.11f);
+  Run(0.2f, 0.1f);
+  ASSERT_EQ(taddo->GetScript(), main);
+  EXPECT_GT(taddo->hitTimer, 0.25f);
+  EXPECT_GT(taddo->invincibilityTime, 1.7f);
+  // Up, they run down as after any hit.
+  Run(2.1f, 0.1f);
+  EXPECT_EQ(taddo->hitTimer, 0.0f);
+  EXPECT_EQ(taddo->invincibilityTime, 0.0f);
 }
 
 TEST_F(TaddoTimedStates, AWalkOutHoldsTheCameraWhereItIsAndAnEmptyClipNameIsOnlyStored) {

@@ -1,5 +1,6 @@
 #include "levels/carnival/bumpoff/VexmoBotMidriffMain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/Strings.h"
@@ -65,6 +66,11 @@ void VexmoBotMidriffMain::Smack(int32_t bone) {
   const float dz = at.z - hand.z;
   if (below < -kSmackDepth || below > 0.0f) return;
   if (!(dx * dx + dz * dz < kSmackRadius * kSmackRadius) || hero->hitTimer > 0.0f) return;
+  // Flattened, nothing touches him until he is up again.
+  if (std::any_of(hero->GetScriptStack().begin(), hero->GetScriptStack().end(),
+                  [](const TorvaScript* script) { return script != nullptr && script->GetClassName() == "taddoflat"; })) {
+    return;
+  }
   HitInfo info;
   info.source = "vexmobotfist";
   info.attackKind = "bump";
