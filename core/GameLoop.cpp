@@ -140,7 +140,8 @@ bool IsPadActive(const InputDevice& pad) {
 void ChooseActiveDevice(InputManager& input, const TaddoGameOptions& options) {
   keyboardIdleTime += input.step;
   padIdleTime += input.step;
-  if (KeyboardActive(input, options)) keyboardIdleTime = 0.0f;
+  const bool keysUsed = KeyboardActive(input, options);
+  if (keysUsed) keyboardIdleTime = 0.0f;
 
   InputDevice* fallback = nullptr;
   InputDevice* candidate = nullptr;
@@ -158,10 +159,14 @@ void ChooseActiveDevice(InputManager& input, const TaddoGameOptions& options) {
   InputDevice* keyboard = input.GetDevice(InputDevice::kKeyboardMouseIndex);
   InputDevice* active = CurrentActiveDevice(input);
   if (active == nullptr) {
-    input.SetActiveDevice(candidate != nullptr ? candidate : fallback);
+    InputDevice* chosen = candidate != nullptr ? candidate : fallback;
+    // With no pad plugged in, keys in use are the player's only way to play.
+    if (chosen == nullptr && keysUsed) chosen = keyboard;
+    input.SetActiveDevice(chosen);
   } else if (active == keyboard) {
-    // With no pad active this frame there is nothing to hand over to.
-    if (keyboardIdleTime > padIdleTime && candidate != nullptr) input.SetActiveDevice(candidate);
+    // With no pad active this frame there is nothing to hand over to. A pad used while no
+    // key is takes over also in the pause, whose stopped clock holds both idle times.
+    if (candidate != nullptr && (keyboardIdleTime > padIdleTime || !keysUsed)) input.SetActiveDevice(candidate);
   } else if (padIdleTime > keyboardIdleTime && padIdleTime > kPadIdleHandover) {
     input.SetActiveDevice(keyboard);
   } else if (candidate != nullptr && candidate != active) {

@@ -81,10 +81,12 @@ std::vector<std::string> ReadSupersededNote(const std::string& folder) {
 }
 
 // A complete save goes for a note only when the save holding the note is a
-// later one of the same game.
+// later one of the same game. A save from before games were told apart goes
+// for the first save of the game that continued it: no other save names it.
 bool Supersedes(const SaveIdentity& holder, const std::string& folder) {
   SaveIdentity earlier;
-  return ReadSaveIdentity(folder, earlier) && holder.Follows(earlier);
+  if (ReadSaveIdentity(folder, earlier)) return holder.Follows(earlier);
+  return earlier.read && !holder.gameId.empty() && holder.saveNumber == 1;
 }
 
 // Removes what a save writes into a folder, the progress file first so that

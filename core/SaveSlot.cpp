@@ -64,6 +64,7 @@ bool ReadSaveIdentity(const std::string& folder, SaveIdentity& identity) {
   if (!file.OpenRead(path) || file.GetSize() > kMaxProgressFileBytes) return false;
   TextData data;
   if (!data.LoadFromStream(file, path)) return false;
+  identity.read = true;
   identity.gameId = ReadGameId(data);
   identity.saveNumber = ReadSaveNumber(data, identity.gameId);
   return !identity.gameId.empty();

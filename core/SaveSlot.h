@@ -75,6 +75,8 @@ bool IsZoneName(std::string_view zone);
 struct SaveIdentity {
   std::string gameId;
   int32_t saveNumber = 0;
+  // The progress file was read, with or without an id.
+  bool read = false;
   // Both saves record one game and this one comes after `other` in it.
   bool Follows(const SaveIdentity& other) const {
     return !gameId.empty() && gameId == other.gameId && saveNumber > other.saveNumber;

@@ -24,6 +24,7 @@
 #include "scene/TorvaEngine.h"
 #include "ui/GameUI.h"
 #include "ui/HudWidgets.h"
+#include "ui/OptionsMenuGuts.h"
 #include "ui/PauseUI.h"
 #include "world/AnimationCache.h"
 
@@ -306,11 +307,15 @@ void HUDUI::CheckPauseKey() {
   const InputDevice* device = input->GetActiveDevice();
   const bool start = device != nullptr && device->WasPressed(PadButtonNumber::Start);
   // Past the pause's main page Escape is the page's own way back, as B is.
-  const auto* pause = pauseOpen ? dynamic_cast<const PauseUI*>(FindUiWidget("pause")) : nullptr;
+  auto* pause = pauseOpen ? dynamic_cast<PauseUI*>(FindUiWidget("pause")) : nullptr;
   const bool escape = input->keyPressed[kEscapeKey] && (pause == nullptr || pause->page == PauseUI::kPageMain);
   if (!start && !escape) return;
   PlaySound("frontbutton", 0, nullptr, false, 0.0f, 0.0f);
   if (pauseOpen) {
+    // Closed from within the options, which would otherwise keep their changes unwritten.
+    if (pause != nullptr && pause->page == PauseUI::kPageOptions && pause->GetOptionsMenu() != nullptr) {
+      pause->GetOptionsMenu()->Leave();
+    }
     ClosePause();
     input->ShowCursor(false, false);
   } else {

@@ -260,6 +260,22 @@ bool OptionsMenuGuts::HandleBack(InputManager& input, int command) {
   return true;
 }
 
+void OptionsMenuGuts::Leave() {
+  if (layoutViewOpen) {
+    layoutViewOpen = false;
+    SetHudCountersHidden(false);
+  }
+  keyViewOpen = false;
+  waitingKeyRow = kNoKeyRow;
+  if (page != kPageMain) {
+    page = kPageMain;
+    selectedRow = rowStack.empty() ? 0 : rowStack.front();
+    rowStack.clear();
+  }
+  GetGameOptions().Save();
+  if (listener != nullptr) listener->OnOptionsClosed();
+}
+
 bool OptionsMenuGuts::CaptureKey(InputManager& input) {
   int32_t* waiting = KeyRowBinding(waitingKeyRow);
   if (waiting == nullptr) return false;

@@ -58,6 +58,9 @@ class OptionsMenuGuts : public TorvaSceneNode {
   void OnDisplayChanged(DeferredDisplayChangedEvent* event);
   // The owner opened the menu with an accept press: the menu's main page does not take it.
   void SpendPress() { spentPress_.Spend(); }
+  // The owner closes around the menu: it is left from any page or view as backing out of
+  // each would leave it, saving the options and telling the listener.
+  void Leave();
 
   int32_t selectedRow = 0;
   int32_t page = kPageMain;

@@ -248,6 +248,20 @@ TEST_F(ActiveDeviceTest, ANewlyActivePadTakesOverFromAnIdleKeyboard) {
   EXPECT_EQ(padIdleTime, 0.0f);
 }
 
+// The pause stops the clock: keys used in it leave both idle times at 0, and a pad press
+// with no key down still takes over; with no pad plugged in, keys choose the keyboard.
+TEST_F(ActiveDeviceTest, WhileTheClockStandsAPadPressWithNoKeyDownTakesOver) {
+  input_.step = 0.0f;
+  input_.keyHeld[38] = true;
+  ChooseActiveDevice(input_, options_);
+  EXPECT_EQ(Active(), Keyboard()) << "no pad plugged in";
+
+  input_.keyHeld[38] = false;
+  Pad(0)->current.buttons = 0x2000;
+  ChooseActiveDevice(input_, options_);
+  EXPECT_EQ(Active(), Pad(0));
+}
+
 TEST_F(ActiveDeviceTest, AnArrowKeyKeepsTheKeyboardWhileAPadMoves) {
   input_.SetActiveDevice(Keyboard());
   keyboardIdleTime = 3.0f;

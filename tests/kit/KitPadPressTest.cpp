@@ -1,15 +1,22 @@
 // Pad presses reach the hero from the first frame he can act on them: on arrival in a zone
-// as his walk-in ends, and on the first press after keyboard play.
+// as his walk-in ends, and on the first press after keyboard play; and with no pad, the keys
+// are the player's device.
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputManager.h"
 #include "scene/TorvaEngine.h"
+#include "ui/HUDUI.h"
+#include "ui/HelpUI.h"
 
 namespace {
 
@@ -80,6 +87,37 @@ TEST_F(KitPadPress, TheFirstPressAfterKeyboardPlayIsActedOn) {
 
   EXPECT_TRUE(JumpsOnOnePress());
   EXPECT_FALSE(Input().IsKeyboardMouseActive());
+}
+
+// A player with no pad at all: his keys are his device from their first use in a new
+// game, so they move the hero and the pause's legend names keys.
+TEST(KitKeyboardOnly, WithNoPadTheKeysMoveTheHeroOfANewGameAndTheLegendNamesThem) {
+  GameKit kit;
+  ASSERT_TRUE(kit.Start()) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  Taddo* hero = dynamic_cast<Taddo*>(kit.FindCritter("Taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600));
+  const Vector3 start = hero->GetWorldPosition();
+  const int forward = GetGameOptions().keyForward;
+  kit.Key(forward, true);
+  ASSERT_TRUE(kit.Step(60));
+  kit.Key(forward, false);
+  ASSERT_TRUE(kit.Step(10));
+  EXPECT_TRUE(Input().IsKeyboardMouseActive());
+  // He starts slowly: half a unit in the second.
+  EXPECT_GT((hero->GetWorldPosition() - start).LengthSquared(), 0.04f);
+
+  kit.Key(platform::VK_ESCAPE, true);
+  ASSERT_TRUE(kit.Step(1));
+  kit.Key(platform::VK_ESCAPE, false);
+  ASSERT_TRUE(kit.Step(1));
+  ASSERT_NE(HUDUI::Get(), nullptr);
+  ASSERT_TRUE(HUDUI::Get()->pauseOpen);
+  EXPECT_EQ(HelpUI::GetControlTexts(), (std::array<std::u16string, 3>{u"Q", u"O", u"Esc"}));
+  kit.Shutdown();
 }
 
 }  // namespace

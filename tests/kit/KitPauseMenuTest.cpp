@@ -28,6 +28,11 @@ namespace {
 
 constexpr std::uint16_t kPadB = 1u << 13;
 constexpr std::uint16_t kPadDpadUp = 1u << 0;
+constexpr std::uint16_t kPadDpadDown = 1u << 1;
+constexpr std::uint16_t kPadDpadLeft = 1u << 2;
+constexpr std::uint16_t kPadStart = 1u << 4;
+constexpr std::uint16_t kPadA = 1u << 12;
+constexpr std::uint16_t kPadX = 1u << 14;
 
 class KitPauseMenu : public ::testing::Test {
  protected:
@@ -227,6 +232,34 @@ TEST_F(KitPauseMenu, EscapeBacksOutOfEachPageAndClosesThePauseOnlyFromTheMainPag
 // An Enter that opens a page, a view or a key wait is spent there: held long enough to
 // repeat, it neither toggles the controls page's first row, nor makes a key row wait, nor
 // binds itself to the waiting row. A new press does each.
+// START closes the pause from any page; from within the options it leaves them as backing
+// out does: what was changed there is written, and the pause opens again on its main page.
+TEST_F(KitPauseMenu, PadStartInsideTheOptionsClosesThePauseAndWritesThem) {
+  Start();
+  const float music = GetGameOptions().musicVolume;
+  TapPad(kPadStart);
+  ASSERT_TRUE(hud_->pauseOpen);
+  TapPad(kPadX);
+  ASSERT_EQ(pause_->page, PauseUI::kPageOptions);
+  OptionsMenuGuts& options = *pause_->GetOptionsMenu();
+  TapPad(kPadDpadDown);
+  TapPad(kPadA);
+  ASSERT_EQ(options.page, OptionsMenuGuts::kPageAudio);
+  TapPad(kPadDpadLeft);
+  ASSERT_EQ(GetGameOptions().musicVolume, music - 0.125f);
+
+  TapPad(kPadStart);
+  EXPECT_FALSE(hud_->pauseOpen);
+  EXPECT_EQ(SavedOption("MUSIC_VOLUME"), FormatString("%f;", music - 0.125f));
+
+  TapPad(kPadStart);
+  ASSERT_TRUE(hud_->pauseOpen);
+  EXPECT_EQ(pause_->page, PauseUI::kPageMain);
+  EXPECT_EQ(options.page, OptionsMenuGuts::kPageMain);
+  EXPECT_FALSE(help_->TestFlags(TorvaSceneNode::kFlagHidden));
+  GetGameOptions().SetMusicVolume(music);
+}
+
 TEST_F(KitPauseMenu, TheEnterThatOpensAPageIsSpentThere) {
   Start();
   Tap(platform::VK_ESCAPE);

@@ -126,6 +126,26 @@ TEST_F(KitSaveContinueTest, ContinueResumesTheLaterOfTwoSavesOfTheSameTime) {
   EXPECT_EQ(folder_.Names("saves"), std::set<std::string>{"marketstreet_second"});
 }
 
+// A save from before games were told apart, continued and saved again: that first save of
+// the continued game had its removal of the older one cut short, and the next start
+// finishes it. A later save of another game never takes it.
+TEST_F(KitSaveContinueTest, AnOlderSaveWithoutAGameGoesForTheFirstSaveThatContinuedIt) {
+  const std::string game = "gameid = 0123456789abcdef;\n";
+  PutSave("courtyard_older", kCourtyard, 1000);
+  PutSave("courtyard_unrelated", kCourtyard, 1100);
+  const std::string later = PutSave("marketstreet_continued", kMarketStreet + game + "savenumber = 1;\n", 2000);
+  folder_.Write("saves/marketstreet_continued/supersedes.txt", "courtyard_older\n");
+  SetTime(later, 2000);
+  const std::string other = "gameid = fedcba9876543210;\n";
+  const std::string third = PutSave("courtyard_third", kCourtyard + other + "savenumber = 3;\n", 1500);
+  folder_.Write("saves/courtyard_third/supersedes.txt", "courtyard_unrelated\n");
+  SetTime(third, 1500);
+  PressContinue();
+  EXPECT_EQ(ZoneAfterContinue(), "marketstreet");
+  EXPECT_EQ(folder_.Names("saves"),
+            (std::set<std::string>{"marketstreet_continued", "courtyard_unrelated", "courtyard_third"}));
+}
+
 // A named pipe in place of a save's files: the start lists the saves without waiting on
 // one, and continue refuses the save whose diary is one.
 TEST_F(KitSaveContinueTest, APipeInASaveNeverHoldsTheGame) {

@@ -214,10 +214,14 @@ TEST_F(InputTest, InputBlockArmsThenTakesLiveState) {
   Pads().SetState(0, Buttons(PadButton::A));
   Frame();
   ASSERT_TRUE(Pad(0).IsDown(PadButtonNumber::A));
+  ASSERT_TRUE(Pad(0).IsLatched(PadButtonNumber::A));
   const int polls = Pads().GetStateCallCount(0);
 
+  // The press latched before the block reads as neither down nor new through it, nor on
+  // the frame that arms the pad after it.
   input.inputBlocked = true;
   Frame();
+  EXPECT_FALSE(Pad(0).IsLatched(PadButtonNumber::A));
   Frame();
   EXPECT_FALSE(Pad(0).IsDown(PadButtonNumber::A));
   EXPECT_TRUE(Pad(0).skipNextPoll);
@@ -226,6 +230,8 @@ TEST_F(InputTest, InputBlockArmsThenTakesLiveState) {
   input.inputBlocked = false;
   Frame();  // arms only
   EXPECT_FALSE(Pad(0).IsDown(PadButtonNumber::A));
+  EXPECT_FALSE(Pad(0).IsLatched(PadButtonNumber::A));
+  EXPECT_EQ(input.GetMenuDirection(), kMenuNone);
   EXPECT_FALSE(Pad(0).skipNextPoll);
   EXPECT_EQ(Pads().GetStateCallCount(0), polls);
 

@@ -127,11 +127,14 @@ AsyncFile::~AsyncFile() { Close(); }
 
 bool AsyncFile::Open(const std::string& path, bool write) {
   Close();
-  const int flags = (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC;
+  // Opened without waiting, so a named pipe or a device in a file's place cannot hold the
+  // program; only a plain file is taken.
+  const int flags = (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return false;
   }

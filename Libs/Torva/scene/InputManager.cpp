@@ -121,6 +121,9 @@ void InputManager::UpdateFrame() {
         pad->previous = pad->current;
         pad->current = {};
         pad->skipNextPoll = true;
+        // A press latched before the block would otherwise still read as new after it.
+        pad->pressedMask = 0;
+        pad->releasedMask = pad->previous.buttons;
       }
     }
   } else {
