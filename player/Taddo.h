@@ -110,11 +110,12 @@ class Taddo : public Critter {
   void CastWhammy();
   // The critter his Vehicle names; null for none.
   Critter* GetVehicle() const;
-  // Boarding and leaving also set the vehicle of his next load, so that a game saved
-  // aboard continues aboard and one saved after leaving continues on foot.
+  // Leaving also clears the vehicle of his next load, so that a game saved after leaving
+  // continues on foot. Boarding leaves it as his arrival set it: a continue seats him at
+  // his entry point only when he reached it aboard, never on the bank he walked in by.
   void SetVehicleName(const std::string& name) {
     fields.vehicle = name;
-    fields.targetVehicle = name;
+    if (name.empty()) fields.targetVehicle.clear();
   }
   // The entry locator of a load: "locator_" + TargetLocation, and the flag kept beside it.
   void SetNextEntryLocator(const std::string& name, bool flag);

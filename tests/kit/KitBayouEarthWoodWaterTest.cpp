@@ -3,7 +3,8 @@
 // gate open and keeps the switch down; the two gators by the sausage door die and the
 // door opens with the hero hidden and held, shown again after; the elevator's switch
 // starts it and a continued save finds it running without its camera; and the ship's
-// switch opens the window, both staying so after a save is continued.
+// switch opens the window, both staying so after a save is continued; a guard's blow costs
+// the hero a point or two.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/earthwoodwater/BoatGates.h"
 #include "levels/bayou/earthwoodwater/EarthWoodWaterZone.h"
 #include "levels/bayou/earthwoodwater/PellardsShip.h"
@@ -184,6 +186,21 @@ TEST_F(KitBayouEarthWoodWater, TheSausageDoorOpensWhenBothGatorsAreDeadWithTheHe
   EXPECT_FALSE(Hidden());
   EXPECT_EQ(Camera(), "taddocam");
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 120));
+}
+
+// Loads the zone itself: tests the guards' blows alone. He walks up to the sausage door's
+// gators and stands there: a tail, bite or belly flop costs him a point or two, never his
+// whole health at once.
+TEST_F(KitBayouEarthWoodWater, AGuardsBlowCostsHimAPointOrTwoNotHisLife) {
+  Load("earthwoodandwater");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600));
+  const int full = hero->health;
+  ASSERT_GT(full, 2);
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {{10.4f, 0.0f, 2.0f}}, [&] { return hero->health < full; }, 60 * 30))
+      << "no gator struck him";
+  EXPECT_GE(hero->health, full - 2);
+  EXPECT_GT(hero->health, 0);
 }
 
 TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWithoutItsCamera) {

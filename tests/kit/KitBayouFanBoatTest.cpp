@@ -1,7 +1,8 @@
 // The fan boat in Crawdad Jimmy's hub from our data, the real hero on the pad: he boards
 // it from a dock's pad, drives into a wall, over the ramp and back onto the water, and
-// climbs out at a dock when he presses the use button in the dock's region; and a game saved
-// aboard comes back with the boat hidden until he arrives, then gliding in.
+// climbs out at a dock when he presses the use button in the dock's region; a game saved
+// aboard after arriving aboard comes back with the boat hidden until he arrives, then
+// gliding in, and one saved aboard after walking in comes back on foot by the docked boat.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/fanboat/Activator_FanBoatMain.h"
 #include "levels/bayou/fanboat/FanBoat.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
@@ -212,29 +214,42 @@ TEST_F(KitBayouFanBoat, AGameSavedAboardComesBackHiddenUntilHeArrivesThenGlidesI
   EXPECT_NEAR(main->PuzzleStartFacing.x, -1.0f, 1e-4f);
 }
 
-TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesAboardAndOneSavedAshoreOnFoot) {
+// He walked into the hub and boarded at dock B. A game saved aboard, in place as a game over
+// saves it (tests the continue alone), continues with him on foot at his entry and the boat
+// at dock B on the water, not brought to him on the bank; he walks back onto its pad, boards,
+// drives round into dock C's region and climbs out there, and a game saved then continues
+// on foot with the boat at dock C.
+TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesOnFootWithTheBoatAtItsDock) {
   Board();
   if (HasFatalFailure()) return;
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
   Find();
   if (HasFatalFailure()) return;
-  EXPECT_EQ(hero->fields.vehicle, "fanboat");
-  ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateIdle; }, 1200)) << "state " << main->state;
-  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(main->state, FanBoatMain::kStateParked);
   EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
-  // He drives it as before.
-  const Vector3 from = boat->GetWorldPosition();
-  Press(0, 255);
-  ASSERT_TRUE(kit.Step(30));
-  Press(0);
-  EXPECT_EQ(main->state, FanBoatMain::kStateThrottle);
-  EXPECT_GT(std::hypot(boat->GetWorldPosition().x - from.x, boat->GetWorldPosition().z - from.z), 0.2f);
+  const Vector3 dockB = main->GetDockExitPosition("fanBoatDockB");
+  EXPECT_NEAR(boat->GetWorldPosition().x, dockB.x, 0.01f);
+  EXPECT_NEAR(boat->GetWorldPosition().z, dockB.z, 0.01f);
 
-  // Out at a dock (a dock region's message), saved again: that game goes on on foot.
-  // Tests the continue alone: the continue put the boat at the zone's start on the bank,
-  // from where it does not get back onto the water to drive into a dock's region.
-  main->HandleMessage(nullptr, FanBoatMain::kMessageLeaveAtDock, "fanBoatDockC");
+  // Back onto dock B's pad on foot, the use button, the climb-in.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600));
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {kBoatPadB},
+                                  [&] { return hero->onGround && hero->fields.activatorTarget == "fanboat"; }, 900))
+      << "he walks onto the pad: " << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.Step(5));
+  Press(kBoatUseButton);
+  ASSERT_TRUE(kit.Step());
+  Press(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateIdle; }, 600)) << "state " << main->state;
+
+  const std::string dock = "fanBoatDockC";
+  DriveIntoDockAndPress({{6.0f, -0.05f, 6.5f}, {3.5f, -0.05f, 6.5f}}, dock);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(kit.StepUntil([&] { return main->state == FanBoatMain::kStateParked; }, 600));
   ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScriptStack().size() == 1 && hero->controlEnabled; }, 300));
   kit.Save();
@@ -246,6 +261,9 @@ TEST_F(KitBayouFanBoat, BoardedInThisZoneAGameSavedAboardContinuesAboardAndOneSa
   EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(main->state, FanBoatMain::kStateParked);
   EXPECT_FALSE(boat->TestFlags(TorvaSceneNode::kFlagHidden));
+  const Vector3 dockC = main->GetDockExitPosition(dock);
+  EXPECT_NEAR(boat->GetWorldPosition().x, dockC.x, 0.01f);
+  EXPECT_NEAR(boat->GetWorldPosition().z, dockC.z, 0.01f);
 }
 
 TEST_F(KitBayouFanBoat, ABoatAtRestDoesNotTurnUnderAHeldStickButTurnsOnceItMoves) {

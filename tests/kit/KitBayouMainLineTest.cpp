@@ -2,9 +2,10 @@
 // positions through the kit and steering the stick: the meeting with Jimmy, the way to the
 // bog wallow and the onions herded into their trap and handed in, then by boat to
 // earth-wood-and-water, the sausage door's gators fought, critters carried into the works'
-// grinder until the sausage comes and is handed in; then the bog wallow's levers, the sub
-// through the pipe, the crawdad trap rammed open and the crawdaddy drawn round into it and
-// handed in; the race through the opened timber gate won; Jimmy's evil plan, the hurricane
+// grinder until the sausage comes and is handed in; the game saved as he leaves the hub,
+// quit to the title from the pause menu in the bog wallow and continued there; then its
+// levers, the sub through the pipe, the crawdad trap rammed open and the crawdaddy drawn
+// round into it and handed in; the race through the opened timber gate won; Jimmy's evil plan, the hurricane
 // beaten by fans and windmill, and out over the fallen wall back to the hub (an attempt
 // stops a claw short of a game over, which would end the line in the shop); recorded, and
 // the recording replayed to the same state, in this process and in a fresh one, with no
@@ -38,11 +39,16 @@
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "scene/InputDevice.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "platform/FileTestFolder.h"
 #include "platform/Process.h"
 #include "platform/ScopedEnv.h"
+#include "ui/FrontEndMenu.h"
+#include "ui/HUDUI.h"
+#include "ui/PauseUI.h"
+#include "ui/ZumboShopLevelMain.h"
 
 namespace kit_bayou_main_line {
 
@@ -73,6 +79,11 @@ struct Line {
   bool inSausageWorks = false;
   int crittersGround = 0;
   bool sausageDelivered = false;
+  // Saved on the way out of the hub, quit to the title in the bog wallow, continued there.
+  bool quitToTitle = false;
+  bool continued = false;
+  std::string keptAfterContinue;
+  bool continuedAsSaved = false;
   // The level's progress at the end.
   bool onionFound = false;
   bool sausageFound = false;
@@ -297,10 +308,30 @@ int OnionsLeft(GameKit& kit) {
   return left;
 }
 
+// What a save keeps of the line so far: the level's flags, the hero's counters, the zone's
+// finds and the onions caught, as one line to compare.
+std::string Kept(GameKit& kit) {
+  const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript);
+  const auto* hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  if (level == nullptr || hero == nullptr) return "<no level or hero>";
+  const AreaProgress& found = kit.Levels()->currentLevel->progress;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "zone %s, onion %d sausage %d crawdad %d pending %d race %d, lives %d clusters %d beads %d max health %d, "
+                "clusters found %d left %d, onions left %d",
+                ToLower(kit.CurrentZone()).c_str(), level->onionFound, level->sausageFound, level->crawdadFound,
+                level->pendingDelivery, level->raceWon, hero->fields.lives, hero->fields.clusters, hero->fields.beads,
+                hero->maxHealth, found.ClustersFound, found.ClustersRemaining, OnionsLeft(kit));
+  return text;
+}
+
 // A new game in the hub, then the line: played by the autopilot and recorded when `record`,
 // else the recording played for `frames` frames.
 Line Play(const std::string& path, bool record, long frames, int workers) {
   Line line;
+  // The title was seen once before the new game: the quit to it on the way skips its
+  // flight, in every run of the process alike.
+  FirstTitle() = false;
   GameKit kit;
   KitOptions options;
   options.seed = kSeed;
@@ -452,16 +483,50 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
           kit.StepUntil([&] { return player.Hero() != nullptr && !player.Hero()->controlEnabled; }, 600) &&
           kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
     }
-    // The crawdaddy: back to the bog wallow, the trap's, the pipe's and the bridge's levers,
-    // over the bridge to the sub, through the pipe to the lair, the trap rammed open and the
-    // crawdaddy drawn through it.
+    // A save and a continue: the walk back to the bog wallow saves the game as he leaves the
+    // hub; there the pause menu's quit takes him to the title, whose continue brings him back.
     if (line.sausageDelivered) {
-      const auto control = [&] {
-        return kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
-      };
       player.Walk({{1.0f, 0.0f, 2.0f}, {0.3f, 0.0f, 2.0f}, {-1.8f, 0.0f, 2.0f}},
                   [&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 1800);
       if (ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+          kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30)) {
+        const std::string saved = Kept(kit);
+        const std::uint64_t savedState = kit.StateParts().saved;
+        const auto pause = [] {
+          return dynamic_cast<PauseUI*>(HUDUI::Get() != nullptr ? HUDUI::Get()->FindWidget("pause") : nullptr);
+        };
+        player.Press(1u << PadButtonNumber::Start);
+        if (HUDUI::Get() != nullptr && HUDUI::Get()->pauseOpen && pause() != nullptr) {
+          player.Press(1u << PadButtonNumber::Y);
+          if (pause()->page == PauseUI::kPageQuit) player.Press(1u << PadButtonNumber::A);
+        }
+        // The title's ring turns to "continue" by itself, a save being there.
+        line.quitToTitle =
+            kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "zumboshop"; }, 120) && kit.StepUntilLoaded() &&
+            kit.StepUntil([] { return CurrentMenuState() == ZumboShopLevelMain::kContinue && !MenuCameraMoving(); }, 900);
+        if (line.quitToTitle) {
+          player.Press(1u << PadButtonNumber::A);
+          line.continued = kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 300) &&
+                           kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+                           kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
+          line.continuedAsSaved = kit.StateParts().saved == savedState;
+          line.keptAfterContinue = Kept(kit);
+          if (line.keptAfterContinue != saved) {
+            line.keptAfterContinue = "saved: " + saved + "; continued: " + line.keptAfterContinue;
+          } else {
+            line.keptAfterContinue.clear();
+          }
+        }
+      }
+    }
+    // The crawdaddy: in the bog wallow the trap's, the pipe's and the bridge's levers, over
+    // the bridge to the sub, through the pipe to the lair, the trap rammed open and the
+    // crawdaddy drawn through it.
+    if (line.continued) {
+      const auto control = [&] {
+        return kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
+      };
+      if (ToLower(kit.CurrentZone()) == "thebogwallow" &&
           player.Use("activator_switchTrap", "switch_Trap") && kit.Step(30) && control() &&
           player.Use("activator_switchGate", "switch_Gate") && kit.Step(30) && control() &&
           player.Use("activator_switchDrawBridge", "switch_DrawBridge") && kit.Step(30) && control() &&
@@ -620,9 +685,10 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, critters ground %d, sausage delivered %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, phase %d, beaten %d, back %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, quit %d, continued %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, phase %d, beaten %d, back %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
-              played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.subBoarded,
+              played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.quitToTitle,
+              played.continued, played.subBoarded,
               played.trapState, played.healthLeft, played.crawdadDelivered, played.gateOpen, played.inRace, played.raceWon,
               played.inHurricane, played.hannahPhase, played.hannahBeaten, played.backInHub, played.frames);
   EXPECT_TRUE(played.met);
@@ -633,6 +699,10 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_EQ(played.gatorsLeft, 0);
   EXPECT_TRUE(played.inSausageWorks);
   EXPECT_TRUE(played.sausageDelivered);
+  EXPECT_TRUE(played.quitToTitle);
+  EXPECT_TRUE(played.continued);
+  EXPECT_EQ(played.keptAfterContinue, "") << "what was done stays done";
+  EXPECT_TRUE(played.continuedAsSaved) << "the continued game is the saved one, object for object";
   EXPECT_TRUE(played.onionFound);
   EXPECT_TRUE(played.sausageFound);
   EXPECT_TRUE(played.subBoarded);

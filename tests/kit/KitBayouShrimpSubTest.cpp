@@ -1,7 +1,7 @@
 // The shrimp sub in its test pond from our data, the real hero on the pad: he boards it
 // at its dock, dives, comes back up through the surface, drives into the wall across the
 // pond and is sent home to the other dock, where he climbs out; and a game saved aboard
-// comes back with him aboard, the sub remembering that he used it.
+// comes back with the sub parked and remembering that he used it.
 
 #include <gtest/gtest.h>
 
@@ -200,7 +200,10 @@ TEST_F(KitBayouShrimpSub, HeDivesComesUpThroughTheSurfaceMeetsTheWallAndGoesHome
   EXPECT_TRUE(main->IsActivatable());
 }
 
-TEST_F(KitBayouShrimpSub, AGameSavedAboardComesBackAboardWithTheSubUsed) {
+// He walked into the pond: a game saved aboard, in place as a game over saves it (tests the
+// continue alone), comes back with him on foot at his entry and the sub parked at its dock,
+// ready to board, remembering that he used it.
+TEST_F(KitBayouShrimpSub, AGameSavedAboardComesBackWithTheSubParkedAndUsed) {
   Board();
   if (HasFatalFailure()) return;
   Press(0, 128, 0);
@@ -216,16 +219,11 @@ TEST_F(KitBayouShrimpSub, AGameSavedAboardComesBackAboardWithTheSubUsed) {
   bool answer = false;
   main->HandleMessage(nullptr, ShrimpSubMain::kMessageHasUsed, &answer);
   EXPECT_TRUE(answer);
-  // He is back in his seat, hidden in the sub, and drives it on.
-  EXPECT_EQ(hero->fields.vehicle, "shrimpsub");
-  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
-  EXPECT_EQ(main->state, ShrimpSubMain::kStateDriving);
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(main->state, ShrimpSubMain::kStateParked);
+  EXPECT_NEAR(sub->GetWorldPosition().x, 4.0f, 1e-3f);
   EXPECT_NE(kit.SavedVariables(*sub).find("TaddoHasUsed = 1;"), std::string::npos);
-  const Vector3 from = sub->GetWorldPosition();
-  Press(0, 255, 0);
-  ASSERT_TRUE(kit.Step(60));
-  Press(0);
-  EXPECT_GT(std::hypot(sub->GetWorldPosition().x - from.x, sub->GetWorldPosition().z - from.z), 0.2f);
 }
 
 }  // namespace

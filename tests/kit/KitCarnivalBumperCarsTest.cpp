@@ -134,7 +134,10 @@ TEST_F(KitCarnivalBumperCars, HeBoardsDrivesOntoTheSwitchRamsTheRaisedBlockAndSt
   EXPECT_EQ(carMain->GetHud(), nullptr);
 }
 
-TEST_F(KitCarnivalBumperCars, AGameSavedInTheCarContinuesInTheCar) {
+// He walked into the arena: a game saved in the car, in place as a game over saves it
+// (tests the continue alone), continues with him on foot and the car empty, and he boards
+// and drives it again.
+TEST_F(KitCarnivalBumperCars, AGameSavedInTheCarContinuesOnFootWithTheCarReadyToBoard) {
   Board();
   if (HasFatalFailure()) return;
   kit.Save();
@@ -142,9 +145,11 @@ TEST_F(KitCarnivalBumperCars, AGameSavedInTheCarContinuesInTheCar) {
   Find();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-  EXPECT_EQ(hero->fields.vehicle, "bumpercar");
-  EXPECT_EQ(carMain->state, BumperCarMain::kStateIdle);
-  EXPECT_NE(carMain->GetHud(), nullptr);
+  EXPECT_TRUE(hero->fields.vehicle.empty());
+  EXPECT_EQ(carMain->state, BumperCarMain::kStateEmpty);
+  EXPECT_EQ(carMain->GetHud(), nullptr);
+  Board();
+  if (HasFatalFailure()) return;
   // The trigger drives the car, and him with it.
   const Vector3 from = car->GetWorldPosition();
   Press(0, 255);

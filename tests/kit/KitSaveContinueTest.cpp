@@ -8,8 +8,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,10 +20,16 @@
 #include "SourceRoot.h"
 #include "core/LevelManager.h"
 #include "foundation/SaveArchive.h"
+#include "foundation/Strings.h"
 #include "foundation/Xdf.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
+#include "levels/bayou/fanboat/FanBoatMain.h"
 #include "platform/FifoWatch.h"
 #include "platform/FileTestFolder.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/ZumboShopLevelMain.h"
@@ -94,6 +103,113 @@ class KitSaveContinueTest : public ::testing::Test {
     const LevelManager* levels = LevelManager::Get();
     if (levels == nullptr || levels->currentLevel == nullptr) return nullptr;
     return dynamic_cast<const ZumboShopLevelMain*>(levels->currentLevel->levelScript);
+  }
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
+  FanBoatMain* Boat() const {
+    Critter* boat = kit.FindCritter("fanboat");
+    return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
+  }
+  bool Control() {
+    return kit.StepUntil([this] { return Hero() != nullptr && Hero()->controlEnabled; }, 60 * 30);
+  }
+
+  // Steers the boat through the points, then on toward the last until `done` holds.
+  bool Drive(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    size_t next = 0;
+    const bool reached = kit.StepUntil(
+        [&] {
+          if (done()) return true;
+          Critter* boat = kit.FindCritter("fanboat");
+          if (boat == nullptr || Boat() == nullptr) {
+            kit.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 at = boat->GetWorldPosition();
+          while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.35f) ++next;
+          const Vector3 f = Boat()->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+          const float dx = points[next].x - at.x;
+          const float dz = points[next].z - at.z;
+          const float length = std::max(std::hypot(dx, dz), 1e-6f);
+          const float side = (f.z * dx - f.x * dz) / length;
+          const float ahead = (f.x * dx + f.z * dz) / length;
+          platform::GamePadState state;
+          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
+          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
+          state.thumbLX = static_cast<std::int16_t>(steer * 32767.0f);
+          state.rightTrigger = ahead > 0.8f ? 255 : 110;
+          kit.Pad(0, state);
+          return false;
+        },
+        limit);
+    kit.Pad(0, platform::GamePadState{});
+    return reached;
+  }
+
+  // From the hub: onto dock B's pad and aboard, west by water to earth-wood-and-water, out
+  // at its dock B, the sausage door's two gators fought until they lie still, and through
+  // the opened door on foot into the works.
+  void PlayToTheSausageWorks() {
+    const uint16_t use = 1u << TaddoMain::kPadAttack;
+    const Vector3 pad = kit.FindCritter("fanBoatDockB")->GetWorldPosition();
+    ASSERT_TRUE(Control());
+    ASSERT_TRUE(kit_autopilot::Walk(kit, {{6.8f, 0.0f, 0.6f}, pad},
+                                    [&] { return Hero()->onGround && Hero()->fields.activatorTarget == "fanboat"; }, 1200));
+    ASSERT_TRUE(kit.Step(5));
+    ASSERT_TRUE(PressButton(TaddoMain::kPadAttack));
+    ASSERT_TRUE(kit.StepUntil([&] { return Boat() != nullptr && Boat()->state == FanBoatMain::kStateIdle; }, 600));
+    ASSERT_TRUE(Drive({{3.0f, -0.05f, 6.8f}, {0.5f, -0.05f, 6.8f}, {-2.8f, -0.05f, 6.8f}},
+                      [&] { return ToLower(kit.CurrentZone()) == "earthwoodandwater"; }, 2400));
+    ASSERT_TRUE(kit.StepUntil([&] { return Boat() != nullptr && Boat()->state == FanBoatMain::kStateIdle; }, 1200));
+    ASSERT_TRUE(kit.StepUntilLoaded());
+    // Into the region before its dock B until the prompt shows, the use button.
+    const Vector3 front = Boat()->GetDockExitPosition("dockB") + Vector3(0.0f, 0.0f, 0.55f);
+    ASSERT_TRUE(Drive({front + Vector3(0.0f, 0.0f, 1.0f), front},
+                      [&] {
+                        const Vector3 at = kit.FindCritter("fanboat")->GetWorldPosition();
+                        return std::fabs(at.x - front.x) < 0.5f && std::fabs(at.z - front.z) < 0.6f &&
+                               !kit.OnScreenText().empty();
+                      },
+                      1800));
+    ASSERT_TRUE(PressButton(TaddoMain::kPadAttack));
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->GetScriptStack().size() == 1 && Hero()->controlEnabled; }, 900));
+    // The nearer gator each time, struck whenever in reach.
+    const auto guard = [&]() -> Critter* {
+      Critter* target = nullptr;
+      for (const char* name : {"sausageGator1", "sausageGator2"}) {
+        Critter* gator = kit.FindCritter(name);
+        if (gator == nullptr || !gator->IsAlive() || gator->health <= 0) continue;
+        const Vector3 h = Hero()->GetWorldPosition();
+        const auto away = [&](Critter* c) {
+          return std::hypot(c->GetWorldPosition().x - h.x, c->GetWorldPosition().z - h.z);
+        };
+        if (target == nullptr || away(gator) < away(target)) target = gator;
+      }
+      return target;
+    };
+    int frame = 0;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          Critter* target = guard();
+          if (target == nullptr) return true;
+          if (Hero() == nullptr || !Hero()->controlEnabled) {
+            kit.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          const Vector3 d = target->GetWorldPosition() - Hero()->GetWorldPosition();
+          platform::GamePadState state = kit_autopilot::StickToward(kit, d.x, d.z);
+          if (std::hypot(d.x, d.z) < 0.2f && (++frame % 12) < 2) state.buttons = use;
+          kit.Pad(0, state);
+          return false;
+        },
+        60 * 300))
+        << "the sausage door's gators still stand";
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(Control());
+    ASSERT_TRUE(kit_autopilot::Walk(kit, {{11.4f, 0.0f, 2.0f}, {13.8f, 0.0f, 2.0f}},
+                                    [&] { return ToLower(kit.CurrentZone()) == "sausageworks"; }, 60 * 60));
+    ASSERT_TRUE(kit.StepUntilHeroArrived());
+    ASSERT_TRUE(kit.StepUntilLoaded());
   }
 
   FileTestFolder folder_;
@@ -201,15 +317,21 @@ TEST_F(KitSaveContinueTest, ContinueRefusesASaveThatInflatesBeyondAnySave) {
 }
 
 // The bound on a save's entries leaves a wide margin over what the game saves: a new game
-// carried into the bayou's largest zone, played a while and saved, then continued.
+// played from the hub into the bayou's largest zone (by boat to earth-wood-and-water, the
+// sausage door's gators fought, through it on foot), played a while and saved, then
+// continued.
 TEST_F(KitSaveContinueTest, TheGamesOwnSavesStayFarWithinTheBound) {
   KitOptions options;
   options.folder = folder_.Path();
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
-  // Measures a save alone: the works are loaded by hand, not reached.
-  ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
+  // The bayou's first zone.
+  ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded());
+  PlayToTheSausageWorks();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(kit.Step(120));
   kit.Save();
 

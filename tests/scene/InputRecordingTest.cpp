@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct FrameView {
   bool releasedA;
   bool downDpadUp;
   float leftX;
+  // What menus read: the press latched by the frame's read, and the stick's directions.
+  bool latchedA;
+  std::array<float, 4> stickDir;
 
   friend bool operator==(const FrameView&, const FrameView&) = default;
 };
@@ -57,7 +61,7 @@ class InputRecordingTest : public InputTest {
     const InputDevice& pad = *input.GetDevice(0);
     FrameView view{input.realTime, input.step, input.gameTime, pad.current,
                    pad.WasPressed(PadButtonNumber::A), pad.WasReleased(PadButtonNumber::A),
-                   pad.IsDown(PadButtonNumber::DPadUp), 0.0f};
+                   pad.IsDown(PadButtonNumber::DPadUp), 0.0f, pad.IsLatched(PadButtonNumber::A), pad.stickDir};
     float y = 0.0f;
     pad.GetLeftStick(view.leftX, y);
     return view;
@@ -141,7 +145,7 @@ TEST_F(InputRecordingTest, ReplayReproducesEveryFrame) {
     pad.GetLeftStick(leftX, leftY);
     const FrameView view{replay.realTime, replay.step, replay.gameTime, pad.current,
                          pad.WasPressed(PadButtonNumber::A), pad.WasReleased(PadButtonNumber::A),
-                         pad.IsDown(PadButtonNumber::DPadUp), leftX};
+                         pad.IsDown(PadButtonNumber::DPadUp), leftX, pad.IsLatched(PadButtonNumber::A), pad.stickDir};
     ASSERT_EQ(view, recorded[i]) << "frame " << i;
     EXPECT_EQ(replay.gameTimeF, static_cast<float>(replay.gameTime));
   }

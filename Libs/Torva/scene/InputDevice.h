@@ -90,6 +90,9 @@ class InputDevice {
 
   // The per-frame read of a pad, with rumble, stick directions, D-pad repeat and masks.
   void Poll();
+  // A frame of a replay: the recorded state taken as a poll takes a new one, with its
+  // stick directions and masks.
+  void TakeReplayedState(const platform::GamePadState& state);
 
   // Whether a button number is down in a state; numbers below 0 never are.
   static bool IsButtonDown(const platform::GamePadState& state, int button);

@@ -498,9 +498,7 @@ void InputManager::ReplayFrame() {
   step = record.step;
   gameTime += step;
   gameTimeRun += step;
-  InputDevice& device = RecordedDevice();
-  device.previous = device.current;
-  device.current = record.pad;
+  RecordedDevice().TakeReplayedState(record.pad);
 }
 
 bool IsKeyboardMouseActive() {
