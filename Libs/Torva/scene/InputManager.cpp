@@ -116,13 +116,7 @@ void InputManager::UpdateFrame() {
   AdvanceClock();
 
   if (inputBlocked) {
-    for (int slot = 0; slot < kPadCount; ++slot) {
-      if (InputDevice* pad = devices[slot].get()) {
-        pad->previous = pad->current;
-        pad->current = {};
-        pad->skipNextPoll = true;
-      }
-    }
+    BlockPads();
   } else {
     for (int slot = 0; slot < kPadCount; ++slot) {
       if (InputDevice* pad = devices[slot].get()) pad->Poll();
@@ -135,6 +129,16 @@ void InputManager::UpdateFrame() {
 
   gameTimeF = Mirror(gameTime);
   realTimeF = Mirror(realTime);
+}
+
+void InputManager::BlockPads() {
+  for (int slot = 0; slot < kPadCount; ++slot) {
+    if (InputDevice* pad = devices[slot].get()) {
+      pad->previous = pad->current;
+      pad->current = {};
+      pad->skipNextPoll = true;
+    }
+  }
 }
 
 void InputManager::AdvanceClock() {
@@ -491,13 +495,18 @@ void InputManager::ReplayFrame() {
     return;
   }
   const InputRecord record = NextReplayRecord();
+  rawDelta = static_cast<float>(record.realTime - realTime);
   realTime = record.realTime;
   step = record.step;
   gameTime += step;
   gameTimeRun += step;
-  InputDevice& device = RecordedDevice();
-  device.previous = device.current;
-  device.current = record.pad;
+  // The pad goes through what the recorded frame's poll did, so that blocked input,
+  // latched presses, stick directions and D-pad repeats come out the same.
+  if (inputBlocked) {
+    BlockPads();
+  } else {
+    RecordedDevice().TakeReplayedState(record.pad);
+  }
 }
 
 bool IsKeyboardMouseActive() {
