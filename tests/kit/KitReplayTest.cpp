@@ -1,8 +1,8 @@
 // Pad recordings replay to the state the recording run reached: the demo level from
 // scripted pad input (three times in one process, in a fresh process, with no workers and
 // with four), and journeys of the hero by the autopilot's pad, frame by frame in a fresh
-// kit with no workers and with four: falls until the game is over and the shop's menus
-// start a new one.
+// kit with no workers and with four: a fight on mud, and falls until the game is over and
+// the shop's menus start a new one.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -17,6 +17,7 @@
 
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "objects/Critter.h"
 #include "platform/FileTestFolder.h"
 #include "platform/Process.h"
 #include "platform/ScopedEnv.h"
@@ -119,6 +120,8 @@ std::string FirstParting(const JourneyRun& recorded, const JourneyRun& replay) {
 
 Taddo* Hero(GameKit& kit) { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
 
+float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
 // The stick toward (x, z) while he is under control, at rest otherwise.
 platform::GamePadState Toward(GameKit& kit, float x, float z) {
   Taddo* hero = Hero(kit);
@@ -128,6 +131,31 @@ platform::GamePadState Toward(GameKit& kit, float x, float z) {
 }
 
 const Journey kJourneys[] = {
+    // On earth-wood-and-water's muddy bank, his steps sounding of mud, at the sausage
+    // door's gators (reached by boat in the game: the zone is loaded by hand, the walk and
+    // the fight alone are tested).
+    {"MudBankGators", "bayou", "earthwoodandwater", true, 3000,
+     [](GameKit& kit, int frame) {
+       Critter* target = nullptr;
+       Taddo* hero = Hero(kit);
+       if (hero == nullptr) return platform::GamePadState{};
+       const Vector3 at = hero->GetWorldPosition();
+       for (const char* name : {"sausageGator1", "sausageGator2"}) {
+         Critter* gator = kit.FindCritter(name);
+         if (gator != nullptr && gator->health > 0 &&
+             (target == nullptr || Flat(gator->GetWorldPosition(), at) < Flat(target->GetWorldPosition(), at))) {
+           target = gator;
+         }
+       }
+       if (target == nullptr) return Toward(kit, frame / 150 % 2 == 0 ? 9.5f : 2.5f, 1.0f);
+       platform::GamePadState state = Toward(kit, target->GetWorldPosition().x, target->GetWorldPosition().z);
+       if (Flat(target->GetWorldPosition(), at) < 0.2f && frame % 12 < 2) state.buttons = 1u << TaddoMain::kPadAttack;
+       return state;
+     },
+     [](GameKit& kit) {
+       const Taddo* hero = Hero(kit);
+       return hero != nullptr && hero->footsteps.currentSurface == 0x20000 && kit.FindNode("Walk sound") != nullptr;
+     }},
     // Into the yard's pit, a fall of doom, again after every respawn until the lives are
     // gone and the game goes back to the shop, whose title and menus the pad then goes
     // through into a new game.
