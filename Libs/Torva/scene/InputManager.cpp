@@ -495,7 +495,7 @@ void InputManager::ReplayFrame() {
     return;
   }
   const InputRecord record = NextReplayRecord();
-  rawDelta = static_cast<float>(record.realTime - realTime);
+  rawDelta = Mirror(record.realTime - realTime);
   realTime = record.realTime;
   step = record.step;
   gameTime += step;
