@@ -156,9 +156,9 @@ const Journey kJourneys[] = {
        const Taddo* hero = Hero(kit);
        return hero != nullptr && hero->footsteps.currentSurface == 0x20000 && kit.FindNode("Walk sound") != nullptr;
      }},
-    // Into the yard's pit, a fall of doom, again after every respawn until the lives are
-    // gone and the game goes back to the shop, whose title and menus the pad then goes
-    // through into a new game.
+    // Into the pit of the hero's test level (its one zone), a fall of doom, again after
+    // every respawn until the lives are gone and the game goes back to the shop, whose
+    // title and menus the pad then goes through into a new game in the French Quarter.
     {"FallsToGameOver", "taddo_base", "yard", false, 9000,
      [](GameKit& kit, int frame) {
        if (kit.CurrentZone() != "yard") return ScriptedPad(frame);
@@ -167,7 +167,7 @@ const Journey kJourneys[] = {
        if (hero != nullptr && hero->GetWorldPosition().x < 25.0f) return Toward(kit, 25.5f, 2.0f);
        return Toward(kit, 28.0f, 6.0f);
      },
-     [](GameKit& kit) { return kit.CurrentZone() == "zumboshop"; }},
+     [](GameKit& kit) { return kit.CurrentZone() == "courtyard"; }},
 };
 
 class KitReplayJourney : public ::testing::TestWithParam<Journey> {};
