@@ -47,8 +47,10 @@
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
 #include "scene/TorvaScript.h"
+#include "ui/FrontEndMenu.h"
 #include "ui/HUDUI.h"
 #include "ui/TaddoUi.h"
+#include "ui/ZumboShopLevelMain.h"
 
 namespace {
 
@@ -223,6 +225,12 @@ bool GameKit::Start(const KitOptions& options) {
   // the keys of an earlier kit do not hand this one's pad over to the keyboard.
   keyboardIdleTime = 0.0f;
   padIdleTime = 0.0f;
+  // Nor has it seen the shop's title yet: a game over that returns there plays the first
+  // title's flight, as in a new process, whatever an earlier kit of this one did.
+  FirstTitle() = true;
+  CurrentMenuState() = ZumboShopLevelMain::kNothing;
+  MenuCameraMoving() = false;
+  AttractCounter() = 0;
   // The real hero, as main has him, unless the test asks for the stand-in.
   CoreServices::SetHero(options.standInHero ? static_cast<HeroInterface*>(&hero_) : &GetTaddoHeroService());
   // The real interface, as main has it, unless the test asks for the stand-in.

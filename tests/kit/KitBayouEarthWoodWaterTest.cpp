@@ -1,16 +1,17 @@
 // The earth-wood-and-water zone and Pellard's ship from our data, the real hero on the pad:
 // the fan boat bumps a boat switch and passes through its gate in time, which locks the
 // gate open and keeps the switch down; the two gators by the sausage door die and the
-// door opens with the hero hidden and held, shown again after; the elevator's switch
-// starts it and a continued save finds it running without its camera; and the ship's
-// switch opens the window, both staying so after a save is continued; a guard's blow costs
-// the hero a point or two.
+// door opens with the hero hidden and held, shown again after; a gator's attack costs the
+// hero a point or two; the elevator's switch starts it and a continued save finds it
+// running without its camera; and the ship's switch opens the window, both staying so
+// after a save is continued.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "core/HeroInterface.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
@@ -201,6 +202,29 @@ TEST_F(KitBayouEarthWoodWater, AGuardsBlowCostsHimAPointOrTwoNotHisLife) {
       << "no gator struck him";
   EXPECT_GE(hero->health, full - 2);
   EXPECT_GT(hero->health, 0);
+}
+
+// Each of the sausage door's gators' attacks costs the hero one or two points, not his
+// life.
+TEST_F(KitBayouEarthWoodWater, AGatorsAttackCostsTheHeroAPointOrTwo) {
+  Load("earthwoodandwater");
+  if (HasFatalFailure()) return;
+  auto* gator = ScriptOf<SausageGatorMain>("sausageGator1");
+  ASSERT_NE(gator, nullptr);
+  const int lives = hero->fields.lives;
+  const struct {
+    const char* kind;
+    int cost;
+  } attacks[] = {{"tail", 1}, {"belly", 2}, {"bite", 1}};
+  for (const auto& attack : attacks) {
+    SCOPED_TRACE(attack.kind);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->invincibilityTime <= 0.0f && hero->controlEnabled; }, 600));
+    const int before = hero->health;
+    // The blow sent by hand as the gator's attack sends it: what it costs alone is tested.
+    CoreServices::GetHero().ReceiveHit(gator, HitInfo{"bubbaGator", attack.kind});
+    EXPECT_EQ(hero->health, before - attack.cost);
+  }
+  EXPECT_EQ(hero->fields.lives, lives);
 }
 
 TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWithoutItsCamera) {

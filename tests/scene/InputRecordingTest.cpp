@@ -38,18 +38,21 @@ TEST(InputRecordFormat, LittleEndianFieldByField) {
   EXPECT_EQ(InputRecord::Decode(bytes), record);
 }
 
-// What a frame shows the game, for comparing a replay with the recording.
+// What a frame shows the game, for comparing a replay with the recording: the clock, the
+// pad's state and what the poll makes of it (presses, latches, D-pad repeats, stick
+// directions).
 struct FrameView {
   double realTime;
   float step;
+  float rawDelta;
   double gameTime;
   GamePadState current;
   bool pressedA;
   bool releasedA;
-  bool downDpadUp;
-  float leftX;
-  // What menus read: the press latched by the frame's read, and the stick's directions.
   bool latchedA;
+  bool downDpadUp;
+  bool pressedDpadUp;
+  float leftX;
   std::array<float, 4> stickDir;
 
   friend bool operator==(const FrameView&, const FrameView&) = default;
@@ -57,21 +60,31 @@ struct FrameView {
 
 class InputRecordingTest : public InputTest {
  protected:
-  FrameView View() {
-    const InputDevice& pad = *input.GetDevice(0);
-    FrameView view{input.realTime, input.step, input.gameTime, pad.current,
-                   pad.WasPressed(PadButtonNumber::A), pad.WasReleased(PadButtonNumber::A),
-                   pad.IsDown(PadButtonNumber::DPadUp), 0.0f, pad.IsLatched(PadButtonNumber::A), pad.stickDir};
+  static FrameView View(const InputManager& manager) {
+    const InputDevice& pad = *manager.GetDevice(0);
+    FrameView view{manager.realTime,
+                   manager.step,
+                   manager.rawDelta,
+                   manager.gameTime,
+                   pad.current,
+                   pad.WasPressed(PadButtonNumber::A),
+                   pad.WasReleased(PadButtonNumber::A),
+                   pad.IsLatched(PadButtonNumber::A),
+                   pad.IsDown(PadButtonNumber::DPadUp),
+                   pad.WasPressed(PadButtonNumber::DPadUp),
+                   0.0f,
+                   pad.stickDir};
     float y = 0.0f;
     pad.GetLeftStick(view.leftX, y);
     return view;
   }
 
-  // Frame i of a scripted stretch of play: buttons, stick and frame length vary.
+  // Frame i of a scripted stretch of play: buttons, stick and frame length vary; from
+  // frame 50 to 90 D-pad up is held long enough to repeat.
   void PlayFrame(int i) {
     GamePadState state;
     state.buttons = static_cast<std::uint16_t>((i / 3) % 2 != 0 ? PadButton::A : 0);
-    if (i % 7 == 0) state.buttons |= PadButton::DPadUp;
+    if (i % 7 == 0 || (i >= 50 && i < 90)) state.buttons |= PadButton::DPadUp;
     state.thumbLX = static_cast<std::int16_t>((i * 977) % 32767 - 16000);
     state.rightTrigger = static_cast<std::uint8_t>(i * 5);
     Pads().SetState(0, state);
@@ -124,8 +137,11 @@ TEST_F(InputRecordingTest, ReplayReproducesEveryFrame) {
   for (int i = 1; i <= 130; ++i) {
     if (i == 40) input.paused = true;  // a stretch of pause: steps of 0
     if (i == 45) input.ResumeClock();
+    // A stretch of blocked input (a load screen): the pad reads as let go, and the first
+    // poll after it takes the pad's state as new.
+    input.inputBlocked = i >= 100 && i < 105;
     PlayFrame(i);
-    recorded.push_back(View());
+    recorded.push_back(View(input));
   }
   input.StopRecording();
   ASSERT_EQ(ReadFileBytes(path).size(), 3120u);
@@ -138,14 +154,11 @@ TEST_F(InputRecordingTest, ReplayReproducesEveryFrame) {
   EXPECT_EQ(replay.GetReplayRecordCount(), 130u);
   for (size_t i = 0; i < recorded.size(); ++i) {
     otherHost.seconds += 0.5;
+    replay.inputBlocked = i + 1 >= 100 && i + 1 < 105;
     replay.UpdateFrame();
-    const InputDevice& pad = *replay.GetDevice(0);
-    float leftX = 0.0f;
-    float leftY = 0.0f;
-    pad.GetLeftStick(leftX, leftY);
-    const FrameView view{replay.realTime, replay.step, replay.gameTime, pad.current,
-                         pad.WasPressed(PadButtonNumber::A), pad.WasReleased(PadButtonNumber::A),
-                         pad.IsDown(PadButtonNumber::DPadUp), leftX, pad.IsLatched(PadButtonNumber::A), pad.stickDir};
+    // The first frame's time since the clock started belongs to the live run before it.
+    FrameView view = View(replay);
+    if (i == 0) view.rawDelta = recorded[0].rawDelta;
     ASSERT_EQ(view, recorded[i]) << "frame " << i;
     EXPECT_EQ(replay.gameTimeF, static_cast<float>(replay.gameTime));
   }

@@ -251,18 +251,33 @@ void InputDevice::Poll() {
   }
 
   connected = true;
-  previous = current;
-  previousStickDir = stickDir;
-  if (static_cast<std::int64_t>(reading.packetNumber) != lastPacket) {
-    current = reading.gamepad;
-    UpdateStickDirections();
-    lastPacket = reading.packetNumber;
-  }
+  const bool fresh = static_cast<std::int64_t>(reading.packetNumber) != lastPacket;
+  lastPacket = static_cast<std::int64_t>(reading.packetNumber);
 
   if (vibrationDirty) {
     if (!rumbleActive || rumblePaused || !manager_.rumbleEnabled) vibration = {};
     pads->SetVibration(index, vibration);
     vibrationDirty = false;
+  }
+
+  TakeState(fresh ? &reading.gamepad : nullptr);
+}
+
+void InputDevice::TakeReplayedState(const platform::GamePadState& state) {
+  if (skipNextPoll) {
+    // As the poll it stands for: the frame after blocked input keeps its state.
+    skipNextPoll = false;
+    return;
+  }
+  TakeState(&state);
+}
+
+void InputDevice::TakeState(const platform::GamePadState* state) {
+  previous = current;
+  previousStickDir = stickDir;
+  if (state != nullptr) {
+    current = *state;
+    UpdateStickDirections();
   }
 
   if (manager_.stickAsDpad) {

@@ -90,8 +90,8 @@ class InputDevice {
 
   // The per-frame read of a pad, with rumble, stick directions, D-pad repeat and masks.
   void Poll();
-  // A frame of a replay: the recorded state taken as a poll takes a new one, with its
-  // stick directions and masks.
+  // A replayed frame's state in place of the read: the same stick directions, D-pad
+  // repeat and masks as the poll it stands for, so that menus see the same presses.
   void TakeReplayedState(const platform::GamePadState& state);
 
   // Whether a button number is down in a state; numbers below 0 never are.
@@ -137,6 +137,9 @@ class InputDevice {
   bool IsSpent(int button) const;
   void StopRumble();
   void UpdateStickDirections();
+  // The poll's work after the read: the state (null keeps the current one) and what
+  // follows from it.
+  void TakeState(const platform::GamePadState* state);
 
   InputManager& manager_;
 };

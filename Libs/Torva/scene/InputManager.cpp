@@ -116,16 +116,7 @@ void InputManager::UpdateFrame() {
   AdvanceClock();
 
   if (inputBlocked) {
-    for (int slot = 0; slot < kPadCount; ++slot) {
-      if (InputDevice* pad = devices[slot].get()) {
-        pad->previous = pad->current;
-        pad->current = {};
-        pad->skipNextPoll = true;
-        // A press latched before the block would otherwise still read as new after it.
-        pad->pressedMask = 0;
-        pad->releasedMask = pad->previous.buttons;
-      }
-    }
+    BlockPads();
   } else {
     for (int slot = 0; slot < kPadCount; ++slot) {
       if (InputDevice* pad = devices[slot].get()) pad->Poll();
@@ -138,6 +129,19 @@ void InputManager::UpdateFrame() {
 
   gameTimeF = Mirror(gameTime);
   realTimeF = Mirror(realTime);
+}
+
+void InputManager::BlockPads() {
+  for (int slot = 0; slot < kPadCount; ++slot) {
+    if (InputDevice* pad = devices[slot].get()) {
+      pad->previous = pad->current;
+      pad->current = {};
+      pad->skipNextPoll = true;
+      // A press latched before the block would otherwise still read as new after it.
+      pad->pressedMask = 0;
+      pad->releasedMask = pad->previous.buttons;
+    }
+  }
 }
 
 void InputManager::AdvanceClock() {
@@ -494,11 +498,18 @@ void InputManager::ReplayFrame() {
     return;
   }
   const InputRecord record = NextReplayRecord();
+  rawDelta = Mirror(record.realTime - realTime);
   realTime = record.realTime;
   step = record.step;
   gameTime += step;
   gameTimeRun += step;
-  RecordedDevice().TakeReplayedState(record.pad);
+  // The pad goes through what the recorded frame's poll did, so that blocked input,
+  // latched presses, stick directions and D-pad repeats come out the same.
+  if (inputBlocked) {
+    BlockPads();
+  } else {
+    RecordedDevice().TakeReplayedState(record.pad);
+  }
 }
 
 bool IsKeyboardMouseActive() {

@@ -199,6 +199,8 @@ class InputManager {
  private:
   void AdvanceClock();
   void ReplayFrame();
+  // A frame of blocked input: every pad reads as let go, and its next poll is skipped.
+  void BlockPads();
   void MouseLook();
   void StopReplay();
   double ReadClock() const;
