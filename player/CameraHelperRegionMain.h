@@ -61,4 +61,8 @@ class CameraHelperRegionMain : public TorvaScript {
   float savedOrbitRadius = 0.0f;
   float savedLookAhead = 0.0f;
   float savedSpeedScale = 0.0f;
+
+ private:
+  // Whether the saved values are a camera's: an exit without them has nothing to give back.
+  bool entered_ = false;
 };
