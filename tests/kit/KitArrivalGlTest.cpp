@@ -20,6 +20,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
 #include "objects/Critter.h"
+#include "objects/GameCam.h"
 #include "platform/FileTestFolder.h"
 #include "platform/OffscreenGl.h"
 #include "render/RenderGlTestSupport.h"
