@@ -160,7 +160,10 @@ void CameraHelperRegionMain::OnEnter(TorvaSceneNode* node) {
   if (!IsHero(node)) return;
   TaddoCam* camera = FindHeroCamera();
   if (camera == nullptr) return;
+  // Entered again without leaving: the camera holds this region's values, not its own.
+  if (entered_ && camera->GetHelperRegionScript() == this) return;
 
+  entered_ = true;
   savedElevation = camera->elevation;
   savedOrbitRadius = camera->orbitRadius;
   savedLookAhead = camera->lookAhead;
@@ -187,8 +190,10 @@ void CameraHelperRegionMain::OnEnter(TorvaSceneNode* node) {
 
 void CameraHelperRegionMain::OnExit(TorvaSceneNode* node) {
   if (!IsHero(node)) return;
+  const bool entered = entered_;
+  entered_ = false;
   TaddoCam* camera = FindHeroCamera();
-  if (camera == nullptr) return;
+  if (camera == nullptr || !entered) return;
 
   camera->SetHelperRegion(nullptr);
   // The free direction resumes from where the camera stands.

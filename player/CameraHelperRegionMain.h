@@ -37,8 +37,9 @@ class CameraHelperRegionMain : public TorvaScript {
   // The direction always as three numbers, whatever form it was read in.
   std::string SaveVariables() override;
 
-  // A hero camera made after the hero touched his regions (a zone's arrival) takes the
-  // settings of the regions he stands in, as if he had entered them now.
+  // A hero camera made after the hero touched his regions (a zone's arrival), or the hero
+  // set down by hand, takes the settings of the regions he stands in, as if he had entered
+  // them now.
   static void ApplyToNewHeroCamera(TorvaSceneNode* hero);
 
   // Reads an axis name ("x_axis", "neg_local_z_axis"...) or three numbers;
@@ -61,4 +62,8 @@ class CameraHelperRegionMain : public TorvaScript {
   float savedOrbitRadius = 0.0f;
   float savedLookAhead = 0.0f;
   float savedSpeedScale = 0.0f;
+
+ private:
+  // Whether the saved values are a camera's: an exit without them has nothing to give back.
+  bool entered_ = false;
 };

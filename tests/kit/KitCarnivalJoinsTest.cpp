@@ -97,14 +97,15 @@ class KitCarnivalJoins : public ::testing::Test {
     toward = (f.x * to.x + f.z * to.z) / flat;
   }
 
-  // On arrival his camera faces the goal; a step on toward it, the camera sits lower and
-  // looks ahead (not steeply down at his feet), the goal still before it.
+  // On arrival, before he moves, his camera faces the goal and looks ahead (not steeply
+  // down at his feet); a step on toward it, it still does.
   void ExpectLooksToward(const std::string& goal) {
     ASSERT_TRUE(kit.Step(150));
     EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
     float down = 0.0f;
     float toward = 0.0f;
     View(goal, down, toward);
+    EXPECT_LT(down, 20.0f) << "degrees below the horizon on arrival, " << Where();
     EXPECT_GT(toward, 0.8f) << "arrived facing " << goal << ", " << Where() << " camera at "
                             << kit.CurrentCamera()->GetWorldPosition().z << " hero facing "
                             << hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).z;

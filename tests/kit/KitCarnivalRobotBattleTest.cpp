@@ -374,8 +374,8 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   ASSERT_TRUE(kit.StepUntil([&] { return inside->controlEnabled && inside->onGround; }, 600));
   EXPECT_FALSE(inside->TestFlags(TorvaSceneNode::kFlagHidden));
 
-  // His camera faces the brain; a step on toward it on the stick, it sits lower and looks
-  // ahead, not steeply down at his feet.
+  // His camera faces the brain and looks ahead, not steeply down at his feet, before he
+  // moves and a step on toward it on the stick.
   ASSERT_TRUE(kit.Step(30));
   auto view = [&](float& down, float& toward) {
     const Vector3 f = kit.CurrentCamera()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
@@ -386,6 +386,7 @@ TEST_F(KitCarnivalRobotBattle, TheWholeBattleFromTheCarToTheWayInside) {
   float down = 0.0f;
   float toward = 0.0f;
   view(down, toward);
+  EXPECT_LT(down, 20.0f) << "degrees below the horizon on arrival";
   EXPECT_GT(toward, 0.8f);
   platform::GamePadState ahead;
   ahead.thumbLY = 32000;

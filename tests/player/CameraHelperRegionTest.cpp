@@ -232,6 +232,31 @@ TEST_F(CameraHelperRegionTest, AMissingLocatorOrAnotherNodeChangesNothing) {
   full->OnExit(hero);
 }
 
+// The hero stood in the region before his camera was made, or the region never saw him
+// come in: leaving it gives back nothing, and his camera keeps its orbit.
+TEST_F(CameraHelperRegionTest, AnExitWithoutAnEntryLeavesTheCameraAsItIs) {
+  CameraHelperRegionMain* region =
+      MakeRegion("cameraorbitradius = 0.9; cameraelevation = 0.4; cameralookahead = 20; cameradelay = 0;");
+  region->OnEnter(hero);
+  MakeCamera();
+  camera->SetOrbit(3.0f, 1.0f, 4.0f, 0.0f);
+  region->OnExit(hero);
+  EXPECT_EQ(camera->orbitRadius, 3.0f);
+  EXPECT_EQ(camera->elevation, 1.0f);
+  EXPECT_EQ(camera->lookAhead, 4.0f);
+  region->OnExit(hero);
+  EXPECT_EQ(camera->orbitRadius, 3.0f);
+
+  // Entered twice over, the exit still gives back the camera's own orbit.
+  region->OnEnter(hero);
+  region->OnEnter(hero);
+  EXPECT_EQ(camera->orbitRadius, 0.9f);
+  region->OnExit(hero);
+  EXPECT_EQ(camera->orbitRadius, 3.0f);
+  EXPECT_EQ(camera->elevation, 1.0f);
+  EXPECT_EQ(camera->lookAhead, 4.0f);
+}
+
 class HeroCameraCallsTest : public CameraHelperRegionTest {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include "objects/GameCam.h"
 #include "objects/Locator.h"
 #include "objects/LocatorManager.h"
+#include "player/CameraHelperRegionMain.h"
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
 #include "player/TaddoCutScene.h"
@@ -236,6 +237,8 @@ void VexmobotPreludeCutscene::End() {
     if (const Locator* start = VbpFindLocator(kHeroStart)) {
       hero->SetWorldPosition(start->location);
       hero->SetRotationFromDirection(start->k);
+      // Set down there, not walked in: the camera regions at his start set up his camera.
+      CameraHelperRegionMain::ApplyToNewHeroCamera(hero);
     }
     hero->idleReady = true;
     hero->EnableControl();
