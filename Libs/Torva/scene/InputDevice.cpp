@@ -194,15 +194,6 @@ void InputDevice::UpdateStickDirections() {
   stickDir[3] = NextDirection(stickDir[3], current.thumbRY);
 }
 
-void InputDevice::TakeReplayedState(const platform::GamePadState& state) {
-  previous = current;
-  previousStickDir = stickDir;
-  current = state;
-  UpdateStickDirections();
-  pressedMask = current.buttons & static_cast<std::uint16_t>(~previous.buttons);
-  releasedMask = previous.buttons & static_cast<std::uint16_t>(~current.buttons);
-}
-
 void InputDevice::Poll() {
   if (skipNextPoll) {
     // The next poll takes the pad's state as new, whatever its packet number.
