@@ -228,6 +228,10 @@ CutsceneAnimationScript* CutsceneAnimationScript::Create(CutsceneDriver* driver,
   return script;
 }
 
+void CutsceneAnimationScript::RemoveFrom(TorvaSceneNode* node) {
+  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
+}
+
 CutsceneDriver* CutsceneAnimationScript::GetDriver() const {
   return static_cast<CutsceneDriver*>(driver_.Get());
 }

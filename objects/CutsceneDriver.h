@@ -114,6 +114,10 @@ class CutsceneAnimationScript final : public TorvaScript {
   void OnAnimationFinished() override;
   void OnAnimationEvent(const std::string& name, float a, float b, int32_t c) override;
 
+  // Takes a cutscene's actor script off the node when it is the node's top script, and
+  // leaves any other script there.
+  static void RemoveFrom(TorvaSceneNode* node);
+
   // The driver while it runs; null once it has ended, been killed or deleted.
   CutsceneDriver* GetDriver() const;
   void Detach() { driver_ = ScriptRef(); }

@@ -235,7 +235,7 @@ void ZumboShopCutscene::End() {
     SetHeroGlow(false);
     if (auto* hero = dynamic_cast<Taddo*>(hero_)) hero->powerGlowOverride = false;
     // Only the cutscene's own script comes off: the shop hero's stays.
-    if (dynamic_cast<CutsceneAnimationScript*>(hero_->GetScript()) != nullptr) hero_->PopScript();
+    CutsceneAnimationScript::RemoveFrom(hero_);
   }
   if (LevelManager* levels = LevelManager::Get()) levels->StartNewGame();
   if (IsAlive()) Kill();

@@ -2,6 +2,7 @@
 
 #include "core/CutsceneMusic.h"
 #include "foundation/Strings.h"
+#include "levels/common/HandBackHero.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
 #include "objects/CritterManagerInterface.h"
@@ -52,22 +53,12 @@ void JimmyCutscene::PlayTableStep(const Step& entry, int32_t stepNumber) {
   if (entry.actor == kActorJimmy) PlayClipOn(FindJimmy(), entry.clip);
 }
 
-void JimmyCutscene::RemoveActor(TorvaSceneNode* node) {
-  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
-}
-
 void JimmyCutscene::PutBackHero(bool hidden) {
-  Taddo* hero = FindHero();
-  if (hero == nullptr) return;
-  RemoveActor(hero);
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, hidden, false);
-  if (const Locator* end = GetLocatorManager() != nullptr ? GetLocatorManager()->FindLocator("locator_taddoend")
-                                                          : nullptr) {
-    hero->SetWorldPosition(end->location);
-    hero->SetRotation(Quaternion::FromDirection(end->k));
-  }
-  hero->velocity = Vector3();
-  hero->SetWhammyReady(savedWhammyReady);
+  HeroHandBack how;
+  how.hidden = hidden;
+  how.whammyReady = savedWhammyReady;
+  how.locator = "locator_taddoend";
+  HandBackHero(FindHero(), how);
 }
 
 void JimmyCutscene::PutBackJimmy(int32_t message) {

@@ -36,7 +36,7 @@ class JimmyCutscene : public CutsceneDriver {
   // The step's camera and clip.
   void PlayTableStep(const Step& entry, int32_t stepNumber);
   // The actor's script off the node when it is the top one.
-  static void RemoveActor(TorvaSceneNode* node);
+  static void RemoveActor(TorvaSceneNode* node) { CutsceneAnimationScript::RemoveFrom(node); }
   // The hero back in play: at "locator_taddoend" facing along it, at rest, his
   // whammy-ready flag as it was, hidden or shown.
   void PutBackHero(bool hidden);

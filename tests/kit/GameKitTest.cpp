@@ -92,7 +92,7 @@ TEST(GameKit, TheLogHoldsTheMessagesOfALevelLoad) {
   };
   const int critter = at(6, "doorscourtyard");
   const int locator = at(6, "arealoadLocatorMain");
-  const int region = at(6, "exitToMarket");
+  const int region = at(6, "welcomeSign");
   const int level = at(20, "Root");
   const int zone = at(20, "courtyard");
   ASSERT_GE(critter, 0);

@@ -146,9 +146,9 @@ std::vector<std::string> ZonesOf(const std::string& level) {
 
 const std::vector<std::string>& Levels() {
   static const std::vector<std::string> levels = {
-      "bayou",          "carnival",        "frenchQuarter",   "zumboshop",       "taddo_base",
-      "taddo_traverse", "taddo_combat",    "creatures_bugs",  "creatures_crab",  "creatures_frog",
-      "creatures_gator", "creatures_mole",
+      "bayou",          "carnival",        "frenchQuarter",  "zumboshop",      "taddo_base",
+      "taddo_traverse", "taddo_combat",    "taddo_market",   "creatures_bugs", "creatures_crab",
+      "creatures_frog", "creatures_gator", "creatures_mole",
   };
   return levels;
 }
@@ -363,7 +363,10 @@ class KitAssetLookup : public ::testing::TestWithParam<std::string> {
     ClearMisses();
     // Each zone is loaded by hand: this tests the look-ups alone, not the ways between zones.
     // The hero's test levels are no part of a game; they start as their chapter data says.
-    const bool testLevel = level.rfind("taddo_", 0) == 0 || level.rfind("creatures_", 0) == 0;
+    // The market street test level leads into the courtyard: it is loaded into the game, as
+    // the journeys that use it load it.
+    const bool testLevel =
+        (level.rfind("taddo_", 0) == 0 || level.rfind("creatures_", 0) == 0) && level != "taddo_market";
     ASSERT_TRUE(testLevel ? kit_.StartChapter(level, zone) : kit_.LoadLevel(level, zone))
         << level << "/" << zone << ": " << kit_.Error();
     kit_.StepUntilLoaded();

@@ -1,7 +1,8 @@
-// The demo level's cutscene and area exits played through the kit: the town crier's
-// announcement halfway up the market street (its region, cameras, clip and music are the
+// The market street test level's cutscene and area exit played through the kit: the town
+// crier's announcement halfway up the lane (its region, cameras, clip and music are the
 // level's data; its class is this file's, as a level's own cutscene class would be), and
-// the exits between the courtyard and the market street, which load the next zone and save.
+// the exit from the market street into the courtyard, which loads the next zone and saves.
+// Only the tests reach the market street: each loads it by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,12 +43,11 @@ namespace {
 constexpr char kCutsceneClass[] = "MarketIntroCutscene";
 constexpr char kCrierName[] = "marketIntroCrier";
 constexpr float kMusicOffset = 1.5f;
-// The market street's arrival from the courtyard, and the middle of the crier's region.
+// The market street's start, and the middle of the crier's region.
 const Vector3 kMarketArrival{2.0f, 0.0f, 5.0f};
 const Vector3 kCrierRegion{14.0f, 0.0f, 5.0f};
 const Vector3 kCrierSpot{15.5f, 0.0f, 2.5f};
-// The exits: thin walls across the way, the hero sent on as he leaves them.
-const Vector3 kExitToMarket{27.5f, 1.5f, 12.0f};
+// The exit: a thin wall across the way, the hero sent on as he leaves it.
 const Vector3 kExitToCourtyard{0.5f, 1.5f, 5.0f};
 // Where the courtyard's "fromMarket" locator brings him.
 const Vector3 kCourtyardFromMarket{22.0f, 0.0f, 12.0f};
@@ -149,21 +149,23 @@ bool PressOnce(GameKit& kit, Press press) {
   return stepped && kit.Step(1);
 }
 
-// Until the view is back with the hero's camera, after a zone's first-visit fly-through.
+// Until the view is back with the hero's camera, after a zone's first-visit fly-through
+// (the courtyard's runs 12 s).
 ::testing::AssertionResult StepUntilHeroCamera(GameKit& kit) {
   const auto settled = [] {
     const CameraManager* cameras = GetCameraManager();
     return cameras != nullptr && cameras->GetCurrentName() == "taddocam" && cameras->GetBlendRemaining() <= 0.0f;
   };
-  if (!kit.StepUntilLoaded() || !kit.StepUntil(settled, 600)) {
+  if (!kit.StepUntilLoaded() || !kit.StepUntil(settled, 900)) {
     return ::testing::AssertionFailure() << "the view stays with " << CurrentCameraName();
   }
   return ::testing::AssertionSuccess();
 }
 
-// Loads the market street and waits out its fly-through; the hero stands at the arrival.
+// Loads the market street test level by hand (no zone of the game leads there) and waits
+// out its fly-through; the hero stands at its start.
 ::testing::AssertionResult EnterMarket(GameKit& kit) {
-  if (!kit.LoadLevel("frenchQuarter", "marketstreet")) return ::testing::AssertionFailure() << kit.Error();
+  if (!kit.LoadLevel("taddo_market", "marketstreet")) return ::testing::AssertionFailure() << kit.Error();
   return StepUntilHeroCamera(kit);
 }
 
@@ -368,9 +370,8 @@ TEST_F(KitCutscene, WithNoSaveSlotNothingIsSkippableOrRecorded) {
 
 // The zone goes while the crier is mid-line: the kit loads another, or the hero walks
 // out through the market's exit. Nothing of the cutscene may outlive it (the address
-// sanitizer build runs this), and the courtyard has its own camera, music and sound. He
-// comes up from the courtyard each time, as a player does, so its arrival has had its
-// fly-through.
+// sanitizer build runs this), and the courtyard has its own camera, music and sound. The
+// market street is loaded afresh each time, after its fly-through the first.
 TEST_F(KitCutscene, UnloadingTheZoneMidCutsceneGivesEverythingBack) {
   enum class Leave { kLoadAnotherZone, kWalkOut };
   struct LeaveCase {
@@ -382,8 +383,7 @@ TEST_F(KitCutscene, UnloadingTheZoneMidCutsceneGivesEverythingBack) {
   for (const LeaveCase& leave : {LeaveCase{"the kit loads the courtyard", Leave::kLoadAnotherZone},
                                  LeaveCase{"the hero walks out", Leave::kWalkOut}}) {
     SCOPED_TRACE(leave.name);
-    ASSERT_TRUE(WalkThroughExit(kit, kExitToMarket, kExitToMarket + Vector3{2.0f, 0.0f, 0.0f}, "marketstreet"));
-    ASSERT_TRUE(StepUntilHeroCamera(kit));
+    ASSERT_TRUE(EnterMarket(kit));
     ASSERT_TRUE(WalkIntoCrier(kit));
     ASSERT_NE(Running(kit), nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return !kit.Ui().subtitles.empty(); }, 60));
@@ -478,9 +478,9 @@ float Distance(const Vector3& a, const Vector3& b) {
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-// From the courtyard through its exit to the market street and back: each exit loads the
-// next zone, brings the hero to its arrival, and saves the zone he left, his values and
-// where the game now is.
+// From the market street through its exit into the courtyard: the exit loads the next
+// zone, brings the hero to its arrival, and saves the zone he left, his values and where the
+// game now is.
 TEST(KitAreaExit, AnExitLoadsTheNextZoneAndSavesTheZoneLeft) {
   FileTestFolder folder;
   KitOptions options;
@@ -491,50 +491,36 @@ TEST(KitAreaExit, AnExitLoadsTheNextZoneAndSavesTheZoneLeft) {
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(EnterMarket(kit));
   ASSERT_TRUE(kit.Step(10));
   kit.Hero().GetFields().beads = 17;
   const int savesBefore = kit.Ui().savesEnded;
 
-  ASSERT_TRUE(WalkThroughExit(kit, kExitToMarket, kExitToMarket + Vector3{2.0f, 0.0f, 0.0f}, "marketstreet"));
+  // The crier's cutscene plays once, then out through the market's exit.
+  ASSERT_TRUE(WalkIntoCrier(kit));
+  ASSERT_NE(Running(kit), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return Running(kit) == nullptr; }, kCutsceneFrameLimit));
+  ASSERT_TRUE(WalkThroughExit(kit, kExitToCourtyard, Vector3{-1.5f, 0.0f, 5.0f}, "courtyard"));
   ASSERT_TRUE(StepUntilHeroCamera(kit));
   EXPECT_EQ(kit.Ui().savesEnded, savesBefore + 1);
   ASSERT_FALSE(kit.Ui().loadScreens.empty());
   EXPECT_TRUE(kit.Ui().loadScreens.back().saving);
   ASSERT_NE(kit.Hero().GetHeroNode(), nullptr);
-  EXPECT_LT(Distance(kit.Hero().GetHeroNode()->GetWorldPosition(), kMarketArrival), 0.5f);
-  EXPECT_EQ(kit.ZoneSong(), "market_theme");
-  {
-    SavedGame saved;
-    ASSERT_TRUE(ReadOnlySave(kit, saved));
-    EXPECT_EQ(saved.slot.level, "game:\\levels\\frenchQuarter");
-    EXPECT_EQ(saved.slot.area, "marketstreet");
-    // The courtyard's exit finishes its chapter.
-    ASSERT_EQ(saved.slot.chaptersFinished.size(), 1u);
-    EXPECT_EQ(saved.slot.chaptersFinished[0].name, "courtyard");
-    EXPECT_EQ(saved.slot.chaptersFinished[0].level, "frenchquarter");
-    EXPECT_EQ(SavedText(saved, "saveData.tdf", "taddo", "Beads"), "17");
-    EXPECT_EQ(SavedText(saved, "frenchQuarter_courtyard.tdf", "Regions/exitToMarket", "nextArea"), "marketstreet");
-  }
-
-  // The crier's cutscene plays once, and back through the market's exit.
-  ASSERT_TRUE(WalkIntoCrier(kit));
-  ASSERT_NE(Running(kit), nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return Running(kit) == nullptr; }, kCutsceneFrameLimit));
-  ASSERT_TRUE(WalkThroughExit(kit, kExitToCourtyard, Vector3{-1.5f, 0.0f, 5.0f}, "courtyard"));
   EXPECT_LT(Distance(kit.Hero().GetHeroNode()->GetWorldPosition(), kCourtyardFromMarket), 0.5f);
   {
     SavedGame saved;
     ASSERT_TRUE(ReadOnlySave(kit, saved));
+    EXPECT_EQ(saved.slot.level, "game:\\levels\\frenchQuarter");
     EXPECT_EQ(saved.slot.area, "courtyard");
     // This exit finishes no chapter; the seen cutscene and the triggered region are saved.
-    EXPECT_EQ(saved.slot.chaptersFinished.size(), 1u);
+    EXPECT_TRUE(saved.slot.chaptersFinished.empty());
+    EXPECT_EQ(SavedText(saved, "saveData.tdf", "taddo", "Beads"), "17");
     EXPECT_TRUE(saved.slot.HasSeenCutscene(kCutsceneClass));
-    EXPECT_EQ(SavedText(saved, "frenchQuarter_marketstreet.tdf", "Regions/marketIntro", "triggered"), "1");
+    EXPECT_EQ(SavedText(saved, "taddo_market_marketstreet.tdf", "Regions/marketIntro", "triggered"), "1");
   }
 
   // Into the market street once more: the saved zone remembers the cutscene ran.
-  ASSERT_TRUE(WalkThroughExit(kit, kExitToMarket, kExitToMarket + Vector3{2.0f, 0.0f, 0.0f}, "marketstreet"));
-  ASSERT_TRUE(StepUntilHeroCamera(kit));
+  ASSERT_TRUE(EnterMarket(kit));
   ASSERT_TRUE(WalkIntoCrier(kit));
   ASSERT_TRUE(kit.Step(5));
   EXPECT_EQ(Running(kit), nullptr);

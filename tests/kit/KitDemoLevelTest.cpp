@@ -365,8 +365,8 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
     const char* name;
     const char* region;
   } named[] = {
-      {"AreaLoad", "exitToMarket"}, {"areaload", "exitToMarket"}, {"exitToMarket", "exitToMarket"},
       {"MUSIC", "courtyardMusic"}, {"courtyardmusic", "courtyardMusic"}, {"text", "welcomeSign"},
+      {"WelcomeSign", "welcomeSign"},
       {"Courtyard", "courtyard"}, {"camerahelper", "cameraHelper"},
   };
   for (const auto& c : named) {
@@ -377,7 +377,7 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
   EXPECT_EQ(FindNodeInNameMap("cameraHelper"), helper);
 
   const std::vector<RegionTrigger*> regions = SceneRegions();
-  EXPECT_EQ(regions.size(), 5u);
+  EXPECT_EQ(regions.size(), 4u);
   for (RegionTrigger* region : regions) {
     for (const std::string& name : {region->GetInstanceName(), region->GetName()}) {
       for (const std::string& spelling : Spellings(name)) {

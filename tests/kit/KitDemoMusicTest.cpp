@@ -1,4 +1,4 @@
-// The demo level's market street: its music region hears the real hero walk through it.
+// The market street test level: its music region hears the real hero walk through it.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 class KitDemoMusic : public hero_yard::KitHeroYard {
  protected:
-  std::string LevelName() const override { return "frenchQuarter"; }
+  std::string LevelName() const override { return "taddo_market"; }
   std::string ZoneName() const override { return "marketstreet"; }
 
   // Walks him along the lane (x) until he reaches x.

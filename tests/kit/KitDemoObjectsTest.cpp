@@ -1,9 +1,9 @@
 // The demo level's shared objects through the kit, from a new game and by the pad: the
 // pickups count on the hero and the area, the page brings the mystery box whose bug he
-// catches, a wall switch opens a gate, the trolley takes him to the other zone and back,
-// and from the map the courtyard's own stop brings him out there again without a reload; a
-// save continued, in the same program and in a new one, comes back the same, without the
-// heart and the cluster he took.
+// catches, a wall switch opens a gate, the trolley takes him from the market street test
+// level's stop back to the courtyard, and from the map the courtyard's own stop brings him
+// out there again without a reload; a save continued, in the same program and in a new one,
+// comes back the same, without the heart and the cluster he took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,11 +308,11 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_TRUE(kit_.Step(30));
   EXPECT_FALSE(registry.IsMapOpen());
 
-  // On foot through the gatehouse to the market street, and onto its stop's pad.
-  const Vector3 gateway(20.0f, 0.0f, 12.0f);
-  const Vector3 beyondTheGate(30.0f, 0.0f, 12.0f);
-  ASSERT_TRUE(WalkToward(gateway, [&] { return hero_->GetWorldPosition().z > 11.0f; }, 2400));
-  ASSERT_TRUE(WalkToward(beyondTheGate, [&] { return kit_.CurrentZone() == "marketstreet"; }, 2400));
+  // To the market street test level, saving the courtyard as a way out does, and onto its
+  // stop's pad. Its load is asked for by hand (no zone of the game leads there): this tests
+  // the trolley between two zones' stops.
+  kit_.Levels()->RequestLevelChange("game:\\levels\\taddo_market", "marketstreet", true, 0.0f, false);
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentZone() == "marketstreet"; }, 2400)) << kit_.Error();
   ASSERT_TRUE(kit_.StepUntilLoaded());
   FindHero();
   if (HasFatalFailure()) return;

@@ -72,7 +72,7 @@ TEST_P(KitHudHealth, TheHeroStartsWithWholeBagsOfHealthAndTheCounterDrawsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KitHudHealth,
-                         ::testing::Values(HealthCase{"", "", 12}, HealthCase{"frenchQuarter", "marketstreet", 16},
+                         ::testing::Values(HealthCase{"", "", 12}, HealthCase{"taddo_market", "marketstreet", 16},
                                            HealthCase{"bayou", "crawdadjimmys", 12},
                                            HealthCase{"carnival", "houseomirrors", 12},
                                            HealthCase{"taddo_combat", "arena", 12}),

@@ -39,7 +39,7 @@ namespace {
 constexpr int kContinueMenuFrames = 900;
 constexpr const char* kCourtyard = "level = game:\\levels\\frenchQuarter;\narea = courtyard;\ngametime = 30;\n";
 constexpr const char* kMarketStreet =
-    "level = game:\\levels\\frenchQuarter;\narea = marketstreet;\ngametime = 60;\n";
+    "level = game:\\levels\\taddo_market;\narea = marketstreet;\ngametime = 60;\n";
 
 class KitSaveContinueTest : public ::testing::Test {
  protected:

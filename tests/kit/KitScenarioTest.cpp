@@ -1,5 +1,6 @@
-// The game played through the kit: the shop, a new game in the courtyard, the second
-// zone, a save, a quit, and a continued game that is where the save left it.
+// The game played through the kit: the shop, a new game in the courtyard, a second zone (the
+// market street test level), a save, a quit, and a continued game that is where the save
+// left it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,6 @@
 #include "platform/FileTestFolder.h"
 
 namespace {
-
-// The middle of the courtyard's area exit, a thin wall across the way east.
-const Vector3 kScenarioExitToMarket{27.5f, 1.5f, 12.0f};
 
 TEST(KitScenario, ContinuingRestoresWhatTheSaveHad) {
   FileTestFolder folder;
@@ -33,12 +31,9 @@ TEST(KitScenario, ContinuingRestoresWhatTheSaveHad) {
     // The hero's values travel with the save.
     kit.Hero().GetFields().beads = 17;
     kit.Hero().GivePower(kMoveBoomerang);
-    // He walks through the courtyard's exit to the market street: it sends him on as he
-    // leaves it.
-    kit.Hero().Move(kScenarioExitToMarket);
-    ASSERT_TRUE(kit.Step(1));
-    kit.Hero().Move(kScenarioExitToMarket + Vector3{2.0f, 0.0f, 0.0f});
-    ASSERT_TRUE(kit.StepUntil([&kit] { return kit.CurrentZone() == "marketstreet"; }, 600)) << kit.Error();
+    // The market street test level is loaded by hand (no zone of the game leads there): this
+    // tests the save and continue in a second zone.
+    ASSERT_TRUE(kit.LoadLevel("taddo_market", "marketstreet")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded());
     ASSERT_TRUE(kit.Step(10));
 

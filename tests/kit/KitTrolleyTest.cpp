@@ -20,6 +20,8 @@ TEST(KitTrolley, DiscoveredStopsTravelWithTheSaveAndATripToTheOtherZoneRidesTher
   options.standInHero = true;
   TrolleyRegistry& registry = TrolleyRegistry::Get();
   const std::string quarter = "game:\\levels\\frenchQuarter";
+  // The other stop is the market street test level's.
+  const std::string market = "game:\\levels\\taddo_market";
 
   std::string saved;
   {
@@ -30,7 +32,7 @@ TEST(KitTrolley, DiscoveredStopsTravelWithTheSaveAndATripToTheOtherZoneRidesTher
     // A new game knows no stops; the signs of both zones register theirs.
     EXPECT_EQ(registry.GetStopCount(), 0u);
     ASSERT_TRUE(registry.AddStop("courtyard", quarter, "courtyard", "trolley"));
-    ASSERT_TRUE(registry.AddStop("marketstreet", quarter, "marketstreet", "trolley_market"));
+    ASSERT_TRUE(registry.AddStop("marketstreet", market, "marketstreet", "trolley_market"));
     registry.WriteSaveSection(saved);
     kit.Save();
     kit.Shutdown();

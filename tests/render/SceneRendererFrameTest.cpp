@@ -106,18 +106,27 @@ class SceneRendererFrame : public SceneRendererTest {
 
 TEST_F(SceneRendererFrame, TheTranslucentPassesFollowRenderAlphaNodesFirst) {
   Populate();
+  enum class Script { kNone, kFirst, kLast };
   struct Case {
     const char* config;
+    Script script;
     const char* expected;
   };
-  // Each node once, in the pass of its kind: the effect in the alpha node pass only.
+  constexpr char kWorldFirst[] = "ground solid water custom glass fog fire effect menu";
+  constexpr char kNodesFirst[] = "ground solid water custom fog effect fire glass menu";
+  // Each node once, in the pass of its kind: the effect in the alpha node pass only. A
+  // script's choice overrides the file's until the next read.
   const Case cases[] = {
-      {"", "ground solid water custom glass fog fire effect menu"},
-      {"RenderAlphaNodesFirst = 1;\n", "ground solid water custom fog effect fire glass menu"},
+      {"", Script::kNone, kWorldFirst},
+      {"RenderAlphaNodesFirst = 1;\n", Script::kNone, kNodesFirst},
+      {"RenderAlphaNodesFirst = 1;\n", Script::kLast, kWorldFirst},
+      {"", Script::kFirst, kNodesFirst},
+      {"", Script::kNone, kWorldFirst},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.config);
+    SCOPED_TRACE(testing::Message() << c.config << " script " << static_cast<int>(c.script));
     WriteConfig(c.config);
+    if (c.script != Script::kNone) SetRenderAlphaNodesFirst(c.script == Script::kFirst);
     EXPECT_EQ(Join(Frame()), c.expected);
   }
 }

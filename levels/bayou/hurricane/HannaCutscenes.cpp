@@ -3,6 +3,7 @@
 #include "core/AchievementsManager.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
+#include "levels/common/HandBackHero.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -39,22 +40,13 @@ void HannaCutscene::PlayClipOn(TorvaSceneNode* node, const char* clip, bool loop
   if (const AssetHandle<AnimationClip> handle = FindHeroClip(clip)) model->SetAnimation(handle, loop, false);
 }
 
-void HannaCutscene::RemoveActor(TorvaSceneNode* node) {
-  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
-}
-
 void HannaCutscene::HandBackHero(const Vector3& position, const Quaternion& rotation) {
-  Taddo* hero = FindHero();
-  if (hero == nullptr) return;
-  RemoveActor(hero);
-  hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-  hero->SetWorldPosition(position);
-  hero->SetRotation(rotation);
-  hero->velocity = Vector3();
-  hero->EnableControl();
-  hero->frozen = false;
-  hero->SetAnimationSpeed(1.0f);
-  hero->SetWhammyReady(savedWhammyReady);
+  HeroHandBack how;
+  how.whammyReady = savedWhammyReady;
+  how.control = true;
+  how.position = position;
+  how.rotation = rotation;
+  ::HandBackHero(FindHero(), how);
 }
 
 void HannaCutscene::ShowEndShot(const char* camera) {

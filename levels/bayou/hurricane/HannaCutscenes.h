@@ -26,7 +26,7 @@ class HannaCutscene : public CutsceneDriver {
   // Plays the clip on the node, looping or once; nothing for a missing clip.
   static void PlayClipOn(TorvaSceneNode* node, const char* clip, bool loop);
   // The actor's script off the node when it is the top one.
-  static void RemoveActor(TorvaSceneNode* node);
+  static void RemoveActor(TorvaSceneNode* node) { CutsceneAnimationScript::RemoveFrom(node); }
   // The hero back in play at the place, at rest, with his whammy-ready flag as it was.
   void HandBackHero(const Vector3& position, const Quaternion& rotation);
   // The end shot (unless skipped) with the hero's camera snapped to it.

@@ -1,6 +1,7 @@
 #include "levels/carnival/bumpoff/VexmobotPreludeCutscene.h"
 
 #include "core/CutsceneMusic.h"
+#include "levels/common/HandBackHero.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -80,11 +81,6 @@ constexpr const char* kVbpRobotParts[3] = {"vexmoBotLegs", "vexmoBotMidriff", "v
 const Locator* VbpFindLocator(const char* name) {
   LocatorManager* locators = GetLocatorManager();
   return locators != nullptr ? locators->FindLocator(name) : nullptr;
-}
-
-// The cutscene's actor script off the node, when it is the top one.
-void VbpRemoveActorScript(TorvaSceneNode* node) {
-  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
 }
 
 RootNode* VbpRoot() {
@@ -230,26 +226,18 @@ void VexmobotPreludeCutscene::End() {
     }
     RestorePlayerCamera(kClosingBlend);
   }
+  HeroHandBack how;
+  how.whammyReady = savedWhammyReady;
+  how.control = true;
+  how.locator = kHeroStart;
   auto* hero = dynamic_cast<Taddo*>(heroNode.Get());
-  if (hero != nullptr) {
-    VbpRemoveActorScript(hero);
-    hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (const Locator* start = VbpFindLocator(kHeroStart)) {
-      hero->SetWorldPosition(start->location);
-      hero->SetRotationFromDirection(start->k);
-      // Set down there, not walked in: the camera regions at his start set up his camera.
-      CameraHelperRegionMain::ApplyToNewHeroCamera(hero);
-    }
-    hero->idleReady = true;
-    hero->EnableControl();
-    hero->frozen = false;
-    hero->SetAnimationSpeed(1.0f);
-    hero->SetWhammyReady(savedWhammyReady);
-  }
+  HandBackHero(hero, how);
+  // Set down there, not walked in: the camera regions at his start set up his camera.
+  if (hero != nullptr) CameraHelperRegionMain::ApplyToNewHeroCamera(hero);
   for (NodeLink* part : {&legsNode, &midriffNode, &headNode}) {
     TorvaSceneNode* node = part->Get();
     if (node == nullptr) continue;
-    VbpRemoveActorScript(node);
+    CutsceneAnimationScript::RemoveFrom(node);
     if (TorvaScript* script = node->GetScript()) TorvaScript::Deliver(*script, this, kMessageBattleStarts, 0);
   }
   DestroyMadeNodes();

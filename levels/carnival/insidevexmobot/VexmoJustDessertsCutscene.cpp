@@ -9,6 +9,7 @@
 #include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/MusicManager.h"
+#include "levels/common/HandBackHero.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -148,11 +149,6 @@ void VjdPlaceAt(TorvaSceneNode* node, const char* locator) {
   if (node == nullptr || spot == nullptr) return;
   node->SetWorldPosition(spot->location);
   node->SetRotationFromDirection(spot->k);
-}
-
-// The top script off the node when it is a cutscene's actor script.
-void VjdRemoveActorScript(TorvaSceneNode* node) {
-  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
 }
 
 GatorNode* VjdModelOf(TorvaSceneNode* node) { return dynamic_cast<GatorNode*>(node); }
@@ -384,18 +380,17 @@ void VexmoJustDessertsCutscene::End() {
   }
   if (achievements) achievements->OnGameEvent(kAchievementGameFinished, kGameFinishedAmount);
 
+  HeroHandBack how;
+  how.hidden = true;
+  how.whammyReady = savedWhammyReady;
+  how.locator = "locator_taddoend";
   Taddo* hero = dynamic_cast<Taddo*>(heroNode.Get());
-  if (hero != nullptr) {
-    VjdRemoveActorScript(hero);
-    hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-    VjdPlaceAt(hero, "locator_taddoend");
-    hero->SetWhammyReady(savedWhammyReady);
-  }
+  HandBackHero(hero, how);
   TorvaSceneNode* brain = mainBrainNode.Get();
-  VjdRemoveActorScript(brain);
+  CutsceneAnimationScript::RemoveFrom(brain);
   TorvaSceneNode* head = robotHeadNode.Get();
   if (head != nullptr) {
-    VjdRemoveActorScript(head);
+    CutsceneAnimationScript::RemoveFrom(head);
     head->SetFlags(TorvaSceneNode::kFlagHidden, true, true);
   }
   for (NodeLink& actor : actors) {

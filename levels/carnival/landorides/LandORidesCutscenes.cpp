@@ -4,6 +4,7 @@
 
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
+#include "levels/common/HandBackHero.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
@@ -29,11 +30,6 @@ void LandORidesPlayClip(TorvaSceneNode* node, const char* clip, bool loop) {
   auto* model = dynamic_cast<GatorNode*>(node);
   if (model == nullptr) return;
   if (const AssetHandle<AnimationClip> handle = FindHeroClip(clip)) model->SetAnimation(handle, loop, false);
-}
-
-// The cutscene's actor script off the node, when it is the top one.
-void LandORidesRemoveActor(TorvaSceneNode* node) {
-  if (node != nullptr && dynamic_cast<CutsceneAnimationScript*>(node->GetScript()) != nullptr) node->PopScript();
 }
 
 constexpr const char* kVexmoStepCameras[VexmoAppearsLORCutscene::kStepCount] = {"camera_00", "camera_01",
@@ -82,7 +78,7 @@ void VexmoAppearsLORCutscene::OnStepAnimationFinished(int32_t actor) {
   // The walk-in is over: he stands and listens for the rest of the cutscene.
   auto* hero = dynamic_cast<Taddo*>(heroNode.Get());
   if (hero == nullptr) return;
-  LandORidesRemoveActor(hero);
+  CutsceneAnimationScript::RemoveFrom(hero);
   hero->AttachScriptByName("TaddoListeningToVexmoLOR");
 }
 
@@ -123,17 +119,11 @@ void VexmoAppearsLORCutscene::End() {
   }
   if (auto* hero = dynamic_cast<Taddo*>(heroNode.Get())) {
     // Only a script this cutscene put there: never his own state below it.
-    TorvaScript* top = hero->GetScript();
-    if (dynamic_cast<TaddoListeningToVexmoLOR*>(top) != nullptr ||
-        dynamic_cast<CutsceneAnimationScript*>(top) != nullptr) {
-      hero->PopScript();
-    }
-    hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    hero->idleReady = true;
-    hero->EnableControl();
-    hero->frozen = false;
-    hero->SetAnimationSpeed(1.0f);
-    hero->SetWhammyReady(savedWhammyReady);
+    if (dynamic_cast<TaddoListeningToVexmoLOR*>(hero->GetScript()) != nullptr) hero->PopScript();
+    HeroHandBack how;
+    how.whammyReady = savedWhammyReady;
+    how.control = true;
+    HandBackHero(hero, how);
   }
   if (TorvaSceneNode* head = headNode.Get()) head->Destroy();
   headNode.Clear();
@@ -209,18 +199,13 @@ void TaddoRidesChopperCutscene::PlayStep(int32_t stepNumber) {
 void TaddoRidesChopperCutscene::End() {
   CutsceneDriver::End();
   // The view and his control stay as they are: the chopper takes him out of the zone.
-  if (auto* hero = dynamic_cast<Taddo*>(heroNode.Get())) {
-    LandORidesRemoveActor(hero);
-    hero->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-    LocatorManager* locators = GetLocatorManager();
-    if (const Locator* end = locators != nullptr ? locators->FindLocator("locator_taddoend") : nullptr) {
-      hero->SetWorldPosition(end->location);
-      hero->SetRotation(Quaternion::FromDirection(end->k));
-    }
-    hero->SetWhammyReady(savedWhammyReady);
-  }
+  HeroHandBack how;
+  how.hidden = true;
+  how.whammyReady = savedWhammyReady;
+  how.locator = "locator_taddoend";
+  HandBackHero(dynamic_cast<Taddo*>(heroNode.Get()), how);
   if (auto* chopper = dynamic_cast<Critter*>(chopperNode.Get())) {
-    LandORidesRemoveActor(chopper);
+    CutsceneAnimationScript::RemoveFrom(chopper);
     chopper->ResetToHome();
     if (TorvaScript* script = chopper->GetScript()) TorvaScript::Deliver(*script, this, kMessageChopperGo, 0);
   }

@@ -149,4 +149,6 @@ void ReadWorldConfig(std::string_view name) {
 
 const WorldSettings& GetWorldSettings() { return Block(); }
 
+void SetRenderAlphaNodesFirst(bool first) { Block().renderAlphaNodesFirst = first; }
+
 const std::string& GetWorldConfigName() { return RememberedName(); }

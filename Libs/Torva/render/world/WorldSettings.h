@@ -60,6 +60,8 @@ struct WorldSettings {
 void ReadWorldConfig(std::string_view name);
 // The block (all zero, no lights, before the first read).
 const WorldSettings& GetWorldSettings();
+// A script's choice of translucent pass order; the next world read takes the file's again.
+void SetRenderAlphaNodesFirst(bool first);
 // The remembered world name.
 const std::string& GetWorldConfigName();
 // Deletes the configuration lights and empties the list (shutdown, tests).
