@@ -19,6 +19,7 @@
 #include "scene/TorvaCamera.h"
 #include "levels/carnival/houseomirrors/EvilTaddoMain.h"
 #include "objects/CritterManager.h"
+#include "objects/CritterMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -141,6 +142,17 @@ std::vector<Critter*> MainLineWave() {
   return wave;
 }
 
+// Whether a creature of the waves is winding up or striking, by its kind's states.
+bool MainLineStriking(const Critter& creature) {
+  const auto* main = dynamic_cast<const CritterMain*>(creature.GetScript());
+  if (main == nullptr) return false;
+  const std::string& name = creature.GetName();
+  const int32_t state = main->state;
+  if (name.rfind("froghom", 0) == 0) return (state >= 7 && state <= 11) || state == 13 || state == 14;
+  if (name.rfind("imphom", 0) == 0) return state == 2 || state == 3 || state == 4;
+  return state == 7;
+}
+
 EvilTaddoMain* MainLineBoss(GameKit& kit) {
   Critter* node = kit.FindCritter("evilTaddo");
   return node != nullptr ? dynamic_cast<EvilTaddoMain*>(node->GetScript()) : nullptr;
@@ -171,7 +183,12 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   };
   int punchCooldown = 0;
   int jumpCooldown = 0;
-  for (int frame = 0; frame < 60 * 240 && !beaten(); ++frame) {
+  // A creature winding up this near is jumped over; he punches when in reach, in the air too
+  // (a slap shrugs off landing on one), and goes in regardless while a hit's grace lasts.
+  constexpr float kDodge = 0.5f;
+  constexpr float kBold = 0.2f;
+  constexpr int kPunchEvery = 4;
+  for (int frame = 0; frame < 60 * 480 && !beaten(); ++frame) {
     hero = pilot.Hero();
     if (hero == nullptr) return false;
     bossNode = kit.FindCritter("evilTaddo");
@@ -194,38 +211,50 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
       continue;
     }
     Vector3 target;
+    // A punch lands within the hero's slap reach of the creature's edge.
     float reach = 0.0f;
     bool fight = false;
+    bool dodge = false;
     const bool open = boss->state == EvilTaddoMain::kRecovering || boss->state == EvilTaddoMain::kVulnerable;
+    const bool shown = !bossNode->TestFlags(TorvaSceneNode::kFlagHidden) && boss->state != EvilTaddoMain::kVanishing;
     const std::vector<Critter*> wave = MainLineWave();
+    const float slap = 1.5f * hero->GetRadius();
     if (open) {
       target = At(bossNode);
-      reach = bossNode->GetRadius();
+      reach = bossNode->GetRadius() + slap;
       fight = true;
     } else if (!wave.empty()) {
       // The nearest creature of the wave.
       float best = 1e9f;
+      bool threatened = false;
       for (Critter* creature : wave) {
         const Vector3 d = At(creature) - At(hero);
         const float distance = std::hypot(d.x, d.z);
         if (distance < best) {
           best = distance;
           target = At(creature);
-          reach = creature->GetRadius();
+          reach = creature->GetRadius() + slap;
         }
+        threatened = threatened || (MainLineStriking(*creature) && distance < kDodge && distance > 1e-3f);
       }
       fight = true;
+      dodge = threatened && !(hero->invincibilityTime > kBold);
+    } else if (shown) {
+      // Close by him while he attacks, out of his touch, so that he is in reach once he tires.
+      const Vector3 from = At(hero) - At(bossNode);
+      const float away = std::max(std::hypot(from.x, from.z), 1e-3f);
+      const float keep = bossNode->GetRadius() + hero->GetRadius() + 0.35f;
+      target = At(bossNode) + Vector3(from.x / away * keep, 0.0f, from.z / away * keep);
     } else {
-      // Away from him while he attacks: the room's near corner.
-      target = Vector3(At(bossNode).x > 0.0f ? -4.5f : 4.5f, 0.0f, 0.5f);
+      target = At(hero);
     }
     const Vector3 d = target - At(hero);
     const float distance = std::hypot(d.x, d.z);
     std::uint16_t buttons = 0;
-    // His shock rings are jumped: up as one comes, and again near the top.
-    bool ringOut = false;
-    for (const EvilTaddoMain::WhammyRing& ring : boss->rings) ringOut = ringOut || (ring.active && !ring.hit);
-    if (ringOut) {
+    // His shock rings, and a creature's strike, are jumped: up as one comes, and again near the top.
+    bool jumpOver = dodge || boss->ringsPending > 0;
+    for (const EvilTaddoMain::WhammyRing& ring : boss->rings) jumpOver = jumpOver || (ring.active && !ring.hit);
+    if (jumpOver) {
       if (hero->onGround && jumpCooldown <= 0) {
         buttons |= kMainLineJump;
         jumpCooldown = 6;
@@ -235,12 +264,12 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
       }
     }
     --jumpCooldown;
-    if (fight && distance < reach + 0.25f && punchCooldown <= 0 && !ringOut) {
+    if (fight && distance < reach && punchCooldown <= 0 && (!jumpOver || dodge)) {
       buttons |= kMainLineAttack;
-      punchCooldown = 8;
+      punchCooldown = kPunchEvery;
     }
     --punchCooldown;
-    const bool moving = !(fight && distance < reach + 0.12f) && distance > 0.1f;
+    const bool moving = !(fight && distance < reach) && distance > 0.05f;
     if (!pilot.Frame(moving ? pilot.Toward(target, buttons) : [&] {
           platform::GamePadState state;
           state.buttons = buttons;
@@ -370,9 +399,9 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
-  // How far the autopilot gets today: into the fight with the evil hero. Where it stops is
-  // printed above; the bar goes up as the autopilot learns the fight.
-  EXPECT_GE(played.stage, kLineFightStarted) << played.stoppedAt;
+  // How far the autopilot gets today: the house won and solved, the chopper to the arena.
+  // Where it stops is printed above; the bar goes up as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineInTheArena) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
