@@ -17,6 +17,11 @@
 #include "kit/GameKit.h"
 #include "foundation/math/Quaternion.h"
 #include "scene/TorvaCamera.h"
+#include "levels/carnival/bumpoff/BumperBlockMain.h"
+#include "levels/carnival/bumpoff/BumperCarMain.h"
+#include "levels/carnival/bumpoff/BumperSwitchMain.h"
+#include "levels/carnival/bumpoff/BumperTargetMain.h"
+#include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/houseomirrors/EvilTaddoMain.h"
 #include "objects/CritterManager.h"
 #include "objects/CritterMain.h"
@@ -39,6 +44,7 @@ enum MainLineStage : int {
   kLineHouseSolved,
   kLineInTheRides,
   kLineInTheArena,
+  kLineLegsBeaten,
 };
 
 struct MainLineRun {
@@ -350,7 +356,178 @@ bool PlayTheMainLineRides(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
                kit.FindNode("VexmobotPreludeCutscene") == nullptr;
       },
       60 * 120);
-  run.stoppedAt = "the arena: the bumper-car battle has no autopilot yet";
+  return true;
+}
+
+// The car's driving: slow while it lines up (it turns tighter so), a little faster on its way
+// round to a run-up, which starts this far behind the run-up's point; it steers at a point
+// this far on along its line, and backs up for a moment from the switch.
+constexpr float kSlow = 1.0f;
+constexpr float kMedium = 2.0f;
+constexpr float kStage = 1.0f;
+constexpr float kLook = 0.7f;
+constexpr int kBackUp = 30;
+
+template <class T>
+T* MainLineScript(GameKit& kit, const std::string& critter) {
+  Critter* node = kit.FindCritter(critter);
+  if (node == nullptr) return nullptr;
+  for (TorvaScript* script : node->GetScriptStack()) {
+    if (auto* found = dynamic_cast<T*>(script)) return found;
+  }
+  return nullptr;
+}
+
+// The car's pad, then the use button: he sits in the car.
+bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
+  const auto ready = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero != nullptr && hero->controlEnabled && hero->onGround && hero->GetScript() != nullptr &&
+           hero->GetScript()->GetClassName() == "taddomain";
+  };
+  if (!pilot.Wait(ready, 60 * 20)) return false;
+  Critter* pad = kit.FindCritter("activator_bumpercar");
+  if (pad == nullptr) return false;
+  const auto lit = [&] { return pilot.Hero()->fields.activatorTarget == "bumpercar"; };
+  // Round the block and the car by their west side when he lands beyond them.
+  const Vector3 from = At(pilot.Hero());
+  if (from.z > At(pad).z + 0.5f && (!pilot.WalkTo(Vector3(1.5f, 0.0f, from.z), 0.15f, 60 * 10, lit) ||
+                                    !pilot.WalkTo(Vector3(1.5f, 0.0f, At(pad).z - 0.5f), 0.15f, 60 * 10, lit))) {
+    return false;
+  }
+  if (!pilot.WalkTo(At(pad), 0.05f, 60 * 30, lit) || !lit()) return false;
+  pilot.Wait([] { return false; }, 10);
+  if (!pilot.Press(kMainLineAttack)) return false;
+  auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  return car != nullptr &&
+         pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "bumpercar" && car->state == BumperCarMain::kStateIdle; },
+                    60 * 5);
+}
+
+// Drives the car onto the line through `origin` along `ahead` and on along it, steering at a
+// point a little further along: slowly (it turns tighter so) until lined up past `origin`,
+// then at full throttle, until `done` holds; false when the frames run out.
+bool MainLineDriveAlong(GameKit& kit, MainLineAutopilot& pilot, const Vector3& origin, const Vector3& ahead,
+                        const std::function<bool()>& done, int limit, bool hurry = false) {
+  Critter* car = kit.FindCritter("bumpercar");
+  auto* carMain = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  if (car == nullptr || carMain == nullptr) return false;
+  bool lined = false;
+  for (int frame = 0; frame < limit; ++frame) {
+    if (done()) return true;
+    const Vector3 at = At(car);
+    const float along = (at.x - origin.x) * ahead.x + (at.z - origin.z) * ahead.z;
+    const float across = (at.x - origin.x) * ahead.z - (at.z - origin.z) * ahead.x;
+    const Vector3 aim = origin + ahead * (along + kLook);
+    const Vector3 to = aim - at;
+    const Vector3 facing = carMain->heading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    float error = std::atan2(to.x, to.z) - std::atan2(facing.x, facing.z);
+    while (error > 3.14159265f) error -= 6.2831853f;
+    while (error < -3.14159265f) error += 6.2831853f;
+    const float aligned = facing.x * ahead.x + facing.z * ahead.z;
+    lined = lined || (along > -0.5f && std::fabs(across) < 0.2f && aligned > 0.995f);
+    const float speed = std::hypot(car->velocity.x, car->velocity.z);
+    platform::GamePadState state;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(error * 3.0f, -1.0f, 1.0f) * 32000.0f);
+    state.rightTrigger = lined || speed < (hurry ? kMedium : kSlow) ? 255 : 0;
+    if (!pilot.Frame(state)) return false;
+  }
+  pilot.Frame(platform::GamePadState{});
+  return done();
+}
+
+// Backs the car straight up for a while.
+bool MainLineReverse(MainLineAutopilot& pilot, int frames) {
+  platform::GamePadState state;
+  state.leftTrigger = 255;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (!pilot.Frame(state)) return false;
+  }
+  return pilot.Wait([] { return false; }, 20), true;
+}
+
+// The bump-off: in the car onto the switch, then at speed into the raised block from each
+// of three run-ups, thrown over it into each target in turn until the robot's legs fall.
+bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  auto* legs = MainLineScript<VexmoBotLegsMain>(kit, "vexmobotlegs");
+  auto* post = MainLineScript<BumperSwitchMain>(kit, "bumperswitch01");
+  auto* block = MainLineScript<BumperBlockMain>(kit, "bumperblock01");
+  if (legs == nullptr || post == nullptr || block == nullptr) {
+    run.stoppedAt = "the arena: no robot, switch or block";
+    return false;
+  }
+  struct RunUp {
+    const char* target;
+    Vector3 from;
+    Vector3 ahead;
+  };
+  const RunUp runUps[] = {
+      {"target01", Vector3(4.0f, 0.0f, -2.5f), Vector3(0.0f, 0.0f, 1.0f)},
+      {"target02", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.7071f, 0.0f, 0.7071f)},
+      {"target03", Vector3(8.0f, 0.0f, -1.0f), Vector3(-0.7071f, 0.0f, 0.7071f)},
+  };
+  for (const RunUp& runUp : runUps) {
+    auto* board = MainLineScript<BumperTargetMain>(kit, runUp.target);
+    auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+    if (board == nullptr || car == nullptr) return false;
+    if (!MainLineBoardTheCar(kit, pilot)) {
+      Taddo* hero = pilot.Hero();
+      Critter* pad = kit.FindCritter("activator_bumpercar");
+      Critter* carAt = kit.FindCritter("bumpercar");
+      run.stoppedAt = FormatString("the arena: he never sat in the car for %s (hero at %.2f %.2f %.2f top %s control %d, "
+                                   "pad at %.2f %.2f, car at %.2f %.2f state %d, pad offers %s)",
+                                   runUp.target, At(hero).x, At(hero).y, At(hero).z,
+                                   hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                                   hero->controlEnabled, pad ? At(pad).x : 0.0f, pad ? At(pad).z : 0.0f,
+                                   carAt ? At(carAt).x : 0.0f, carAt ? At(carAt).z : 0.0f, car->state,
+                                   hero->fields.activatorTarget.c_str());
+      return false;
+    }
+    Critter* carNode = kit.FindCritter("bumpercar");
+    if (block->state != BasicDoorMain::kStateOpen) {
+      // Onto the switch from the south.
+      // From beyond the post, first down its west side.
+      const bool beyond = At(carNode).z > -4.0f;
+      if ((beyond && !MainLineDriveAlong(kit, pilot, Vector3(-2.5f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f),
+                                         [&] { return At(carNode).z < -6.0f; }, 60 * 20)) ||
+          !MainLineDriveAlong(kit, pilot, Vector3(0.0f, 0.0f, -6.5f), Vector3(0.0f, 0.0f, 1.0f),
+                              [&] { return post->state != SwitchMain::kStateUp; }, 60 * 20)) {
+        run.stoppedAt = FormatString("the arena: the car never pressed the switch for %s", runUp.target);
+        return false;
+      }
+      if (!pilot.Wait([&] { return block->state == BasicDoorMain::kStateOpen; }, 60 * 5)) {
+        run.stoppedAt = "the arena: the block never rose";
+        return false;
+      }
+    }
+    // Round to the run-up, lined up behind it, and on at full throttle into the block.
+    // Well behind the run-up first when the car stands beyond it.
+    const Vector3 stage = runUp.from - runUp.ahead * kStage;
+    const Vector3 now = At(carNode);
+    const float past = (now.x - runUp.from.x) * runUp.ahead.x + (now.z - runUp.from.z) * runUp.ahead.z;
+    const Vector3 toStage = stage - now;
+    const float toStageLength = std::max(std::hypot(toStage.x, toStage.z), 1e-3f);
+    if (!MainLineReverse(pilot, kBackUp) ||
+        (past > -1.5f && !MainLineDriveAlong(kit, pilot, now, toStage * (1.0f / toStageLength),
+                                             [&] { return std::hypot(At(carNode).x - stage.x, At(carNode).z - stage.z) < 1.0f; },
+                                             60 * 20, true)) ||
+        !MainLineDriveAlong(kit, pilot, runUp.from, runUp.ahead,
+                            [&] { return car->state == BumperCarMain::kStateCrashForward; }, 60 * 30)) {
+      run.stoppedAt = FormatString("the arena: the car never crashed over the block toward %s (car state %d at %.2f %.2f)",
+                                   runUp.target, car->state, At(carNode).x, At(carNode).z);
+      return false;
+    }
+    if (!pilot.Wait([&] { return board->state == BumperTargetMain::kStateStruck; }, 60 * 5)) {
+      run.stoppedAt = FormatString("the arena: he flew past %s", runUp.target);
+      return false;
+    }
+  }
+  if (!pilot.Wait([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 60 * 20)) {
+    run.stoppedAt = FormatString("the arena: the legs stand (state %d, hits %d)", legs->state, legs->hitCount);
+    return false;
+  }
+  run.stage = kLineLegsBeaten;
+  run.stoppedAt = "the arena: the robot's top half has no autopilot yet";
   return true;
 }
 
@@ -372,7 +549,9 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   }
   MainLineAutopilot pilot(kit);
   if (record) {
-    if (PlayTheMainLineHouse(kit, pilot, run)) PlayTheMainLineRides(kit, pilot, run);
+    if (PlayTheMainLineHouse(kit, pilot, run) && PlayTheMainLineRides(kit, pilot, run)) {
+      PlayTheMainLineArena(kit, pilot, run);
+    }
     run.frames = pilot.frames;
     run.marks = pilot.marks;
   } else {
@@ -399,9 +578,10 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
-  // How far the autopilot gets today: the house won and solved, the chopper to the arena.
-  // Where it stops is printed above; the bar goes up as the autopilot learns the rest.
-  EXPECT_GE(played.stage, kLineInTheArena) << played.stoppedAt;
+  // How far the autopilot gets today: the house won and solved, the chopper to the arena and
+  // the robot's legs felled from the bumper car. Where it stops is printed above; the bar
+  // goes up as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineLegsBeaten) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
