@@ -45,6 +45,7 @@ enum MainLineStage : int {
   kLineInTheRides,
   kLineInTheArena,
   kLineLegsBeaten,
+  kLineOnTheRobot,
 };
 
 struct MainLineRun {
@@ -527,6 +528,30 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
     return false;
   }
   run.stage = kLineLegsBeaten;
+  // Through the open foot door: the elevator takes him up onto the robot.
+  const auto onFoot = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero != nullptr && hero->controlEnabled && hero->fields.vehicle.empty() && hero->onGround;
+  };
+  if (!pilot.Wait(onFoot, 60 * 10)) {
+    run.stoppedAt = "the arena: no control after the legs fell";
+    return false;
+  }
+  const auto riding = [&] { return pilot.Hero()->TestFlags(TorvaSceneNode::kFlagHidden); };
+  const Vector3 from = At(pilot.Hero());
+  if (!pilot.WalkTo(Vector3(from.x < 0.0f ? -2.0f : 2.0f, 0.0f, 8.0f), 0.2f, 60 * 20, riding) ||
+      !pilot.WalkTo(Vector3(0.0f, 0.0f, 19.0f), 0.2f, 60 * 20, riding) ||
+      !pilot.WalkTo(Vector3(0.0f, 0.0f, 23.0f), 0.1f, 60 * 10, riding)) {
+    return false;
+  }
+  if (!riding() ||
+      !pilot.Wait([&] { return !riding() && pilot.Hero()->GetWorldPosition().y > 9.0f; }, 60 * 10)) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: the foot door's elevator never took him up (hero at %.2f %.2f %.2f)",
+                                 At(hero).x, At(hero).y, At(hero).z);
+    return false;
+  }
+  run.stage = kLineOnTheRobot;
   run.stoppedAt = "the arena: the robot's top half has no autopilot yet";
   return true;
 }
@@ -578,10 +603,10 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
-  // How far the autopilot gets today: the house won and solved, the chopper to the arena and
-  // the robot's legs felled from the bumper car. Where it stops is printed above; the bar
-  // goes up as the autopilot learns the rest.
-  EXPECT_GE(played.stage, kLineLegsBeaten) << played.stoppedAt;
+  // How far the autopilot gets today: the house won and solved, the chopper to the arena,
+  // the robot's legs felled from the bumper car and the foot door's elevator up onto the
+  // robot. Where it stops is printed above; the bar goes up as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineOnTheRobot) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
