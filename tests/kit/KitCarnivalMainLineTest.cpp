@@ -21,6 +21,7 @@
 #include "levels/carnival/bumpoff/BumperCarMain.h"
 #include "levels/carnival/bumpoff/BumperSwitchMain.h"
 #include "levels/carnival/bumpoff/BumperTargetMain.h"
+#include "levels/carnival/bumpoff/VexmoBotHeadMain.h"
 #include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/houseomirrors/EvilTaddoMain.h"
 #include "objects/CritterManager.h"
@@ -46,6 +47,7 @@ enum MainLineStage : int {
   kLineInTheArena,
   kLineLegsBeaten,
   kLineOnTheRobot,
+  kLineInThePlane,
 };
 
 struct MainLineRun {
@@ -552,7 +554,43 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
     return false;
   }
   run.stage = kLineOnTheRobot;
-  run.stoppedAt = "the arena: the robot's top half has no autopilot yet";
+  // Off the robot's front edge, away from its arms: the head gets ready.
+  auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+  if (head == nullptr) return false;
+  const auto inHand = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero->controlEnabled && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddomain";
+  };
+  const auto down = [&] { return pilot.Hero()->onGround && pilot.Hero()->GetWorldPosition().y < 1.0f; };
+  if (!pilot.Wait(inHand, 60 * 10) || !pilot.WalkTo(Vector3(0.0f, 0.0f, 12.0f), 0.2f, 60 * 30, down) || !down()) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: he never got down off the robot (hero at %.2f %.2f %.2f, top %s, head %d)",
+                                 At(hero).x, At(hero).y, At(hero).z,
+                                 hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                                 head->state);
+    return false;
+  }
+  // Across the arena to the tent plane's pad, and aboard.
+  Critter* pad = kit.FindCritter("activator_tentplane");
+  if (pad == nullptr) return false;
+  const auto lit = [&] { return pilot.Hero()->fields.activatorTarget == "tentplane"; };
+  if (!pilot.WalkTo(At(pad), 0.05f, 60 * 120, lit) || !lit()) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: the tent plane's pad never lit (hero at %.2f %.2f %.2f, head %d)",
+                                 At(hero).x, At(hero).y, At(hero).z, head->state);
+    return false;
+  }
+  for (int attempt = 0; attempt < 3 && head->state != VexmoBotHeadMain::kStateLoading; ++attempt) {
+    pilot.Wait([] { return false; }, 30);
+    if (!pilot.Press(kMainLineAttack)) return false;
+    pilot.Wait([&] { return head->state == VexmoBotHeadMain::kStateLoading; }, 30);
+  }
+  if (!pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "tentplane"; }, 60 * 15)) {
+    run.stoppedAt = FormatString("the arena: he never boarded the tent plane (head %d)", head->state);
+    return false;
+  }
+  run.stage = kLineInThePlane;
+  run.stoppedAt = "the arena: the tent plane's fight with the head has no autopilot yet";
   return true;
 }
 
@@ -604,9 +642,10 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
   // How far the autopilot gets today: the house won and solved, the chopper to the arena,
-  // the robot's legs felled from the bumper car and the foot door's elevator up onto the
-  // robot. Where it stops is printed above; the bar goes up as the autopilot learns the rest.
-  EXPECT_GE(played.stage, kLineOnTheRobot) << played.stoppedAt;
+  // the robot's legs felled from the bumper car, the foot door's elevator up onto the robot,
+  // down again and aboard the tent plane. Where it stops is printed above; the bar goes up
+  // as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineInThePlane) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
