@@ -408,8 +408,9 @@ bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
 }
 
 // Drives the car onto the line through `origin` along `ahead` and on along it, steering at a
-// point a little further along: slowly (it turns tighter so) until lined up past `origin`,
-// then at full throttle, until `done` holds; false when the frames run out.
+// point a little further along: slowly (it turns tighter so; a little faster when `hurry`)
+// until lined up past `origin`, then at full throttle, until `done` holds; false when the
+// frames run out.
 bool MainLineDriveAlong(GameKit& kit, MainLineAutopilot& pilot, const Vector3& origin, const Vector3& ahead,
                         const std::function<bool()>& done, int limit, bool hurry = false) {
   Critter* car = kit.FindCritter("bumpercar");
@@ -446,11 +447,16 @@ bool MainLineReverse(MainLineAutopilot& pilot, int frames) {
   for (int frame = 0; frame < frames; ++frame) {
     if (!pilot.Frame(state)) return false;
   }
-  return pilot.Wait([] { return false; }, 20), true;
+  // Then a moment at rest.
+  for (int frame = 0; frame < 20; ++frame) {
+    if (!pilot.Frame(platform::GamePadState{})) return false;
+  }
+  return true;
 }
 
 // The bump-off: in the car onto the switch, then at speed into the raised block from each
-// of three run-ups, thrown over it into each target in turn until the robot's legs fall.
+// of three run-ups, thrown over it into each target in turn until the robot's legs fall;
+// through the foot door and up onto the robot, down off its front and aboard the tent plane.
 bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
   auto* legs = MainLineScript<VexmoBotLegsMain>(kit, "vexmobotlegs");
   auto* post = MainLineScript<BumperSwitchMain>(kit, "bumperswitch01");
