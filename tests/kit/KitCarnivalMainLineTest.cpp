@@ -169,7 +169,18 @@ EvilTaddoMain* MainLineBoss(GameKit& kit) {
 
 // The house of mirrors: into the room, the boss and his waves fought with the fists, then
 // through the broken mirror to the generator's switch.
-bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+// How he fights the boss's waves.
+struct HouseTactic {
+  float dodge;
+  float bold;
+  int punchEvery;
+};
+
+// Tactics in the order he tries them: the fight turns on small differences of timing, so
+// a player who dies tries again from the start another way.
+constexpr HouseTactic kHouseTactics[] = {{0.5f, 0.2f, 4}, {0.7f, 0.2f, 4}, {0.7f, 5.0f, 6}};
+
+bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run, const HouseTactic& tactic) {
   Taddo* hero = pilot.Hero();
   if (hero == nullptr || !pilot.Wait([&] { return hero->controlEnabled && hero->onGround; }, 600)) {
     run.stoppedAt = "the house: the hero never had control";
@@ -192,11 +203,12 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   };
   int punchCooldown = 0;
   int jumpCooldown = 0;
-  // A creature winding up this near is jumped over; he punches when in reach, in the air too
-  // (a slap shrugs off landing on one), and goes in regardless while a hit's grace lasts.
-  constexpr float kDodge = 0.5f;
-  constexpr float kBold = 0.2f;
-  constexpr int kPunchEvery = 4;
+  // A creature winding up nearer than the tactic's dodge is jumped over; he punches when in
+  // reach, in the air too (a slap shrugs off landing on one), and goes in regardless while
+  // more than the tactic's bold seconds of a hit's grace are left.
+  const float kDodge = tactic.dodge;
+  const float kBold = tactic.bold;
+  const int kPunchEvery = tactic.punchEvery;
   for (int frame = 0; frame < 60 * 480 && !beaten(); ++frame) {
     hero = pilot.Hero();
     if (hero == nullptr) return false;
@@ -601,7 +613,8 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
 }
 
 // Recorded when `record`, else played from the file for `frames` frames.
-MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers) {
+MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers,
+                        const HouseTactic& tactic = kHouseTactics[0]) {
   MainLineRun run;
   GameKit kit;
   KitOptions options;
@@ -618,7 +631,7 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   }
   MainLineAutopilot pilot(kit);
   if (record) {
-    if (PlayTheMainLineHouse(kit, pilot, run) && PlayTheMainLineRides(kit, pilot, run)) {
+    if (PlayTheMainLineHouse(kit, pilot, run, tactic) && PlayTheMainLineRides(kit, pilot, run)) {
       PlayTheMainLineArena(kit, pilot, run);
     }
     run.frames = pilot.frames;
@@ -643,8 +656,14 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
 TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) {
   FileTestFolder folder;
   const std::string path = folder / "carnival.rec";
-  const MainLineRun played = RunMainLine(path, true, 0, 0);
-  ASSERT_TRUE(played.ok) << played.error;
+  // Recorded again from the start with the next tactic while the house beats him.
+  MainLineRun played;
+  for (const HouseTactic& tactic : kHouseTactics) {
+    played = RunMainLine(path, true, 0, 0, tactic);
+    ASSERT_TRUE(played.ok) << played.error;
+    if (played.stage >= kLineBossBeaten) break;
+    std::printf("the house beat him (%s); again with another tactic\n", played.stoppedAt.c_str());
+  }
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
   // How far the autopilot gets today: the house won and solved, the chopper to the arena,
