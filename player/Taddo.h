@@ -351,6 +351,10 @@ class Taddo : public Critter {
   bool resurrectQuipForced = true;
   // 32.
   std::deque<std::string> celebrateSongs;
+  // The flights' launch and splat voice lines, filled at his first flight: each level's
+  // hero draws them afresh, so what was flown before in the process cannot change a game.
+  std::deque<std::string> flightLaunchLines;
+  std::deque<std::string> flightSplatLines;
 
   // Flags that level scripts read and write; no hero code acts on them.
   bool holdFlag = false;

@@ -22,17 +22,6 @@ TORVA_REGISTER_SCRIPT(TaddoFlying);
 
 namespace {
 
-// The launch and splat lines, shared by every flight of the process.
-std::deque<std::string>& LaunchLines() {
-  static std::deque<std::string> lines;
-  return lines;
-}
-
-std::deque<std::string>& SplatLines() {
-  static std::deque<std::string> lines;
-  return lines;
-}
-
 void FillLines(std::deque<std::string>& bag, std::initializer_list<int> numbers) {
   if (!bag.empty()) return;
   for (int number : numbers) bag.push_back(FormatString("taddo_cc_sh_0%d", number));
@@ -60,9 +49,11 @@ TaddoFlying::TaddoFlying(TorvaSceneNode* node) : CritterMain(node) {
   shootClip = FindHeroClip("taddo_cannon_shoot");
   splatClip = FindHeroClip("taddo_cannon_splat");
   groundHitClip = FindHeroClip("taddo_hitgroundfromfiring");
-  FillLines(LaunchLines(), {2, 3});
-  FillLines(SplatLines(), {4, 5, 6});
-  if (Taddo* hero = GetTaddo()) hero->controlEnabled = false;
+  if (Taddo* hero = GetTaddo()) {
+    FillLines(hero->flightLaunchLines, {2, 3});
+    FillLines(hero->flightSplatLines, {4, 5, 6});
+    hero->controlEnabled = false;
+  }
 }
 
 TaddoFlying::~TaddoFlying() = default;
@@ -93,7 +84,7 @@ void TaddoFlying::Launch() {
   RestoreHeroCamera();
   if (shootClip) hero->SetAnimation(shootClip, true, false);
   EnableUpdate();
-  hero->QueueVoiceLine(TakeNextShuffledLine(LaunchLines()), "");
+  hero->QueueVoiceLine(TakeNextShuffledLine(hero->flightLaunchLines), "");
   DestroySound(flightSoundNode);
   if (!flightSound.empty()) flightSoundNode = CreateSoundNode(flightSound, SoundFlags::kStart, hero, true);
 }
@@ -212,7 +203,7 @@ void TaddoFlying::OnTimer(int32_t id) {
     if (hero == nullptr) return;
     CritterManager* critters = GetCritterManager();
     if (critters != nullptr && critters->FindCritter("cannon") != nullptr) {
-      hero->QueueVoiceLine(TakeNextShuffledLine(SplatLines()), "");
+      hero->QueueVoiceLine(TakeNextShuffledLine(hero->flightSplatLines), "");
     }
     DestroySound(waitSoundNode);
     if (!waitSound.empty()) waitSoundNode = CreateSoundNode(waitSound, SoundFlags::kLoop | SoundFlags::kStart, hero, true);

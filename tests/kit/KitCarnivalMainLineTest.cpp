@@ -17,8 +17,15 @@
 #include "kit/GameKit.h"
 #include "foundation/math/Quaternion.h"
 #include "scene/TorvaCamera.h"
+#include "levels/carnival/bumpoff/BumperBlockMain.h"
+#include "levels/carnival/bumpoff/BumperCarMain.h"
+#include "levels/carnival/bumpoff/BumperSwitchMain.h"
+#include "levels/carnival/bumpoff/BumperTargetMain.h"
+#include "levels/carnival/bumpoff/VexmoBotHeadMain.h"
+#include "levels/carnival/bumpoff/VexmoBotLegsMain.h"
 #include "levels/carnival/houseomirrors/EvilTaddoMain.h"
 #include "objects/CritterManager.h"
+#include "objects/CritterMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -38,6 +45,9 @@ enum MainLineStage : int {
   kLineHouseSolved,
   kLineInTheRides,
   kLineInTheArena,
+  kLineLegsBeaten,
+  kLineOnTheRobot,
+  kLineInThePlane,
 };
 
 struct MainLineRun {
@@ -141,6 +151,17 @@ std::vector<Critter*> MainLineWave() {
   return wave;
 }
 
+// Whether a creature of the waves is winding up or striking, by its kind's states.
+bool MainLineStriking(const Critter& creature) {
+  const auto* main = dynamic_cast<const CritterMain*>(creature.GetScript());
+  if (main == nullptr) return false;
+  const std::string& name = creature.GetName();
+  const int32_t state = main->state;
+  if (name.rfind("froghom", 0) == 0) return (state >= 7 && state <= 11) || state == 13 || state == 14;
+  if (name.rfind("imphom", 0) == 0) return state == 2 || state == 3 || state == 4;
+  return state == 7;
+}
+
 EvilTaddoMain* MainLineBoss(GameKit& kit) {
   Critter* node = kit.FindCritter("evilTaddo");
   return node != nullptr ? dynamic_cast<EvilTaddoMain*>(node->GetScript()) : nullptr;
@@ -148,7 +169,18 @@ EvilTaddoMain* MainLineBoss(GameKit& kit) {
 
 // The house of mirrors: into the room, the boss and his waves fought with the fists, then
 // through the broken mirror to the generator's switch.
-bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+// How he fights the boss's waves.
+struct HouseTactic {
+  float dodge;
+  float bold;
+  int punchEvery;
+};
+
+// Tactics in the order he tries them: the fight turns on small differences of timing, so
+// a player who dies tries again from the start another way.
+constexpr HouseTactic kHouseTactics[] = {{0.5f, 0.2f, 4}, {0.7f, 0.2f, 4}, {0.7f, 5.0f, 6}};
+
+bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run, const HouseTactic& tactic) {
   Taddo* hero = pilot.Hero();
   if (hero == nullptr || !pilot.Wait([&] { return hero->controlEnabled && hero->onGround; }, 600)) {
     run.stoppedAt = "the house: the hero never had control";
@@ -171,7 +203,13 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   };
   int punchCooldown = 0;
   int jumpCooldown = 0;
-  for (int frame = 0; frame < 60 * 240 && !beaten(); ++frame) {
+  // A creature winding up nearer than the tactic's dodge is jumped over; he punches when in
+  // reach, in the air too (a slap shrugs off landing on one), and goes in regardless while
+  // more than the tactic's bold seconds of a hit's grace are left.
+  const float kDodge = tactic.dodge;
+  const float kBold = tactic.bold;
+  const int kPunchEvery = tactic.punchEvery;
+  for (int frame = 0; frame < 60 * 480 && !beaten(); ++frame) {
     hero = pilot.Hero();
     if (hero == nullptr) return false;
     bossNode = kit.FindCritter("evilTaddo");
@@ -194,38 +232,50 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
       continue;
     }
     Vector3 target;
+    // A punch lands within the hero's slap reach of the creature's edge.
     float reach = 0.0f;
     bool fight = false;
+    bool dodge = false;
     const bool open = boss->state == EvilTaddoMain::kRecovering || boss->state == EvilTaddoMain::kVulnerable;
+    const bool shown = !bossNode->TestFlags(TorvaSceneNode::kFlagHidden) && boss->state != EvilTaddoMain::kVanishing;
     const std::vector<Critter*> wave = MainLineWave();
+    const float slap = 1.5f * hero->GetRadius();
     if (open) {
       target = At(bossNode);
-      reach = bossNode->GetRadius();
+      reach = bossNode->GetRadius() + slap;
       fight = true;
     } else if (!wave.empty()) {
       // The nearest creature of the wave.
       float best = 1e9f;
+      bool threatened = false;
       for (Critter* creature : wave) {
         const Vector3 d = At(creature) - At(hero);
         const float distance = std::hypot(d.x, d.z);
         if (distance < best) {
           best = distance;
           target = At(creature);
-          reach = creature->GetRadius();
+          reach = creature->GetRadius() + slap;
         }
+        threatened = threatened || (MainLineStriking(*creature) && distance < kDodge && distance > 1e-3f);
       }
       fight = true;
+      dodge = threatened && !(hero->invincibilityTime > kBold);
+    } else if (shown) {
+      // Close by him while he attacks, out of his touch, so that he is in reach once he tires.
+      const Vector3 from = At(hero) - At(bossNode);
+      const float away = std::max(std::hypot(from.x, from.z), 1e-3f);
+      const float keep = bossNode->GetRadius() + hero->GetRadius() + 0.35f;
+      target = At(bossNode) + Vector3(from.x / away * keep, 0.0f, from.z / away * keep);
     } else {
-      // Away from him while he attacks: the room's near corner.
-      target = Vector3(At(bossNode).x > 0.0f ? -4.5f : 4.5f, 0.0f, 0.5f);
+      target = At(hero);
     }
     const Vector3 d = target - At(hero);
     const float distance = std::hypot(d.x, d.z);
     std::uint16_t buttons = 0;
-    // His shock rings are jumped: up as one comes, and again near the top.
-    bool ringOut = false;
-    for (const EvilTaddoMain::WhammyRing& ring : boss->rings) ringOut = ringOut || (ring.active && !ring.hit);
-    if (ringOut) {
+    // His shock rings, and a creature's strike, are jumped: up as one comes, and again near the top.
+    bool jumpOver = dodge || boss->ringsPending > 0;
+    for (const EvilTaddoMain::WhammyRing& ring : boss->rings) jumpOver = jumpOver || (ring.active && !ring.hit);
+    if (jumpOver) {
       if (hero->onGround && jumpCooldown <= 0) {
         buttons |= kMainLineJump;
         jumpCooldown = 6;
@@ -235,12 +285,12 @@ bool PlayTheMainLineHouse(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
       }
     }
     --jumpCooldown;
-    if (fight && distance < reach + 0.25f && punchCooldown <= 0 && !ringOut) {
+    if (fight && distance < reach && punchCooldown <= 0 && (!jumpOver || dodge)) {
       buttons |= kMainLineAttack;
-      punchCooldown = 8;
+      punchCooldown = kPunchEvery;
     }
     --punchCooldown;
-    const bool moving = !(fight && distance < reach + 0.12f) && distance > 0.1f;
+    const bool moving = !(fight && distance < reach) && distance > 0.05f;
     if (!pilot.Frame(moving ? pilot.Toward(target, buttons) : [&] {
           platform::GamePadState state;
           state.buttons = buttons;
@@ -321,12 +371,250 @@ bool PlayTheMainLineRides(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
                kit.FindNode("VexmobotPreludeCutscene") == nullptr;
       },
       60 * 120);
-  run.stoppedAt = "the arena: the bumper-car battle has no autopilot yet";
+  return true;
+}
+
+// The car's driving: slow while it lines up (it turns tighter so), a little faster on its way
+// round to a run-up, which starts this far behind the run-up's point; it steers at a point
+// this far on along its line, and backs up for a moment from the switch.
+constexpr float kSlow = 1.0f;
+constexpr float kMedium = 2.0f;
+constexpr float kStage = 1.0f;
+constexpr float kLook = 0.7f;
+constexpr int kBackUp = 30;
+
+template <class T>
+T* MainLineScript(GameKit& kit, const std::string& critter) {
+  Critter* node = kit.FindCritter(critter);
+  if (node == nullptr) return nullptr;
+  for (TorvaScript* script : node->GetScriptStack()) {
+    if (auto* found = dynamic_cast<T*>(script)) return found;
+  }
+  return nullptr;
+}
+
+// The car's pad, then the use button: he sits in the car.
+bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
+  const auto ready = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero != nullptr && hero->controlEnabled && hero->onGround && hero->GetScript() != nullptr &&
+           hero->GetScript()->GetClassName() == "taddomain";
+  };
+  if (!pilot.Wait(ready, 60 * 20)) return false;
+  Critter* pad = kit.FindCritter("activator_bumpercar");
+  if (pad == nullptr) return false;
+  const auto lit = [&] { return pilot.Hero()->fields.activatorTarget == "bumpercar"; };
+  // Round the block and the car by their west side when he lands beyond them.
+  const Vector3 from = At(pilot.Hero());
+  if (from.z > At(pad).z + 0.5f && (!pilot.WalkTo(Vector3(1.5f, 0.0f, from.z), 0.15f, 60 * 10, lit) ||
+                                    !pilot.WalkTo(Vector3(1.5f, 0.0f, At(pad).z - 0.5f), 0.15f, 60 * 10, lit))) {
+    return false;
+  }
+  if (!pilot.WalkTo(At(pad), 0.05f, 60 * 30, lit) || !lit()) return false;
+  pilot.Wait([] { return false; }, 10);
+  if (!pilot.Press(kMainLineAttack)) return false;
+  auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  return car != nullptr &&
+         pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "bumpercar" && car->state == BumperCarMain::kStateIdle; },
+                    60 * 5);
+}
+
+// Drives the car onto the line through `origin` along `ahead` and on along it, steering at a
+// point a little further along: slowly (it turns tighter so; a little faster when `hurry`)
+// until lined up past `origin`, then at full throttle, until `done` holds; false when the
+// frames run out.
+bool MainLineDriveAlong(GameKit& kit, MainLineAutopilot& pilot, const Vector3& origin, const Vector3& ahead,
+                        const std::function<bool()>& done, int limit, bool hurry = false) {
+  Critter* car = kit.FindCritter("bumpercar");
+  auto* carMain = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  if (car == nullptr || carMain == nullptr) return false;
+  bool lined = false;
+  for (int frame = 0; frame < limit; ++frame) {
+    if (done()) return true;
+    const Vector3 at = At(car);
+    const float along = (at.x - origin.x) * ahead.x + (at.z - origin.z) * ahead.z;
+    const float across = (at.x - origin.x) * ahead.z - (at.z - origin.z) * ahead.x;
+    const Vector3 aim = origin + ahead * (along + kLook);
+    const Vector3 to = aim - at;
+    const Vector3 facing = carMain->heading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    float error = std::atan2(to.x, to.z) - std::atan2(facing.x, facing.z);
+    while (error > 3.14159265f) error -= 6.2831853f;
+    while (error < -3.14159265f) error += 6.2831853f;
+    const float aligned = facing.x * ahead.x + facing.z * ahead.z;
+    lined = lined || (along > -0.5f && std::fabs(across) < 0.2f && aligned > 0.995f);
+    const float speed = std::hypot(car->velocity.x, car->velocity.z);
+    platform::GamePadState state;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(error * 3.0f, -1.0f, 1.0f) * 32000.0f);
+    state.rightTrigger = lined || speed < (hurry ? kMedium : kSlow) ? 255 : 0;
+    if (!pilot.Frame(state)) return false;
+  }
+  pilot.Frame(platform::GamePadState{});
+  return done();
+}
+
+// Backs the car straight up for a while.
+bool MainLineReverse(MainLineAutopilot& pilot, int frames) {
+  platform::GamePadState state;
+  state.leftTrigger = 255;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (!pilot.Frame(state)) return false;
+  }
+  // Then a moment at rest.
+  for (int frame = 0; frame < 20; ++frame) {
+    if (!pilot.Frame(platform::GamePadState{})) return false;
+  }
+  return true;
+}
+
+// The bump-off: in the car onto the switch, then at speed into the raised block from each
+// of three run-ups, thrown over it into each target in turn until the robot's legs fall;
+// through the foot door and up onto the robot, down off its front and aboard the tent plane.
+bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  auto* legs = MainLineScript<VexmoBotLegsMain>(kit, "vexmobotlegs");
+  auto* post = MainLineScript<BumperSwitchMain>(kit, "bumperswitch01");
+  auto* block = MainLineScript<BumperBlockMain>(kit, "bumperblock01");
+  if (legs == nullptr || post == nullptr || block == nullptr) {
+    run.stoppedAt = "the arena: no robot, switch or block";
+    return false;
+  }
+  struct RunUp {
+    const char* target;
+    Vector3 from;
+    Vector3 ahead;
+  };
+  const RunUp runUps[] = {
+      {"target01", Vector3(4.0f, 0.0f, -2.5f), Vector3(0.0f, 0.0f, 1.0f)},
+      {"target02", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.7071f, 0.0f, 0.7071f)},
+      {"target03", Vector3(8.0f, 0.0f, -1.0f), Vector3(-0.7071f, 0.0f, 0.7071f)},
+  };
+  for (const RunUp& runUp : runUps) {
+    auto* board = MainLineScript<BumperTargetMain>(kit, runUp.target);
+    auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+    if (board == nullptr || car == nullptr) return false;
+    if (!MainLineBoardTheCar(kit, pilot)) {
+      Taddo* hero = pilot.Hero();
+      Critter* pad = kit.FindCritter("activator_bumpercar");
+      Critter* carAt = kit.FindCritter("bumpercar");
+      run.stoppedAt = FormatString("the arena: he never sat in the car for %s (hero at %.2f %.2f %.2f top %s control %d, "
+                                   "pad at %.2f %.2f, car at %.2f %.2f state %d, pad offers %s)",
+                                   runUp.target, At(hero).x, At(hero).y, At(hero).z,
+                                   hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                                   hero->controlEnabled, pad ? At(pad).x : 0.0f, pad ? At(pad).z : 0.0f,
+                                   carAt ? At(carAt).x : 0.0f, carAt ? At(carAt).z : 0.0f, car->state,
+                                   hero->fields.activatorTarget.c_str());
+      return false;
+    }
+    Critter* carNode = kit.FindCritter("bumpercar");
+    if (block->state != BasicDoorMain::kStateOpen) {
+      // Onto the switch from the south.
+      // From beyond the post, first down its west side.
+      const bool beyond = At(carNode).z > -4.0f;
+      if ((beyond && !MainLineDriveAlong(kit, pilot, Vector3(-2.5f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f),
+                                         [&] { return At(carNode).z < -6.0f; }, 60 * 20)) ||
+          !MainLineDriveAlong(kit, pilot, Vector3(0.0f, 0.0f, -6.5f), Vector3(0.0f, 0.0f, 1.0f),
+                              [&] { return post->state != SwitchMain::kStateUp; }, 60 * 20)) {
+        run.stoppedAt = FormatString("the arena: the car never pressed the switch for %s", runUp.target);
+        return false;
+      }
+      if (!pilot.Wait([&] { return block->state == BasicDoorMain::kStateOpen; }, 60 * 5)) {
+        run.stoppedAt = "the arena: the block never rose";
+        return false;
+      }
+    }
+    // Round to the run-up, lined up behind it, and on at full throttle into the block.
+    // Well behind the run-up first when the car stands beyond it.
+    const Vector3 stage = runUp.from - runUp.ahead * kStage;
+    const Vector3 now = At(carNode);
+    const float past = (now.x - runUp.from.x) * runUp.ahead.x + (now.z - runUp.from.z) * runUp.ahead.z;
+    const Vector3 toStage = stage - now;
+    const float toStageLength = std::max(std::hypot(toStage.x, toStage.z), 1e-3f);
+    if (!MainLineReverse(pilot, kBackUp) ||
+        (past > -1.5f && !MainLineDriveAlong(kit, pilot, now, toStage * (1.0f / toStageLength),
+                                             [&] { return std::hypot(At(carNode).x - stage.x, At(carNode).z - stage.z) < 1.0f; },
+                                             60 * 20, true)) ||
+        !MainLineDriveAlong(kit, pilot, runUp.from, runUp.ahead,
+                            [&] { return car->state == BumperCarMain::kStateCrashForward; }, 60 * 30)) {
+      run.stoppedAt = FormatString("the arena: the car never crashed over the block toward %s (car state %d at %.2f %.2f)",
+                                   runUp.target, car->state, At(carNode).x, At(carNode).z);
+      return false;
+    }
+    if (!pilot.Wait([&] { return board->state == BumperTargetMain::kStateStruck; }, 60 * 5)) {
+      run.stoppedAt = FormatString("the arena: he flew past %s", runUp.target);
+      return false;
+    }
+  }
+  if (!pilot.Wait([&] { return legs->state == VexmoBotLegsMain::kStateDefeated; }, 60 * 20)) {
+    run.stoppedAt = FormatString("the arena: the legs stand (state %d, hits %d)", legs->state, legs->hitCount);
+    return false;
+  }
+  run.stage = kLineLegsBeaten;
+  // Through the open foot door: the elevator takes him up onto the robot.
+  const auto onFoot = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero != nullptr && hero->controlEnabled && hero->fields.vehicle.empty() && hero->onGround;
+  };
+  if (!pilot.Wait(onFoot, 60 * 10)) {
+    run.stoppedAt = "the arena: no control after the legs fell";
+    return false;
+  }
+  const auto riding = [&] { return pilot.Hero()->TestFlags(TorvaSceneNode::kFlagHidden); };
+  const Vector3 from = At(pilot.Hero());
+  if (!pilot.WalkTo(Vector3(from.x < 0.0f ? -2.0f : 2.0f, 0.0f, 8.0f), 0.2f, 60 * 20, riding) ||
+      !pilot.WalkTo(Vector3(0.0f, 0.0f, 19.0f), 0.2f, 60 * 20, riding) ||
+      !pilot.WalkTo(Vector3(0.0f, 0.0f, 23.0f), 0.1f, 60 * 10, riding)) {
+    return false;
+  }
+  if (!riding() ||
+      !pilot.Wait([&] { return !riding() && pilot.Hero()->GetWorldPosition().y > 9.0f; }, 60 * 10)) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: the foot door's elevator never took him up (hero at %.2f %.2f %.2f)",
+                                 At(hero).x, At(hero).y, At(hero).z);
+    return false;
+  }
+  run.stage = kLineOnTheRobot;
+  // Off the robot's front edge, away from its arms: the head gets ready.
+  auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+  if (head == nullptr) return false;
+  const auto inHand = [&] {
+    Taddo* hero = pilot.Hero();
+    return hero->controlEnabled && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddomain";
+  };
+  const auto down = [&] { return pilot.Hero()->onGround && pilot.Hero()->GetWorldPosition().y < 1.0f; };
+  if (!pilot.Wait(inHand, 60 * 10) || !pilot.WalkTo(Vector3(0.0f, 0.0f, 12.0f), 0.2f, 60 * 30, down) || !down()) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: he never got down off the robot (hero at %.2f %.2f %.2f, top %s, head %d)",
+                                 At(hero).x, At(hero).y, At(hero).z,
+                                 hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                                 head->state);
+    return false;
+  }
+  // Across the arena to the tent plane's pad, and aboard.
+  Critter* pad = kit.FindCritter("activator_tentplane");
+  if (pad == nullptr) return false;
+  const auto lit = [&] { return pilot.Hero()->fields.activatorTarget == "tentplane"; };
+  if (!pilot.WalkTo(At(pad), 0.05f, 60 * 120, lit) || !lit()) {
+    Taddo* hero = pilot.Hero();
+    run.stoppedAt = FormatString("the arena: the tent plane's pad never lit (hero at %.2f %.2f %.2f, head %d)",
+                                 At(hero).x, At(hero).y, At(hero).z, head->state);
+    return false;
+  }
+  for (int attempt = 0; attempt < 3 && head->state != VexmoBotHeadMain::kStateLoading; ++attempt) {
+    pilot.Wait([] { return false; }, 30);
+    if (!pilot.Press(kMainLineAttack)) return false;
+    pilot.Wait([&] { return head->state == VexmoBotHeadMain::kStateLoading; }, 30);
+  }
+  if (!pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "tentplane"; }, 60 * 15)) {
+    run.stoppedAt = FormatString("the arena: he never boarded the tent plane (head %d)", head->state);
+    return false;
+  }
+  run.stage = kLineInThePlane;
+  run.stoppedAt = "the arena: the tent plane's fight with the head has no autopilot yet";
   return true;
 }
 
 // Recorded when `record`, else played from the file for `frames` frames.
-MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers) {
+MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers,
+                        const HouseTactic& tactic = kHouseTactics[0]) {
   MainLineRun run;
   GameKit kit;
   KitOptions options;
@@ -343,7 +631,9 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   }
   MainLineAutopilot pilot(kit);
   if (record) {
-    if (PlayTheMainLineHouse(kit, pilot, run)) PlayTheMainLineRides(kit, pilot, run);
+    if (PlayTheMainLineHouse(kit, pilot, run, tactic) && PlayTheMainLineRides(kit, pilot, run)) {
+      PlayTheMainLineArena(kit, pilot, run);
+    }
     run.frames = pilot.frames;
     run.marks = pilot.marks;
   } else {
@@ -366,13 +656,21 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
 TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) {
   FileTestFolder folder;
   const std::string path = folder / "carnival.rec";
-  const MainLineRun played = RunMainLine(path, true, 0, 0);
-  ASSERT_TRUE(played.ok) << played.error;
+  // Recorded again from the start with the next tactic while the house beats him.
+  MainLineRun played;
+  for (const HouseTactic& tactic : kHouseTactics) {
+    played = RunMainLine(path, true, 0, 0, tactic);
+    ASSERT_TRUE(played.ok) << played.error;
+    if (played.stage >= kLineBossBeaten) break;
+    std::printf("the house beat him (%s); again with another tactic\n", played.stoppedAt.c_str());
+  }
   std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
               played.frames, played.stoppedAt.c_str());
-  // How far the autopilot gets today: into the fight with the evil hero. Where it stops is
-  // printed above; the bar goes up as the autopilot learns the fight.
-  EXPECT_GE(played.stage, kLineFightStarted) << played.stoppedAt;
+  // How far the autopilot gets today: the house won and solved, the chopper to the arena,
+  // the robot's legs felled from the bumper car, the foot door's elevator up onto the robot,
+  // down again and aboard the tent plane. Where it stops is printed above; the bar goes up
+  // as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineInThePlane) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);

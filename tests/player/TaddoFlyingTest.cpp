@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/TaddoGameOptions.h"
+#include "foundation/CoreSystem.h"
 #include "player/AimingCam.h"
 #include "player/TaddoCamTestSupport.h"
 #include "player/TaddoFlying.h"
@@ -202,6 +203,31 @@ TEST_F(TaddoFlyingTest, TheSplatLineNeedsACannonInTheLevel) {
     if (gun != nullptr) gun->Destroy();
     Flush();
   }
+}
+
+// The voice lines are each hero's own, filled at his first flight: the next level's hero
+// draws the same at his first flight whatever was flown before, so a game plays the same in a
+// fresh process as after others.
+TEST_F(TaddoFlyingTest, EachHerosFirstFlightDrawsItsVoiceLinesAfresh) {
+  CoreSystem& core = CoreSystem::Instance();
+  const RandomState start = core.GetRandomState();
+  TaddoFlying* first = Launch(Vector3(0.0f, 2.0f, 0.0f), Vector3(0.0f, 3.0f, 4.0f));
+  ASSERT_NE(first, nullptr);
+  const RandomState afterFirst = core.GetRandomState();
+  EXPECT_FALSE(afterFirst == start) << "the lines were shuffled";
+  first->End();
+  Flush();
+
+  // A new hero, as the next level load makes, from the same generator state.
+  Taddo* next = MakeHero();
+  core.SetRandomState(start);
+  next->SetWorldPosition(Vector3(0.0f, 2.0f, 0.0f));
+  auto* flying = dynamic_cast<TaddoFlying*>(next->PushStateScript("TaddoFlying"));
+  ASSERT_NE(flying, nullptr);
+  next->velocity = Vector3(0.0f, 3.0f, 4.0f);
+  flying->Launch();
+  EXPECT_TRUE(core.GetRandomState() == afterFirst);
+  flying->End();
 }
 
 TEST_F(TaddoFlyingTest, TheSlideEndsEarlyOnWalkableGroundAndFallsIntoAPit) {
