@@ -12,6 +12,7 @@
 
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "levels/bayou/fanboat/FanBoatMain.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "scene/TorvaCamera.h"
@@ -55,6 +56,43 @@ inline bool Walk(GameKit& kit, const std::vector<Vector3>& points, const std::fu
         while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.1f) ++next;
         const Vector3 d = points[next] - at;
         kit.Pad(0, StickToward(kit, d.x, d.z));
+        return false;
+      },
+      limit);
+  kit.Pad(0, platform::GamePadState{});
+  return reached;
+}
+
+// Drives the fan boat through the points in turn (each passed within 0.35), then on toward
+// the last until `done` holds: the stick by how far the point lies to the side of the boat's
+// heading, hard over when it lies behind, the throttle full when it lies nearly ahead; the
+// pad at rest while there is no boat. False when `limit` frames run out first.
+inline bool DriveFanBoat(GameKit& kit, const std::vector<Vector3>& points, const std::function<bool()>& done,
+                         int limit) {
+  std::size_t next = 0;
+  const bool reached = kit.StepUntil(
+      [&] {
+        if (done()) return true;
+        Critter* boat = kit.FindCritter("fanboat");
+        auto* main = boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
+        if (main == nullptr) {
+          kit.Pad(0, platform::GamePadState{});
+          return false;
+        }
+        const Vector3 at = boat->GetWorldPosition();
+        while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.35f) ++next;
+        const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+        const float dx = points[next].x - at.x;
+        const float dz = points[next].z - at.z;
+        const float length = std::max(std::hypot(dx, dz), 1e-6f);
+        const float side = (f.z * dx - f.x * dz) / length;
+        const float ahead = (f.x * dx + f.z * dz) / length;
+        platform::GamePadState state;
+        float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
+        if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
+        state.thumbLX = static_cast<std::int16_t>(steer * kFullStick);
+        state.rightTrigger = ahead > 0.8f ? 255 : 110;
+        kit.Pad(0, state);
         return false;
       },
       limit);

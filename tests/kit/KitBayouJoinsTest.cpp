@@ -61,34 +61,7 @@ class KitBayouJoins : public ::testing::Test {
   // Drives the boat through the points in turn (each passed within 0.35), then on toward
   // the last until `done` holds.
   bool Drive(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 2400) {
-    size_t next = 0;
-    const bool reached = kit.StepUntil(
-        [&] {
-          if (done()) return true;
-          FanBoatMain* main = Boat();
-          Critter* boat = kit.FindCritter("fanboat");
-          if (main == nullptr || boat == nullptr) {
-            kit.Pad(0, platform::GamePadState{});
-            return false;
-          }
-          const Vector3 at = boat->GetWorldPosition();
-          while (next + 1 < points.size() && Flat(points[next], at) < 0.35f) ++next;
-          Vector3 d = points[next] - at;
-          d.y = 0.0f;
-          const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-          const float length = std::max(std::hypot(d.x, d.z), 1e-6f);
-          const float side = (f.z * d.x - f.x * d.z) / length;
-          const float ahead = (f.x * d.x + f.z * d.z) / length;
-          platform::GamePadState state;
-          state.thumbLX = static_cast<std::int16_t>(std::clamp(side * 3.0f, -1.0f, 1.0f) * kFullStick);
-          if (ahead < 0.0f) state.thumbLX = side < 0.0f ? -kFullStick : kFullStick;
-          state.rightTrigger = ahead > 0.8f ? 255 : 110;
-          kit.Pad(0, state);
-          return false;
-        },
-        limit);
-    kit.Pad(0, platform::GamePadState{});
-    return reached;
+    return kit_autopilot::DriveFanBoat(kit, points, done, limit);
   }
 
   void Press(std::uint16_t buttons) {

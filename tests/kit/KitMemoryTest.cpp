@@ -10,6 +10,7 @@
 
 #include "foundation/EngineAllocator.h"
 #include "kit/GameKit.h"
+#include "kit/KitAllocations.h"
 #include "kit/KitGlSupport.h"
 #include "platform/FileTestFolder.h"
 #include "scene/TorvaEngine.h"
@@ -19,16 +20,6 @@ namespace {
 std::int64_t LiveBlocks() {
   const EngineAllocator::Stats stats = EngineAllocator::GetStats();
   return static_cast<std::int64_t>(stats.totalAllocations) - static_cast<std::int64_t>(stats.totalFrees);
-}
-
-// Sanitizer builds keep the runtime's own global new, which the engine's counts miss.
-bool NewIsCounted() {
-  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
-  // A call of the operator itself, which the compiler may not leave out as it may a new.
-  void* probe = ::operator new(32);
-  const bool counted = EngineAllocator::GetStats().totalAllocations != before;
-  ::operator delete(probe);
-  return counted;
 }
 
 // Runs the frames in ten stretches after a warm-up and expects the live count at the end
@@ -47,7 +38,7 @@ void ExpectNoGrowth(GameKit& kit, int warmup, int frames) {
 }
 
 TEST(KitMemory, TwentyThousandShopFramesKeepTheLiveBlockCountFlat) {
-  if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
+  if (!kit_allocations::NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
   GameKit kit;
   ASSERT_TRUE(kit.Start()) << kit.Error();
   // The warm-up covers the shop's title flight, which ends in the press-start title.
@@ -55,7 +46,7 @@ TEST(KitMemory, TwentyThousandShopFramesKeepTheLiveBlockCountFlat) {
 }
 
 TEST(KitMemoryGl, AThousandShopFramesOnTheGlDeviceKeepTheLiveBlockCountFlat) {
-  if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
+  if (!kit_allocations::NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
   OffscreenGl gl;
   // A player's small plain window keeps the software rasterizer's frames short.
   FileTestFolder folder;

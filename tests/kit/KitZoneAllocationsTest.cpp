@@ -13,20 +13,12 @@
 
 #include "foundation/EngineAllocator.h"
 #include "kit/GameKit.h"
+#include "kit/KitAllocations.h"
 #include "platform/HeadlessGpu.h"
 #include "render/device/TorvaRenderer.h"
 #include "scene/TorvaEngine.h"
 
 namespace {
-
-bool NewIsCounted() {
-  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
-  // A call of the operator itself, which the compiler may not leave out as it may a new.
-  void* probe = ::operator new(32);
-  const bool counted = EngineAllocator::GetStats().totalAllocations != before;
-  ::operator delete(probe);
-  return counted;
-}
 
 // The kit's device records each frame's draws and calls for the tests that read them; a
 // player's device keeps no such record, so its allocations are left out.
@@ -53,7 +45,7 @@ void PrintTo(const ZoneBound& z, std::ostream* out) { *out << z.level << "/" << 
 class KitZoneAllocations : public ::testing::TestWithParam<ZoneBound> {};
 
 TEST_P(KitZoneAllocations, SettledFramesAllocateNoMoreThanTheZonesBound) {
-  if (!NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
+  if (!kit_allocations::NewIsCounted()) GTEST_SKIP() << "global new is not the engine's in this build";
   const ZoneBound& z = GetParam();
   GameKit kit;
   ASSERT_TRUE(kit.Start()) << kit.Error();
