@@ -23,6 +23,9 @@
 #include "platform/ScopedEnv.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "scene/InputDevice.h"
+#include "ui/FrontEndMenu.h"
+#include "ui/ZumboShopLevelMain.h"
 
 namespace {
 
@@ -130,6 +133,31 @@ platform::GamePadState Toward(GameKit& kit, float x, float z) {
   return kit_autopilot::StickToward(kit, x - at.x, z - at.z);
 }
 
+// The shop's title and menu ring by what they show, as a player goes through them: past
+// the title, round the ring to the new game and take it, back out of any page opened. Read
+// from the menu rather than timed by frame, so the falls before it may take longer or less.
+// A press is one frame down and the next up; none while a menu camera flies.
+platform::GamePadState ThroughTheShop(int frame) {
+  using Shop = ZumboShopLevelMain;
+  platform::GamePadState state;
+  if (frame % 2 != 0 || MenuCameraMoving()) return state;
+  int button = -1;
+  switch (CurrentMenuState()) {
+    case Shop::kFlythrough:
+    case Shop::kWaitForStart:
+    case Shop::kAttract: button = PadButtonNumber::Start; break;
+    case Shop::kContinue:
+    case Shop::kExtras: button = PadButtonNumber::DPadRight; break;
+    case Shop::kSavedGame: button = PadButtonNumber::DPadLeft; break;
+    case Shop::kNewGame: button = PadButtonNumber::A; break;
+    case Shop::kChooseSavedGame:
+    case Shop::kOptions: button = PadButtonNumber::B; break;
+    default: break;
+  }
+  if (button >= 0) state.buttons = static_cast<std::uint16_t>(1u << button);
+  return state;
+}
+
 const Journey kJourneys[] = {
     // On earth-wood-and-water's muddy bank, his steps sounding of mud, at the sausage
     // door's gators (reached by boat in the game: the zone is loaded by hand, the walk and
@@ -161,7 +189,7 @@ const Journey kJourneys[] = {
     // title and menus the pad then goes through into a new game in the French Quarter.
     {"FallsToGameOver", "taddo_base", "yard", false, 9000,
      [](GameKit& kit, int frame) {
-       if (kit.CurrentZone() != "yard") return ScriptedPad(frame);
+       if (kit.CurrentZone() != "yard") return ThroughTheShop(frame);
        Taddo* hero = Hero(kit);
        // South of the block that stands between his respawn point and the pit.
        if (hero != nullptr && hero->GetWorldPosition().x < 25.0f) return Toward(kit, 25.5f, 2.0f);
