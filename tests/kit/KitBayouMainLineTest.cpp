@@ -130,7 +130,7 @@ class Player {
     const std::string name = onion->GetName();
     const auto onBank = [](Vector3 p) {
       p.x = std::clamp(p.x, 0.3f, 13.6f);
-      p.z = std::clamp(p.z, 0.3f, 5.55f);
+      p.z = std::clamp(p.z, 0.3f, 5.85f);
       return p;
     };
     const auto clear = [&](const Vector3& p) { return Flat(onBank(p), p) < 1e-4f; };
@@ -149,7 +149,7 @@ class Player {
           const Vector3 o = target->GetWorldPosition();
           const Vector3 h = hero->GetWorldPosition();
           // Out of the pool first, by the shortest way to the bank.
-          if (h.z > 5.9f || h.y < -0.2f) {
+          if (h.z > 5.95f || h.y < -0.2f) {
             phase = 0;
             kit_.Pad(0, StickToward(0.0f, -1.0f));
             return false;
@@ -183,7 +183,9 @@ class Player {
             return false;
           }
           // In along the line, steered onto the onion itself: the slap at reach from behind.
-          if (Flat(h, o) > 0.6f || along > -0.02f || std::fabs(across) > 0.2f) {
+          // Nor a slap that would send an onion on the edge into the pool.
+          const bool poolward = o.z > 5.0f && o.z - h.z > 0.5f * Flat(h, o);
+          if (Flat(h, o) > 0.6f || along > -0.02f || std::fabs(across) > 0.2f || poolward) {
             phase = 0;
             kit_.Pad(0, platform::GamePadState{});
             return false;
