@@ -113,8 +113,10 @@ class Player {
     return kit_autopilot::Walk(kit_, points, done, limit);
   }
 
-  // One knock of the onion nearest the trap toward it: round behind it, then in along the
-  // line to the trap with a slap at reach.
+  // One knock of the onion nearest the trap toward it: round behind it on the bank, then in
+  // along the line to the trap with a slap at reach. The plan is made again each frame, so an
+  // onion that runs or rolls off is followed; every aim stays on the bank, clear of the walls,
+  // the ditch and the pool's edge, and a hero who slips into the pool heads straight back.
   bool KnockOnion(const Vector3& trap, int limit) {
     Critter* onion = nullptr;
     for (const char* name : kOnions) {
@@ -126,8 +128,15 @@ class Player {
     }
     if (onion == nullptr) return false;
     const std::string name = onion->GetName();
+    const auto onBank = [](Vector3 p) {
+      p.x = std::clamp(p.x, 0.3f, 13.6f);
+      p.z = std::clamp(p.z, 0.3f, 5.85f);
+      return p;
+    };
+    const auto clear = [&](const Vector3& p) { return Flat(onBank(p), p) < 1e-4f; };
     int phase = 0;
     int frames = 0;
+    int after = 0;
     return kit_.StepUntil(
         [&] {
           Critter* target = kit_.FindCritter(name);
@@ -139,37 +148,54 @@ class Player {
           }
           const Vector3 o = target->GetWorldPosition();
           const Vector3 h = hero->GetWorldPosition();
+          // Out of the pool first, by the shortest way to the bank.
+          if (h.z > 5.95f || h.y < -0.2f) {
+            phase = 0;
+            kit_.Pad(0, StickToward(0.0f, -1.0f));
+            return false;
+          }
+          // After the slap: still while the onion rolls, then the next knock plans anew.
+          if (phase == 2) {
+            kit_.Pad(0, platform::GamePadState{});
+            return ++after > 20;
+          }
           Vector3 dir = trap - o;
           dir.y = 0.0f;
           const float length = std::max(std::hypot(dir.x, dir.z), 1e-4f);
           dir = dir * (1.0f / length);
-          const Vector3 behind = o - dir * 0.35f;
+          const Vector3 side(-dir.z, 0.0f, dir.x);
+          const float along = (h.x - o.x) * dir.x + (h.z - o.z) * dir.z;
+          const float across = (h.x - o.x) * side.x + (h.z - o.z) * side.z;
+          const Vector3 behind = onBank(o - dir * 0.35f);
           if (phase == 0) {
-            // Round it wide when he is on the trap's side.
-            const Vector3 side(-dir.z, 0.0f, dir.x);
-            const float along = (h.x - o.x) * dir.x + (h.z - o.z) * dir.z;
             Vector3 aim = behind;
-            if (along > -0.1f) aim = o - dir * 0.2f + side * (((h.x - o.x) * side.x + (h.z - o.z) * side.z) >= 0.0f ? 0.4f : -0.4f);
-            if (Flat(h, behind) < 0.08f) phase = 1;
+            // On the trap's side or beside it: round it wide, on the side that keeps to the bank.
+            if (along > -0.15f) {
+              float sign = across >= 0.0f ? 1.0f : -1.0f;
+              const Vector3 round = o - dir * 0.2f + side * (0.45f * sign);
+              if (!clear(round)) sign = -sign;
+              aim = onBank(o - dir * 0.2f + side * (0.45f * sign));
+              if (along < -0.05f && std::fabs(across) > 0.3f) aim = behind;
+            }
+            if (Flat(h, behind) < 0.1f) phase = 1;
             const Vector3 d = aim - h;
             kit_.Pad(0, StickToward(d.x, d.z));
             return false;
           }
-          // In along the line: the slap at reach, then done with this knock.
-          const Vector3 d = o - h;
-          platform::GamePadState state = StickToward(dir.x, dir.z);
-          if (Flat(h, o) < 0.14f) {
-            state.buttons = kAttack;
-            kit_.Pad(0, state);
-            phase = 2;
+          // In along the line, steered onto the onion itself: the slap at reach from behind.
+          // Nor a slap that would send an onion on the edge into the pool.
+          const bool poolward = o.z > 5.0f && o.z - h.z > 0.5f * Flat(h, o);
+          if (Flat(h, o) > 0.6f || along > -0.02f || std::fabs(across) > 0.2f || poolward) {
+            phase = 0;
+            kit_.Pad(0, platform::GamePadState{});
             return false;
           }
-          if (phase == 2) {
-            kit_.Pad(0, platform::GamePadState{});
-            return true;
+          const Vector3 aim = onBank(o + dir * 0.1f);
+          platform::GamePadState state = StickToward(aim.x - h.x, aim.z - h.z);
+          if (Flat(h, o) < 0.15f) {
+            state.buttons = kAttack;
+            phase = 2;
           }
-          if (Flat(h, o) > 0.6f) phase = 0;
-          (void)d;
           kit_.Pad(0, state);
           return false;
         },
@@ -329,15 +355,19 @@ std::string Kept(GameKit& kit) {
 // else the recording played for `frames` frames.
 Line Play(const std::string& path, bool record, long frames, int workers) {
   Line line;
-  // The title was seen once before the new game: the quit to it on the way skips its
-  // flight, in every run of the process alike.
-  FirstTitle() = false;
   GameKit kit;
   KitOptions options;
   options.seed = kSeed;
   options.workers = workers;
   // A new bayou game starts in the hub, the level's first zone; from there on only the pad.
-  if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
+  if (!kit.Start(options)) {
+    line.error = kit.Error();
+    return line;
+  }
+  // The title was seen once before the new game (the kit's start makes it unseen): the quit
+  // to it on the way skips its flight, in every run of the process alike.
+  FirstTitle() = false;
+  if (!kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
     line.error = kit.Error();
     return line;
   }
@@ -360,7 +390,9 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
     // West along the bank to the bog wallow.
     player.Walk({{1.0f, 0.0f, 1.0f}, {0.3f, 0.0f, 2.0f}, {-1.8f, 0.0f, 2.0f}},
                 [&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 1800);
-    line.inBogWallow = ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+    // The walk-in holds the stick until it ends.
+    line.inBogWallow =
+        ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded();
     if (line.inBogWallow) {
       Critter* trap = kit.FindCritter("traponion");
       const Vector3 trapAt = trap != nullptr ? trap->GetWorldPosition() : Vector3();
@@ -488,7 +520,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
     if (line.sausageDelivered) {
       player.Walk({{1.0f, 0.0f, 2.0f}, {0.3f, 0.0f, 2.0f}, {-1.8f, 0.0f, 2.0f}},
                   [&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 1800);
-      if (ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+      if (ToLower(kit.CurrentZone()) == "thebogwallow" && kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded() &&
           kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30)) {
         const std::string saved = Kept(kit);
         const std::uint64_t savedState = kit.StateParts().saved;
@@ -507,7 +539,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
         if (line.quitToTitle) {
           player.Press(1u << PadButtonNumber::A);
           line.continued = kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "thebogwallow"; }, 300) &&
-                           kit.StepUntilHeroArrived() && kit.StepUntilLoaded() &&
+                           kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded() &&
                            kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 30);
           line.continuedAsSaved = kit.StateParts().saved == savedState;
           line.keptAfterContinue = Kept(kit);
@@ -606,14 +638,14 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
           line.raceWon = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded();
         }
       }
-      // Jimmy's evil plan, from his pad, sends him on to the hurricane.
+      // Jimmy's evil plan sends him on to the hurricane: told at once when he arrives by Jimmy,
+      // else from Jimmy's pad.
       if (line.raceWon) {
-        kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
+        const auto hurricane = [&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; };
+        kit.StepUntil([&] { return hurricane() || (player.Hero() != nullptr && player.Hero()->controlEnabled); }, 60 * 60);
         kit.Step(30);
-        if (player.Use("activator_crawdadJimmy", "CrawdadJimmy")) {
-          line.inHurricane = kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }, 60 * 120) &&
-                             kit.StepUntilLoaded();
-        }
+        if (!hurricane()) player.Use("activator_crawdadJimmy", "CrawdadJimmy");
+        line.inHurricane = kit.StepUntil(hurricane, 60 * 120) && kit.StepUntilLoaded();
       }
     }
     // The hurricane: past the prelude, the fans pulled until she is stunned, then into the
