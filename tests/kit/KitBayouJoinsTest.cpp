@@ -27,7 +27,6 @@
 
 namespace kit_bayou_joins {
 
-constexpr std::int16_t kFullStick = 32767;
 constexpr std::uint16_t kUseButton = 1u << TaddoMain::kPadAttack;
 
 float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
