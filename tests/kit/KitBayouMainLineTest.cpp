@@ -204,35 +204,7 @@ class Player {
 
   // Steers the boat through the points, then on toward the last until `done` holds.
   bool Drive(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
-    size_t next = 0;
-    const bool reached = kit_.StepUntil(
-        [&] {
-          if (done()) return true;
-          Critter* boat = kit_.FindCritter("fanboat");
-          auto* main = boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
-          if (main == nullptr) {
-            kit_.Pad(0, platform::GamePadState{});
-            return false;
-          }
-          const Vector3 at = boat->GetWorldPosition();
-          while (next + 1 < points.size() && Flat(points[next], at) < 0.35f) ++next;
-          const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-          const float dx = points[next].x - at.x;
-          const float dz = points[next].z - at.z;
-          const float length = std::max(std::hypot(dx, dz), 1e-6f);
-          const float side = (f.z * dx - f.x * dz) / length;
-          const float ahead = (f.x * dx + f.z * dz) / length;
-          platform::GamePadState state;
-          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
-          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
-          state.thumbLX = static_cast<std::int16_t>(steer * kStick);
-          state.rightTrigger = ahead > 0.8f ? 255 : 110;
-          kit_.Pad(0, state);
-          return false;
-        },
-        limit);
-    kit_.Pad(0, platform::GamePadState{});
-    return reached;
+    return kit_autopilot::DriveFanBoat(kit_, points, done, limit);
   }
 
   void Press(std::uint16_t buttons) {
