@@ -90,26 +90,11 @@ class KitBayouFanBoat : public ::testing::Test {
     const Vector3 front = main->GetDockExitPosition(dock) + Vector3(0.0f, 0.0f, 0.55f);
     via.push_back(front + Vector3(0.0f, 0.0f, 1.0f));
     via.push_back(front);
-    size_t next = 0;
-    ASSERT_TRUE(kit.StepUntil(
-        [&] {
-          const Vector3 at = boat->GetWorldPosition();
-          if (std::fabs(at.x - front.x) < 0.5f && std::fabs(at.z - front.z) < 0.6f && !kit.OnScreenText().empty()) {
-            return true;
-          }
-          while (next + 1 < via.size() && std::hypot(via[next].x - at.x, via[next].z - at.z) < 0.35f) ++next;
-          const Vector3 f = main->boatHeading.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-          const float dx = via[next].x - at.x;
-          const float dz = via[next].z - at.z;
-          const float length = std::max(std::hypot(dx, dz), 1e-6f);
-          const float side = (f.z * dx - f.x * dz) / length;
-          const float ahead = (f.x * dx + f.z * dz) / length;
-          float steer = std::clamp(side * 3.0f, -1.0f, 1.0f);
-          if (ahead < 0.0f) steer = side < 0.0f ? -1.0f : 1.0f;
-          Press(0, ahead > 0.8f ? 255 : 110, static_cast<std::int16_t>(steer * 32767.0f));
-          return false;
-        },
-        1800))
+    const auto atThePrompt = [&] {
+      const Vector3 at = boat->GetWorldPosition();
+      return std::fabs(at.x - front.x) < 0.5f && std::fabs(at.z - front.z) < 0.6f && !kit.OnScreenText().empty();
+    };
+    ASSERT_TRUE(kit_autopilot::DriveFanBoat(kit, via, atThePrompt, 1800))
         << "no prompt at " << dock << ": the boat at " << boat->GetWorldPosition().x << " " << boat->GetWorldPosition().z
         << ", " << kit.OnScreenText().size() << " lines";
     Press(0);
