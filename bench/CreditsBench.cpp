@@ -76,6 +76,8 @@ struct CreditsBench {
     engine = TorvaEngine::Create("", false);
     textures = std::make_unique<TextureCache>(renderer->GetDevice());
     GetGlobals().miscCreditsScrollrate = 100.0f;
+    // A zone played before in this process may have left the game's own credits loaded.
+    FreeCreditsText();
     credits = dynamic_cast<TaddoCredits*>(ScriptManager::Instance().CreateScript("TaddoCredits", nullptr));
     // A screen full of lines, then the roll holds still.
     engine->GetInputManager()->step = 10.0f;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -18,7 +19,8 @@ TEST(KitBundlePipe, APipeInPlaceOfABundleNeverHoldsTheLoad) {
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   const std::string rumbles = kit.Folder() + "/data/levels/frenchQuarter/Common/rumbles.hot";
   ASSERT_TRUE(std::filesystem::remove(rumbles));
-  FifoWatch pipe(rumbles);
+  // A load that waited would be let go within the second and counted.
+  FifoWatch pipe(rumbles, std::chrono::seconds(1));
   ASSERT_TRUE(pipe.Made());
 
   ASSERT_TRUE(kit.NewGame()) << kit.Error();

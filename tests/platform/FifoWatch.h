@@ -15,7 +15,10 @@
 
 class FifoWatch {
  public:
-  explicit FifoWatch(std::string path) : path_(std::move(path)) {
+  // `every`: how often it looks for a waiting reader. A reader that does not wait holds the
+  // pipe open for a moment, which a look may catch where opening is slow (sanitizers).
+  explicit FifoWatch(std::string path, std::chrono::milliseconds every = std::chrono::milliseconds(100))
+      : path_(std::move(path)), every_(every) {
     made_ = ::mkfifo(path_.c_str(), 0666) == 0;
     if (made_) thread_ = std::thread([this] { Watch(); });
   }
@@ -34,7 +37,7 @@ class FifoWatch {
  private:
   void Watch() {
     while (!stop_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(every_);
       // Opens only while a reader has the pipe open: one that does not wait
       // holds it for a moment, one that waits holds it until this open.
       const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -46,6 +49,7 @@ class FifoWatch {
   }
 
   std::string path_;
+  std::chrono::milliseconds every_;
   bool made_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<int> released_{0};

@@ -190,7 +190,8 @@ TEST_F(TaddoScriptedStates, AWalkInStandsHisFeetNotHisBodyOnTheGround) {
   body.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, -kBodyHeight, 0.0f));
   builder.bones.push_back(body);
   builder.skinnedBones = static_cast<uint16_t>(builder.bones.size());
-  GatorModel model("taddo.gator");
+  // Outlives the fixture's hero, who lets a model go only at his next update.
+  static GatorModel model("taddo.gator");
   ASSERT_TRUE(model.LoadFromImage(builder.Build(), nullptr));
   hero->SetModel(ModelHandle(&model));
   ASSERT_GT(model.FindBone("body"), 0);

@@ -18,8 +18,6 @@ class MatrixLevels {
     if (count > kInline) {
       heap_.assign(count, 0.0f);
       levels_ = heap_.data();
-    } else {
-      std::fill_n(inline_, count, 0.0f);
     }
   }
   MatrixLevels(const MatrixLevels&) = delete;
@@ -29,7 +27,7 @@ class MatrixLevels {
 
  private:
   static constexpr std::size_t kInline = 64;
-  float inline_[kInline];
+  float inline_[kInline] = {};
   std::vector<float> heap_;
   float* levels_ = inline_;
 };
