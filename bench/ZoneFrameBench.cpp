@@ -45,6 +45,7 @@ void ZoneFrame(benchmark::State& state, const std::string& level, const std::str
     GameKit kit;
     KitOptions options;
     options.workers = workers;
+    // Each zone loaded by hand: this measures a zone's frame alone.
     if (!kit.Start(options) || !kit.LoadLevel(level, zone) || !kit.StepUntilLoaded() || !kit.Step(kSettleFrames)) {
       state.SkipWithError((level + "/" + zone + " did not load: " + kit.Error()).c_str());
       return;

@@ -339,6 +339,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
   // The title was seen once before the new game (the kit's start makes it unseen): the quit
   // to it on the way skips its flight, in every run of the process alike.
   FirstTitle() = false;
+  // The hub is the bayou's first zone, where a new game of it starts.
   if (!kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
     line.error = kit.Error();
     return line;

@@ -105,6 +105,7 @@ TEST_F(KitHeroStates, AShortStatePushedOnHimPlaysItsClipAndEndsWithIt) {
   ASSERT_TRUE(CoreServices::GetHero().PushStateScript("TaddoFlat"));
   ASSERT_EQ(TopScript(), "taddoflat");
   EXPECT_EQ(PlayingClip(*hero_), "taddo_flatten");
+  // Told to recover by hand, as a blow that flattens him tells him: tests the clips alone.
   hero_->GetScript()->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, 1);
   ASSERT_TRUE(kit_.Step(50));
   EXPECT_EQ(PlayingClip(*hero_), "taddo_flatten");

@@ -77,6 +77,7 @@ JourneyRun RunJourney(const Journey& journey, int workers, const std::string& pa
   KitOptions options;
   options.workers = workers;
   options.seed = kSeed;
+  // Each journey's zone is loaded by hand: this tests the replay alone.
   if (!kit.Start(options) || (journey.newGame && !kit.NewGame()) || !kit.LoadLevel(journey.level, journey.zone)) {
     run.error = kit.Error();
     return run;

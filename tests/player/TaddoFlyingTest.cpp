@@ -221,6 +221,7 @@ TEST_F(TaddoFlyingTest, EachHerosFirstFlightDrawsItsVoiceLinesAfresh) {
   // A new hero, as the next level load makes, from the same generator state.
   Taddo* next = MakeHero();
   core.SetRandomState(start);
+  // Placed by hand, as the previous hero: tests the voice lines' draw alone.
   next->SetWorldPosition(Vector3(0.0f, 2.0f, 0.0f));
   auto* flying = dynamic_cast<TaddoFlying*>(next->PushStateScript("TaddoFlying"));
   ASSERT_NE(flying, nullptr);

@@ -199,6 +199,7 @@ TEST_F(TaddoScriptedStates, AWalkInStandsHisFeetNotHisBodyOnTheGround) {
   BspBuilder floor;
   collision_test::AddQuad(floor, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, 1);
   SetWorld(collision_test::LoadTree(floor));
+  // Placed above the floor by hand: tests where the walk-in stands him alone.
   hero->SetWorldPosition(Vector3(1.0f, 2.0f, -2.0f));
   hero->walkInName = "taddo_walkin";
   auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->PushStateScript("TaddoWalkIn"));
@@ -309,6 +310,7 @@ TEST_F(TaddoTimedStates, TheGraceOfTheHitThatFlattenedHimRunsOnceHeIsUp) {
   taddo->invincibilityTime = 2.0f;
   auto* flat = dynamic_cast<TaddoFlat*>(taddo->PushStateScript("TaddoFlat"));
   ASSERT_NE(flat, nullptr);
+  // Told to recover by hand, as the blow does: tests the grace's timing alone.
   flat->HandleMessage(nullptr, TaddoFlat::kMessageRecoverAfter, 3);
   Run(2.9f, 0.1f);
   ASSERT_EQ(taddo->GetScript(), flat);

@@ -77,12 +77,14 @@ TEST_F(VexmoBotMidriffTest, ASmackFlattensOnlyAHeroUpToFiveBelowTheHandAndWithin
 // A fist that comes down every second, faster than he gets up: he is struck once, lies flat
 // for as long as that blow says, and only once he is up can the fist strike him again.
 TEST_F(VexmoBotMidriffTest, AFlattenedHeroUnderARepeatingFistIsStruckOnceUntilHeIsUp) {
+  // Placed under the fist, whose blows are sent by hand: tests the fist's timing alone.
   hero->SetPosition(kRobotHand + Vector3(0.0f, -1.0f, 0.0f));
   midriff->OnAnimationEvent("trigger_smack", 1.0f, 0.0f, HandBone());
   ASSERT_EQ(HeroTop(), "taddoflat");
   TorvaScript* flat = hero->GetScript();
   for (int blow = 1; blow <= 2; ++blow) {
     Run(1.0f, {flat});
+    // The next blow, sent by hand.
     midriff->OnAnimationEvent("trigger_smack", 1.0f, 0.0f, HandBone());
     EXPECT_EQ(hero->GetScript(), flat) << "blow " << blow;
   }
@@ -90,6 +92,7 @@ TEST_F(VexmoBotMidriffTest, AFlattenedHeroUnderARepeatingFistIsStruckOnceUntilHe
   // Up when the first blow said, 3 seconds after it.
   Run(1.1f, {flat});
   EXPECT_EQ(hero->GetScript(), heroBase);
+  // A blow once he is up, sent by hand.
   midriff->OnAnimationEvent("trigger_smack", 1.0f, 0.0f, HandBone());
   EXPECT_EQ(HeroTop(), "taddoflat");
   EXPECT_EQ(Count("vexmobotmidriff > taddo 0"), 2u);
