@@ -26,6 +26,7 @@
 #include "levels/carnival/houseomirrors/EvilTaddoMain.h"
 #include "objects/CritterManager.h"
 #include "objects/CritterMain.h"
+#include "shared/AirplaneMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -48,6 +49,8 @@ enum MainLineStage : int {
   kLineLegsBeaten,
   kLineOnTheRobot,
   kLineInThePlane,
+  kLineHeadBeaten,
+  kLineInsideTheRobot,
 };
 
 struct MainLineRun {
@@ -466,6 +469,19 @@ bool MainLineReverse(MainLineAutopilot& pilot, int frames) {
   return true;
 }
 
+// On the tent plane's lit pad, the use button: the head takes the call (loading its missiles
+// the first time) and he boards.
+bool MainLineBoardThePlane(MainLineAutopilot& pilot, const VexmoBotHeadMain& head) {
+  const auto aboard = [&] { return pilot.Hero() != nullptr && pilot.Hero()->fields.vehicle == "tentplane"; };
+  const auto called = [&] { return aboard() || head.state == VexmoBotHeadMain::kStateLoading; };
+  for (int attempt = 0; attempt < 3 && !called(); ++attempt) {
+    pilot.Wait([] { return false; }, 30);
+    if (!pilot.Press(kMainLineAttack)) return false;
+    pilot.Wait(called, 30);
+  }
+  return pilot.Wait(aboard, 60 * 15);
+}
+
 // The bump-off: in the car onto the switch, then at speed into the raised block from each
 // of three run-ups, thrown over it into each target in turn until the robot's legs fall;
 // through the foot door and up onto the robot, down off its front and aboard the tent plane.
@@ -598,17 +614,182 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
                                  At(hero).x, At(hero).y, At(hero).z, head->state);
     return false;
   }
-  for (int attempt = 0; attempt < 3 && head->state != VexmoBotHeadMain::kStateLoading; ++attempt) {
-    pilot.Wait([] { return false; }, 30);
-    if (!pilot.Press(kMainLineAttack)) return false;
-    pilot.Wait([&] { return head->state == VexmoBotHeadMain::kStateLoading; }, 30);
-  }
-  if (!pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "tentplane"; }, 60 * 15)) {
+  if (!MainLineBoardThePlane(pilot, *head)) {
     run.stoppedAt = FormatString("the arena: he never boarded the tent plane (head %d)", head->state);
     return false;
   }
   run.stage = kLineInThePlane;
-  run.stoppedAt = "the arena: the tent plane's fight with the head has no autopilot yet";
+  return true;
+}
+
+// A stick deflection of -1..1 as the pad gives it, past the dead zone the game takes off again.
+std::int16_t MainLineStick(float deflection) {
+  const float amount = std::min(std::fabs(deflection), 1.0f);
+  if (amount < 1e-3f) return 0;
+  return static_cast<std::int16_t>(std::copysign(0.25f + 0.75f * amount, deflection) * 32767.0f);
+}
+
+// How hard the stick answers a turn still to make, per radian: yaw and pitch toward the
+// direction wanted, roll back to level.
+constexpr float kPlaneYawGain = 3.0f;
+constexpr float kPlanePitchGain = 2.0f;
+constexpr float kPlaneRollGain = 2.0f;
+
+// The stick that turns the plane's flight toward `direction` with its wings kept level, the
+// gun held when `fire`.
+platform::GamePadState MainLineFlyToward(const AirplaneMain& plane, const Vector3& direction, bool fire) {
+  const Quaternion& flight = plane.flightOrientation;
+  const Vector3 right = flight.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+  const Vector3 up = flight.Rotate(Vector3(0.0f, 1.0f, 0.0f));
+  const Vector3 ahead = flight.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  const float x = direction.Dot(right);
+  const float y = direction.Dot(up);
+  const float z = direction.Dot(ahead);
+  platform::GamePadState state;
+  state.thumbLX = MainLineStick(std::atan2(x, z) * kPlaneYawGain);
+  state.thumbLY = MainLineStick(-std::atan2(y, std::hypot(x, z)) * kPlanePitchGain);
+  state.thumbRX = MainLineStick(std::atan2(right.y, up.y) * kPlaneRollGain);
+  state.buttons = fire ? kMainLineAttack : 0;
+  return state;
+}
+
+// How far from the point it passes: a shot along `ahead` from `from` at `point`, or a
+// large figure when the point is behind.
+float MainLineMiss(const Vector3& from, const Vector3& ahead, const Vector3& point) {
+  const Vector3 d = point - from;
+  const float along = d.Dot(ahead);
+  if (along <= 0.0f) return 1e9f;
+  const Vector3 off = d - ahead * along;
+  return std::sqrt(off.LengthSquared());
+}
+
+// The runs at the head: along the line before its face (+z), from this far out to the
+// break-off, the carrot this far ahead on the line; out of a run he swings this far to one
+// side and back to this far out before he turns in again.
+constexpr float kRunBreak = 10.0f;
+constexpr float kRunCarrot = 6.0f;
+constexpr float kRunLane = 10.0f;
+constexpr float kRunTurnIn = 40.0f;
+// The gun is held while the nose passes this close to the mouth, within this range, or
+// this close to a missile within the missile range.
+constexpr float kRunOnTarget = 0.6f;
+constexpr float kRunRange = 40.0f;
+constexpr float kRunOnMissile = 0.5f;
+constexpr float kRunMissileRange = 20.0f;
+// The way inside, the box before the head's face that the beaten head switches on.
+const Vector3 kWayInside(0.0f, 18.5f, 19.0f);
+
+// The tent plane against the head: runs at its mouth along the line before its face, the
+// gun held while the nose is on the mouth or on a missile coming in; at the break-off he
+// swings out to one side and round to the line's start again. A crash puts him on foot:
+// back to the plane's pad and aboard. The head beaten, a run through the box before its
+// face takes him inside the robot.
+bool PlayTheMainLinePlane(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  bool out = false;
+  float side = 1.0f;
+  int boardings = 0;
+  bool wasBeaten = false;
+  for (int frame = 0; frame < 60 * 300; ++frame) {
+    if (kit.CurrentZone() != "bumpercarbumpoff") break;
+    Taddo* hero = pilot.Hero();
+    auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+    auto* plane = MainLineScript<AirplaneMain>(kit, "tentplane");
+    Critter* planeNode = kit.FindCritter("tentplane");
+    if (hero == nullptr || head == nullptr || plane == nullptr || planeNode == nullptr) {
+      if (!pilot.Frame(platform::GamePadState{})) return false;
+      continue;
+    }
+    const bool beaten = head->state == VexmoBotHeadMain::kStateDefeated;
+    if (beaten && !wasBeaten) {
+      wasBeaten = true;
+      run.stage = kLineHeadBeaten;
+    }
+    if (hero->fields.vehicle != "tentplane") {
+      // Crashed: back in hand on foot, to the plane's pad and aboard again.
+      const bool onFoot = hero->controlEnabled && hero->onGround && hero->GetScript() != nullptr &&
+                          hero->GetScript()->GetClassName() == "taddomain";
+      if (!onFoot) {
+        if (!pilot.Frame(platform::GamePadState{})) return false;
+        continue;
+      }
+      if (++boardings > 5) {
+        run.stoppedAt = "the plane: crashed too often";
+        return false;
+      }
+      std::printf("the plane crashed; aboard again after %ld frames\n", pilot.frames);
+      Critter* pad = kit.FindCritter("activator_tentplane");
+      if (pad == nullptr) return false;
+      // The pad he stood on before the flight may still read lit until he moves: on it again.
+      const auto lit = [&] {
+        const Vector3 d = At(pad) - At(pilot.Hero());
+        return pilot.Hero()->fields.activatorTarget == "tentplane" && std::hypot(d.x, d.z) < 0.5f;
+      };
+      if (!pilot.WalkTo(At(pad), 0.05f, 60 * 120, lit) || !lit() || !MainLineBoardThePlane(pilot, *head)) {
+        run.stoppedAt = FormatString("the plane: he never boarded it again (hero at %.2f %.2f %.2f, head %d)",
+                                     At(hero).x, At(hero).y, At(hero).z, head->state);
+        return false;
+      }
+      out = false;
+      continue;
+    }
+    if (!hero->controlEnabled || plane->state != AirplaneMain::kStateFlying) {
+      if (!pilot.Frame(platform::GamePadState{})) return false;
+      continue;
+    }
+    const Vector3 at = planeNode->GetWorldPosition();
+    const Vector3 aim = beaten ? kWayInside : head->GetTargetPoint();
+    const float ahead = aim.z - at.z;
+    Vector3 toward;
+    if (out) {
+      const Vector3 turnIn(aim.x + side * kRunLane, aim.y, aim.z - kRunTurnIn);
+      toward = turnIn - at;
+      if (at.z < turnIn.z + 4.0f) out = false;
+    } else {
+      const Vector3 carrot(aim.x, aim.y, std::min(at.z + kRunCarrot, aim.z));
+      toward = carrot - at;
+      if (!beaten && ahead < kRunBreak) {
+        out = true;
+        const Vector3 heading = plane->flightOrientation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+        side = heading.x >= 0.0f ? 1.0f : -1.0f;
+      }
+    }
+    const Vector3 nose = planeNode->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    bool fire = !beaten && std::sqrt((aim - at).LengthSquared()) < kRunRange &&
+                MainLineMiss(at, nose, aim) < kRunOnTarget;
+    std::vector<Critter*> missiles;
+    if (CritterManager* critters = GetCritterManager()) critters->CollectCrittersByPrefix(missiles, "clownmissile", 0);
+    for (Critter* missile : missiles) {
+      const Vector3 m = missile->GetWorldPosition();
+      const bool near = std::sqrt((m - at).LengthSquared()) < kRunMissileRange;
+      fire = fire || (near && MainLineMiss(at, nose, m) < kRunOnMissile);
+    }
+    const float length = std::sqrt(toward.LengthSquared());
+    if (!pilot.Frame(MainLineFlyToward(*plane, length > 1e-4f ? toward * (1.0f / length) : nose, fire))) return false;
+  }
+  if (kit.CurrentZone() != "insidevexmobot") {
+    Critter* headNode = kit.FindCritter("vexmobothead");
+    Critter* planeNode = kit.FindCritter("tentplane");
+    auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+    run.stoppedAt = FormatString("the plane: never inside the robot (zone %s, head state %d health %d, plane at "
+                                 "%.2f %.2f %.2f)",
+                                 kit.CurrentZone().c_str(), head != nullptr ? head->state : -1,
+                                 headNode != nullptr ? headNode->health : -1,
+                                 planeNode != nullptr ? planeNode->GetWorldPosition().x : 0.0f,
+                                 planeNode != nullptr ? planeNode->GetWorldPosition().y : 0.0f,
+                                 planeNode != nullptr ? planeNode->GetWorldPosition().z : 0.0f);
+    return false;
+  }
+  // Inside the robot: he arrives on foot and takes control.
+  if (!pilot.Wait([&] {
+        Taddo* hero = pilot.Hero();
+        return hero != nullptr && hero->controlEnabled && hero->onGround && hero->fields.vehicle.empty() &&
+               !hero->TestFlags(TorvaSceneNode::kFlagHidden);
+      }, 60 * 30)) {
+    run.stoppedAt = "inside the robot: the hero never had control";
+    return false;
+  }
+  run.stage = kLineInsideTheRobot;
+  run.stoppedAt = "inside the robot, on foot and in control";
   return true;
 }
 
@@ -632,7 +813,7 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   MainLineAutopilot pilot(kit);
   if (record) {
     if (PlayTheMainLineHouse(kit, pilot, run, tactic) && PlayTheMainLineRides(kit, pilot, run)) {
-      PlayTheMainLineArena(kit, pilot, run);
+      if (PlayTheMainLineArena(kit, pilot, run)) PlayTheMainLinePlane(kit, pilot, run);
     }
     run.frames = pilot.frames;
     run.marks = pilot.marks;
@@ -668,9 +849,10 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
               played.frames, played.stoppedAt.c_str());
   // How far the autopilot gets today: the house won and solved, the chopper to the arena,
   // the robot's legs felled from the bumper car, the foot door's elevator up onto the robot,
-  // down again and aboard the tent plane. Where it stops is printed above; the bar goes up
-  // as the autopilot learns the rest.
-  EXPECT_GE(played.stage, kLineInThePlane) << played.stoppedAt;
+  // down again and aboard the tent plane, the head shot in its open mouth until beaten, and
+  // through the way it opens inside the robot, where he stands on foot in control. Where it
+  // stops is printed above; the bar goes up as the autopilot learns the rest.
+  EXPECT_GE(played.stage, kLineInsideTheRobot) << played.stoppedAt;
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
