@@ -15,6 +15,7 @@
 #include "foundation/math/Quaternion.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/DockTextRegionMain.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
@@ -428,6 +429,17 @@ TEST_F(KitBayouBogWallow, AnOnionSlappedIntoThePoolComesBackToItsPlaceOnTheBankS
   ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateShut; }, 120));
   EXPECT_EQ(kit.FindCritter("onion01"), nullptr);
   EXPECT_EQ(FreeOnions(), 4);
+}
+
+TEST_F(KitBayouBogWallow, HeWhoWalksIntoThePoolFallsOutOfTheWorldAndComesBackOnTheBank) {
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(4.0f, 0.0f, 8.0f)}, [&] { return hero->GetWorldPosition().y < -1.0f; },
+                                  600))
+      << "off the bank's edge";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.lives == lives - 1; }, 900)) << "not out of the world";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600));
+  EXPECT_GT(hero->GetWorldPosition().y, -0.05f);
+  EXPECT_LT(hero->GetWorldPosition().z, 6.0f) << "back on the bank";
 }
 
 TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThenItStaysCaught) {
