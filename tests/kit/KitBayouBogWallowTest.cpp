@@ -12,8 +12,10 @@
 #include <string>
 
 #include "foundation/Strings.h"
+#include "foundation/math/Quaternion.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/bayou/DockTextRegionMain.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
@@ -384,6 +386,60 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
   ASSERT_NE(Level(), nullptr);
   EXPECT_TRUE(Level()->onionFound);
   EXPECT_TRUE(Level()->pendingDelivery);
+}
+
+TEST_F(KitBayouBogWallow, AnOnionSlappedIntoThePoolComesBackToItsPlaceOnTheBankStillToBeCaught) {
+  const Vector3 trapAt = kit.FindCritter("traponion")->GetWorldPosition();
+  Critter* onion = kit.FindCritter("onion01");
+  ASSERT_NE(onion, nullptr);
+  const Vector3 home = onion->homePosition;
+  // On the pool's edge with him just behind it, facing the water: placed by hand, this tests
+  // the fall into the pool alone.
+  const Vector3 edge(5.0f, 0.0f, 5.8f);
+  PlaceOnion("onion01", edge);
+  const Quaternion towardPool = Quaternion::FromDirection(Vector3(0.0f, 0.0f, 1.0f));
+  hero->SetWorldPosition(edge - Vector3(0.0f, 0.0f, 0.11f));
+  hero->SetRotation(towardPool);
+  hero->targetRotation = towardPool;
+  hero->velocity = Vector3();
+  hero->currentSpeed = 0.0f;
+  ASSERT_TRUE(kit.Step(2));
+  Press(kUseButton);
+  ASSERT_TRUE(kit.Step());
+  Press(0);
+  ASSERT_TRUE(kit.StepUntil([&] { return onion->GetWorldPosition().y < -1.0f; }, 240)) << "the slap sent it in";
+
+  // Down on the bottom it is out of the world: it comes back to where it first stood.
+  ASSERT_TRUE(kit.StepUntil(
+      [&] { return kit.FindCritter("onion01") != nullptr && onion->GetWorldPosition().y > -0.1f; }, 600))
+      << "still in the pool at y " << onion->GetWorldPosition().y;
+  EXPECT_FALSE(onion->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_NEAR(onion->GetWorldPosition().x, home.x, 0.3f);
+  EXPECT_NEAR(onion->GetWorldPosition().z, home.z, 0.3f);
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_LT(onion->GetWorldPosition().z, 6.0f) << "it grazes on the bank again";
+  EXPECT_GT(onion->GetWorldPosition().y, -0.1f);
+  EXPECT_EQ(FreeOnions(), 5);
+
+  // And the trap still takes it. Put in reach by hand: the herding is the other tests'.
+  auto* trap = Script<TrapOnionMain>("traponion");
+  ASSERT_NE(trap, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
+  PlaceOnion("onion01", trapAt + Vector3(0.05f, 0.0f, 0.0f));
+  ASSERT_TRUE(kit.StepUntil([&] { return trap->state == TrapOnionMain::kStateShut; }, 120));
+  EXPECT_EQ(kit.FindCritter("onion01"), nullptr);
+  EXPECT_EQ(FreeOnions(), 4);
+}
+
+TEST_F(KitBayouBogWallow, HeWhoWalksIntoThePoolFallsOutOfTheWorldAndComesBackOnTheBank) {
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(4.0f, 0.0f, 8.0f)}, [&] { return hero->GetWorldPosition().y < -1.0f; },
+                                  600))
+      << "off the bank's edge";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->fields.lives == lives - 1; }, 900)) << "not out of the world";
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600));
+  EXPECT_GT(hero->GetWorldPosition().y, -0.05f);
+  EXPECT_LT(hero->GetWorldPosition().z, 6.0f) << "back on the bank";
 }
 
 TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThenItStaysCaught) {

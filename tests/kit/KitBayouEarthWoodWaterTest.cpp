@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/HeroInterface.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "render/effects/Decal.h"
+#include "render/assets/TextureAsset.h"
 #include "levels/bayou/earthwoodwater/BoatGates.h"
 #include "levels/bayou/earthwoodwater/EarthWoodWaterZone.h"
 #include "levels/bayou/earthwoodwater/PellardsShip.h"
@@ -25,6 +28,9 @@
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "scene/SceneManager.h"
+#include "scene/RootNode.h"
+#include "scene/SceneServices.h"
 #include "scene/TorvaSceneNode.h"
 
 namespace {
@@ -225,6 +231,50 @@ TEST_F(KitBayouEarthWoodWater, AGatorsAttackCostsTheHeroAPointOrTwo) {
     EXPECT_EQ(hero->health, before - attack.cost);
   }
   EXPECT_EQ(hero->fields.lives, lives);
+}
+
+TEST_F(KitBayouEarthWoodWater, WalkingAndRunningOnTheMuddyBankLeaveFootprintsUnderHisFeet) {
+  Load("earthwoodandwater");
+  if (HasFatalFailure()) return;
+  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+  ASSERT_NE(main, nullptr);
+  const auto prints = [] {
+    std::vector<Decal*> found;
+    for (TorvaSceneNode* child : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
+      if (auto* decal = dynamic_cast<Decal*>(child)) found.push_back(decal);
+    }
+    return found;
+  };
+  ASSERT_TRUE(prints().empty()) << "none before a step";
+  // West along the bank, away from the gators by the sausage door: a light push walks, a
+  // full one runs.
+  struct Pace {
+    const char* name;
+    float push;
+    int32_t state;
+    Vector3 toward;
+    int frames;
+  };
+  const Pace paces[] = {{"walk", 0.5f, TaddoMain::kWalk, Vector3(4.5f, 0.0f, 1.4f), 180},
+                        {"run", 1.0f, TaddoMain::kRun, Vector3(2.5f, 0.0f, 1.0f), 120}};
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    const std::size_t before = prints().size();
+    for (int frame = 0; frame < pace.frames; ++frame) {
+      const Vector3 d = pace.toward - hero->GetWorldPosition();
+      kit.Pad(0, kit_autopilot::StickToward(kit, d.x, d.z, pace.push * kit_autopilot::kFullStick));
+      ASSERT_TRUE(kit.Step());
+    }
+    EXPECT_EQ(main->state, pace.state);
+    EXPECT_GE(prints().size(), before + 2) << "a print for each foot set down";
+  }
+  kit.Pad(0, platform::GamePadState{});
+  for (Decal* print : prints()) {
+    ASSERT_TRUE(print->GetTexture());
+    EXPECT_NE(print->GetTexture()->name.find("footprint_mud"), std::string::npos) << print->GetTexture()->name;
+    EXPECT_NEAR(print->GetWorldPosition().y, 0.005f, 0.002f) << "on the bank";
+    EXPECT_LT(print->GetWorldPosition().x, 6.1f) << "along his way west";
+  }
 }
 
 TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWithoutItsCamera) {

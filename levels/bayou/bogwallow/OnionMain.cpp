@@ -13,6 +13,7 @@
 #include "scene/StaticRegistration.h"
 #include "shared/CreaturePattern.h"
 #include "shared/PickupSupport.h"
+#include "world/collision/CollisionHit.h"
 
 TORVA_REGISTER_SCRIPT(OnionMain);
 
@@ -106,6 +107,20 @@ void OnionMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
       MonsterMain::HandleMessage(sender, number, argument);
       return;
   }
+}
+
+void OnionMain::OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) {
+  Critter* critter = GetCritter();
+  if (critter == nullptr || hit == nullptr || (hit->flags & kKillSurface) == 0) {
+    MonsterMain::OnCollision(flag, other, hit);
+    return;
+  }
+  CancelAllTimedMessages();
+  knockbackTime = 0.0f;
+  critter->ResetToHome();
+  home = critter->homePosition;
+  critter->TouchRegions();
+  SetState(kStateIdle);
 }
 
 void OnionMain::LoadVariables(const TextData& section) {

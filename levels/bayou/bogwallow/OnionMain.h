@@ -36,6 +36,9 @@ class OnionMain : public MonsterMain {
   // A "step" event with a value above 0 plays one of six footsteps.
   void OnAnimationEvent(const std::string& name, float a, float b, int32_t c) override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
+  // A kill surface sends the onion back to its first place instead of out of the world:
+  // the trap waits for every onion, so none may be lost.
+  void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) override;
   // The critter lines, then back home and running.
   void LoadVariables(const TextData& section) override;
   void SetState(int32_t newState) override;
