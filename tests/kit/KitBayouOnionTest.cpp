@@ -81,7 +81,8 @@ class KitBayouOnion : public ::testing::Test {
   }
 
   // The onion herded to `at` (a placement the regions see), and he just behind it on the
-  // line from the trap, facing the trap; then one slap.
+  // line from the trap, facing the trap; then one slap. Both placed by hand: this tests the
+  // slap and the trap alone (the main line herds them by pad).
   void SlapTowardTheTrap(OnionMain& onion, const Vector3& at) {
     auto* node = static_cast<Critter*>(onion.GetNode());
     node->SetWorldPosition(at);
