@@ -173,7 +173,9 @@ TEST(KitCarnivalRobotLine, PlayedFromTheArrivalToTheShopByThePadAndReplayedToThe
       played.frames, played.inside.strikes, played.inside.punches, played.inside.deaths, played.inside.vortexMargin,
       played.inside.cutsceneSkipped ? "skipped" : "played", seconds);
   EXPECT_EQ(played.inside.strikes, 3);
+  // He came without beads: the brain's gave him the skull he cast.
   EXPECT_GT(played.inside.punches, 0);
+  EXPECT_GE(played.inside.beadsAtCast, GetGlobals().whammyBeads);
   EXPECT_TRUE(played.finished) << "no save reads FINISHED";
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");

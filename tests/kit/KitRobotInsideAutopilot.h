@@ -54,6 +54,8 @@ struct InsideRun {
   int strikes = 0;
   int punches = 0;
   int deaths = 0;
+  // The beads he held when he cast the whammy.
+  int32_t beadsAtCast = 0;
   // The least height the hero kept above the death vortex.
   float vortexMargin = 1e9f;
   bool cutsceneSkipped = false;
@@ -297,6 +299,7 @@ class InsideAutopilot {
       return false;
     }
     phase_ = "casting the whammy";
+    run.beadsAtCast = hero.fields.beads;
     pad.leftTrigger = 255;
     pad.rightTrigger = 255;
     return true;
