@@ -18,6 +18,7 @@
 #include "core/LevelManager.h"
 #include "core/SaveSlot.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "kit/KitRobotInsideAutopilot.h"
 #include "platform/FileTestFolder.h"
 #include "player/Taddo.h"
@@ -190,6 +191,33 @@ TEST(KitCarnivalRobotLine, PlayedFromTheArrivalToTheShopByThePadAndReplayedToThe
       }
     }
   }
+}
+
+// Walked off the floor into the lifts' well, he climbs out by hopping from lift to lift as
+// each rises, and plays on to the shop.
+TEST(KitCarnivalRobotLine, FallenIntoTheWellHeClimbsOutByTheTrickLiftsAndPlaysOn) {
+  GameKit kit;
+  KitOptions options;
+  options.seed = kRobotLineSeed;
+  std::string error;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(ReachTheRobot(kit, error)) << error;
+  Taddo* hero = RobotLineHero(kit);
+  ASSERT_NE(hero, nullptr);
+  // Between the two lifts and over the edge.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(2.6f, 0.0f, 6.6f), Vector3(2.6f, 0.0f, 8.0f)}, 60 * 20,
+                                       [&] { return hero->GetWorldPosition().y < -4.0f && hero->onGround; }));
+  const kit_robot_inside::FrameFn frame = [&](const platform::GamePadState& pad) {
+    kit.Pad(0, pad);
+    return kit.Step();
+  };
+  kit_robot_inside::InsideRun run;
+  ASSERT_TRUE(kit_robot_inside::PlayInsideTheRobot(kit, frame, error, &run))
+      << error << "; " << run.hops << " hops, " << run.deaths << " deaths";
+  std::printf("out of the well in %d hops, to the shop in %ld frames\n", run.hops, run.frames);
+  EXPECT_GE(run.hops, 3);
+  EXPECT_EQ(run.strikes, 3);
+  EXPECT_EQ(kit.CurrentZone(), "zumboshop");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // He walks the floor to each contraption's use pad and uses it (three strikes on the brain),
 // climbs the opened bridge, punches the brain until its beads fill a skull, casts the whammy
 // at the brain's height, sits through the closing cutscene (skipping it when the game lets
-// him) and skips the credits, until the shop is loaded. Each frame goes through the caller's
+// him) and skips the credits, until the shop is loaded. Fallen into the lifts' well, he hops
+// from trick lift to trick lift back up to the floor. Each frame goes through the caller's
 // `frame`, which sets the pad and steps, so that the caller can record and mark hashes.
 
 #include <algorithm>
@@ -15,9 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Globals.h"
-#include "core/LevelManager.h"
-#include "core/SaveSlot.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "levels/carnival/insidevexmobot/FinalBridgeMain.h"
@@ -37,6 +35,7 @@ using FrameFn = std::function<bool(const platform::GamePadState&)>;
 
 inline constexpr std::uint16_t kUse = 1u << TaddoMain::kPadAttack;
 inline constexpr std::uint16_t kPunch = 1u << TaddoMain::kPadAttack;
+inline constexpr std::uint16_t kJump = 1u << TaddoMain::kPadJump;
 // The credits (and a cutscene seen before) give way to the jump button.
 inline constexpr std::uint16_t kSkip = 1u << TaddoMain::kPadJump;
 inline constexpr const char* kContraptions[] = {"dollslicer", "hammers", "cymbalmonkey"};
@@ -47,6 +46,18 @@ inline const Vector3 kBridgeLineUp(6.0f, 0.0f, 1.5f);
 inline const Vector3 kBridgeFoot(6.0f, 0.0f, 2.6f);
 inline const Vector3 kBridgeTop(6.0f, 6.0f, 11.6f);
 inline constexpr float kLedgeY = 6.0f;
+// The lifts' well in the floor (x 1.2..4, z 7.2..8.8) and its two trick lifts, each sending
+// the other up when he steps about on it: the way out is to hop from one to the other as
+// each rises above the one he stands on, until one is level with the floor.
+inline constexpr const char* kLifts[] = {"trickLift01", "trickLift02"};
+inline constexpr float kLiftHalf = 0.4f;
+inline constexpr float kLiftThickness = 0.1f;
+inline constexpr float kWellDepthY = -0.5f;
+inline const Vector3 kWellMin(1.2f, 0.0f, 7.2f);
+inline const Vector3 kWellMax(4.0f, 0.0f, 8.8f);
+// The rise he waits for before hopping across, and the most his double jump makes sure of.
+inline constexpr float kHopRise = 0.9f;
+inline constexpr float kHopReach = 2.0f;
 
 // What the run did, for the caller's report.
 struct InsideRun {
@@ -54,6 +65,8 @@ struct InsideRun {
   int strikes = 0;
   int punches = 0;
   int deaths = 0;
+  // Hops from lift to lift out of the well.
+  int hops = 0;
   // The beads he held when he cast the whammy.
   int32_t beadsAtCast = 0;
   // The least height the hero kept above the death vortex.
@@ -72,9 +85,10 @@ class InsideAutopilot {
       platform::GamePadState pad;
       if (!Plan(pad, error)) return false;
       if (done_) return true;
-      // A button is let go for a frame before it counts as pressed again.
-      pad.buttons &= static_cast<std::uint16_t>(~held_);
+      // A tapped button is let go for a frame before it counts as pressed again; a jump is held.
+      if (!hold_) pad.buttons &= static_cast<std::uint16_t>(~held_);
       held_ = pad.buttons;
+      hold_ = false;
       ++run.frames;
       if (!frame_(pad)) {
         error = "the run ended at frame " + std::to_string(run.frames) + " (" + phase_ + ")";
@@ -194,6 +208,7 @@ class InsideAutopilot {
       phase_ = "held by a scene";
       return true;
     }
+    if (InWell(hero->GetWorldPosition()) || hop_ > 0) return PlanWell(*hero, pad, error);
     if (brain->hitsLeft > 0) return PlanContraptions(*hero, *brain, pad, error);
     return PlanBrain(*hero, *brain, pad, error);
   }
@@ -305,6 +320,83 @@ class InsideAutopilot {
     return true;
   }
 
+  // In the well or on a lift in it: a lift at its top leaves a gap to the floor's edge.
+  static bool InWell(const Vector3& at) {
+    return at.y < kWellDepthY || (at.x > kWellMin.x && at.x < kWellMax.x && at.z > kWellMin.z && at.z < kWellMax.z &&
+                                  at.y < 0.3f);
+  }
+
+  // Down the well: onto a lift, stepping about on it until the other rises, across to the
+  // other once it is well above his, and off onto the floor once his is level with it.
+  bool PlanWell(Taddo& hero, platform::GamePadState& pad, std::string& error) {
+    Critter* lifts[2] = {kit_.FindCritter(kLifts[0]), kit_.FindCritter(kLifts[1])};
+    if (lifts[0] == nullptr || lifts[1] == nullptr) {
+      error = "no trick lifts in the well" + Where();
+      return false;
+    }
+    const Vector3 at = hero.GetWorldPosition();
+    if (hop_ > 0) {
+      // A hop under way: the jump, then the second jump near its top, steering at the goal.
+      phase_ = "hopping";
+      pad = Toward(hero, hopTo_);
+      if (hop_ <= 5 || (hop_ >= 22 && hop_ <= 26)) pad.buttons = kJump;
+      hold_ = true;
+      if ((++hop_ > 30 && hero.onGround) || hop_ > 240) hop_ = 0;
+      return true;
+    }
+    int on = -1;
+    for (int i = 0; i < 2; ++i) {
+      const Vector3 lift = lifts[i]->GetWorldPosition();
+      if (std::fabs(at.x - lift.x) < kLiftHalf && std::fabs(at.z - lift.z) < kLiftHalf &&
+          std::fabs(at.y - (lift.y + kLiftThickness)) < 0.1f) {
+        on = i;
+      }
+    }
+    if (on < 0) {
+      // On the well's floor: onto the nearer lift.
+      phase_ = "in the well, going onto a lift";
+      const int nearer = Flat(at, lifts[0]->GetWorldPosition()) <= Flat(at, lifts[1]->GetWorldPosition()) ? 0 : 1;
+      const Vector3 lift = lifts[nearer]->GetWorldPosition();
+      pad = Toward(hero, lift);
+      if (Flat(at, lift) < kLiftHalf + 0.2f && Idle(hero)) {
+        hopTo_ = lift;
+        hop_ = 1;
+      }
+      return true;
+    }
+    const Vector3 mine = lifts[on]->GetWorldPosition();
+    const Vector3 other = lifts[1 - on]->GetWorldPosition();
+    if (mine.y + kLiftThickness > -0.3f) {
+      // Level with the floor: off its near edge and back onto the floor.
+      phase_ = "stepping out of the well";
+      const Vector3 out(mine.x, 0.0f, 6.6f);
+      pad = Toward(hero, out);
+      if (hero.onGround && at.z < mine.z - kLiftHalf + 0.15f) {
+        hopTo_ = out;
+        hop_ = 1;
+      }
+      return true;
+    }
+    phase_ = "riding a lift, waiting for the other to rise";
+    const bool otherRising = other.y > otherY_ + 1e-4f;
+    otherY_ = other.y;
+    if (!Idle(hero)) return true;
+    const float rise = other.y - mine.y;
+    if (rise >= kHopRise && rise <= kHopReach) {
+      hopTo_ = other;
+      hop_ = 1;
+      if (++run.hops > 30) {
+        error = "thirty hops and still in the well" + Where();
+        return false;
+      }
+    } else if (rise < kHopRise && !otherRising) {
+      // Stepping about on his lift is what sets the other rising.
+      pace_ = (pace_ + 1) % 120;
+      pad = Toward(hero, mine + Vector3(pace_ < 60 ? 0.25f : -0.25f, 0.0f, 0.0f));
+    }
+    return true;
+  }
+
   TaddoCredits* Credits() const {
     TorvaSceneNode* node = kit_.FindNode("TaddoCredits");
     return node != nullptr && node->IsAlive() ? dynamic_cast<TaddoCredits*>(node->GetScript()) : nullptr;
@@ -330,6 +422,11 @@ class InsideAutopilot {
   Vector3 routeFrom_;
   size_t leg_ = 0;
   int punchWait_ = 0;
+  bool hold_ = false;
+  int hop_ = 0;
+  Vector3 hopTo_;
+  int pace_ = 0;
+  float otherY_ = 0.0f;
   std::string phase_ = "arriving";
 };
 
@@ -337,7 +434,7 @@ class InsideAutopilot {
 // `frame`. False, with `error`, when he got stuck or `limit` frames ran out; `run` says what
 // was done.
 inline bool PlayInsideTheRobot(GameKit& kit, const FrameFn& frame, std::string& error, InsideRun* run = nullptr,
-                               long limit = 60L * 240L) {
+                               long limit = 60L * 400L) {
   InsideAutopilot pilot(kit, frame);
   const bool ok = pilot.Play(error, limit);
   if (run != nullptr) *run = pilot.run;
