@@ -2,8 +2,8 @@
 // with our data on the OpenGL device offscreen, seen through cameras of the test and read back
 // from the scene target. The bumper car's red tub and the robot's tin plating read back as
 // their textures scaled by the light the zone's sun and ambient give the face seen, on the
-// face turned towards the sun and on the one turned away from it. Skipped where no GL 4.5
-// context can be made.
+// face turned towards the sun and on the one turned away from it. Inside the robot, the frost
+// doll's power icon shows its violet head. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,16 +43,17 @@ class KitCarnivalArenaLightGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  // The arena loaded in a small window; false (the test skips) where no GL 4.5 device can
+  // The zone loaded in a small window; false (the test skips) where no GL 4.5 device can
   // be made.
-  bool Start() {
+  bool Start(const char* zone = "bumpercarbumpoff") {
     bool started = false;
     renderer_ = StartOnScreen(kit_, InWindow(folder_, 320, 180), started);
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
-    EXPECT_TRUE(kit_.LoadLevel("carnival", "bumpercarbumpoff")) << kit_.Error();
+    // Loaded by hand: this tests how the zone's models look alone.
+    EXPECT_TRUE(kit_.LoadLevel("carnival", zone)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     return started && renderer_ != nullptr;
@@ -159,6 +160,23 @@ TEST_F(KitCarnivalArenaLightGl, TheCarsTubAndTheRobotsPlatingReadBackInTheirColo
   const ArenaRgb plate{120.0f, 128.0f, 140.0f};
   ExpectFace("the foot's toe", *legs, Vector3{-3.0f, 0.6f, 2.5f}, Vector3{0.0f, 0.0f, 1.0f}, 3.0f, plate, 8.0f);
   ExpectFace("the foot's heel", *legs, Vector3{-3.0f, 0.6f, -2.0f}, Vector3{0.0f, 0.0f, -1.0f}, 3.0f, plate, 8.0f);
+}
+
+// The icon's head (data-src/shared/models/powerIcon_base.model.tdf): a capsule of radius 0.12
+// from 0.2 to 0.44 up, on a dark wooden stand, textured powerdoll_glow, violet from
+// (220, 170, 255) down to (120, 60, 170), dimmed by the icons' shared mesh colour. Seen from
+// the side the hero comes from, it reads violet and clear of black: drawn, textured and lit.
+TEST_F(KitCarnivalArenaLightGl, TheFrostDollsIconInsideTheRobotShowsItsVioletHead) {
+  if (!Start("insidevexmobot")) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+  Critter* icon = kit_.FindCritter("powerIconFrostDoll");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->TestFlags(TorvaSceneNode::kFlagHidden));
+  const Vector3 head = icon->GetWorldPosition() + Vector3{0.0f, 0.32f, 0.0f};
+  const ArenaRgb seen = Looked(head - Vector3{0.0f, 0.0f, 0.6f}, head);
+  SCOPED_TRACE("read " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," + std::to_string(seen.b));
+  EXPECT_GT(seen.b, 60.0f);
+  EXPECT_GT(seen.b, seen.g + 30.0f);
+  EXPECT_GT(seen.r, seen.g + 15.0f);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The carnival's main line from a new game in the house of mirrors, by the pad alone: an
-// autopilot reads where things are through the kit and steers the stick and presses the
-// buttons, nothing is placed or sent by hand. It plays as far as it gets, recorded with the
-// kit's Record, and the recording replays in a fresh kit to the same StateHash.
+// The carnival's main line from a new game in the house of mirrors to the shop with the save
+// finished, by the pad alone: an autopilot reads where things are through the kit and steers
+// the stick and presses the buttons, nothing is placed or sent by hand. It plays as far as it
+// gets, recorded with the kit's Record, and the recording replays in a fresh kit to the same
+// StateHash.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitRobotInsideAutopilot.h"
 #include "foundation/math/Quaternion.h"
 #include "scene/TorvaCamera.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
@@ -51,6 +56,8 @@ enum MainLineStage : int {
   kLineInThePlane,
   kLineHeadBeaten,
   kLineInsideTheRobot,
+  kLineBrainBeaten,
+  kLineFinished,
 };
 
 struct MainLineRun {
@@ -61,6 +68,9 @@ struct MainLineRun {
   long frames = 0;
   std::uint64_t hash = 0;
   std::vector<std::uint64_t> marks;
+  kit_robot_inside::InsideRun inside;
+  // A save slot on disk reads FINISHED.
+  bool finished = false;
 };
 
 // Where a zone's critter stands: its own position, as they hang from the scene's root.
@@ -793,6 +803,28 @@ bool PlayTheMainLinePlane(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   return true;
 }
 
+// Inside the robot to the shop, the robot's own autopilot stepping the line's frames: a hero
+// of a new game brings no doll, so it takes the frost doll's icon on the way.
+bool PlayTheMainLineRobot(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
+  const kit_robot_inside::FrameFn frame = [&](const platform::GamePadState& pad) {
+    const bool stepped = pilot.Frame(pad);
+    if (run.stage < kLineBrainBeaten) {
+      Critter* node = kit.FindCritter("mainbrain");
+      auto* brain = node != nullptr ? dynamic_cast<MainBrainMain*>(node->GetScriptStack().front()) : nullptr;
+      if (brain != nullptr && brain->state == MainBrainMain::kStateBeaten) run.stage = kLineBrainBeaten;
+    }
+    return stepped;
+  };
+  std::string error;
+  if (!kit_robot_inside::PlayInsideTheRobot(kit, frame, error, &run.inside)) {
+    run.stoppedAt = "inside the robot: " + error;
+    return false;
+  }
+  run.stage = kLineFinished;
+  run.stoppedAt = "back in the shop";
+  return true;
+}
+
 // Recorded when `record`, else played from the file for `frames` frames.
 MainLineRun RunMainLine(const std::string& path, bool record, long frames, int workers,
                         const HouseTactic& tactic = kHouseTactics[0]) {
@@ -813,7 +845,9 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   MainLineAutopilot pilot(kit);
   if (record) {
     if (PlayTheMainLineHouse(kit, pilot, run, tactic) && PlayTheMainLineRides(kit, pilot, run)) {
-      if (PlayTheMainLineArena(kit, pilot, run)) PlayTheMainLinePlane(kit, pilot, run);
+      if (PlayTheMainLineArena(kit, pilot, run) && PlayTheMainLinePlane(kit, pilot, run)) {
+        PlayTheMainLineRobot(kit, pilot, run);
+      }
     }
     run.frames = pilot.frames;
     run.marks = pilot.marks;
@@ -830,13 +864,18 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   }
   kit.StopRecording();
   run.hash = kit.StateHash();
+  // The save as the shop reads it from disk.
+  LevelManager* levels = kit.Levels();
+  levels->LoadSaveSlots();
+  for (const SaveSlot& slot : levels->saveSlots) run.finished |= slot.highestLevel == "FINISHED";
   run.ok = true;
   return run;
 }
 
-TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) {
+TEST(KitCarnivalMainLine, PlayedByThePadToTheShopFinishedAndReplayedToTheSameState) {
   FileTestFolder folder;
   const std::string path = folder / "carnival.rec";
+  const auto start = std::chrono::steady_clock::now();
   // Recorded again from the start with the next tactic while the house beats him.
   MainLineRun played;
   for (const HouseTactic& tactic : kHouseTactics) {
@@ -845,18 +884,23 @@ TEST(KitCarnivalMainLine, PlayedByThePadAsFarAsItGoesAndReplayedToTheSameState) 
     if (played.stage >= kLineBossBeaten) break;
     std::printf("the house beat him (%s); again with another tactic\n", played.stoppedAt.c_str());
   }
-  std::printf("the carnival's main line reached stage %d after %ld frames; stopped at: %s\n", played.stage,
-              played.frames, played.stoppedAt.c_str());
-  // How far the autopilot gets today: the house won and solved, the chopper to the arena,
-  // the robot's legs felled from the bumper car, the foot door's elevator up onto the robot,
-  // down again and aboard the tent plane, the head shot in its open mouth until beaten, and
-  // through the way it opens inside the robot, where he stands on foot in control. Where it
-  // stops is printed above; the bar goes up as the autopilot learns the rest.
-  EXPECT_GE(played.stage, kLineInsideTheRobot) << played.stoppedAt;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("the carnival's main line reached stage %d after %ld frames (%.1f s); stopped at: %s\n", played.stage,
+              played.frames, seconds, played.stoppedAt.c_str());
+  // The house won and solved, the chopper to the arena, the robot's legs felled from the
+  // bumper car, the foot door's elevator up onto the robot, down again and aboard the tent
+  // plane, the head shot in its open mouth until beaten, through the way it opens inside the
+  // robot, the frost doll's icon taken, the contraptions used, the brain beaten with the
+  // whammy, and the ending's cutscene and credits back to the shop.
+  EXPECT_GE(played.stage, kLineFinished) << played.stoppedAt;
+  EXPECT_TRUE(played.inside.iconTaken) << "a new game's hero came inside the robot with a doll";
+  EXPECT_EQ(played.inside.strikes, 3);
+  EXPECT_TRUE(played.finished) << "no save reads FINISHED";
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const MainLineRun replay = RunMainLine(path, false, played.frames, workers);
     ASSERT_TRUE(replay.ok) << replay.error;
+    EXPECT_EQ(replay.finished, played.finished);
     EXPECT_EQ(replay.hash, played.hash);
     for (size_t i = 0; i < std::min(replay.marks.size(), played.marks.size()); ++i) {
       if (replay.marks[i] != played.marks[i]) {

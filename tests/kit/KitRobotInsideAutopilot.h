@@ -2,7 +2,8 @@
 
 // The autopilot inside the robot, from the hero's arrival to the game back in the shop: it
 // reads where things are through the kit every frame and sets the pad, as a player would.
-// He walks the floor to each contraption's use pad and uses it (three strikes on the brain),
+// A hero without a doll he can cast first walks over the frost doll's power icon near the
+// arrival. He walks the floor to each contraption's use pad and uses it (three strikes on the brain),
 // climbs the opened bridge, punches the brain until its beads fill a skull, casts the whammy
 // at the brain's height, sits through the closing cutscene (skipping it when the game lets
 // him) and skips the credits, until the shop is loaded. Fallen into the lifts' well, he hops
@@ -39,6 +40,8 @@ inline constexpr std::uint16_t kJump = 1u << TaddoMain::kPadJump;
 // The credits (and a cutscene seen before) give way to the jump button.
 inline constexpr std::uint16_t kSkip = 1u << TaddoMain::kPadJump;
 inline constexpr const char* kContraptions[] = {"dollslicer", "hammers", "cymbalmonkey"};
+// The frost doll's power icon on the floor near the arrival.
+inline constexpr const char* kDollIcon = "powerIconFrostDoll";
 // The walkway along the floor's near side, clear of the contraptions' frames and the well.
 inline constexpr float kWalkwayZ = 2.0f;
 // Up the bridge: its foot on the floor, then the ledge before the brain.
@@ -67,6 +70,8 @@ struct InsideRun {
   int deaths = 0;
   // Hops from lift to lift out of the well.
   int hops = 0;
+  // He came without a doll he could cast and took the icon's.
+  bool iconTaken = false;
   // The beads he held when he cast the whammy.
   int32_t beadsAtCast = 0;
   // The least height the hero kept above the death vortex.
@@ -209,8 +214,23 @@ class InsideAutopilot {
       return true;
     }
     if (InWell(hero->GetWorldPosition()) || hop_ > 0) return PlanWell(*hero, pad, error);
+    if (hero->availableWhammies.empty()) return PlanIcon(*hero, pad, error);
+    run.iconTaken = soughtIcon_;
     if (brain->hitsLeft > 0) return PlanContraptions(*hero, *brain, pad, error);
     return PlanBrain(*hero, *brain, pad, error);
+  }
+
+  // No doll to cast, and only a whammy beats the brain: along the walkway and over the icon.
+  bool PlanIcon(Taddo& hero, platform::GamePadState& pad, std::string& error) {
+    Critter* icon = kit_.FindCritter(kDollIcon);
+    if (icon == nullptr || !icon->IsAlive()) {
+      error = "no doll to cast and no power icon to take" + Where();
+      return false;
+    }
+    phase_ = "going for the power icon";
+    soughtIcon_ = true;
+    pad = ToPad(hero, icon->GetWorldPosition());
+    return true;
   }
 
   bool PlanContraptions(Taddo& hero, MainBrainMain& brain, platform::GamePadState& pad, std::string& error) {
@@ -423,6 +443,7 @@ class InsideAutopilot {
   size_t leg_ = 0;
   int punchWait_ = 0;
   bool hold_ = false;
+  bool soughtIcon_ = false;
   int hop_ = 0;
   Vector3 hopTo_;
   int pace_ = 0;
