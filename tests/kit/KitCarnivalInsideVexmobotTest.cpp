@@ -2,7 +2,8 @@
 // his camera and the HUD, driven by the pad. He walks to each contraption's pad and uses
 // it: they strike the brain three times, the bridge opens, the vortex rises, and he walks
 // up the bridge to the brain's ledge, where a whammy ends the game; before the bridge opens nothing he can stand on or
-// jump to is within the brain's reach; a reload mid-battle starts it over.
+// jump to is within the brain's reach; a reload mid-battle starts it over. A hero come
+// without a doll walks over the frost doll's icon by the arrival and can cast.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/SaveSlot.h"
 #include "objects/CameraManager.h"
@@ -51,6 +53,7 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
   }
 
   void Load() {
+    // Loaded by hand: these test the robot's zone alone.
     ASSERT_TRUE(kit.LoadLevel("carnival", "insidevexmobot")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
@@ -281,6 +284,27 @@ TEST_F(KitCarnivalInsideVexmobot, AReloadMidBattleStartsItOver) {
   auto* bridge = Script<FinalBridgeMain>("finalBridge");
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
+}
+
+TEST_F(KitCarnivalInsideVexmobot, AHeroWithoutADollWalksOverTheIconAndCanCastTheFrostDoll) {
+  // A new game's hero: no doll, room for one skull of beads.
+  ASSERT_TRUE(hero->availableWhammies.empty());
+  ASSERT_EQ(hero->maxBeads, GetGlobals().whammyBeads);
+  Critter* icon = kit.FindCritter("powerIconFrostDoll");
+  ASSERT_NE(icon, nullptr);
+  const Vector3 at = icon->GetWorldPosition();
+  EXPECT_LT(std::hypot(at.x - 6.0f, at.z - 1.0f), 2.0f) << "near the arrival";
+  const AreaProgress& progress = kit.Levels()->currentLevel->progress;
+  EXPECT_EQ(progress.WhammysRemaining, 1);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(at.x, 0.0f, 2.0f), at}, 60 * 10,
+                                       [&] { return !hero->availableWhammies.empty(); }));
+  ASSERT_TRUE(kit.StepUntil([&] { return HeroIdle(); }, 240));
+  EXPECT_EQ(hero->nextWhammy, "whammyfrostdoll");
+  EXPECT_EQ(hero->fields.beads, GetGlobals().whammyBeads) << "the icon fills his skull";
+  EXPECT_TRUE(hero->CanUseWhammy());
+  EXPECT_EQ(kit.FindCritter("powerIconFrostDoll"), nullptr);
+  EXPECT_EQ(progress.WhammysFound, 1);
+  EXPECT_EQ(progress.WhammysRemaining, 0);
 }
 
 }  // namespace
