@@ -887,6 +887,9 @@ TEST(KitCarnivalMainLine, PlayedByThePadToTheShopFinishedAndReplayedToTheSameSta
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("the carnival's main line reached stage %d after %ld frames (%.1f s); stopped at: %s\n", played.stage,
               played.frames, seconds, played.stoppedAt.c_str());
+  std::printf("inside the robot: %ld frames, icon %s, %d strikes, %d punches, %d beads at the cast, cutscene %s\n",
+              played.inside.frames, played.inside.iconTaken ? "taken" : "not needed", played.inside.strikes,
+              played.inside.punches, played.inside.beadsAtCast, played.inside.cutsceneSkipped ? "skipped" : "played");
   // The house won and solved, the chopper to the arena, the robot's legs felled from the
   // bumper car, the foot door's elevator up onto the robot, down again and aboard the tent
   // plane, the head shot in its open mouth until beaten, through the way it opens inside the
