@@ -1,8 +1,8 @@
 // The carnival's main line from a new game in the house of mirrors to the shop with the save
 // finished, by the pad alone: an autopilot reads where things are through the kit and steers
 // the stick and presses the buttons, nothing is placed or sent by hand. It plays as far as it
-// gets, recorded with the kit's Record, and the recording replays in a fresh kit to the same
-// StateHash.
+// gets, recorded with the kit's Record, and the recording replays in a fresh kit and in a
+// fresh process to the same StateHash.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,12 +37,20 @@
 #include "shared/AirplaneMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
+#include "platform/Process.h"
+#include "platform/ScopedEnv.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 
 namespace {
 
 constexpr std::uint64_t kMainLineSeed = 60;
+// Set in the child process: the recording to play, its length, the workers and where to
+// write the hash.
+constexpr const char* kPlayVariable = "TORVA_KIT_CARNIVAL_LINE";
+constexpr const char* kHashVariable = "TORVA_KIT_CARNIVAL_LINE_HASH";
+constexpr const char* kFramesVariable = "TORVA_KIT_CARNIVAL_LINE_FRAMES";
+constexpr const char* kWorkersVariable = "TORVA_KIT_CARNIVAL_LINE_WORKERS";
 constexpr std::uint16_t kMainLineAttack = 1u << TaddoMain::kPadAttack;
 constexpr std::uint16_t kMainLineJump = 1u << TaddoMain::kPadJump;
 
@@ -912,6 +923,39 @@ TEST(KitCarnivalMainLine, PlayedByThePadToTheShopFinishedAndReplayedToTheSameSta
       }
     }
   }
+  // A fresh process: this test program again, running only the child below.
+  for (const int workers : {0, 4}) {
+    SCOPED_TRACE(testing::Message() << "child process, " << workers << " workers");
+    const std::string hashPath = folder / ("child" + std::to_string(workers) + ".txt");
+    ScopedEnv play(kPlayVariable, path.c_str());
+    ScopedEnv hash(kHashVariable, hashPath.c_str());
+    ScopedEnv frames(kFramesVariable, std::to_string(played.frames).c_str());
+    ScopedEnv threads(kWorkersVariable, std::to_string(workers).c_str());
+    std::string output;
+    int status = -1;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ASSERT_TRUE(platform::RunChild(self, {"--gtest_filter=KitCarnivalMainLineChild.*"}, output, status));
+    ASSERT_EQ(status, 0) << output;
+    std::ifstream written(hashPath);
+    std::uint64_t childHash = 0;
+    ASSERT_TRUE(written >> childHash) << output;
+    EXPECT_EQ(childHash, played.hash);
+  }
+}
+
+// Runs only in the child process the test above starts.
+TEST(KitCarnivalMainLineChild, PlaysTheRecordingItIsGiven) {
+  const char* path = std::getenv(kPlayVariable);
+  const char* hashPath = std::getenv(kHashVariable);
+  const char* frames = std::getenv(kFramesVariable);
+  const char* workers = std::getenv(kWorkersVariable);
+  if (path == nullptr || hashPath == nullptr || frames == nullptr || workers == nullptr) {
+    GTEST_SKIP() << "started by KitCarnivalMainLine only";
+  }
+  const MainLineRun replay = RunMainLine(path, false, std::atol(frames), std::atoi(workers));
+  ASSERT_TRUE(replay.ok) << replay.error;
+  EXPECT_TRUE(replay.finished);
+  std::ofstream(hashPath) << replay.hash << "\n";
 }
 
 }  // namespace
