@@ -138,10 +138,11 @@ void HiStrikerMain::Activate() {
   CarriedObject* object = hero->carriedObject.Get();
   if (object == nullptr) return;
   SwitchToCamera("camera_histriker", 0.0f, false, 0.0f);
-  objectNode = object;
   swingWithBall = object->GetName() == kBowlingBallName;
   heroPosition = hero->GetWorldPosition();
   hero->DropCarriedObject(false);
+  // Taken once it is back under the scene root.
+  objectNode = object;
   StrikerPlainHero(hero);
   PlaySound("cjm_histrikernoring", kStrikerSoundFlags, striker, false, 0.0f, 0.0f);
   const Vector3 place = striker->GetWorldPosition();
