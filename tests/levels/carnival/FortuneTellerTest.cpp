@@ -132,6 +132,7 @@ TEST_F(FortuneTellerTest, ACoinLightsTheBoothTellsTheNextFortuneAndClosesItAfter
   EXPECT_EQ(ClipOf(hero), "taddo_insertcoin");
   EXPECT_EQ(ClipOf(coin->GetCritter()), "fortunecoin_insert");
   EXPECT_TRUE(hero->coinInserted);
+  EXPECT_EQ(hero->GetShadow(), nullptr);
   EXPECT_NE(hero->GetScript(), heroBase);
   // The coin's clip ends: the booth opens, lit, and the coin is gone.
   Run(landorides_test::kWalkSeconds + switch_test::kStep, {coin});
@@ -192,6 +193,40 @@ TEST_F(FortuneTellerTest, TheCounterComesWithTheArrivalOnlyWhileCoinsAreMissing)
       counter->Destroy();
     }
   }
+}
+
+TEST_F(FortuneTellerTest, WithoutTheTellerOrTheLocatorsOnlyTheStepsThatNeedThemAreSkipped) {
+  auto* counter = new FortuneCoinHud();
+  Scene().AddNode(counter, 0);
+  hud->fadeActive = false;
+  counter->LateUpdate();
+  EXPECT_EQ(counter->icon.x, FortuneCoinHud::kIconX);
+  EXPECT_EQ(counter->icon.y, FortuneCoinHud::kIconY);
+  teller->GetNode()->Destroy();
+  scene_delete_test::FlushSceneDeletes();
+  EXPECT_EQ(FortuneCoinHud::AskMissingCoins(), -1);
+  counter->Render(Matrix4());
+  // A booth in a zone without its locators still lights up and lets the hero go.
+  locators->Clear();
+  auto* node = new Critter();
+  node->SetName("fortuneteller");
+  Scene().AddNode(node, 0);
+  manager.RegisterCritter("fortuneteller", node);
+  auto* lone = new FortuneTellerMain(node);
+  node->AttachScript(lone);
+  lone->HandleMessage(nullptr, FortuneTellerMain::kMessageZoneLoaded, 0);  // sent by hand: the booth alone
+  ASSERT_NE(lone->lightNode.Get(), nullptr);
+  FortuneCoinMain* coin = Coin("trailercoin");
+  Carry(coin);
+  lone->Activate();
+  EXPECT_EQ(FortuneCoinHud::AskMissingCoins(), 4);
+  Run(landorides_test::kWalkSeconds + switch_test::kStep, {coin});
+  Run(landorides_test::kWalkSeconds + 0.2f, {lone});
+  EXPECT_EQ(hero->GetScript(), heroBase);
+  // He stays at the booth (the drop may nudge him a hair).
+  EXPECT_NEAR(hero->GetWorldPosition().x, 0.0f, 0.01f);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 0.0f, 0.01f);
+  EXPECT_EQ(lone->state, BasicDoorMain::kStateClosed);
 }
 
 TEST_F(FortuneTellerTest, TheCountAndTheBoothStateComeBackFromTheSavedLines) {
