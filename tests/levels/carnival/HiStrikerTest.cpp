@@ -11,6 +11,8 @@
 
 #include "MidwayPropsTestSupport.h"
 #include "levels/carnival/midway/HiStrikerMain.h"
+#include "render/GatorNodeTestSupport.h"
+#include "render/models/GatorModel.h"
 #include "scene/ScriptManager.h"
 
 namespace {
@@ -47,8 +49,24 @@ class HiStrikerTest : public MidwayFixture {
   // The striker's clip to its end.
   void Swing() { Run(landorides_test::kWalkSeconds + 0.1f, {striker}); }
 
+  // A model of a root bone and one named bone at its offset.
+  ModelHandle BoneModel(const std::string& name, const Vector3& at) {
+    ModelBuilder m = gator_node_test::ChainModel(1);
+    ModelBuilder::Bone bone;
+    bone.name = name;
+    bone.parent = 0xFFFF;
+    bone.bind = Matrix4::FromTranslation(at);
+    bone.inverseBind = Matrix4::FromTranslation(Vector3() - at);
+    m.bones.push_back(bone);
+    m.skinnedBones = static_cast<uint16_t>(m.bones.size());
+    models_.push_back(std::make_unique<GatorModel>("bones.gator"));
+    EXPECT_TRUE(models_.back()->LoadFromImage(m.Build(), nullptr));
+    return ModelHandle(models_.back().get());
+  }
+
   HiStrikerMain* striker = nullptr;
   DoorPulleyBucketMain* bucket = nullptr;
+  std::vector<std::unique_ptr<GatorModel>> models_;
 };
 
 TEST_F(HiStrikerTest, ThePropsAreHeavyAndEachGameTakesOnlyItsPropsByExactName) {
@@ -185,6 +203,22 @@ TEST_F(HiStrikerTest, TheBucketHoistsTheBallAndTellsItsActivator) {
   EXPECT_EQ(ball->GetCritter()->homePosition, Vector3(-4.0f, 3.0f, 0.0f));
   EXPECT_FALSE(ball->GetCarriedObject()->attachEnabled);
   EXPECT_EQ(bucket->GetUpdateCount(), 0);
+}
+
+TEST_F(HiStrikerTest, TheBallRidesTheBucketsBoneTurnedWithTheBucket) {
+  auto* node = dynamic_cast<GatorNode*>(bucket->GetNode());
+  ASSERT_NE(node, nullptr);
+  node->SetModel(BoneModel(DoorPulleyBucketMain::kBallBone, Vector3(1.0f, 2.0f, 0.0f)));
+  // A quarter turn about +y takes +x to -z.
+  node->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 1.5707963f));
+  BowlingBallMain* ball = MakeBall();
+  Carry(ball);
+  bucket->Activate();
+  Frame({bucket});
+  const Vector3 at = ball->GetNode()->GetWorldPosition();
+  EXPECT_NEAR(at.x, -4.0f, 1e-4f);
+  EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(at.z, -1.0f, 1e-4f);
 }
 
 TEST_F(HiStrikerTest, AMissingBallOrActivatorSkipsOnlyTheStepsThatNeedThem) {
