@@ -37,6 +37,16 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"VexmoBotLegsMain", ""},
     {"VexmoBotMidriffMain", ""},
     {"ControlRoomMain", ""},
+    {"MidwayRegionMain", "-"},
+    {"BowlingBallMain", "BowlingBall"},
+    {"HiStrkerWeightMain", "HiStrkerWeight"},
+    {"DoorPulleyBucketMain", ""},
+    {"HiStrikerMain", ""},
+    {"GlassShopBrokenMain", ""},
+    {"BreakableWindowMain", ""},
+    {"FortuneCoinMain", "FortuneCoin"},
+    {"FortuneTellerMain", ""},
+    {"FortuneTellerDoorMain", ""},
 };
 
 }  // namespace
