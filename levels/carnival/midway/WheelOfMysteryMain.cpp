@@ -63,7 +63,9 @@ int32_t WheelOfMysteryMain::SectorAt(float clipTime, float duration) {
 }
 
 bool WheelOfMysteryMain::IsActivatable() {
-  if (frogs > 0 || GetCritterManagerInterface().FindCritter(kLifePrize) != nullptr) return false;
+  // A collected life is dead already, though filed until the frame's deletes.
+  const Critter* life = GetCritterManagerInterface().FindCritter(kLifePrize);
+  if (frogs > 0 || (life != nullptr && life->IsAlive())) return false;
   const auto* hero = dynamic_cast<const Taddo*>(GetCritterManagerInterface().GetHero());
   return hero == nullptr || hero->carriedObject == nullptr;
 }
@@ -82,8 +84,9 @@ void WheelOfMysteryMain::Activate() {
 void WheelOfMysteryMain::Update() {
   auto* model = dynamic_cast<GatorNode*>(GetNode());
   const AnimationInstanceRef clip = model != nullptr ? model->GetAnimation() : AnimationInstanceRef();
+  // Nothing to turn: the spin ends at once, without a prize.
   if (model == nullptr || !clip) {
-    DisableUpdate();
+    Stop(-1);
     return;
   }
   const float speed = std::max(0.0f, model->GetAnimationSpeed() - kSlowdown * GatorNode::GetClock().GetStep());
