@@ -4,12 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "MidwayGamesTestSupport.h"
 #include "levels/carnival/midway/BubbaGatorDoorsMain.h"
 #include "objects/Critter.h"
+#include "platform/HeadlessGpu.h"
+#include "render/assets/TextureCache.h"
 #include "render/models/GatorNode.h"
+#include "render/models/TextureSwapList.h"
 #include "world/AnimationInstance.h"
 
 namespace {
@@ -66,6 +71,28 @@ class WheelOfMystery : public MidwayGamesFixture {
     lever = Make<switch_wheelOfMysteryMain>("switch_wheelOfMystery");
     lever->target = "WheelOfMystery";
     wheel = Make<WheelOfMysteryMain>("WheelOfMystery");
+    textures = std::make_unique<TextureCache>(&device);
+    const uint8_t texel[4] = {0x80, 0xC0, 0xFF, 0xFF};
+    for (const char* name : {"wheelmysterymidway800", "wheelmysterymidwaycoins800"}) {
+      wheelTextures.push_back(textures->GetOrCreateCustomTexture(name, texel, 1, 1, platform::GpuFormat::B8G8R8A8_Unorm));
+      ASSERT_TRUE(wheelTextures.back());
+    }
+  }
+
+  void TearDown() override {
+    Scene().Reset();
+    scene_delete_test::FlushSceneDeletes();
+    wheelTextures.clear();
+    textures.reset();
+    MidwayGamesFixture::TearDown();
+  }
+
+  // What the wheel's face shows in place of its plain texture; null for itself.
+  TextureHandle FaceSwap() const {
+    const TextureSwapList* swaps = WheelModel()->GetTextureSwaps();
+    if (swaps == nullptr) return TextureHandle();
+    const TextureHandle face = swaps->Resolve(wheelTextures[0]);
+    return face == wheelTextures[0] ? TextureHandle() : face;
   }
 
   GatorNode* WheelModel() const { return wheel->GetCritter(); }
@@ -97,6 +124,9 @@ class WheelOfMystery : public MidwayGamesFixture {
 
   WheelOfMysteryDoorsMain* doors = nullptr;
   RecordingTarget* coin = nullptr;
+  platform::HeadlessGpuDevice device;
+  std::unique_ptr<TextureCache> textures;
+  std::vector<TextureHandle> wheelTextures;
   switch_wheelOfMysteryMain* lever = nullptr;
   WheelOfMysteryMain* wheel = nullptr;
 };
@@ -106,12 +136,15 @@ TEST_F(WheelOfMystery, TheFirstCoinSectorShowsTheCoinAndLaterOnesGiveAnExtraLife
   EXPECT_FLOAT_EQ(wheel->duration, kWheelSeconds);
   EXPECT_TRUE(Hidden(coin->GetNode()));
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
+  // The face with the coins while the coin waits to be won.
+  EXPECT_EQ(FaceSwap(), wheelTextures[1]);
 
   // Sector 1 (clip time 4.93 s): the coin, once.
   SpinAndStopAt(4.95f);
   EXPECT_EQ(wheel->lastSector, 1);
   EXPECT_FALSE(Hidden(coin->GetNode()));
   EXPECT_TRUE(wheel->didCoin);
+  EXPECT_FALSE(FaceSwap());
   EXPECT_TRUE(wheel->lastPrize.empty());
   EXPECT_EQ(manager.FindCritter("extralifeofmystery"), nullptr);
   EXPECT_EQ(CurrentCamera(), "camera_wheelreward");
@@ -143,6 +176,7 @@ TEST_F(WheelOfMystery, TheFirstCoinSectorShowsTheCoinAndLaterOnesGiveAnExtraLife
   coin->GetNode()->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   again->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
   EXPECT_FALSE(Hidden(coin->GetNode()));
+  EXPECT_TRUE(again->GetCritter()->GetTextureSwaps() == nullptr || again->GetCritter()->GetTextureSwaps()->IsEmpty());
 }
 
 TEST_F(WheelOfMystery, APrizeFrogShutsTheDoorsUntilTheHeroDies) {
