@@ -35,8 +35,8 @@ class BubbaTrap : public MidwayGamesFixture {
 
   // The zone-loaded broadcast, critters in order (sent by hand: the load is not under test).
   void ZoneLoaded() {
-    for (TrapBubbaGatorMain* gator : gators) gator->HandleMessage(nullptr, 6, 0);
-    doors->HandleMessage(nullptr, 6, 0);
+    for (TrapBubbaGatorMain* gator : gators) gator->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
+    doors->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
   }
 
   BubbaTrapRegionMain* trap = nullptr;
@@ -60,10 +60,10 @@ TEST_F(BubbaTrap, TheLoadCountsTheSleepingGatorsHidesTheCoinAndOpensTheDoors) {
 TEST_F(BubbaTrap, SpringsOncePerLifeAndShowsItsCameraOnceEver) {
   ZoneLoaded();
   // Crossings are sent by hand: the region's trigger is the engine's and not under test.
-  trap->OnEnter(gators[0]->GetNode());
+  trap->OnEnter(gators[0]->GetNode());  // by hand: a crossing alone
   EXPECT_FALSE(trap->sprung) << "only the hero springs it";
 
-  trap->OnEnter(hero);
+  trap->OnEnter(hero);  // by hand: a crossing alone
   EXPECT_TRUE(trap->sprung);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateClosing);
   EXPECT_EQ(CurrentCamera(), "camera_bubbatrap");
@@ -76,7 +76,7 @@ TEST_F(BubbaTrap, SpringsOncePerLifeAndShowsItsCameraOnceEver) {
   ASSERT_TRUE(RunUntil([&] { return doors->state == BasicDoorMain::kStateClosed; }, 3.0f, {doors}));
 
   // Leaving while sprung does nothing.
-  trap->OnExit(hero);
+  trap->OnExit(hero);  // by hand: a crossing alone
   EXPECT_EQ(doors->state, BasicDoorMain::kStateClosed);
 
   // The hero died: the doors open and the trap is armed again.
@@ -90,7 +90,7 @@ TEST_F(BubbaTrap, SpringsOncePerLifeAndShowsItsCameraOnceEver) {
   auto* reloaded = Reloaded<BubbaTrapRegionMain>(*trap, "trapcopy");
   EXPECT_TRUE(reloaded->didCamera);
   EXPECT_NE(trap->SaveVariables().find("didcamera"), std::string::npos);
-  trap->OnExit(hero);
+  trap->OnExit(hero);  // by hand: a crossing alone
   EXPECT_TRUE(trap->sprung);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateClosing);
   EXPECT_EQ(CurrentCamera(), "taddocam");
@@ -106,7 +106,7 @@ TEST_F(BubbaTrap, TheCoinShowsAfterTheThirdGatorOnlyAndTheRegionGoesOff) {
     SCOPED_TRACE(i);
     gators[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);  // by hand: each death alone
     // A death reported twice counts once.
-    gators[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);
+    gators[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);  // by hand: a death reported twice
     const bool last = i + 1 == gators.size();
     EXPECT_EQ(trap->count, static_cast<int32_t>(gators.size() - i - 1));
     EXPECT_EQ(Hidden(coin->GetNode()), !last);
@@ -116,7 +116,7 @@ TEST_F(BubbaTrap, TheCoinShowsAfterTheThirdGatorOnlyAndTheRegionGoesOff) {
   // With no gator left the trap never springs again, so the doors cannot close for good.
   ASSERT_TRUE(RunUntil([&] { return doors->state == BasicDoorMain::kStateOpen; }, 3.0f, {doors}));
   trap->HandleMessage(nullptr, BubbaTrapRegionMain::kMessageRespawned, 0);  // by hand: respawn alone
-  trap->OnEnter(hero);
+  trap->OnEnter(hero);  // by hand: a crossing alone
   EXPECT_FALSE(trap->sprung);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
 }
@@ -124,7 +124,7 @@ TEST_F(BubbaTrap, TheCoinShowsAfterTheThirdGatorOnlyAndTheRegionGoesOff) {
 TEST_F(BubbaTrap, AnEmptyTrapDoesNotSpring) {
   // A zone whose gators are all gone (none reported at load) but whose region is still on.
   doors->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
-  trap->OnEnter(hero);
+  trap->OnEnter(hero);  // by hand: a crossing alone
   EXPECT_FALSE(trap->sprung);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
   EXPECT_FALSE(trap->didCamera);
@@ -150,7 +150,7 @@ TEST_F(BubbaTrap, AWokenGatorPatrolsItsLocatorAndStaysAwakeAcrossASave) {
   // A missing locator leaves the home where it was.
   gators[1]->patrolLocName = "locator_nowhere";
   const Vector3 before = gators[1]->home;
-  gators[1]->Activate();
+  gators[1]->Activate();  // by hand: the trap start alone
   EXPECT_FLOAT_EQ(gators[1]->home.x, before.x);
 }
 

@@ -26,8 +26,8 @@ class TrailerFrogs : public MidwayGamesFixture {
 
   // The zone-loaded broadcast in critter order (sent by hand: the load is not under test).
   void ZoneLoaded() {
-    trailer->HandleMessage(nullptr, 6, 0);
-    for (TrailerFrogMain* frog : frogs) frog->HandleMessage(nullptr, 6, 0);
+    trailer->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
+    for (TrailerFrogMain* frog : frogs) frog->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
   }
 
   TrailerFrogsMain* trailer = nullptr;
@@ -78,7 +78,7 @@ TEST_F(TrailerFrogs, ShutItsNoisesComeEveryHalfToTwoSecondsUntilItsSwitchOpensIt
   }
 
   // The hero pulls the switch (by hand: the pull alone); the trailer opens and the frogs start.
-  lever->Activate();
+  lever->Activate();  // by hand: the pull alone
   ASSERT_TRUE(RunUntil([&] { return trailer->state == BasicDoorMain::kStateOpen; }, 3.0f, {lever, trailer}));
   for (TrailerFrogMain* frog : frogs) {
     EXPECT_TRUE(frog->awake);
@@ -102,7 +102,7 @@ TEST_F(TrailerFrogs, TheCoinShowsAfterTheThirdFrogOnly) {
   for (size_t i = 0; i < frogs.size(); ++i) {
     SCOPED_TRACE(i);
     frogs[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);  // by hand: each death alone
-    frogs[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);
+    frogs[i]->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);  // by hand: a death reported twice
     EXPECT_EQ(TrailerFrogMain::Count(), static_cast<int32_t>(frogs.size() - i - 1));
     EXPECT_EQ(Hidden(coin->GetNode()), i + 1 < frogs.size());
   }
@@ -129,7 +129,7 @@ TEST_F(TrailerFrogs, TheCountIsRebuiltByTheLoadAloneAndAFrogMadeLaterDisturbsNoO
   awake->Activate();  // by hand: the start alone
   auto* again = Reloaded<TrailerFrogMain>(*awake, "trailerfrogB");
   EXPECT_TRUE(again->awake);
-  again->HandleMessage(nullptr, 6, 0);
+  again->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
   EXPECT_FALSE(again->IsPaused());
 }
 

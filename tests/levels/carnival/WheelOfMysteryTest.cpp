@@ -101,22 +101,22 @@ class WheelOfMystery : public MidwayGamesFixture {
   // under test); the lever links itself to the wheel.
   void ZoneLoaded(const char* clip) {
     if (clip != nullptr) WheelModel()->SetAnimation(FindHeroClip(clip), true, false);
-    doors->HandleMessage(nullptr, 6, 0);
-    wheel->HandleMessage(nullptr, 6, 0);
-    wheel->HandleMessage(lever, WheelOfMysteryMain::kMessageLink, 0);
+    doors->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
+    wheel->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
+    wheel->HandleMessage(lever, WheelOfMysteryMain::kMessageLink, 0);  // by hand: the lever's link alone
   }
 
   // A spin (the lever's use by hand: the pull alone) stopped at the clip time: the wheel is
   // slowed to a stop on its next update; then the lever comes back up.
   void SpinAndStopAt(float clipTime) {
     ASSERT_TRUE(lever->IsActivatable());
-    lever->Activate();
+    lever->Activate();  // by hand: the pull alone
     ASSERT_TRUE(RunUntil([&] { return wheel->GetUpdateCount() > 0; }, 2.0f, {lever}));
     EXPECT_EQ(CurrentCamera(), "camera_wheelofmystery");
     EXPECT_GE(WheelModel()->GetAnimationSpeed(), 3.0f);
     EXPECT_LT(WheelModel()->GetAnimationSpeed(), 4.0f);
     WheelModel()->SetAnimationSpeed(0.01f);
-    if (const AnimationInstanceRef clip = WheelModel()->GetAnimation()) clip->SetTime(clipTime);
+    if (const AnimationInstanceRef clip = WheelModel()->GetAnimation()) clip->SetTime(clipTime);  // placed by hand: the stop alone
     Frame({wheel});
     EXPECT_EQ(wheel->GetUpdateCount(), 0) << "stopped";
     EXPECT_TRUE(RunUntil([&] { return lever->state == SwitchMain::kStateUp; }, 3.0f, {lever}));
@@ -165,7 +165,7 @@ TEST_F(WheelOfMystery, TheFirstCoinSectorShowsTheCoinAndLaterOnesGiveAnExtraLife
   // The hero collects it (touched by hand: the pickup alone); the wheel is free again.
   hero->health = hero->maxHealth = 3;
   const int32_t lives = hero->fields.lives;
-  life->GetScript()->OnCollidedBy(0, hero, nullptr);
+  life->GetScript()->OnCollidedBy(0, hero, nullptr);  // by hand: the pickup alone
   EXPECT_EQ(hero->fields.lives, lives + 1);
   EXPECT_FALSE(life->IsAlive());
   EXPECT_TRUE(wheel->IsActivatable());
@@ -196,8 +196,8 @@ TEST_F(WheelOfMystery, APrizeFrogShutsTheDoorsUntilTheHeroDies) {
   EXPECT_TRUE(Hidden(coin->GetNode())) << "a frog sector is no coin";
 
   // The hero died: the frog goes and the doors open (the respawn sent by hand to both).
-  frogScript->HandleMessage(nullptr, PitFrogMain::kMessageHeroRespawned, 0);
-  doors->HandleMessage(nullptr, BubbaGatorDoorsMain::kMessageRespawned, 0);
+  frogScript->HandleMessage(nullptr, PitFrogMain::kMessageHeroRespawned, 0);  // by hand: the respawn alone
+  doors->HandleMessage(nullptr, BubbaGatorDoorsMain::kMessageRespawned, 0);  // by hand: the respawn alone
   ScriptManager::Instance().FlushDeletes();
   EXPECT_EQ(manager.FindCritter("frogofmystery"), nullptr);
   EXPECT_EQ(wheel->frogs, 0);
@@ -224,7 +224,7 @@ TEST_F(WheelOfMystery, AWheelWithoutAClipLengthGivesNoPrize) {
   SpinAndStopAt(0.5f);
   EXPECT_EQ(wheel->lastSector, 3);
   EXPECT_NE(manager.FindCritter("frogofmystery"), nullptr);
-  manager.FindCritter("frogofmystery")->Kill(false);
+  manager.FindCritter("frogofmystery")->Kill(false);  // by hand: the frog's end alone
   ScriptManager::Instance().FlushDeletes();
   EXPECT_EQ(wheel->frogs, 0);
 
@@ -232,7 +232,7 @@ TEST_F(WheelOfMystery, AWheelWithoutAClipLengthGivesNoPrize) {
   WheelModel()->ClearAnimation();
   wheel->HandleMessage(nullptr, 6, 0);  // by hand: the load is not under test
   EXPECT_FLOAT_EQ(wheel->duration, 0.0f);
-  wheel->Activate();
+  wheel->Activate();  // by hand: the spin alone
   Frame({wheel});
   EXPECT_EQ(wheel->GetUpdateCount(), 0);
   EXPECT_EQ(manager.FindCritter("frogofmystery"), nullptr);
