@@ -20,7 +20,6 @@ void FiveLeggedChairMain::HandleMessage(TorvaScript* sender, int32_t number, Mes
     BasicDoorMain::HandleMessage(sender, number, argument);
     return;
   }
-  if (auto* model = dynamic_cast<CollidableNode*>(GetNode())) model->SetCollisionEnabled(true);
   BasicDoorMain::HandleMessage(sender, number, argument);
   SwitchToCamera("camera_chairDrop", 0.0f, false, 0.0f);
   if (Critter* hero = GetCritterManagerInterface().GetHero()) {
@@ -31,6 +30,13 @@ void FiveLeggedChairMain::HandleMessage(TorvaScript* sender, int32_t number, Mes
   }
   // A chair without its clip has already dropped and reports no end.
   if (state == kStateOpen) GiveHeroBack();
+}
+
+void FiveLeggedChairMain::SetState(int32_t newState) {
+  BasicDoorMain::SetState(newState);
+  if (auto* model = dynamic_cast<CollidableNode*>(GetNode())) {
+    model->SetCollisionEnabled(state == kStateOpen || state == kStateOpening);
+  }
 }
 
 void FiveLeggedChairMain::OnAnimationFinished() {

@@ -14,6 +14,8 @@ class FiveLeggedChairMain : public BasicDoorMain {
 
   void OnAnimationFinished() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
+  // A chair that has dropped, or was saved so, collides; one still held up does not.
+  void SetState(int32_t newState) override;
 
  private:
   void GiveHeroBack();

@@ -176,6 +176,14 @@ TEST_F(BubbaTrap, TheCagedGatorsDeathDropsTheChairWithTheHeroHiddenAndHeldUntilI
   EXPECT_FALSE(HeroHidden());
   EXPECT_EQ(hero->GetScript(), heroBase);
   EXPECT_EQ(CurrentCamera(), "taddocam");
+
+  // Saved dropped, the chair comes back standing in the way, and a late 20 holds no one.
+  auto* again = Reloaded<FiveLeggedChairMain>(*chair, "fiveleggedchaircopy");
+  EXPECT_EQ(again->state, BasicDoorMain::kStateOpen);
+  EXPECT_TRUE(again->GetCritter()->IsCollisionEnabled());
+  again->HandleMessage(nullptr, FiveLeggedChairMain::kMessageDrop, 0);  // by hand: a second drop alone
+  EXPECT_FALSE(HeroHidden());
+  EXPECT_EQ(hero->GetScript(), heroBase);
 }
 
 }  // namespace
