@@ -49,9 +49,28 @@ constexpr fuzz::SavedClass kCarnivalClasses[] = {
     {"FortuneTellerDoorMain", ""},
 };
 
+// The midway's gator trap, trailer frogs and wheel of mystery.
+constexpr fuzz::SavedClass kMidwayGameClasses[] = {
+    {"BubbaTrapRegionMain", "-"},
+    {"TrapBubbaGatorMain", ""},
+    {"CageBubbaMain", ""},
+    {"BubbaGatorDoorsMain", ""},
+    {"FiveLeggedChairMain", ""},
+    {"TrailerFrogsMain", ""},
+    {"TrailerFrogMain", ""},
+    {"Switch_TrailerFrogsMain", ""},
+    {"SwitchCarnivalMain", ""},
+    {"WheelOfMysteryMain", ""},
+    {"switch_wheelOfMysteryMain", ""},
+    {"WheelOfMysteryDoorsMain", ""},
+    {"FrogOfMysteryMain", ""},
+    {"ExtraLifeOfMysteryMain", ""},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::CheckClassesSettle(bytes, size, "carnival", kCarnivalClasses);
+  fuzz::CheckClassesSettle(bytes, size, "carnival", kMidwayGameClasses);
   return 0;
 }
