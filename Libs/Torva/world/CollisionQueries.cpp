@@ -460,8 +460,10 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
     size_t at = 0;
     for (; at < gathered.size(); ++at) {
       const uint32_t slot = gathered[at];
-      VisitOtherNode(q, others[slot].node, result);
       next = slot + 1;
+      // Nothing changed since the gather: the sphere the grid placed is the node's own.
+      if (grid.PlacedBeyond(slot, q.centre, q.reach)) continue;
+      VisitOtherNode(q, others[slot].node, result);
       if (grid.GetChangeCount() != changes) break;
     }
     if (at == gathered.size()) return;

@@ -63,6 +63,7 @@ void CollidableGrid::Clear() {
   // The nodes of the last build may be gone: they are never touched again. One still
   // watched finds, when it next changes, that its slot is no longer its own.
   slots_.clear();
+  spheres_.clear();
   pendingSlots_.clear();
   always_.clear();
   marks_.clear();
@@ -151,6 +152,7 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
   cellSize_ = std::max(2.0f * typical, 1.0f);
 
   slots_.resize(nodes.size());
+  spheres_.resize(nodes.size());
   marks_.assign((nodes.size() + 63) / 64, 0);
   for (size_t i = 0; i < nodes.size(); ++i) {
     CollidableNode* node = nodes[i].node;
@@ -207,9 +209,10 @@ void CollidableGrid::Place(uint32_t s) {
   int32_t y = 0;
   int32_t z = 0;
   float r = 0.0f;
+  Vector3 centre;
   if (cellular) {
     r = node->GetBoundingRadius();
-    const Vector3 centre = node->GetWorldPosition() + Vector3(0.0f, r, 0.0f);
+    centre = node->GetWorldPosition() + Vector3(0.0f, r, 0.0f);
     cellular = r >= 0.0f && r <= kGridLargeRadiusFactor * cellSize_ && CellOf(centre.x, cellSize_, x) &&
                CellOf(centre.y, cellSize_, y) && CellOf(centre.z, cellSize_, z);
   }
@@ -227,6 +230,7 @@ void CollidableGrid::Place(uint32_t s) {
   } else {
     slot.inCell = false;
   }
+  spheres_[s] = PlacedSphere{centre, r, cellular};
   // Ascending, so that a gather merges its cells' lists in slot order without a sort.
   list->insert(std::upper_bound(list->begin(), list->end(), s), s);
 }

@@ -14,6 +14,7 @@
 // thread only.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,16 @@ class CollidableGrid {
   // trust the slots it gathered before.
   uint64_t GetChangeCount() const { return changes_; }
 
+  // Whether the slot's node sits in a cell with its sphere beyond reach of centre, by the
+  // sphere it was placed with: the exact test's answer, read from one dense array instead
+  // of the node, so that a crowd's far neighbours cost no visit. Valid from a gather until
+  // the change count moves; a node on the always list is never passed.
+  bool PlacedBeyond(uint32_t slot, const Vector3& centre, float reach) const {
+    const PlacedSphere& sphere = spheres_[slot];
+    return sphere.inCell &&
+           std::sqrt((sphere.centre - centre).LengthSquared()) > sphere.radius + reach;
+  }
+
  private:
   struct Slot {
     CollidableNode* node = nullptr;
@@ -72,6 +83,13 @@ class CollidableGrid {
   float largestRadius_ = 0.0f;
   uint64_t changes_ = 0;
   std::vector<Slot> slots_;
+  // Beside the slots, the sphere each was placed with (its centre raised by its radius).
+  struct PlacedSphere {
+    Vector3 centre;
+    float radius = 0.0f;
+    bool inCell = false;
+  };
+  std::vector<PlacedSphere> spheres_;
   std::vector<uint32_t> pendingSlots_;
   std::vector<uint32_t> always_;
   // The occupied cells: an open-addressed table from a cell's key to its place in the
