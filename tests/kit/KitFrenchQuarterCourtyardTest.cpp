@@ -117,6 +117,53 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     return std::count(calls.begin(), calls.end(), "AddOnScreenText whammyhint 0");
   }
 
+  // Through the gap in the west wall, the icon's cutscene and on into the meeting, played
+  // through; back in his control at its end.
+  void PlayIconAndMeeting() {
+    FirstZumboIconCutscene* icon = nullptr;
+    ASSERT_TRUE(WalkTo({Vector3(1.0f, 0.0f, 12.0f), Vector3(-3.0f, 0.0f, 12.0f)}, [&] {
+      return (icon = Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene")) != nullptr;
+    })) << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
+    kit_.Pad(0, platform::GamePadState{});
+    EXPECT_FALSE(icon->skippable);
+    ASSERT_TRUE(kit_.StepUntil([&] { return Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene") == nullptr; }, 600));
+    // The pickup event granted it; the icon is gone.
+    EXPECT_NE(std::find(hero_->whammySkills.begin(), hero_->whammySkills.end(), "shrinkdoll"), hero_->whammySkills.end());
+    EXPECT_EQ(kit_.FindCritter("pinPowerIcon"), nullptr);
+    EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-4.2f, 0.0f, 12.0f)), 0.01f);
+    EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
+      const bool whammyReady = hero_->whammyReady;
+
+    // On into the yard: the meeting.
+    TaddoMeetsVexmoCutscene* meeting = nullptr;
+    ASSERT_TRUE(WalkTo({Vector3(-6.0f, 0.0f, 12.0f)}, [&] {
+      return (meeting = Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene")) != nullptr;
+    }));
+    kit_.Pad(0, platform::GamePadState{});
+    EXPECT_FALSE(GetWorldSettings().renderAlphaNodesFirst);
+    EXPECT_FALSE(hero_->whammyReady);
+    TorvaSceneNode* head = meeting->vexmoHead.Get();
+    ASSERT_NE(head, nullptr);
+    const double start = kit_.Seconds();
+    // Hidden for nine seconds, then faded in over three.
+    ASSERT_TRUE(kit_.StepUntil([&] { return !head->TestFlags(TorvaSceneNode::kFlagHidden); }, 12 * 60));
+    EXPECT_NEAR(kit_.Seconds() - start, 9.0, 0.1);
+    ASSERT_TRUE(kit_.Step(90));
+    EXPECT_NEAR(static_cast<float>(head->GetParamInt(0)), 0.4f * 255.5f, 8.0f);
+    ASSERT_TRUE(kit_.Step(100));
+    EXPECT_EQ(head->GetParamInt(0), static_cast<uint32_t>(0.8f * 255.5f));
+    ASSERT_TRUE(kit_.StepUntil([&] { return Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene") == nullptr; },
+                               30 * 60));
+    EXPECT_TRUE(GetWorldSettings().renderAlphaNodesFirst);
+    EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-7.5f, 0.0f, 12.0f)), 0.01f);
+    EXPECT_EQ(hero_->whammyReady, whammyReady);
+    EXPECT_EQ(kit_.FindNode("vexmo"), nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
+    // His camera settles behind him.
+    ASSERT_TRUE(kit_.Step(120));
+  }
+
   GameKit kit_;
   Taddo* hero_ = nullptr;
 };
@@ -138,50 +185,36 @@ TEST_F(KitFrenchQuarterCourtyard, TheIconGrantsThePowerAndTheMeetingLeavesHimAtI
   }
   EXPECT_TRUE(hero_->whammySkills.empty());
 
-  // Through the gap in the west wall to the icon.
-  FirstZumboIconCutscene* icon = nullptr;
-  ASSERT_TRUE(WalkTo({Vector3(1.0f, 0.0f, 12.0f), Vector3(-3.0f, 0.0f, 12.0f)}, [&] {
-    return (icon = Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene")) != nullptr;
-  })) << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
-  kit_.Pad(0, platform::GamePadState{});
-  EXPECT_FALSE(icon->skippable);
-  ASSERT_TRUE(kit_.StepUntil([&] { return Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene") == nullptr; }, 600));
-  // The pickup event granted it; the icon is gone.
-  EXPECT_NE(std::find(hero_->whammySkills.begin(), hero_->whammySkills.end(), "shrinkdoll"), hero_->whammySkills.end());
-  EXPECT_EQ(kit_.FindCritter("pinPowerIcon"), nullptr);
-  EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-4.2f, 0.0f, 12.0f)), 0.01f);
-  EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
-  const bool whammyReady = hero_->whammyReady;
+  ASSERT_NO_FATAL_FAILURE(PlayIconAndMeeting());
+}
 
-  // On into the yard: the meeting.
-  TaddoMeetsVexmoCutscene* meeting = nullptr;
-  ASSERT_TRUE(WalkTo({Vector3(-6.0f, 0.0f, 12.0f)}, [&] {
-    return (meeting = Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene")) != nullptr;
-  }));
-  kit_.Pad(0, platform::GamePadState{});
-  EXPECT_FALSE(GetWorldSettings().renderAlphaNodesFirst);
-  EXPECT_FALSE(hero_->whammyReady);
-  TorvaSceneNode* head = meeting->vexmoHead.Get();
-  ASSERT_NE(head, nullptr);
-  const double start = kit_.Seconds();
-  // Hidden for nine seconds, then faded in over three.
-  ASSERT_TRUE(kit_.StepUntil([&] { return !head->TestFlags(TorvaSceneNode::kFlagHidden); }, 12 * 60));
-  EXPECT_NEAR(kit_.Seconds() - start, 9.0, 0.1);
-  ASSERT_TRUE(kit_.Step(90));
-  EXPECT_NEAR(static_cast<float>(head->GetParamInt(0)), 0.4f * 255.5f, 8.0f);
-  ASSERT_TRUE(kit_.Step(100));
-  EXPECT_EQ(head->GetParamInt(0), static_cast<uint32_t>(0.8f * 255.5f));
-  ASSERT_TRUE(kit_.StepUntil([&] { return Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene") == nullptr; },
-                             30 * 60));
-  EXPECT_TRUE(GetWorldSettings().renderAlphaNodesFirst);
-  EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-7.5f, 0.0f, 12.0f)), 0.01f);
-  EXPECT_EQ(hero_->whammyReady, whammyReady);
-  EXPECT_EQ(kit_.FindNode("vexmo"), nullptr);
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
-  // His camera settles behind him.
-  ASSERT_TRUE(kit_.Step(120));
+TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfBShowsTheHint) {
+  ASSERT_NO_FATAL_FAILURE(PlayIconAndMeeting());
+  // Group B: the third kill shows the whammy hint, as he could cast one; the last kill opens
+  // the courtyard doors.
+  ASSERT_TRUE(hero_->CanUseWhammy());
+  const std::vector<std::string> groupB = Frogs("trainingfrogb");
+  ASSERT_EQ(groupB.size(), 4u);
+  for (const std::string& name : groupB) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Fight(name)) << "he stopped at " << hero_->GetWorldPosition().x << " "
+                             << hero_->GetWorldPosition().z << " with health " << hero_->health;
+    const int killed = 4 - TrainingFrogMain::groupBCount;
+    EXPECT_EQ(HintsShown(), killed >= 3 ? 1 : 0);
+    if (killed < 4) {
+      EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateClosed);
+    }
+  }
+  EXPECT_NE(DoorState("DoorsCourtyard"), BasicDoorMain::kStateClosed);
+  EXPECT_EQ(DoorState("DoorsHallway"), BasicDoorMain::kStateClosed);
 
+  // Group A opens the hallway doors.
+  for (const std::string& name : Frogs("trainingfroga")) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Fight(name));
+  }
+  ASSERT_TRUE(kit_.StepUntil([&] { return DoorState("DoorsHallway") == BasicDoorMain::kStateOpen; }, 240));
+  EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
 }
 
 }  // namespace
