@@ -26,6 +26,7 @@
 #include "objects/LocatorManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "objects/CameraManager.h"
 #include "render/world/WorldSettings.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundStreamer.h"
@@ -164,6 +165,28 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     ASSERT_TRUE(kit_.Step(120));
   }
 
+  // A press of A for one frame, then released.
+  bool PressA() {
+    platform::GamePadState pad;
+    pad.buttons = platform::PadButton::A;
+    kit_.Pad(0, pad);
+    const bool stepped = kit_.Step(1);
+    kit_.Pad(0, platform::GamePadState{});
+    return stepped && kit_.Step(1);
+  }
+
+  // After a skip: he stays on the ground, no jump from the press that skipped.
+  void ExpectStandsStill(float feet) {
+    EXPECT_TRUE(hero_->controlEnabled);
+    float highest = hero_->GetWorldPosition().y;
+    for (int frame = 0; frame < 30; ++frame) {
+      ASSERT_TRUE(kit_.Step(1));
+      highest = std::max(highest, hero_->GetWorldPosition().y);
+    }
+    EXPECT_TRUE(hero_->onGround);
+    EXPECT_LT(highest, feet + 0.01f) << "he jumped on the skip";
+  }
+
   GameKit kit_;
   Taddo* hero_ = nullptr;
 };
@@ -215,6 +238,60 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   }
   ASSERT_TRUE(kit_.StepUntil([&] { return DoorState("DoorsHallway") == BasicDoorMain::kStateOpen; }, 240));
   EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
+}
+
+TEST_F(KitFrenchQuarterCourtyard, ASaveThatHasSeenThemSkipsBothByPadAAndEndsAsPlaying) {
+  ASSERT_NO_FATAL_FAILURE(PlayIconAndMeeting());
+  // loaded by hand: the zone afresh from its first state in the slot that has seen both
+  // cutscenes; this tests the skips alone
+  ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "courtyard")) << kit_.Error();
+  ASSERT_TRUE(kit_.StepUntilHeroArrived());
+  // The load made him anew, as it made the icon.
+  hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("taddo"));
+  ASSERT_NE(hero_, nullptr);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->controlEnabled; }, 240));
+  EXPECT_EQ(CutsceneSong(), "firstzumboicon.wav");
+  // Nothing was saved: he starts without the icon's power.
+  ASSERT_EQ(std::find(hero_->whammySkills.begin(), hero_->whammySkills.end(), "shrinkdoll"), hero_->whammySkills.end());
+
+  // The icon, skipped before its pickup event: the power is still his, without the closing shot.
+  FirstZumboIconCutscene* icon = nullptr;
+  ASSERT_TRUE(WalkTo({Vector3(1.0f, 0.0f, 12.0f), Vector3(-3.0f, 0.0f, 12.0f)}, [&] {
+    return (icon = Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene")) != nullptr;
+  }));
+  kit_.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(icon->skippable);
+  ASSERT_TRUE(kit_.Step(10));
+  ASSERT_TRUE(icon->icon.IsSet()) << "the pickup event came before the skip";
+  ASSERT_TRUE(PressA());
+  EXPECT_EQ(Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene"), nullptr);
+  EXPECT_NE(std::find(hero_->whammySkills.begin(), hero_->whammySkills.end(), "shrinkdoll"), hero_->whammySkills.end());
+  EXPECT_EQ(kit_.FindCritter("pinPowerIcon"), nullptr);
+  EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
+  EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-4.2f, 0.0f, 12.0f)), 0.01f);
+  EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
+  ASSERT_NO_FATAL_FAILURE(ExpectStandsStill(hero_->GetWorldPosition().y));
+
+  // The meeting, skipped partway: where playing it leaves him, his whammy state back, the
+  // puppets gone, alpha nodes first again.
+  const bool whammyReady = hero_->whammyReady;
+  TaddoMeetsVexmoCutscene* meeting = nullptr;
+  ASSERT_TRUE(WalkTo({Vector3(-6.0f, 0.0f, 12.0f)}, [&] {
+    return (meeting = Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene")) != nullptr;
+  }));
+  kit_.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(meeting->skippable);
+  ASSERT_TRUE(kit_.Step(120));
+  EXPECT_FALSE(GetWorldSettings().renderAlphaNodesFirst);
+  ASSERT_NE(kit_.FindNode("vexmo"), nullptr);
+  ASSERT_TRUE(PressA());
+  EXPECT_EQ(Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene"), nullptr);
+  EXPECT_TRUE(GetWorldSettings().renderAlphaNodesFirst);
+  EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-7.5f, 0.0f, 12.0f)), 0.01f);
+  EXPECT_EQ(hero_->whammyReady, whammyReady);
+  EXPECT_EQ(kit_.FindNode("vexmo"), nullptr);
+  EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
+  ASSERT_NO_FATAL_FAILURE(ExpectStandsStill(hero_->GetWorldPosition().y));
 }
 
 }  // namespace
