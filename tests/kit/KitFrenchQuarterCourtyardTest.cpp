@@ -24,6 +24,7 @@
 #include "objects/CritterManager.h"
 #include "objects/Locator.h"
 #include "objects/LocatorManager.h"
+#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "objects/CameraManager.h"
@@ -165,6 +166,14 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     ASSERT_TRUE(kit_.Step(120));
   }
 
+  // A press of Space for one frame, then released.
+  bool PressSpace() {
+    kit_.Key(platform::VK_SPACE, true);
+    const bool stepped = kit_.Step(1);
+    kit_.Key(platform::VK_SPACE, false);
+    return stepped && kit_.Step(1);
+  }
+
   // A press of A for one frame, then released.
   bool PressA() {
     platform::GamePadState pad;
@@ -238,9 +247,23 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   }
   ASSERT_TRUE(kit_.StepUntil([&] { return DoorState("DoorsHallway") == BasicDoorMain::kStateOpen; }, 240));
   EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
+
+  // Saved as a save point saves, and continued from the save list: the same courtyard, the
+  // doors open, the frogs and the icon gone, no cutscene to come again.
+  kit_.Save();
+  ASSERT_TRUE(kit_.Continue(0)) << kit_.Error();
+  ASSERT_EQ(kit_.CurrentZone(), "courtyard");
+  ASSERT_TRUE(kit_.StepUntilLoaded());
+  EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
+  EXPECT_EQ(DoorState("DoorsHallway"), BasicDoorMain::kStateOpen);
+  EXPECT_TRUE(Frogs("trainingfrog").empty());
+  EXPECT_EQ(TrainingFrogMain::groupACount, 0);
+  EXPECT_EQ(TrainingFrogMain::groupBCount, 0);
+  EXPECT_EQ(kit_.FindCritter("pinPowerIcon"), nullptr);
+  EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
 }
 
-TEST_F(KitFrenchQuarterCourtyard, ASaveThatHasSeenThemSkipsBothByPadAAndEndsAsPlaying) {
+TEST_F(KitFrenchQuarterCourtyard, ASaveThatHasSeenThemSkipsTheIconByPadAAndTheMeetingBySpace) {
   ASSERT_NO_FATAL_FAILURE(PlayIconAndMeeting());
   // loaded by hand: the zone afresh from its first state in the slot that has seen both
   // cutscenes; this tests the skips alone
@@ -272,7 +295,7 @@ TEST_F(KitFrenchQuarterCourtyard, ASaveThatHasSeenThemSkipsBothByPadAAndEndsAsPl
   EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
   ASSERT_NO_FATAL_FAILURE(ExpectStandsStill(hero_->GetWorldPosition().y));
 
-  // The meeting, skipped partway: where playing it leaves him, his whammy state back, the
+  // The meeting, skipped partway by the keyboard: where playing it leaves him, his whammy state back, the
   // puppets gone, alpha nodes first again.
   const bool whammyReady = hero_->whammyReady;
   TaddoMeetsVexmoCutscene* meeting = nullptr;
@@ -284,7 +307,7 @@ TEST_F(KitFrenchQuarterCourtyard, ASaveThatHasSeenThemSkipsBothByPadAAndEndsAsPl
   ASSERT_TRUE(kit_.Step(120));
   EXPECT_FALSE(GetWorldSettings().renderAlphaNodesFirst);
   ASSERT_NE(kit_.FindNode("vexmo"), nullptr);
-  ASSERT_TRUE(PressA());
+  ASSERT_TRUE(PressSpace());
   EXPECT_EQ(Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene"), nullptr);
   EXPECT_TRUE(GetWorldSettings().renderAlphaNodesFirst);
   EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-7.5f, 0.0f, 12.0f)), 0.01f);
