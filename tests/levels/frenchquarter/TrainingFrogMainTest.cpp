@@ -18,7 +18,7 @@ namespace {
 using courtyard_test::CourtyardFixture;
 using switch_test::RecordingTarget;
 
-class TrainingFrogTest : public CourtyardFixture {
+class TrainingFrogMainTest : public CourtyardFixture {
  protected:
   void SetUp() override {
     CourtyardFixture::SetUp();
@@ -62,7 +62,7 @@ class TrainingFrogTest : public CourtyardFixture {
   std::vector<TrainingFrogMain*> frogs;
 };
 
-TEST_F(TrainingFrogTest, TheLastDeathOfEachGroupOpensItsDoorOnce) {
+TEST_F(TrainingFrogMainTest, TheLastDeathOfEachGroupOpensItsDoorOnce) {
   auto* hallway = Make<RecordingTarget>("DoorsHallway");
   auto* courtyard = Make<RecordingTarget>("DoorsCourtyard");
   auto* a1 = MakeFrog<TrainingFrogAMain>("TrainingFrogA1");
@@ -84,7 +84,7 @@ TEST_F(TrainingFrogTest, TheLastDeathOfEachGroupOpensItsDoorOnce) {
   EXPECT_EQ(Heard(hallway, "TrainingFrogA2 20"), 1);
 }
 
-TEST_F(TrainingFrogTest, AFrogMadeAfterTheLoadNeitherResetsNorCountsDown) {
+TEST_F(TrainingFrogMainTest, AFrogMadeAfterTheLoadNeitherResetsNorCountsDown) {
   auto* hallway = Make<RecordingTarget>("DoorsHallway");
   auto* a1 = MakeFrog<TrainingFrogAMain>("TrainingFrogA1");
   auto* a2 = MakeFrog<TrainingFrogAMain>("TrainingFrogA2");
@@ -102,7 +102,7 @@ TEST_F(TrainingFrogTest, AFrogMadeAfterTheLoadNeitherResetsNorCountsDown) {
   EXPECT_EQ(hallway->log, std::vector<std::string>{"TrainingFrogA2 20"});
 }
 
-TEST_F(TrainingFrogTest, WithoutItsDoorTheLastDeathOpensNothing) {
+TEST_F(TrainingFrogMainTest, WithoutItsDoorTheLastDeathOpensNothing) {
   auto* a1 = MakeFrog<TrainingFrogAMain>("TrainingFrogA1");
   auto* b1 = MakeFrog<TrainingFrogBMain>("TrainingFrogB1");
   LoadZone();
@@ -112,7 +112,7 @@ TEST_F(TrainingFrogTest, WithoutItsDoorTheLastDeathOpensNothing) {
   EXPECT_EQ(TrainingFrogMain::groupBCount, 0);
 }
 
-TEST_F(TrainingFrogTest, TheWhammyHintComesAtTheThirdGroupBKillOnlyWhileHeCouldCast) {
+TEST_F(TrainingFrogMainTest, TheWhammyHintComesAtTheThirdGroupBKillOnlyWhileHeCouldCast) {
   struct Case {
     const char* name;
     bool knowsPower;
@@ -160,7 +160,7 @@ TEST_F(TrainingFrogTest, TheWhammyHintComesAtTheThirdGroupBKillOnlyWhileHeCouldC
   }
 }
 
-TEST_F(TrainingFrogTest, TheFirstHitLineComesOncePerLoadAndADownedFrogTakesNoHit) {
+TEST_F(TrainingFrogMainTest, TheFirstHitLineComesOncePerLoadAndADownedFrogTakesNoHit) {
   auto* b1 = MakeFrog<TrainingFrogBMain>("TrainingFrogB1");
   auto* b2 = MakeFrog<TrainingFrogBMain>("TrainingFrogB2");
   auto* a1 = MakeFrog<TrainingFrogAMain>("TrainingFrogA1");
@@ -192,7 +192,7 @@ TEST_F(TrainingFrogTest, TheFirstHitLineComesOncePerLoadAndADownedFrogTakesNoHit
   EXPECT_EQ(voice.lines, std::vector<std::string>{"zumbo_q_cy_03"});
 }
 
-TEST_F(TrainingFrogTest, OnlyTheAltFrogsKeepTheirDataTypeAndSize) {
+TEST_F(TrainingFrogMainTest, OnlyTheAltFrogsKeepTheirDataTypeAndSize) {
   struct Case {
     const char* name;
     bool alt;
