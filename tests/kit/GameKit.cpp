@@ -317,6 +317,12 @@ bool GameKit::NewGame() {
   return NextLevel();
 }
 
+void GameKit::Reseed(std::uint64_t seed) {
+  CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
+  ParticleRandom::Seed(static_cast<std::int64_t>(seed));
+  WaveNoise::SeedRandom(static_cast<std::uint32_t>(seed));
+}
+
 bool GameKit::Continue(int slot) {
   LevelManager* levels = LevelManager::Get();
   if (levels == nullptr || !running_) return false;

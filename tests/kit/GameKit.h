@@ -103,6 +103,9 @@ class GameKit {
   // not load. Level and zone are names: LoadLevel("frenchQuarter", "courtyard").
   bool LoadLevel(const std::string& level, const std::string& zone);
   bool NewGame();
+  // Every generator from the seed again, as Start seeds them: a journey that travels on from
+  // one zone does not depend on what that zone's objects drew.
+  void Reseed(std::uint64_t seed);
   // The chapters menu's replay of a chapter: the zone with the hero as its chapter data
   // starts him.
   bool StartChapter(const std::string& level, const std::string& zone);

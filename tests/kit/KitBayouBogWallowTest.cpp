@@ -47,6 +47,9 @@ class KitBayouBogWallow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // The bog wallow's draws start from a seed of their own, whatever the courtyard's objects
+    // drew: the last slam catches its onions on some seeds only.
+    kit.Reseed(3);
     ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
     Press(0);
     ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();

@@ -340,7 +340,13 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
   // to it on the way skips its flight, in every run of the process alike.
   FirstTitle() = false;
   // The hub is the bayou's first zone, where a new game of it starts.
-  if (!kit.NewGame() || !kit.LoadLevel("bayou", "crawdadjimmys")) {
+  if (!kit.NewGame()) {
+    line.error = kit.Error();
+    return line;
+  }
+  // The hub's draws start from the run's seed, whatever the courtyard's objects drew.
+  kit.Reseed(kSeed);
+  if (!kit.LoadLevel("bayou", "crawdadjimmys")) {
     line.error = kit.Error();
     return line;
   }

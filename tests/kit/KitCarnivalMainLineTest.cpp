@@ -845,7 +845,13 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   options.seed = kMainLineSeed;
   options.workers = workers;
   // A new carnival game starts in the house of mirrors, the level's first zone; from there on only the pad.
-  if (!kit.Start(options) || !kit.NewGame() || !kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
+  if (!kit.Start(options) || !kit.NewGame()) {
+    run.error = kit.Error();
+    return run;
+  }
+  // The carnival's draws start from the run's seed, whatever the courtyard's objects drew.
+  kit.Reseed(kMainLineSeed);
+  if (!kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
     run.error = kit.Error();
     return run;
   }

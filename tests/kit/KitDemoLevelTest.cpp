@@ -28,6 +28,7 @@
 #include "player/TaddoHero.h"
 #include "player/TaddoMain.h"
 #include "objects/BasicDoorMain.h"
+#include "objects/BeadName.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterMain.h"
@@ -107,13 +108,13 @@ class KitCourtyardPad : public hero_yard::KitHeroYard {
 };
 
 TEST_F(KitCourtyardPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
-  Critter* door = kit_.FindCritter("doorsCourtyard");
+  Critter* door = kit_.FindCritter("padDoors");
   CritterMain* doorScript = ScriptOf(door);
   ASSERT_NE(doorScript, nullptr);
   EXPECT_EQ(doorScript->state, kDoorClosed);
-  GameCam* doorCamera = kit_.FindCamera("doorsCourtyardCam");
+  GameCam* doorCamera = kit_.FindCamera("padDoorsCam");
   ASSERT_NE(doorCamera, nullptr);
-  Critter* pad = kit_.FindCritter("doorsCourtyardPad");
+  Critter* pad = kit_.FindCritter("padDoorsPad");
   ASSERT_NE(pad, nullptr);
 
   // Off the pad there is nothing to use: the attack button is a slap.
@@ -127,12 +128,12 @@ TEST_F(KitCourtyardPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
 
   // He runs onto the pad, which offers itself.
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 240));
-  ASSERT_TRUE(RunAt(*pad, [&] { return hero_->fields.activatorTarget == "doorsCourtyard"; }, 1200))
+  ASSERT_TRUE(RunAt(*pad, [&] { return hero_->fields.activatorTarget == "padDoors"; }, 1200))
       << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
   kit_.Pad(0, platform::GamePadState{});
   EXPECT_TRUE(CoreServices::GetGameUi().HasOnScreenText("usepad"));
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
-  ASSERT_EQ(hero_->fields.activatorTarget, "doorsCourtyard");
+  ASSERT_EQ(hero_->fields.activatorTarget, "padDoors");
 
   ASSERT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
   TorvaCamera* before = kit_.CurrentCamera();
@@ -154,7 +155,7 @@ TEST_F(KitCourtyardPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
   EXPECT_FALSE(hero_->cameraHoldsHero);
   EXPECT_TRUE(hero_->controlEnabled);
   // The pad linked itself to the door at the zone's load: the door tells it when at rest.
-  EXPECT_EQ(dynamic_cast<BasicDoorMain*>(doorScript)->linked, std::vector<std::string>{"doorscourtyardpad"});
+  EXPECT_EQ(dynamic_cast<BasicDoorMain*>(doorScript)->linked, std::vector<std::string>{"paddoorspad"});
   // The leaves stand swung open: the open clip held at its end.
   ASSERT_TRUE(kit_.Step(10));
   EXPECT_EQ(doorScript->state, kDoorOpen);
@@ -377,11 +378,18 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
   EXPECT_EQ(FindNodeInNameMap("cameraHelper"), helper);
 
   const std::vector<RegionTrigger*> regions = SceneRegions();
-  EXPECT_EQ(regions.size(), 4u);
+  EXPECT_EQ(regions.size(), 6u);
   for (RegionTrigger* region : regions) {
+    // The two cutscene regions share their instance name: it finds one of them.
+    const bool shared = region->GetInstanceName() == "Cutscene";
     for (const std::string& name : {region->GetInstanceName(), region->GetName()}) {
       for (const std::string& spelling : Spellings(name)) {
-        EXPECT_EQ(FindNodeInNameMap(spelling), region) << spelling;
+        const auto* found = dynamic_cast<RegionTrigger*>(FindNodeInNameMap(spelling));
+        if (shared && name == region->GetInstanceName()) {
+          EXPECT_EQ(found != nullptr ? found->GetInstanceName() : "(none)", "Cutscene") << spelling;
+        } else {
+          EXPECT_EQ(found, region) << spelling;
+        }
       }
     }
   }
@@ -399,11 +407,17 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
     // A dust cluster's instance name is its data's, not the name it is registered by.
     const std::string& name = critter->GetInstanceName().empty() ? critter->GetName() : critter->GetInstanceName();
     for (const std::string& spelling : Spellings(name)) {
-      EXPECT_EQ(FindNodeInNameMap(spelling), critter) << spelling;
+      const auto* found = dynamic_cast<Critter*>(FindNodeInNameMap(spelling));
+      // The training frogs of a group share their instance name: it finds one of them.
+      if (ToLower(name).rfind("trainingfrog", 0) == 0) {
+        EXPECT_TRUE(found != nullptr && ToLower(found->GetInstanceName()) == ToLower(name)) << spelling;
+      } else {
+        EXPECT_EQ(found, critter) << spelling;
+      }
     }
   }
-  EXPECT_EQ(fromData, 24);
-  EXPECT_EQ(FindNodeInNameMap("DOORSCOURTYARDPAD"), kit_.FindCritter("doorsCourtyardPad"));
+  EXPECT_EQ(fromData, 33);
+  EXPECT_EQ(FindNodeInNameMap("PADDOORSPAD"), kit_.FindCritter("padDoorsPad"));
   EXPECT_EQ(FindNodeInNameMap(""), nullptr);
   EXPECT_EQ(FindNodeInNameMap("exitToMarke"), nullptr);
 
@@ -433,12 +447,12 @@ TEST(KitDemoLevelDeathTest, AClassAlreadyRegisteredKeepsItsName) {
   };
   EXPECT_EXIT(
       {
-        ScriptManager::Instance().RegisterClass("DoorsCourtyardMain", [](TorvaSceneNode* node) -> TorvaScript* {
+        ScriptManager::Instance().RegisterClass("PadDoorsMain", [](TorvaSceneNode* node) -> TorvaScript* {
           return new Probe(node);
         });
         GameKit kit;
         const bool loaded = kit.Start() && kit.LoadLevel("frenchQuarter", "courtyard");
-        Critter* doors = kit.FindCritter("doorsCourtyard");
+        Critter* doors = kit.FindCritter("padDoors");
         const bool kept = loaded && doors != nullptr && dynamic_cast<Probe*>(doors->GetScript()) != nullptr;
         kit.Shutdown();
         std::exit(kept ? 0 : 1);
@@ -467,25 +481,38 @@ class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
     kit_.Pad(0, platform::GamePadState{});
   }
 
-  // Every critter that appears from now on, seen each frame (a bead he picks up at once
-  // still counts): its name and whether it wears the bead model.
+  // Every critter that appears from now on, seen each frame: its name and whether it wears
+  // the bead model. A bead he takes in the frame it appears is never seen: his bead count
+  // tells of it.
   void WatchDrops() {
     before_.clear();
     std::vector<Critter*> all;
     GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
     for (const Critter* critter : all) before_.insert(critter->GetName());
     dropped_.clear();
+    beadsHeld_ = hero_->fields.beads;
+    takenUnseen_ = 0;
   }
   void NoteDrops() {
     const ModelHandle bead = GetModelCache()->Get("bead_base");
     std::vector<Critter*> all;
     GetCritterManager()->CollectCrittersByPrefix(all, "", 0);
+    std::set<std::string> alive;
     for (const Critter* critter : all) {
+      alive.insert(critter->GetName());
       if (before_.count(critter->GetName()) != 0 || dropped_.count(critter->GetName()) != 0) continue;
       // The bead the HUD flies to its wheel when he picks one up is not a drop.
       if (critter->GetTypeName() == "ui") continue;
       dropped_[critter->GetName()] = critter->GetModel().Get() == bead.Get() && bead;
     }
+    const int32_t value = GetBeadValue(0);
+    if (value <= 0) return;
+    int seenGone = 0;
+    for (const auto& [name, isBead] : dropped_) {
+      if (isBead && name.rfind("taken ", 0) != 0 && alive.count(name) == 0) ++seenGone;
+    }
+    const int taken = (hero_->fields.beads - beadsHeld_) / value;
+    while (takenUnseen_ < taken - seenGone) dropped_["taken " + std::to_string(takenUnseen_++)] = true;
   }
   int Dropped(bool beads) const {
     return static_cast<int>(std::count_if(dropped_.begin(), dropped_.end(),
@@ -502,6 +529,8 @@ class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
 
   std::set<std::string> before_;
   std::map<std::string, bool> dropped_;
+  int32_t beadsHeld_ = 0;
+  int takenUnseen_ = 0;
 };
 
 TEST_F(KitDemoLevelFrogs, FrogsPatrolInsideTheirCircleCroakAfterALegAndRestBetweenLegs) {

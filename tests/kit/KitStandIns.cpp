@@ -296,12 +296,12 @@ ClipHandle FindClipQuietly(std::string_view name) {
   return clip;
 }
 
-// The courtyard's doors: a pad opens them, and the door camera shows it.
-class KitDoorsCourtyardMain final : public BasicDoorMain {
+// The demo's pad doors: a pad opens them, and the door camera shows it.
+class KitPadDoorsMain final : public BasicDoorMain {
  public:
-  explicit KitDoorsCourtyardMain(TorvaSceneNode* node) : BasicDoorMain(node) {
+  explicit KitPadDoorsMain(TorvaSceneNode* node) : BasicDoorMain(node) {
     openClip = FindClipQuietly("doorscourtyard_open");
-    openCamera = "doorsCourtyardCam";
+    openCamera = "padDoorsCam";
   }
 
   // Used through a pad.
@@ -335,7 +335,7 @@ void RegisterScriptOnce(std::string_view name, ScriptFactory factory) {
 }  // namespace
 
 void RegisterKitStandInClasses() {
-  RegisterScriptOnce("DoorsCourtyardMain", &MakeScript<KitDoorsCourtyardMain>);
+  RegisterScriptOnce("PadDoorsMain", &MakeScript<KitPadDoorsMain>);
   RegisterScriptOnce("FlourSackMain", &MakeScript<KitFlourSackMain>);
   NodeTypeRegistry& types = NodeTypeRegistry::Instance();
   if (!types.IsRegistered("FlourSack")) types.Register("FlourSack", &MakeNode<KitFlourSack>);

@@ -143,7 +143,7 @@ class KitUi : public GameUiInterface {
 };
 
 // Stand-ins for classes the demo level places whose own subsystems are not built yet: the
-// courtyard doors ("DoorsCourtyardMain") and the flour sack (node type "FlourSack", script
+// pad doors ("PadDoorsMain") and the flour sack (node type "FlourSack", script
 // "FlourSackMain"). Each name is registered only while its
 // registry lacks it, so the real class takes over once it is linked in.
 void RegisterKitStandInClasses();
