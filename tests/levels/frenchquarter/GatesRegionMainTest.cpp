@@ -108,6 +108,15 @@ TEST_F(GatesRegionMainTest, TheCountIsClampedAndEveryFrogNeedsItsSpot) {
     scene_delete_test::FlushSceneDeletes();
     EXPECT_TRUE(FrogNames().empty());
   }
+  // With no spot at all nothing springs: shut gates with no frog to kill would never open.
+  Run(2.5f, {gates, trap1, trap2});
+  ASSERT_FALSE(hero->frozen);
+  locators->Clear();
+  gates->OnEnter(hero);  // entered by hand
+  EXPECT_EQ(gates->frogs, 0);
+  EXPECT_EQ(trap1->state, GateTrapMain::kStateOpen);
+  EXPECT_FALSE(hero->frozen);
+  EXPECT_EQ(CurrentCamera(), "taddocam");
 }
 
 TEST_F(GatesRegionMainTest, TheTrapSpringsOnceShowsItsCutawayAndHoldsTheHeroTwoSeconds) {
