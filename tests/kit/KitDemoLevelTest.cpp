@@ -377,7 +377,8 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
   EXPECT_EQ(FindNodeInNameMap("cameraHelper"), helper);
 
   const std::vector<RegionTrigger*> regions = SceneRegions();
-  EXPECT_EQ(regions.size(), 4u);
+  // Music, the sign, the way onto main street, the zone's own and the helper.
+  EXPECT_EQ(regions.size(), 5u);
   for (RegionTrigger* region : regions) {
     for (const std::string& name : {region->GetInstanceName(), region->GetName()}) {
       for (const std::string& spelling : Spellings(name)) {

@@ -1,0 +1,91 @@
+// Main street from our data, the real hero driven by the pad: the street's objects stand
+// as the zone builds them (the pumps, the can hidden behind them, the unlit pipes), its
+// far-cull distances hold while he is there and are gone once he walks west into the
+// courtyard, and the gatehouse's east end takes him back onto the street.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
+#include "levels/frenchquarter/mainstreet/GasPumpMain.h"
+#include "levels/frenchquarter/mainstreet/PipeGasMain.h"
+#include "objects/Critter.h"
+#include "particles/FireFlyNode.h"
+#include "player/Taddo.h"
+#include "render/scene/SceneRenderer.h"
+
+namespace {
+
+std::vector<float> KitMainStreetFarCull() {
+  const SceneFarCull& cull = GetSceneFarCull();
+  return {cull.world[0], cull.world[1], cull.models[0], cull.models[1]};
+}
+
+class KitFrenchQuarterMainStreet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // Loaded by hand: this tests main street's start and its ways to the courtyard alone.
+    ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  }
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
+
+  GameKit kit;
+};
+
+TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnTheStreet) {
+  ASSERT_EQ(kit.CurrentZone(), "mainstreet");
+  const std::vector<float> street = {15.0f, 10.0f, 15.0f, 5.0f};
+  EXPECT_EQ(KitMainStreetFarCull(), street);
+
+  Critter* reggie = kit.FindCritter("reggie");
+  Critter* primo = kit.FindCritter("primo");
+  ASSERT_NE(reggie, nullptr);
+  ASSERT_NE(primo, nullptr);
+  EXPECT_NE(dynamic_cast<ReggieMain*>(reggie->GetScript()), nullptr);
+  EXPECT_NE(dynamic_cast<PrimoMain*>(primo->GetScript()), nullptr);
+  Critter* can = kit.FindCritter("canGas");
+  ASSERT_NE(can, nullptr);
+  EXPECT_TRUE(can->TestFlags(TorvaSceneNode::kFlagHidden));
+  for (int i = 1; i <= 6; ++i) {
+    Critter* pipe = kit.FindCritter("pipegas0" + std::to_string(i));
+    ASSERT_NE(pipe, nullptr) << i;
+    auto* script = dynamic_cast<PipeGasMain*>(pipe->GetScript());
+    ASSERT_NE(script, nullptr) << i;
+    EXPECT_FALSE(script->lit);
+    EXPECT_GE(script->gasBone, 0) << "the pipe's model has its jet bone";
+    ASSERT_NE(script->jet, nullptr) << i;
+    EXPECT_EQ(script->jet->GetName().rfind("blueGas", 0), 0u) << script->jet->GetName();
+  }
+
+  // West through the passage into the courtyard's gatehouse: the street's limits stay behind.
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(-1.2f, 0.0f, 4.0f), Vector3(-1.9f, 0.0f, 4.0f)},
+                                  [&] { return kit.CurrentZone() == "courtyard"; }, 900))
+      << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 26.0f, hero->GetWorldPosition().z - 12.0f), 0.5f);
+  EXPECT_EQ(KitMainStreetFarCull(), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+
+  // East out of the gatehouse, back onto the street at its west end.
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(27.9f, 0.0f, 12.0f)}, [&] { return kit.CurrentZone() == "mainstreet"; },
+                                  900))
+      << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 1.5f, hero->GetWorldPosition().z - 4.0f), 0.5f);
+  EXPECT_EQ(KitMainStreetFarCull(), street);
+}
+
+}  // namespace
