@@ -11,7 +11,10 @@
 
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/mainstreet/GasPumpMain.h"
+#include "levels/frenchquarter/mainstreet/MainstreetRegionMain.h"
+#include "levels/frenchquarter/mainstreet/ReggiePrimoDieCutscene.h"
 #include "levels/frenchquarter/mainstreet/PipeGasMain.h"
 #include "objects/Critter.h"
 #include "particles/FireFlyNode.h"
@@ -86,6 +89,56 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
   ASSERT_NE(hero, nullptr);
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 1.5f, hero->GetWorldPosition().z - 4.0f), 0.5f);
   EXPECT_EQ(KitMainStreetFarCull(), street);
+}
+
+// The fire carried by the pad: into the rocket's exhaust, along the row of pipes (each one
+// lights as he passes and keeps him burning), into the puddle, whose blast ends the pumps.
+TEST_F(KitFrenchQuarterMainStreet, TheRocketsFireCarriedAlongThePipesIntoThePuddleBlowsUpThePumps) {
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(3.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 1.0f)},
+                                  [&] { return hero->IsOnFire(); }, 600))
+      << kit.Error();
+  std::vector<PipeGasMain*> pipes;
+  for (int i = 1; i <= 6; ++i) {
+    Critter* pipe = kit.FindCritter("pipegas0" + std::to_string(i));
+    ASSERT_NE(pipe, nullptr);
+    pipes.push_back(dynamic_cast<PipeGasMain*>(pipe->GetScript()));
+    ASSERT_NE(pipes.back(), nullptr);
+  }
+  const auto litCount = [&] {
+    int lit = 0;
+    for (PipeGasMain* pipe : pipes) lit += pipe->lit ? 1 : 0;
+    return lit;
+  };
+  // Along the row, just inside the jets' reach.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 0.95f), Vector3(16.0f, 0.0f, 0.95f)}, 1800,
+                                       [&] { return litCount() == 6 && hero->GetWorldPosition().x > 15.5f; }))
+      << kit.Error() << " lit " << litCount();
+  EXPECT_TRUE(hero->IsOnFire());
+  // The last pipe passed has just renewed his burn.
+  EXPECT_GT(hero->burnTime, 19.0f);
+  for (PipeGasMain* pipe : pipes) {
+    ASSERT_NE(pipe->jet, nullptr);
+    EXPECT_EQ(pipe->jet->GetName().rfind("pipegas", 0), 0u) << pipe->jet->GetName();
+  }
+
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(17.0f, 0.0f, 2.5f), Vector3(18.5f, 0.0f, 4.0f)},
+                                  [&] { return !hero->IsOnFire(); }, 900))
+      << kit.Error();
+  // The cutscene plays through to its end: the pumps gone, what is left of them shown.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("reggie") == nullptr && kit.FindCritter("reggiewreckage") != nullptr &&
+                                         !kit.FindCritter("reggiewreckage")->TestFlags(TorvaSceneNode::kFlagHidden) &&
+                                         hero->controlEnabled; },
+                            1800))
+      << kit.Error();
+  EXPECT_EQ(kit.FindCritter("primo"), nullptr);
+  Critter* can = kit.FindCritter("canGas");
+  ASSERT_NE(can, nullptr);
+  EXPECT_FALSE(can->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_LT(std::hypot(can->GetWorldPosition().x - 19.0f, can->GetWorldPosition().z - 4.0f), 0.05f);
+  EXPECT_NE(kit.FindCritter("reggieremains"), nullptr);
+  EXPECT_NE(dynamic_cast<ReggieWreckageMain*>(kit.FindCritter("reggiewreckage")->GetScript()), nullptr);
 }
 
 }  // namespace
