@@ -1,7 +1,8 @@
 // Main street from our data, the real hero driven by the pad: the street's objects stand
 // as the zone builds them (the pumps, the can hidden behind them, the unlit pipes), its
 // far-cull distances hold while he is there and are gone once he walks west into the
-// courtyard, and the gatehouse's east end takes him back onto the street.
+// courtyard, and the gatehouse's east end takes him back onto the street; the street is
+// played through from the rocket's fire to the steamroller's wall.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@
 #include "objects/Critter.h"
 #include "particles/FireFlyNode.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "levels/frenchquarter/mainstreet/TaddoSteamrollerCutscene.h"
+#include "objects/BasicDoorMain.h"
+#include "objects/CarriedObject.h"
 #include "render/scene/SceneRenderer.h"
 
 namespace {
@@ -91,9 +96,11 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
   EXPECT_EQ(KitMainStreetFarCull(), street);
 }
 
-// The fire carried by the pad: into the rocket's exhaust, along the row of pipes (each one
-// lights as he passes and keeps him burning), into the puddle, whose blast ends the pumps.
-TEST_F(KitFrenchQuarterMainStreet, TheRocketsFireCarriedAlongThePipesIntoThePuddleBlowsUpThePumps) {
+// The street played through by the pad: into the rocket's exhaust, along the row of pipes
+// (each one lights as he passes and keeps him burning), into the puddle, whose blast ends
+// the pumps and leaves the gas can; the can carried to the steamroller's pad, whose
+// cutscene flattens the wreckage and leaves the wall open and locked.
+TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanStartsTheSteamroller) {
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(3.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 1.0f)},
@@ -139,6 +146,46 @@ TEST_F(KitFrenchQuarterMainStreet, TheRocketsFireCarriedAlongThePipesIntoThePudd
   EXPECT_LT(std::hypot(can->GetWorldPosition().x - 19.0f, can->GetWorldPosition().z - 4.0f), 0.05f);
   EXPECT_NE(kit.FindCritter("reggieremains"), nullptr);
   EXPECT_NE(dynamic_cast<ReggieWreckageMain*>(kit.FindCritter("reggiewreckage")->GetScript()), nullptr);
+
+  // The can onto his back, then to the steamroller's pad: its cutscene breaks the wall.
+  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.0f, 0.0f, 5.0f), Vector3(18.6f, 0.0f, 4.2f), Vector3(19.0f, 0.0f, 4.0f)}, 900,
+                                       [&] { return main->FindPickupTarget() == can; }))
+      << kit.Error();
+  platform::GamePadState press;
+  press.buttons = 1u << TaddoMain::kPadPickup;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        kit.Pad(0, press);
+        return hero->carriedObject.Get() == can;
+      },
+      60));
+  kit.Pad(0, platform::GamePadState{});
+  Critter* roller = kit.FindCritter("steamRoller");
+  ASSERT_NE(roller, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.0f, 0.0f, 5.5f), Vector3(10.0f, 0.0f, 5.75f)}, 2400,
+                                       [&] { return hero->fields.activatorTarget == "steamRoller"; }))
+      << kit.Error() << " target " << hero->fields.activatorTarget;
+  press.buttons = 1u << TaddoMain::kPadAttack;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        kit.Pad(0, press);
+        return kit.FindCritter("activator_steamRoller") == nullptr;
+      },
+      60));
+  kit.Pad(0, platform::GamePadState{});
+  auto* wall = dynamic_cast<BasicDoorMain*>(kit.FindCritter("wallBlockingSquare")->GetScript());
+  ASSERT_NE(wall, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return wall->locked && hero->controlEnabled; }, 1800)) << kit.Error();
+  EXPECT_EQ(wall->state, BasicDoorMain::kStateOpen);
+  EXPECT_EQ(kit.FindCritter("steamRoller"), nullptr);
+  EXPECT_EQ(kit.FindCritter("canGas"), nullptr);
+  EXPECT_EQ(kit.FindCritter("reggiewreckage"), nullptr);
+  Critter* flat = kit.FindCritter("reggieflat");
+  ASSERT_NE(flat, nullptr);
+  EXPECT_FALSE(flat->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 22.5f, hero->GetWorldPosition().z - 4.0f), 0.5f);
 }
 
 }  // namespace
