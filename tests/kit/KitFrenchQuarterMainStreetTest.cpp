@@ -186,6 +186,32 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
   ASSERT_NE(flat, nullptr);
   EXPECT_FALSE(flat->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 22.5f, hero->GetWorldPosition().z - 4.0f), 0.5f);
+
+  // Saved and continued: the street comes back as he left it.
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "mainstreet");
+  for (const char* gone : {"reggie", "primo", "canGas", "steamRoller", "reggiewreckage", "activator_steamRoller"}) {
+    EXPECT_EQ(kit.FindCritter(gone), nullptr) << gone;
+  }
+  // Flat Reggie is saved under "reggieflat_base" for both of his names.
+  for (const char* left : {"reggieremains", "primoremains", "reggieflat_base"}) {
+    Critter* critter = kit.FindCritter(left);
+    ASSERT_NE(critter, nullptr) << left;
+    EXPECT_FALSE(critter->TestFlags(TorvaSceneNode::kFlagHidden)) << left;
+  }
+  wall = dynamic_cast<BasicDoorMain*>(kit.FindCritter("wallBlockingSquare")->GetScript());
+  ASSERT_NE(wall, nullptr);
+  EXPECT_TRUE(wall->locked);
+  EXPECT_EQ(wall->state, BasicDoorMain::kStateOpen);
+  for (int i = 1; i <= 6; ++i) {
+    auto* pipe = dynamic_cast<PipeGasMain*>(kit.FindCritter("pipegas0" + std::to_string(i))->GetScript());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_TRUE(pipe->lit) << i;
+    ASSERT_NE(pipe->jet, nullptr);
+    EXPECT_EQ(pipe->jet->GetName().rfind("pipegas", 0), 0u) << pipe->jet->GetName();
+  }
 }
 
 }  // namespace
