@@ -14,6 +14,7 @@
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/mainstreet/GasPumpMain.h"
+#include "levels/frenchquarter/mainstreet/GatesRegionMain.h"
 #include "levels/frenchquarter/mainstreet/MainstreetRegionMain.h"
 #include "levels/frenchquarter/mainstreet/ReggiePrimoDieCutscene.h"
 #include "levels/frenchquarter/mainstreet/PipeGasMain.h"
@@ -25,6 +26,7 @@
 #include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
 #include "render/scene/SceneRenderer.h"
+#include "scene/TorvaCamera.h"
 
 namespace {
 
@@ -212,6 +214,30 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
     ASSERT_NE(pipe->jet, nullptr);
     EXPECT_EQ(pipe->jet->GetName().rfind("pipegas", 0), 0u) << pipe->jet->GetName();
   }
+}
+
+// Into the side yard by the pad: the gates slam, the cut-away shows the trap while the frogs
+// drop in at their spots, and after two seconds he is free to fight them.
+TEST_F(KitFrenchQuarterMainStreet, WalkingIntoTheSideYardSpringsTheFrogTrap) {
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  auto* gate = dynamic_cast<GateTrapMain*>(kit.FindCritter("GateTrap01")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->state, GateTrapMain::kStateOpen);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f), Vector3(12.0f, 0.0f, 9.0f)}, 1500,
+                                       [&] { return kit.FindCritter("gatefroga") != nullptr; }))
+      << kit.Error();
+  for (char letter = 'a'; letter <= 'j'; ++letter) {
+    EXPECT_NE(kit.FindCritter(std::string("gatefrog") + letter), nullptr) << letter;
+  }
+  EXPECT_EQ(kit.FindCritter("gatefrogk"), nullptr);
+  EXPECT_EQ(gate->state, GateTrapMain::kStateShutting);
+  EXPECT_TRUE(hero->frozen);
+  ASSERT_NE(kit.CurrentCamera(), nullptr);
+  EXPECT_EQ(kit.CurrentCamera(), kit.FindCamera("cutaway_ratTrapCamera"));
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen; }, 300)) << kit.Error();
+  EXPECT_NE(kit.CurrentCamera(), kit.FindCamera("cutaway_ratTrapCamera"));
+  EXPECT_EQ(gate->state, GateTrapMain::kStateShut);
 }
 
 }  // namespace
