@@ -25,6 +25,7 @@
 #include "levels/frenchquarter/mainstreet/TaddoSteamrollerCutscene.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
+#include "objects/GameCam.h"
 #include "render/scene/SceneRenderer.h"
 #include "scene/TorvaCamera.h"
 
