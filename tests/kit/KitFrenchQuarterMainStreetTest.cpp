@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/LocalizedStrings.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
@@ -20,6 +23,7 @@
 #include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
 #include "objects/Critter.h"
+#include "objects/CritterManager.h"
 #include "objects/GameCam.h"
 #include "particles/FireFlyNode.h"
 #include "player/Taddo.h"
@@ -237,6 +241,70 @@ TEST_F(KitFrenchQuarterMainStreet, WalkingIntoTheSideYardSpringsTheFrogTrap) {
   ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen; }, 300)) << kit.Error();
   EXPECT_NE(kit.CurrentCamera(), kit.FindCamera("cutaway_ratTrapCamera"));
   EXPECT_EQ(gate->state, GateTrapMain::kStateShut);
+}
+
+// Toward the pumps by the pad: Reggie taunts, with his line's subtitle, the moment the hero
+// comes within the taunt distance; a punch makes him flinch and answer with a thrown wrench.
+TEST_F(KitFrenchQuarterMainStreet, ReggieTauntsAsTheHeroComesNearAndAnswersAPunchWithAWrench) {
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  Critter* reggieNode = kit.FindCritter("reggie");
+  ASSERT_NE(reggieNode, nullptr);
+  auto* reggie = dynamic_cast<ReggieMain*>(reggieNode->GetScript());
+  ASSERT_NE(reggie, nullptr);
+  const float tauntDistance = 11.0f;
+  // The text of each of his taunts, as the subtitles show it.
+  std::vector<std::string> taunts;
+  for (const int number : ReggieMain::kTauntNumbers) {
+    const char16_t* text = GetLocalizedStrings().GetString(FormatString("reggie_q_ms_%02d", number), false);
+    ASSERT_NE(text, nullptr) << number;
+    taunts.push_back(ToNarrow(text));
+  }
+  const auto reggieLine = [&] {
+    for (const std::string& text : kit.Subtitles()) {
+      if (std::find(taunts.begin(), taunts.end(), text) != taunts.end()) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(reggieLine());
+  const auto distance = [&] {
+    const Vector3 d = hero->GetWorldPosition() - reggieNode->GetWorldPosition();
+    return std::hypot(d.x, d.z);
+  };
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 3.5f)}, 1500,
+                                       [&] { return distance() <= tauntDistance; }))
+      << kit.Error();
+  ASSERT_TRUE(kit.StepUntil(reggieLine, 3)) << "no taunt as he came within " << distance();
+
+  // Up to him and a punch.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(18.0f, 0.0f, 3.0f), Vector3(20.0f, 0.0f, 3.0f)}, 1500,
+                                       [&] { return distance() < 0.34f; }))
+      << kit.Error() << " at " << distance();
+  // Pressed and let go, as a player taps the button, facing him.
+  int frame = 0;
+  bool flinched = false;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        platform::GamePadState pad;
+        if ((frame++ / 4) % 2 == 0) pad.buttons = 1u << TaddoMain::kPadAttack;
+        kit.Pad(0, pad);
+        flinched = flinched || reggie->state == GasPumpMain::kStateFlinch;
+        return flinched;
+      },
+      120))
+      << "no flinch at " << distance() << " health " << hero->health;
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_EQ(GasPumpHintCount, 1);
+  ASSERT_TRUE(kit.StepUntil([&] { return reggie->state == GasPumpMain::kStateAttack; }, 120));
+  const auto wrenchFlies = [] {
+    std::vector<Critter*> critters;
+    GetCritterManager()->CollectCrittersByPrefix(critters, "", 0);
+    for (Critter* critter : critters) {
+      if (dynamic_cast<WrenchMain*>(critter->GetScript()) != nullptr) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(kit.StepUntil(wrenchFlies, 60));
 }
 
 }  // namespace
