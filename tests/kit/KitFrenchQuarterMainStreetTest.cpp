@@ -1,7 +1,7 @@
 // Main street from our data, the real hero driven by the pad: the street's objects stand
 // as the zone builds them (the pumps, the can hidden behind them, the unlit pipes), its
 // far-cull distances hold while he is there and are gone once he walks west into the
-// courtyard, and the gatehouse's east end takes him back onto the street; the street is
+// courtyard (by the keyboard), and the gatehouse's east end takes him back onto the street; the street is
 // played through from the rocket's fire to the steamroller's wall.
 
 #include <gtest/gtest.h>
@@ -81,9 +81,11 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
   // West through the passage into the courtyard's gatehouse: the street's limits stay behind.
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
-  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(-1.2f, 0.0f, 4.0f), Vector3(-1.9f, 0.0f, 4.0f)},
-                                  [&] { return kit.CurrentZone() == "courtyard"; }, 900))
-      << kit.Error();
+  // By the keyboard this time: back, away from his camera, down the passage.
+  kit.Key('S', true);
+  const bool left = kit.StepUntil([&] { return kit.CurrentZone() == "courtyard"; }, 900);
+  kit.Key('S', false);
+  ASSERT_TRUE(left) << kit.Error() << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z;
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   hero = Hero();
   ASSERT_NE(hero, nullptr);
