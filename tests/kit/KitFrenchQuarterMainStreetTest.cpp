@@ -29,6 +29,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "render/scene/SceneRenderer.h"
+#include "scene/ScriptManager.h"
 #include "scene/TorvaCamera.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
 
 // The street played through by the pad: into the rocket's exhaust, along the row of pipes
 // (each one lights as he passes and keeps him burning), into the puddle, whose blast ends
-// the pumps and leaves the gas can; the can carried to the steamroller's pad, whose
+// the pumps and leaves the gas can and the talking wreckage; the can carried to the steamroller's pad, whose
 // cutscene flattens the wreckage and leaves the wall open and locked.
 TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanStartsTheSteamroller) {
   Taddo* hero = Hero();
@@ -153,6 +154,24 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
   EXPECT_LT(std::hypot(can->GetWorldPosition().x - 19.0f, can->GetWorldPosition().z - 4.0f), 0.05f);
   EXPECT_NE(kit.FindCritter("reggieremains"), nullptr);
   EXPECT_NE(dynamic_cast<ReggieWreckageMain*>(kit.FindCritter("reggiewreckage")->GetScript()), nullptr);
+  // Beside the wreckage, he hears it talk within 2 to 4 s, with the line's subtitle.
+  std::vector<std::string> wreckLines;
+  for (const int number : {5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18}) {
+    const char16_t* text = GetLocalizedStrings().GetString(FormatString("reggie_q_ms_%02d", number), false);
+    ASSERT_NE(text, nullptr) << number;
+    wreckLines.push_back(ToNarrow(text));
+  }
+  const auto wreckTalks = [&] {
+    for (const std::string& text : kit.Subtitles()) {
+      if (std::find(wreckLines.begin(), wreckLines.end(), text) != wreckLines.end()) return true;
+    }
+    return false;
+  };
+  const float quietFrom = ScriptManager::GetGameTime();
+  ASSERT_TRUE(kit.StepUntil(wreckTalks, 600)) << kit.Error();
+  const float waited = ScriptManager::GetGameTime() - quietFrom;
+  EXPECT_GE(waited, 1.9f);
+  EXPECT_LE(waited, 4.1f);
 
   // The can onto his back, then to the steamroller's pad: its cutscene breaks the wall.
   auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
