@@ -378,7 +378,8 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
   EXPECT_EQ(FindNodeInNameMap("cameraHelper"), helper);
 
   const std::vector<RegionTrigger*> regions = SceneRegions();
-  EXPECT_EQ(regions.size(), 6u);
+  // Music, the sign, the two cutscenes, the way onto main street, the zone's own and the helper.
+  EXPECT_EQ(regions.size(), 7u);
   for (RegionTrigger* region : regions) {
     // The two cutscene regions share their instance name: it finds one of them.
     const bool shared = region->GetInstanceName() == "Cutscene";

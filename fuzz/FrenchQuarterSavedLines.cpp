@@ -1,0 +1,35 @@
+// The saved lines of main street's scripts: bytes as a saved block, loaded into each
+// class's script on a node of its kind, saved, loaded into a fresh one and saved again;
+// the two saves must be the same lines.
+#include <cstdint>
+
+#include "SavedLinesSupport.h"
+
+namespace {
+
+// One class a line.
+constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
+    {"MainstreetRegionMain", "-"},
+    {"ReggieMain", ""},
+    {"PrimoMain", ""},
+    {"WrenchMain", ""},
+    {"RocketMain", ""},
+    {"PipeGasMain", ""},
+    {"GasPuddleRegionMain", "-"},
+    {"GatesRegionMain", "-"},
+    {"GateTrapMain", ""},
+    {"GateFrogMain", ""},
+    {"RewardGateFrogMain", ""},
+    {"ReggieWreckageMain", ""},
+    {"RewardReggiePrimoMain", ""},
+    {"CanGasMain", "CanGas"},
+    {"SteamRollerMain", ""},
+    {"WallBlockingSquareMain", ""},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  fuzz::CheckClassesSettle(bytes, size, "frenchquarter", kFrenchQuarterClasses);
+  return 0;
+}
