@@ -143,6 +143,11 @@ void BasicDoorMain::SetState(int32_t newState) {
       const AnimationInstanceRef current = model->GetAnimation();
       if (current && current->GetClip() == openClip) {
         current->SetSpeed(1.0f);
+        // Closed and opened again before a frame ran: the clip still stands at its end and
+        // will never pass it, so its end is told here or the door would stay opening.
+        if (!current->IsEnded() && !(current->GetTime() < openClip->GetDuration())) {
+          PostMessage(AnimationInstance::kMessageFinished);
+        }
       } else {
         model->SetAnimation(openClip, false, false);
       }

@@ -20,8 +20,15 @@ CritterManager* g_current = nullptr;
 
 bool IsLive(const Critter& critter) { return critter.IsAlive() && !critter.killDone; }
 
+// Names are looked up without case: a node named with capitals still has the prefix.
 bool HasPrefix(const Critter& critter, std::string_view lowerPrefix) {
-  return std::string_view(critter.GetName()).starts_with(lowerPrefix);
+  const std::string& name = critter.GetName();
+  if (name.size() < lowerPrefix.size()) return false;
+  for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerPrefix[i]) return false;
+  }
+  return true;
 }
 
 bool InZone(const Critter& critter, int32_t zone) { return zone == 0 || critter.GetZoneId() == zone; }

@@ -580,6 +580,9 @@ void PitFrogMain::OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit*
 }
 
 void PitFrogMain::LoadVariables(const TextData& section) {
+  // The script variables (a variant's own) come back as they were saved. The critter's
+  // radii are not read: the frog keeps the tuning's.
+  TorvaScript::LoadVariables(section);
   TorvaSceneNode* node = GetNode();
   Critter* critter = GetCritter();
   pit = GetSavedString(section, "pit", "false");

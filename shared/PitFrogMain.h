@@ -59,7 +59,8 @@ class PitFrogMain : public MonsterMain {
   void OnAnimationFinished() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) override;
-  // "pit", "landFacing", and for a frog in a pit "patrolLoc" and "hoverAnim".
+  // The script variables, then "pit", "landFacing", and for a frog in a pit "patrolLoc"
+  // and "hoverAnim"; never "PatrolRadius" or "Leash".
   void LoadVariables(const TextData& section) override;
   // The critter lines, then patrolLoc, pit and landFacing.
   std::string SaveVariables() override;

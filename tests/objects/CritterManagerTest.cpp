@@ -114,6 +114,55 @@ TEST_F(CritterManagerTest, APrefixCollectsLiveCrittersWhoseNamesBeginWithIt) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"crab", "crab0", "crabby"}));
 }
 
+// Counts the messages it hears and whether it was started.
+class Ear : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+  void HandleMessage(TorvaScript*, int32_t, MessageArgument) override { ++heard; }
+  void Activate() override { started = true; }
+  int heard = 0;
+  bool started = false;
+};
+
+// A name that differs from the prefix in case alone still has the prefix, for every
+// operation that goes by prefix.
+TEST_F(CritterManagerTest, APrefixMatchesANameWhateverTheCaseOfEither) {
+  ScriptManager::Instance().RegisterClass("c2earMain", [](TorvaSceneNode* node) -> TorvaScript* {
+    return new Ear(node);
+  });
+  Critter* dillo = Spawn("killerdillo02", "c2ear");
+  // Renamed by hand: this tests the prefix match alone.
+  dillo->SetName("KillerDillo02");
+  Critter* other = Spawn("dillo", "c2ear");
+  auto* dilloEar = dynamic_cast<Ear*>(dillo->GetScript());
+  auto* otherEar = dynamic_cast<Ear*>(other->GetScript());
+  ASSERT_NE(dilloEar, nullptr);
+  ASSERT_NE(otherEar, nullptr);
+  for (const char* prefix : {"killerdillo", "KILLERDILLO", "KillerDillo0"}) {
+    SCOPED_TRACE(prefix);
+    std::vector<Critter*> list;
+    manager.CollectCrittersByPrefix(list, prefix, 0);
+    EXPECT_EQ(list, std::vector<Critter*>{dillo});
+  }
+  manager.SendMessageByPrefix("killerdillo", nullptr, 5, 0);
+  manager.SetPausedByPrefix("killerdillo", true, 0);
+  EXPECT_TRUE(dilloEar->IsPaused());
+  manager.StartScriptsByPrefix("killerdillo", 0);
+  EXPECT_EQ(dilloEar->heard, 1);
+  EXPECT_TRUE(dilloEar->started);
+  EXPECT_FALSE(dilloEar->IsPaused());
+  EXPECT_EQ(otherEar->heard, 0);
+  EXPECT_FALSE(otherEar->started);
+  manager.RemoveCrittersByPrefix("killerdillo");
+  EXPECT_FALSE(dillo->IsAlive());
+  EXPECT_TRUE(other->IsAlive());
+  Critter* killer = Spawn("killer");
+  killer->SetName("Killer");
+  manager.DeleteCrittersByPrefixInZone("KILL", 0);
+  EXPECT_FALSE(killer->IsAlive());
+  Flush();
+}
+
 TEST_F(CritterManagerTest, NodeTypeAndScriptAreChosenByTheNameThenTheType) {
   NodeTypeRegistry::Instance().Register("c2special", [] { return static_cast<TorvaSceneNode*>(new Special()); });
   ScriptManager::Instance().RegisterClass("c2crateMain", [](TorvaSceneNode* node) -> TorvaScript* {

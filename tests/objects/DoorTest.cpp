@@ -344,6 +344,50 @@ TEST_F(BasicDoorMainTest, ADoorCameraShowsTheMovementAndIsRestoredAtTheEnd) {
   EXPECT_TRUE(hero.log.empty());
 }
 
+// Told one way and back again before a frame ran, a door still ends where the last word
+// sent it, and a camera it showed gives the view and the hero back.
+TEST_F(BasicDoorMainTest, ADoorToldBothWaysBeforeAFrameRanEndsWhereTheLastWordSentIt) {
+  CreateCameraManager();
+  CameraManager& cameras = *GetCameraManager();
+  ASSERT_TRUE(cameras.AddCamera("taddocam", new GameCam()));
+  ASSERT_TRUE(cameras.AddCamera("gatecam", new GameCam()));
+  cameras.SetCurrentCamera("taddocam", 0.0f);
+  door->openClip = OpenClip();
+  struct Case {
+    int32_t from;
+    int32_t first;
+    int32_t second;
+    const char* camera;
+  };
+  const Case cases[] = {
+      {BasicDoorMain::kStateOpen, BasicDoorMain::kMessageClose, BasicDoorMain::kMessageOpen, "gatecam"},
+      {BasicDoorMain::kStateOpen, BasicDoorMain::kMessageCloseToo, BasicDoorMain::kMessageOpen, ""},
+      {BasicDoorMain::kStateClosed, BasicDoorMain::kMessageOpen, BasicDoorMain::kMessageClose, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << ": " << c.first << " then " << c.second);
+    cameras.SetCurrentCamera("taddocam", 0.0f);
+    door->openCamera = c.camera;
+    door->SetState(c.from);
+    Frame(0.0f);
+    Frame(0.5f);
+    RestNotices();
+    hero.log.clear();
+    // Sent by hand: this tests the door alone.
+    door->HandleMessage(nullptr, c.first, 0);
+    door->HandleMessage(nullptr, c.second, 0);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(door->state, c.from);
+    EXPECT_EQ(RestNotices(), 1u);
+    EXPECT_FLOAT_EQ(Playing()->GetTime(), c.from == BasicDoorMain::kStateOpen ? 2.0f : 0.0f);
+    EXPECT_EQ(cameras.GetCurrentName(), "taddocam");
+    if (*c.camera != 0) {
+      EXPECT_EQ(hero.log, (std::vector<std::string>{"take control", "restore control"}));
+    }
+  }
+}
+
 TEST_F(BasicDoorMainTest, TheStateAndTheLockAreSavedAndReadBack) {
   door->locked = true;
   door->state = BasicDoorMain::kStateOpen;

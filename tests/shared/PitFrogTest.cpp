@@ -45,6 +45,13 @@ class FrogHero final : public HeroInterface {
   std::vector<std::string> hits;
 };
 
+// A level's frog with a saved script variable of its own, as the trailer's frogs have.
+class WakingFrogMain : public PitFrogMain {
+ public:
+  explicit WakingFrogMain(TorvaSceneNode* node) : PitFrogMain(node) { RegisterBoolVariable("awake", &awake, false); }
+  bool awake = false;
+};
+
 // A pit frog 0.066 wide and 0.088 tall at the origin facing +z on a floor, the hero
 // (0.04 wide, 0.25 tall) far off, the frog's clips and damage row loaded, and the core
 // generator seeded.
@@ -88,7 +95,8 @@ class PitFrogFixture : public switch_test::SwitchFixture {
   static void Seed(std::uint64_t seed) { CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed)); }
 
   // A frog placed from its level block.
-  PitFrogMain* MakeFrog(const std::string& block = "", const Vector3& at = Vector3(),
+  template <class Frog = PitFrogMain>
+  Frog* MakeFrog(const std::string& block = "", const Vector3& at = Vector3(),
                         const Quaternion& facing = Quaternion()) {
     auto* critter = new Critter();
     critter->SetName("frog" + std::to_string(++frogs_));
@@ -102,7 +110,7 @@ class PitFrogFixture : public switch_test::SwitchFixture {
     critter->homeRotation = facing;
     Scene().AddNode(critter, 0);
     manager.RegisterCritter(critter->GetName(), critter);
-    auto* frog = new PitFrogMain(critter);
+    auto* frog = new Frog(critter);
     critter->AttachScript(frog);
     const std::unique_ptr<TextData> data = TextData::CreateFromText(block, "pitfrog_1");
     if (data != nullptr) frog->LoadVariables(*data);
@@ -485,6 +493,24 @@ TEST_F(PitFrog, SavedLinesFollowTheCritterLinesAndLoadBackTheSame) {
     frog->GetCritter()->Kill(false);
     again->GetCritter()->Kill(false);
   }
+}
+
+// The script variables of a variant come back with the frog's own lines; the radii stay
+// the tuning's.
+TEST_F(PitFrog, AVariantsScriptVariablesAreReadBackWithTheFrogsLines) {
+  WakingFrogMain* frog = MakeFrog<WakingFrogMain>("pit = true; awake = true; Leash = 7;");
+  EXPECT_TRUE(frog->awake);
+  EXPECT_TRUE(frog->inPit);
+  EXPECT_EQ(frog->leashRadius, GetGlobals().pitfrogLeashRadius);
+  const std::string saved = frog->SaveVariables();
+  EXPECT_EQ(saved.find("\t\tawake = 1;\n"), 0u) << saved;
+
+  WakingFrogMain* again = MakeFrog<WakingFrogMain>(saved);
+  EXPECT_TRUE(again->awake);
+  EXPECT_EQ(again->pit, "true");
+  EXPECT_EQ(again->SaveVariables(), saved);
+  frog->GetCritter()->Kill(false);
+  again->GetCritter()->Kill(false);
 }
 
 TEST_F(PitFrog, AMalformedOrZeroLandFacingKeepsTheFrogsFacing) {

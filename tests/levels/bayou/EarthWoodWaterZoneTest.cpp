@@ -40,6 +40,7 @@ TEST_F(EarthWoodWaterZone, EveryEntrySetsTheCullingDistances) {
   // Entered, entered again while in, and after leaving: each entry writes the four limits.
   for (int entry = 0; entry < 3; ++entry) {
     GetSceneFarCull() = SceneFarCull();
+    // Left and entered by hand: tests the culling the entry sets alone.
     if (entry == 2) zone->OnExit(hero);
     zone->OnEnter(hero);
     const SceneFarCull& cull = GetSceneFarCull();
@@ -64,6 +65,7 @@ TEST_F(EarthWoodWaterZone, FirstEntryStartsTheMolesAndAReplayRidesTheFanBoat) {
       auto* other = Make<RecordingTarget>("gator" + moleName);
       TorvaScript* zone = ship ? static_cast<TorvaScript*>(MakeZone<PellardsShipRegionMain>())
                                : static_cast<TorvaScript*>(MakeZone<EarthWoodandWaterRegionMain>());
+      // Entered twice by hand: tests what the entry starts alone.
       zone->OnEnter(hero);
       zone->OnEnter(hero);
       EXPECT_EQ(hero->fields.vehicle, replay ? "fanboat" : "");
@@ -95,6 +97,7 @@ TEST_F(EarthWoodWaterZone, HintsRepeatIndexTwoUntilTheBigGateMoves) {
     gate->state = c.gateState;
     gate->locked = c.locked;
     voice.lines.clear();
+    // Asked by hand, as the hint timer asks: tests the gate's say alone.
     const bool counted = zone->ShowProgressHint(c.index, {"taddo_hint_x", 1});
     EXPECT_EQ(counted, c.counted) << c.gateState << " " << c.index;
     EXPECT_EQ(voice.lines, c.spoken ? std::vector<std::string>{"taddo_hint_x"} : std::vector<std::string>{})
@@ -107,6 +110,8 @@ TEST_F(EarthWoodWaterZone, TheGateSwitchOpensTheGateAndRemovesItsPad) {
   auto* pad = Make<RecordingTarget>("activator_switchGateBig");
   auto* lever = Make<Switch_GateBigMain>("switchGateBig");
   lever->target = "gatebig";
+  // The pad's link, the hero's arrival and his use are sent by hand: tests the gate and
+  // its switch alone.
   lever->HandleMessage(pad, SwitchMain::kMessageLink, 0);
   // Arriving at the shut gate the hero remarks on it, not at the open one.
   gate->HandleMessage(nullptr, GateBigMain::kMessageHeroArrived, 0);
@@ -122,7 +127,7 @@ TEST_F(EarthWoodWaterZone, TheGateSwitchOpensTheGateAndRemovesItsPad) {
   Run(5.0f, {lever, gate});
   EXPECT_EQ(lever->state, SwitchMain::kStateDown);
   voice.lines.clear();
-  gate->HandleMessage(nullptr, GateBigMain::kMessageHeroArrived, 0);
+  gate->HandleMessage(nullptr, GateBigMain::kMessageHeroArrived, 0);  // by hand, as above
   EXPECT_TRUE(voice.lines.empty());
 }
 
@@ -133,7 +138,7 @@ TEST_F(EarthWoodWaterZone, TheElevatorRunsForGoodAndComesBackRunningWithoutItsCa
   EXPECT_FALSE(node->GetAnimation()->IsLooping());
   EXPECT_FLOAT_EQ(node->GetAnimationSpeed(), 0.0f);
 
-  elevator->Activate();
+  elevator->Activate();  // used by hand: tests the elevator alone
   EXPECT_EQ(elevator->state, ElevatorEWWMain::kStateRunning);
   EXPECT_TRUE(elevator->on);
   EXPECT_TRUE(node->GetAnimation()->IsLooping());
@@ -144,7 +149,7 @@ TEST_F(EarthWoodWaterZone, TheElevatorRunsForGoodAndComesBackRunningWithoutItsCa
   Run(0.2f, {elevator});
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_EQ(CurrentCamera(), "taddocam");
-  // A second use does nothing.
+  // A second use, by hand, does nothing.
   elevator->Activate();
   EXPECT_EQ(CurrentCamera(), "taddocam");
 
@@ -153,6 +158,7 @@ TEST_F(EarthWoodWaterZone, TheElevatorRunsForGoodAndComesBackRunningWithoutItsCa
   const std::unique_ptr<TextData> section = TextData::CreateFromText("[e] {" + saved + "}", "zone.tdf");
   ASSERT_NE(section, nullptr);
   auto* again = Make<ElevatorEWWMain>("elevatorEWW2");
+  // Loaded and started by hand: tests the elevator's saved lines alone.
   again->LoadVariables(*section->GetChildren().front());
   again->HandleMessage(nullptr, ElevatorEWWMain::kMessageZoneStart, 0);
   EXPECT_EQ(again->state, ElevatorEWWMain::kStateRunning);
@@ -161,7 +167,7 @@ TEST_F(EarthWoodWaterZone, TheElevatorRunsForGoodAndComesBackRunningWithoutItsCa
   EXPECT_TRUE(hero->controlEnabled);
   // Without "on" it stands.
   auto* still = Make<ElevatorEWWMain>("elevatorEWW3");
-  still->HandleMessage(nullptr, ElevatorEWWMain::kMessageZoneStart, 0);
+  still->HandleMessage(nullptr, ElevatorEWWMain::kMessageZoneStart, 0);  // started by hand, as above
   EXPECT_EQ(still->state, ElevatorEWWMain::kStateStill);
 }
 
@@ -169,6 +175,8 @@ TEST_F(EarthWoodWaterZone, TheSausageDoorOpensAfterTheSecondGatorDiesWithTheHero
   auto* door = Make<DoorSausageMain>("doorSausage");
   auto* gatorA = Make<SausageGatorMain>("bubbagatorA");
   auto* gatorB = Make<SausageGatorMain>("bubbagatorB");
+  // The zone's start, the gators' deaths and their word to the door are sent by hand:
+  // tests the door's count alone.
   for (SausageGatorMain* gator : {gatorA, gatorB}) gator->HandleMessage(nullptr, BubbaGatorMain::kMessageLevelLoaded, 0);
   EXPECT_EQ(door->guards, 2);
 
@@ -189,7 +197,7 @@ TEST_F(EarthWoodWaterZone, TheSausageDoorOpensAfterTheSecondGatorDiesWithTheHero
   EXPECT_FALSE(HeroHeld());
   EXPECT_EQ(CurrentCamera(), "taddocam");
 
-  // A death once it is open changes only the count.
+  // A death once it is open, sent by hand, changes only the count.
   door->HandleMessage(nullptr, DoorSausageMain::kMessageGuardDied, 0);
   EXPECT_EQ(door->guards, -1);
   EXPECT_EQ(door->state, BasicDoorMain::kStateOpen);
