@@ -78,11 +78,6 @@ TrailerFrogMain::~TrailerFrogMain() {
   if (counted_) --Count();
 }
 
-void TrailerFrogMain::LoadVariables(const TextData& section) {
-  CritterMain::LoadVariables(section);
-  PitFrogMain::LoadVariables(section);
-}
-
 void TrailerFrogMain::Activate() {
   awake = true;
   PitFrogMain::Activate();

@@ -44,8 +44,6 @@ class TrailerFrogMain : public PitFrogMain {
 
   void Activate() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
-  // The frog's own lines skip the critter's, and with them "awake": read both.
-  void LoadVariables(const TextData& section) override;
 
   // The living frogs that have counted themselves in. A frog counts in once at the
   // zone-loaded broadcast and out once, at its death or when it goes with its zone,
