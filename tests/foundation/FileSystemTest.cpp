@@ -274,6 +274,44 @@ TEST(FileSystemFolderCache, ATrustedListingSeesChangesMadeBehindItsBack) {
   EXPECT_EQ(fileSystem.ResolvePath("game:/EXTRA/a.tdf"), folder / "root/Extra/A.tdf");
 }
 
+// A miss that a trusted listing answered, as written or through folders matched
+// ignoring case, opens nothing; the file made afterwards opens at once.
+TEST(FileSystemFolderCache, AFileMadeAfterAMissOpens) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/Bayou/Textures/Old.dds", "old");
+  FileSystem& fileSystem = GetFileSystem();
+  const std::string previousRoot = fileSystem.GetDataRoot();
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const struct {
+    const char* asked;
+    const char* made;  // under root/
+  } cases[] = {
+      {"game:/Levels/Bayou/Textures/new.dds", "Levels/Bayou/Textures/new.dds"},
+      {"game:\\levels\\bayou\\textures\\second.dds", "Levels/Bayou/Textures/Second.DDS"},
+      {"game:/LEVELS/Bayou/Textures/third.dds", "Levels/Bayou/Textures/third.dds"},
+      {"game:/levels/swamp/textures/fourth.dds", "Levels/Swamp/Textures/Fourth.dds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    for (const char* aged : {"root", "root/Levels", "root/Levels/Bayou", "root/Levels/Bayou/Textures"}) {
+      std::filesystem::last_write_time(folder / aged, std::filesystem::file_time_type{});
+    }
+    File file;
+    EXPECT_FALSE(file.OpenRead(c.asked));
+    EXPECT_FALSE(file.OpenRead(c.asked));  // the listings are cached now
+    folder.Write(std::string("root/") + c.made, "made");
+    ASSERT_TRUE(file.OpenRead(c.asked));
+    EXPECT_EQ(file.GetSize(), 4);
+  }
+  fileSystem.SetListingClock({});
+  fileSystem.SetDataRoot(previousRoot);
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;

@@ -182,9 +182,9 @@ std::string FileSystem::ExpandPrefixes(std::string_view path) const {
   return NormaliseSeparators(path);
 }
 
-bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exists,
+bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence& presence,
                          platform::FileInfo& info) const {
-  exists = false;
+  presence = Presence::Unknown;
   // The folder the path is given against, and whether ".." may leave it.
   std::string base;
   std::string rest;
@@ -247,7 +247,7 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
   }
   if (platform::GetFileInfo(whole, info)) {
     resolved = whole;
-    exists = true;
+    presence = Presence::Present;
     return true;
   }
 
@@ -260,7 +260,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
   if (names.back() != ".." && platform::GetFileInfo(parent.empty() ? "." : parent, parentInfo) &&
       parentInfo.isFolder) {
     std::string found;
-    resolved = Join(parent, FindFolded(parent, parentInfo, names.back(), found) ? found : names.back());
+    const bool folded = FindFolded(parent, parentInfo, names.back(), found);
+    resolved = Join(parent, folded ? found : names.back());
+    // The listing just checked against the folder's times has no such name.
+    if (!folded) presence = Presence::Absent;
     return true;
   }
 
@@ -290,13 +293,20 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
     currentInfo = nextInfo;
   }
   resolved = current;
+  if (currentKnown) {
+    presence = Presence::Present;
+    info = currentInfo;
+  } else if (!matching && std::find(names.begin(), names.end(), "..") == names.end()) {
+    // A name on the way matched nothing in its folder, or the folder is gone.
+    presence = Presence::Absent;
+  }
   return true;
 }
 
 bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const {
-  bool exists = false;
+  Presence presence = Presence::Unknown;
   platform::FileInfo info;
-  return Resolve(path, resolved, exists, info);
+  return Resolve(path, resolved, presence, info);
 }
 
 std::string FileSystem::ResolvePath(std::string_view path) const {
@@ -369,16 +379,22 @@ std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) con
   return searchFolders_;
 }
 
-std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* resolvedOut) const {
+std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* resolvedOut,
+                                            bool* triedAsGiven) const {
   std::string copy(path);
   std::replace(copy.begin(), copy.end(), '\\', '/');
+  if (triedAsGiven != nullptr) *triedAsGiven = false;
   for (const std::string& folder : SearchFoldersFor(copy)) {
+    if (folder.empty() && triedAsGiven != nullptr) *triedAsGiven = true;
     std::string candidate = folder + copy;
     std::string resolved;
-    bool exists = false;
+    Presence presence = Presence::Unknown;
     platform::FileInfo info;
-    if (!Resolve(candidate, resolved, exists, info)) continue;
-    if (exists ? !info.isFolder : platform::FileExists(resolved)) {
+    if (!Resolve(candidate, resolved, presence, info)) continue;
+    const bool found = presence == Presence::Present  ? !info.isFolder
+                       : presence == Presence::Absent ? false
+                                                      : platform::FileExists(resolved);
+    if (found) {
       if (resolvedOut != nullptr) *resolvedOut = std::move(resolved);
       return candidate;
     }

@@ -50,8 +50,11 @@ class FileSystem {
   // The first search-folder candidate of `path` that exists as a file, as
   // formed (still holding "game:"), or empty text. `resolved`, when given,
   // receives the found candidate's path to hand the operating system, so an
-  // opener need not look it up a second time.
-  std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr) const;
+  // opener need not look it up a second time. `triedAsGiven`, when given,
+  // tells whether the path itself (the empty search folder) was among the
+  // candidates, so that an opener need not try it again.
+  std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr,
+                                  bool* triedAsGiven = nullptr) const;
   // Among the archives holding an entry of that name (case ignored), the one
   // whose entry is newest; the first archive wins ties. Null when none.
   ZipArchive* FindInArchives(std::string_view name) const;
@@ -88,9 +91,11 @@ class FileSystem {
     std::unordered_map<std::string, std::string> names;  // folded -> as found
   };
 
-  // `exists` tells whether `resolved` was seen on disk, with `info` its status;
-  // false says nothing either way.
-  bool Resolve(std::string_view path, std::string& resolved, bool& exists,
+  // What a resolve learnt of the resolved path: seen on disk (`info` then its
+  // status), shown missing by a folder listing checked against the folder's
+  // times, or neither.
+  enum class Presence { Unknown, Present, Absent };
+  bool Resolve(std::string_view path, std::string& resolved, Presence& presence,
                platform::FileInfo& info) const;
   // `folderInfo` is the status of `folder`, just read.
   bool FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
