@@ -402,6 +402,22 @@ std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* 
   return {};
 }
 
+bool FileSystem::FindFileStatus(std::string_view path, std::string& resolved, platform::FileInfo& info,
+                                bool& settled) const {
+  settled = false;
+  int64_t now = 0;
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    // Read before the status: a change made meanwhile then looks recent.
+    now = listingClock_ ? listingClock_() : WallClockNanoseconds();
+  }
+  if (FindInSearchFolders(path, &resolved).empty() || !platform::GetFileInfo(resolved, info) || info.isFolder) {
+    return false;
+  }
+  settled = now - info.changedTime >= kSettledNanoseconds;
+  return true;
+}
+
 ZipArchive* FileSystem::FindInArchives(std::string_view name) const {
   std::string entry(name);
   std::replace(entry.begin(), entry.end(), '\\', '/');

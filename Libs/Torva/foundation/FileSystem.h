@@ -55,6 +55,12 @@ class FileSystem {
   // candidates, so that an opener need not try it again.
   std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr,
                                   bool* triedAsGiven = nullptr) const;
+  // Like FindInSearchFolders, with the found file's status and whether that
+  // status was read long enough (by the listing clock) after the file's last
+  // change that any later change will show in its times. False when no search
+  // folder holds the file.
+  bool FindFileStatus(std::string_view path, std::string& resolved, platform::FileInfo& info,
+                      bool& settled) const;
   // Among the archives holding an entry of that name (case ignored), the one
   // whose entry is newest; the first archive wins ties. Null when none.
   ZipArchive* FindInArchives(std::string_view name) const;
