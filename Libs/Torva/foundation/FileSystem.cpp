@@ -33,6 +33,9 @@ bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // '\' becomes '/', and runs of separators become one.
 std::string NormaliseSeparators(std::string_view path) {
+  if (path.find('\\') == std::string_view::npos && path.find("//") == std::string_view::npos) {
+    return std::string(path);
+  }
   std::string out;
   out.reserve(path.size());
   for (char c : path) {
@@ -48,6 +51,13 @@ std::string NormaliseSeparators(std::string_view path) {
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Join in place.
+void AppendName(std::string& path, std::string_view name) {
+  if (name.empty()) return;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(name);
 }
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -191,7 +201,8 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
   bool rooted = false;
   std::string_view afterPrefix;
   const Prefix prefix = SplitPrefix(path, afterPrefix);
-  const std::string appData = platform::GetLocalAppDataFolder();
+  // Only a path that is not given against the data root needs the user folder.
+  const std::string appData = prefix == Prefix::Game ? std::string() : platform::GetLocalAppDataFolder();
   if (prefix == Prefix::Game) {
     base = WithoutTrailingSlash(NormaliseSeparators(GetDataRoot()));
     rest = NormaliseSeparators(afterPrefix);
@@ -239,8 +250,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
     }
   }
 
-  std::string whole = base;
-  for (const std::string& name : names) whole = Join(whole, name);
+  std::string whole;
+  whole.reserve(base.size() + rest.size() + 1);
+  whole = base;
+  for (const std::string& name : names) AppendName(whole, name);
   if (names.empty()) {
     resolved = whole.empty() ? "." : whole;
     return true;
@@ -254,8 +267,9 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
   // Something is missing as written: match each missing name ignoring case.
   // From the first name that matches nothing on, the rest stays as written.
   // Most often only the last name is missing, which the parent shows at once.
-  std::string parent = base;
-  for (size_t i = 0; i + 1 < names.size(); ++i) parent = Join(parent, names[i]);
+  // `whole` less its last name.
+  std::string parent = whole.substr(0, whole.size() - names.back().size());
+  if (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   platform::FileInfo parentInfo;
   if (names.back() != ".." && platform::GetFileInfo(parent.empty() ? "." : parent, parentInfo) &&
       parentInfo.isFolder) {
