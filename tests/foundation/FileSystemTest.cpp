@@ -312,6 +312,55 @@ TEST(FileSystemFolderCache, AFileMadeAfterAMissOpens) {
   fileSystem.SetDataRoot(previousRoot);
 }
 
+// A folder reached by matching names ignoring case is found that way again
+// only while it holds: every change on the way shows at once.
+TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/Bayou/Textures/Old.dds", "old");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  // Folder times set far back, so that the next change moves them whatever the
+  // grain of the disk's clock.
+  const auto age = [&] {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::recursive_directory_iterator(folder / "root")) {
+      if (entry.is_directory()) std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type{});
+    }
+    std::filesystem::last_write_time(folder / "root", std::filesystem::file_time_type{});
+  };
+  const std::string old = "game:/levels/bayou/textures/old.dds";
+  const std::string fresh = "game:/levels/bayou/textures/new.dds";
+
+  age();
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/Bayou/Textures/Old.dds");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/Bayou/Textures/Old.dds");
+  EXPECT_EQ(fileSystem.ResolvePath(fresh), folder / "root/Levels/Bayou/Textures/new.dds");  // nothing to match
+
+  folder.Write("root/Levels/Bayou/Textures/NEW.dds", "new");
+  EXPECT_EQ(fileSystem.ResolvePath(fresh), folder / "root/Levels/Bayou/Textures/NEW.dds");
+
+  age();
+  std::filesystem::rename(folder / "root/Levels/Bayou", folder / "root/Levels/baYou");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/baYou/Textures/Old.dds");
+
+  age();
+  folder.Write("root/Levels/Swamp/x.dds", "");  // a change beside the folder only
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/baYou/Textures/Old.dds");
+  age();
+  folder.Write("root/Levels/BaYou/Textures/Old.dds", "");  // the smaller name wins
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/BaYou/Textures/Old.dds");
+
+  age();
+  folder.Write("root/levels/bayou/textures/old.dds", "as written");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/levels/bayou/textures/old.dds");
+  fileSystem.SetListingClock({});
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;

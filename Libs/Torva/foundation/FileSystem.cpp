@@ -258,6 +258,14 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
     resolved = whole.empty() ? "." : whole;
     return true;
   }
+  // `whole` less its last name.
+  std::string parent = whole.substr(0, whole.size() - names.back().size());
+  if (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const bool climbs = std::find(names.begin(), names.end(), "..") != names.end();
+  if (!climbs && names.size() > 1 && ResolveInFoldedFolder(parent, names.back(), resolved, presence, info)) {
+    return true;
+  }
+
   if (platform::GetFileInfo(whole, info)) {
     resolved = whole;
     presence = Presence::Present;
@@ -267,9 +275,6 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
   // Something is missing as written: match each missing name ignoring case.
   // From the first name that matches nothing on, the rest stays as written.
   // Most often only the last name is missing, which the parent shows at once.
-  // `whole` less its last name.
-  std::string parent = whole.substr(0, whole.size() - names.back().size());
-  if (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   platform::FileInfo parentInfo;
   if (names.back() != ".." && platform::GetFileInfo(parent.empty() ? "." : parent, parentInfo) &&
       parentInfo.isFolder) {
@@ -285,7 +290,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
   bool currentKnown = false;  // whether currentInfo is the status of current
   platform::FileInfo currentInfo;
   bool matching = true;
-  for (const std::string& name : names) {
+  FoldedFolder parentFound;  // how the parent was reached, kept when every listing is trusted
+  bool foldsTrusted = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     std::string next = Join(current, name);
     bool nextKnown = false;
     platform::FileInfo nextInfo;
@@ -295,7 +303,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
       } else {
         if (!currentKnown) currentKnown = platform::GetFileInfo(current.empty() ? "." : current, currentInfo);
         std::string found;
-        if (currentKnown && currentInfo.isFolder && FindFolded(current, currentInfo, name, found)) {
+        bool trusted = false;
+        if (currentKnown && currentInfo.isFolder && FindFolded(current, currentInfo, name, found, &trusted)) {
+          parentFound.folds.push_back({current, currentInfo.modifiedTime, currentInfo.changedTime});
+          foldsTrusted = foldsTrusted && trusted;
           next = Join(current, found);
         } else {
           matching = false;
@@ -305,12 +316,18 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
     current = std::move(next);
     currentKnown = nextKnown;
     currentInfo = nextInfo;
+    // The folder itself is checked on each use.
+    if (i + 2 == names.size() && !climbs && matching && (!currentKnown || currentInfo.isFolder) &&
+        !parentFound.folds.empty() && foldsTrusted) {
+      parentFound.folder = current;
+      RememberFoldedFolder(parent, std::move(parentFound));
+    }
   }
   resolved = current;
   if (currentKnown) {
     presence = Presence::Present;
     info = currentInfo;
-  } else if (!matching && std::find(names.begin(), names.end(), "..") == names.end()) {
+  } else if (!matching && !climbs) {
     // A name on the way matched nothing in its folder, or the folder is gone.
     presence = Presence::Absent;
   }
@@ -349,7 +366,7 @@ FileSystem::FolderIndex& FileSystem::ListFolder(const std::string& folder,
 }
 
 bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
-                            const std::string& name, std::string& found) const {
+                            const std::string& name, std::string& found, bool* trusted) const {
   const std::string key = ToLower(name);
   std::lock_guard<std::mutex> lock(indexMutex_);
   auto it = folderIndex_.find(folder);
@@ -371,20 +388,68 @@ bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo&
       hit = index->names.find(key);
     }
   }
+  if (trusted != nullptr) *trusted = index->listedAt - index->changedTime >= kSettledNanoseconds;
   if (hit == index->names.end()) return false;
   found = hit->second;
   return true;
 }
 
+void FileSystem::RememberFoldedFolder(const std::string& asWritten, FoldedFolder found) const {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  if (foldedFolders_.size() >= kMaxFolderIndexes) foldedFolders_.clear();
+  foldedFolders_[asWritten] = std::move(found);
+}
+
+bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::string& name, std::string& resolved,
+                                       Presence& presence, platform::FileInfo& info) const {
+  FoldedFolder found;
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    auto it = foldedFolders_.find(parent);
+    if (it == foldedFolders_.end()) return false;
+    found = it->second;
+  }
+  // Still missing as written, and every listing that matched a name unchanged:
+  // the same names match again.
+  platform::FileInfo status;
+  bool valid = !platform::GetFileInfo(parent, status);
+  for (size_t i = 0; valid && i < found.folds.size(); ++i) {
+    const FoldedFolder::Fold& fold = found.folds[i];
+    valid = platform::GetFileInfo(fold.folder, status) && status.modifiedTime == fold.modifiedTime &&
+            status.changedTime == fold.changedTime;
+  }
+  if (valid) {
+    const std::string candidate = Join(found.folder, name);
+    if (platform::GetFileInfo(candidate, info)) {
+      resolved = candidate;
+      presence = Presence::Present;
+      return true;
+    }
+    if (platform::GetFileInfo(found.folder, status) && status.isFolder) {
+      std::string folded;
+      const bool hit = FindFolded(found.folder, status, name, folded);
+      resolved = Join(found.folder, hit ? folded : name);
+      // The listing just checked against the folder's times has no such name.
+      presence = hit ? Presence::Unknown : Presence::Absent;
+      return true;
+    }
+  }
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  foldedFolders_.erase(parent);
+  return false;
+}
+
 void FileSystem::ForgetFolderListing(const std::string& folder) const {
   std::lock_guard<std::mutex> lock(indexMutex_);
   folderIndex_.erase(folder);
+  foldedFolders_.clear();
 }
 
 void FileSystem::SetListingClock(std::function<int64_t()> now) {
   std::lock_guard<std::mutex> lock(indexMutex_);
   listingClock_ = std::move(now);
   folderIndex_.clear();
+  foldedFolders_.clear();
 }
 
 std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) const {

@@ -103,9 +103,27 @@ class FileSystem {
   enum class Presence { Unknown, Present, Absent };
   bool Resolve(std::string_view path, std::string& resolved, Presence& presence,
                platform::FileInfo& info) const;
-  // `folderInfo` is the status of `folder`, just read.
+  // A folder reached only by matching names ignoring case, and the folders
+  // whose listings matched them, with their times then.
+  struct FoldedFolder {
+    struct Fold {
+      std::string folder;
+      int64_t modifiedTime = 0;
+      int64_t changedTime = 0;
+    };
+    std::string folder;
+    std::vector<Fold> folds;
+  };
+
+  // `folderInfo` is the status of `folder`, just read. `trusted`, when given,
+  // tells whether the listing answered without a recent change to doubt.
   bool FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
-                  const std::string& name, std::string& found) const;
+                  const std::string& name, std::string& found, bool* trusted = nullptr) const;
+  void RememberFoldedFolder(const std::string& asWritten, FoldedFolder found) const;
+  // Resolves `name` in the folder that `parent` (missing as written) was last
+  // found as, while that finding holds; false when it does not.
+  bool ResolveInFoldedFolder(const std::string& parent, const std::string& name, std::string& resolved,
+                             Presence& presence, platform::FileInfo& info) const;
   FolderIndex& ListFolder(const std::string& folder, const platform::FileInfo& folderInfo) const;
   std::vector<std::string> SearchFoldersFor(std::string_view path) const;
 
@@ -118,6 +136,8 @@ class FileSystem {
 
   mutable std::mutex indexMutex_;
   mutable std::unordered_map<std::string, FolderIndex> folderIndex_;
+  // By the folder's path as written.
+  mutable std::unordered_map<std::string, FoldedFolder> foldedFolders_;
   std::function<int64_t()> listingClock_;  // guarded by indexMutex_
 };
 
