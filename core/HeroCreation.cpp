@@ -51,7 +51,7 @@ void ApplyChapter(HeroInterface& hero, const std::string& levelName, const std::
   fields.clusters = 0;
   fields.beads = 0;
 
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game://damage.tdf");
+  const std::shared_ptr<const TextData> damage = TextData::ReadShared("game://damage.tdf");
   const TextData* levelSection = damage != nullptr ? damage->FindSection(levelName, true) : nullptr;
   if (levelSection == nullptr) return;
   const TextData& chapter = *levelSection->FindSection("taddo")->FindSection(chapterKey);

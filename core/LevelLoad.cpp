@@ -186,7 +186,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   const std::string levelName = FileNamePart(levelPath);
   // One read of the damage file serves the critters' table, the whammy list and the
   // level script's defaults.
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
+  const std::shared_ptr<const TextData> damage = TextData::ReadShared("game:\\damage.tdf");
   CoreServices::GetFramework().LoadDamageTable(levelName, damage->IsLoaded() ? *damage : TextData::GetNotFound());
   Pump(screen);
 

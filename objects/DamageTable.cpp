@@ -30,7 +30,7 @@ void ParseBeads(std::string_view text, int32_t (&beads)[3]) {
 }  // namespace
 
 void DamageTable::Load(std::string_view levelName) {
-  const std::unique_ptr<TextData> file = TextData::CreateFromFile(kFilePath);
+  const std::shared_ptr<const TextData> file = TextData::ReadShared(kFilePath);
   if (file == nullptr || !file->IsLoaded()) {
     Clear();
     return;

@@ -114,7 +114,7 @@ bool Taddo::MaybeSayQuip(int32_t kind) {
 }
 
 void Taddo::LoadQuipLists(const std::string& levelPath) {
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game://damage.tdf");
+  const std::shared_ptr<const TextData> damage = TextData::ReadShared("game://damage.tdf");
   const TextData* hero = HeroSection(damage.get(), levelPath);
   const TextData* lists = hero != nullptr ? hero->FindSection("quips", true) : nullptr;
   SoundManager* sounds = SoundManager::Instance();
@@ -132,7 +132,7 @@ void Taddo::LoadQuipLists(const std::string& levelPath) {
 }
 
 void Taddo::LoadIdleLists(const std::string& levelPath) {
-  const std::unique_ptr<TextData> damage = TextData::CreateFromFile("game:\\damage.tdf");
+  const std::shared_ptr<const TextData> damage = TextData::ReadShared("game:\\damage.tdf");
   const TextData* hero = HeroSection(damage.get(), levelPath);
   const TextData* idles = hero != nullptr ? hero->FindSection("idles", true) : nullptr;
   if (idles == nullptr) return;

@@ -274,6 +274,93 @@ TEST(FileSystemFolderCache, ATrustedListingSeesChangesMadeBehindItsBack) {
   EXPECT_EQ(fileSystem.ResolvePath("game:/EXTRA/a.tdf"), folder / "root/Extra/A.tdf");
 }
 
+// A miss that a trusted listing answered, as written or through folders matched
+// ignoring case, opens nothing; the file made afterwards opens at once.
+TEST(FileSystemFolderCache, AFileMadeAfterAMissOpens) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/Bayou/Textures/Old.dds", "old");
+  FileSystem& fileSystem = GetFileSystem();
+  const std::string previousRoot = fileSystem.GetDataRoot();
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const struct {
+    const char* asked;
+    const char* made;  // under root/
+  } cases[] = {
+      {"game:/Levels/Bayou/Textures/new.dds", "Levels/Bayou/Textures/new.dds"},
+      {"game:\\levels\\bayou\\textures\\second.dds", "Levels/Bayou/Textures/Second.DDS"},
+      {"game:/LEVELS/Bayou/Textures/third.dds", "Levels/Bayou/Textures/third.dds"},
+      {"game:/levels/swamp/textures/fourth.dds", "Levels/Swamp/Textures/Fourth.dds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    for (const char* aged : {"root", "root/Levels", "root/Levels/Bayou", "root/Levels/Bayou/Textures"}) {
+      std::filesystem::last_write_time(folder / aged, std::filesystem::file_time_type{});
+    }
+    File file;
+    EXPECT_FALSE(file.OpenRead(c.asked));
+    EXPECT_FALSE(file.OpenRead(c.asked));  // the listings are cached now
+    folder.Write(std::string("root/") + c.made, "made");
+    ASSERT_TRUE(file.OpenRead(c.asked));
+    EXPECT_EQ(file.GetSize(), 4);
+  }
+  fileSystem.SetListingClock({});
+  fileSystem.SetDataRoot(previousRoot);
+}
+
+// A folder reached by matching names ignoring case is found that way again
+// only while it holds: every change on the way shows at once.
+TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
+  FileTestFolder folder;
+  folder.Write("root/Levels/Bayou/Textures/Old.dds", "old");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  // Folder times set far back, so that the next change moves them whatever the
+  // grain of the disk's clock.
+  const auto age = [&] {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::recursive_directory_iterator(folder / "root")) {
+      if (entry.is_directory()) std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type{});
+    }
+    std::filesystem::last_write_time(folder / "root", std::filesystem::file_time_type{});
+  };
+  const std::string old = "game:/levels/bayou/textures/old.dds";
+  const std::string fresh = "game:/levels/bayou/textures/new.dds";
+
+  age();
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/Bayou/Textures/Old.dds");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/Bayou/Textures/Old.dds");
+  EXPECT_EQ(fileSystem.ResolvePath(fresh), folder / "root/Levels/Bayou/Textures/new.dds");  // nothing to match
+
+  folder.Write("root/Levels/Bayou/Textures/NEW.dds", "new");
+  EXPECT_EQ(fileSystem.ResolvePath(fresh), folder / "root/Levels/Bayou/Textures/NEW.dds");
+
+  age();
+  std::filesystem::rename(folder / "root/Levels/Bayou", folder / "root/Levels/baYou");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/baYou/Textures/Old.dds");
+
+  age();
+  folder.Write("root/Levels/Swamp/x.dds", "");  // a change beside the folder only
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/baYou/Textures/Old.dds");
+  age();
+  folder.Write("root/Levels/BaYou/Textures/Old.dds", "");  // the smaller name wins
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/Levels/BaYou/Textures/Old.dds");
+
+  age();
+  folder.Write("root/levels/bayou/textures/old.dds", "as written");
+  EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/levels/bayou/textures/old.dds");
+  fileSystem.SetListingClock({});
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/FileSystem.h"
 #include "foundation/Settings.h"
 #include "foundation/TextData.h"
 #include "foundation/TorvaSettings.h"
@@ -256,4 +258,30 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileOnlyWhenItsTextWouldChange) {
   Bound whole;
   whole.settings.LoadFile(path);
   EXPECT_FLOAT_EQ(whole.gravity, 6.5f);
+
+  // With the file's times old enough to be trusted, a save after a save that found
+  // the file holding the values looks no further, unless the values or the file changed.
+  FileSystem& fileSystem = GetFileSystem();
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const auto text = [&] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(whole.settings.SaveFile());
+  const std::string saved = text();
+  ASSERT_TRUE(whole.settings.SaveFile());
+  std::ofstream(path, std::ios::trunc) << "GRAVITY = 1.0;\n";  // edited behind its back
+  ASSERT_TRUE(whole.settings.SaveFile());
+  EXPECT_EQ(text(), saved);
+  ASSERT_TRUE(whole.settings.SaveFile());
+  whole.gravity = 2.5f;
+  ASSERT_TRUE(whole.settings.SaveFile());
+  Bound changed;
+  changed.settings.LoadFile(path);
+  EXPECT_FLOAT_EQ(changed.gravity, 2.5f);
+  fileSystem.SetListingClock({});
 }

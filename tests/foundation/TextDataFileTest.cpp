@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "foundation/File.h"
+#include "foundation/FileSystem.h"
 #include "foundation/TextData.h"
 #include "platform/FileTestFolder.h"
 
@@ -40,6 +43,35 @@ TEST_F(TextDataFileTest, FileLoadStripsCommentsAndNamesTheRoot) {
   WriteFileBytes(path, "// /* never closed\nx = 1;");
   EXPECT_FALSE(data->LoadFile(path));
   EXPECT_TRUE(data->GetValues().empty());
+}
+
+// Readers share one read of a file until it changes. A file whose times are
+// too fresh to move with a later change is read again every time.
+TEST_F(TextDataFileTest, SharedReadsFollowTheFile) {
+  const std::string path = PathOf("damage.tdf");
+  WriteFileBytes(path, "a = 1;");
+  EXPECT_EQ(TextData::ReadShared(path)->GetInt("a", 0), 1);
+  WriteFileBytes(path, "a = 2;");  // same size, likely the same time stamps
+  EXPECT_EQ(TextData::ReadShared(path)->GetInt("a", 0), 2);
+
+  FileSystem& fileSystem = GetFileSystem();
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const std::shared_ptr<const TextData> first = TextData::ReadShared(path);
+  EXPECT_EQ(TextData::ReadShared(path), first);
+  WriteFileBytes(path, "a = 30;");
+  const std::shared_ptr<const TextData> changed = TextData::ReadShared(path);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->GetInt("a", 0), 30);
+  EXPECT_EQ(first->GetInt("a", 0), 2);  // a reader's copy stays whole
+  std::filesystem::remove(path);
+  EXPECT_FALSE(TextData::ReadShared(path)->IsLoaded());
+  WriteFileBytes(path, "a = 4;");
+  EXPECT_EQ(TextData::ReadShared(path)->GetInt("a", 0), 4);
+  fileSystem.SetListingClock({});
 }
 
 TEST_F(TextDataFileTest, StreamFromMemory) {

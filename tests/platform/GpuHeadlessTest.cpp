@@ -641,8 +641,10 @@ TEST_F(GpuHeadlessTest, ClearFillsEveryTexelOfTheViewedSubresourcesOnly) {
       {GpuFormat::B8G8R8A8_Unorm, {1.0f, 1.0f, 1.0f, 1.0f}, true, {255, 255, 255, 255}},
       {GpuFormat::R16G16B16A16_Float, {1.0f, 0.5f, 0.0f, 0.25f}, false, {}},
   };
+  // Bytes written before the clears, or none made yet: the clears then wait for them.
+  for (const bool made : {true, false})
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.format));
+    SCOPED_TRACE(static_cast<int>(c.format) * 2 + made);
     GpuTexture2DDesc desc = TextureDesc(101, 97, c.format, GpuBind::RenderTarget);
     desc.mipLevels = 2;
     desc.arraySize = 4;
@@ -656,11 +658,14 @@ TEST_F(GpuHeadlessTest, ClearFillsEveryTexelOfTheViewedSubresourcesOnly) {
     viewDesc.arraySize = 2;
     auto view = device_->CreateRenderTargetView(texture.get(), &viewDesc);
     ASSERT_TRUE(view);
-    for (std::uint32_t sub = 0; sub < 8; ++sub) {
+    for (std::uint32_t sub = 0; made && sub < 8; ++sub) {
       const std::span<std::uint8_t> bytes = HeadlessGpuBytes(texture.get(), sub);
       std::memset(bytes.data(), 0xCD, bytes.size());
     }
+    const float earlier[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    context_->ClearRenderTargetView(view.get(), earlier);
     context_->ClearRenderTargetView(view.get(), c.colour);
+    const std::uint8_t before = made ? 0xCD : 0;
 
     for (std::uint32_t slice = 0; slice < 4; ++slice) {
       for (std::uint32_t mip = 0; mip < 2; ++mip) {
@@ -668,7 +673,7 @@ TEST_F(GpuHeadlessTest, ClearFillsEveryTexelOfTheViewedSubresourcesOnly) {
         const bool viewed = c.filled && mip == 0 && (slice == 1 || slice == 2);
         ASSERT_EQ(bytes.size(), (mip == 0 ? 101u * 97 : 50u * 48) * GpuFormatByteSize(c.format));
         std::size_t wrong = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) wrong += bytes[i] != (viewed ? c.texel[i % 4] : 0xCD);
+        for (std::size_t i = 0; i < bytes.size(); ++i) wrong += bytes[i] != (viewed ? c.texel[i % 4] : before);
         EXPECT_EQ(wrong, 0u) << "slice " << slice << " mip " << mip;
       }
     }

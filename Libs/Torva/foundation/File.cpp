@@ -29,8 +29,10 @@ bool File::OpenRead(std::string_view path) {
   std::string opened;
   std::unique_ptr<FileHandler> handler;
   std::string resolved;
-  const std::string candidate =
-      fileSystem.IsSearchEnabled() ? fileSystem.FindInSearchFolders(path, &resolved) : std::string();
+  bool searchedAsGiven = false;
+  const std::string candidate = fileSystem.IsSearchEnabled()
+                                    ? fileSystem.FindInSearchFolders(path, &resolved, &searchedAsGiven)
+                                    : std::string();
   if (!candidate.empty()) {
     // A candidate that then fails to open is not tried elsewhere. The search
     // resolved it already: each resolve costs a status call per name.
@@ -43,6 +45,9 @@ bool File::OpenRead(std::string_view path) {
     std::replace(entry.begin(), entry.end(), '\\', '/');
     handler = std::make_unique<ZipFileHandler>(*archive, entry);
     if (!handler->Open(entry, 0)) return false;
+  } else if (searchedAsGiven) {
+    // The search looked the path up as given already and found no file there.
+    return false;
   } else {
     handler = std::make_unique<StandardFileHandler>();
     if (!handler->Open(path, 0)) return false;

@@ -33,6 +33,9 @@ bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // '\' becomes '/', and runs of separators become one.
 std::string NormaliseSeparators(std::string_view path) {
+  if (path.find('\\') == std::string_view::npos && path.find("//") == std::string_view::npos) {
+    return std::string(path);
+  }
   std::string out;
   out.reserve(path.size());
   for (char c : path) {
@@ -48,6 +51,13 @@ std::string NormaliseSeparators(std::string_view path) {
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Join in place.
+void AppendName(std::string& path, std::string_view name) {
+  if (name.empty()) return;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(name);
 }
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -182,16 +192,17 @@ std::string FileSystem::ExpandPrefixes(std::string_view path) const {
   return NormaliseSeparators(path);
 }
 
-bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exists,
+bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence& presence,
                          platform::FileInfo& info) const {
-  exists = false;
+  presence = Presence::Unknown;
   // The folder the path is given against, and whether ".." may leave it.
   std::string base;
   std::string rest;
   bool rooted = false;
   std::string_view afterPrefix;
   const Prefix prefix = SplitPrefix(path, afterPrefix);
-  const std::string appData = platform::GetLocalAppDataFolder();
+  // Only a path that is not given against the data root needs the user folder.
+  const std::string appData = prefix == Prefix::Game ? std::string() : platform::GetLocalAppDataFolder();
   if (prefix == Prefix::Game) {
     base = WithoutTrailingSlash(NormaliseSeparators(GetDataRoot()));
     rest = NormaliseSeparators(afterPrefix);
@@ -239,28 +250,39 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
     }
   }
 
-  std::string whole = base;
-  for (const std::string& name : names) whole = Join(whole, name);
+  std::string whole;
+  whole.reserve(base.size() + rest.size() + 1);
+  whole = base;
+  for (const std::string& name : names) AppendName(whole, name);
   if (names.empty()) {
     resolved = whole.empty() ? "." : whole;
     return true;
   }
+  // `whole` less its last name.
+  std::string parent = whole.substr(0, whole.size() - names.back().size());
+  if (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const bool climbs = std::find(names.begin(), names.end(), "..") != names.end();
+  if (!climbs && names.size() > 1 && ResolveInFoldedFolder(parent, names.back(), resolved, presence, info)) {
+    return true;
+  }
+
   if (platform::GetFileInfo(whole, info)) {
     resolved = whole;
-    exists = true;
+    presence = Presence::Present;
     return true;
   }
 
   // Something is missing as written: match each missing name ignoring case.
   // From the first name that matches nothing on, the rest stays as written.
   // Most often only the last name is missing, which the parent shows at once.
-  std::string parent = base;
-  for (size_t i = 0; i + 1 < names.size(); ++i) parent = Join(parent, names[i]);
   platform::FileInfo parentInfo;
   if (names.back() != ".." && platform::GetFileInfo(parent.empty() ? "." : parent, parentInfo) &&
       parentInfo.isFolder) {
     std::string found;
-    resolved = Join(parent, FindFolded(parent, parentInfo, names.back(), found) ? found : names.back());
+    const bool folded = FindFolded(parent, parentInfo, names.back(), found);
+    resolved = Join(parent, folded ? found : names.back());
+    // The listing just checked against the folder's times has no such name.
+    if (!folded) presence = Presence::Absent;
     return true;
   }
 
@@ -268,7 +290,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
   bool currentKnown = false;  // whether currentInfo is the status of current
   platform::FileInfo currentInfo;
   bool matching = true;
-  for (const std::string& name : names) {
+  FoldedFolder parentFound;  // how the parent was reached, kept when every listing is trusted
+  bool foldsTrusted = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     std::string next = Join(current, name);
     bool nextKnown = false;
     platform::FileInfo nextInfo;
@@ -278,7 +303,10 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
       } else {
         if (!currentKnown) currentKnown = platform::GetFileInfo(current.empty() ? "." : current, currentInfo);
         std::string found;
-        if (currentKnown && currentInfo.isFolder && FindFolded(current, currentInfo, name, found)) {
+        bool trusted = false;
+        if (currentKnown && currentInfo.isFolder && FindFolded(current, currentInfo, name, found, &trusted)) {
+          parentFound.folds.push_back({current, currentInfo.modifiedTime, currentInfo.changedTime});
+          foldsTrusted = foldsTrusted && trusted;
           next = Join(current, found);
         } else {
           matching = false;
@@ -288,15 +316,28 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, bool& exi
     current = std::move(next);
     currentKnown = nextKnown;
     currentInfo = nextInfo;
+    // The folder itself is checked on each use.
+    if (i + 2 == names.size() && !climbs && matching && (!currentKnown || currentInfo.isFolder) &&
+        !parentFound.folds.empty() && foldsTrusted) {
+      parentFound.folder = current;
+      RememberFoldedFolder(parent, std::move(parentFound));
+    }
   }
   resolved = current;
+  if (currentKnown) {
+    presence = Presence::Present;
+    info = currentInfo;
+  } else if (!matching && !climbs) {
+    // A name on the way matched nothing in its folder, or the folder is gone.
+    presence = Presence::Absent;
+  }
   return true;
 }
 
 bool FileSystem::ResolvePath(std::string_view path, std::string& resolved) const {
-  bool exists = false;
+  Presence presence = Presence::Unknown;
   platform::FileInfo info;
-  return Resolve(path, resolved, exists, info);
+  return Resolve(path, resolved, presence, info);
 }
 
 std::string FileSystem::ResolvePath(std::string_view path) const {
@@ -325,7 +366,7 @@ FileSystem::FolderIndex& FileSystem::ListFolder(const std::string& folder,
 }
 
 bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
-                            const std::string& name, std::string& found) const {
+                            const std::string& name, std::string& found, bool* trusted) const {
   const std::string key = ToLower(name);
   std::lock_guard<std::mutex> lock(indexMutex_);
   auto it = folderIndex_.find(folder);
@@ -347,20 +388,68 @@ bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo&
       hit = index->names.find(key);
     }
   }
+  if (trusted != nullptr) *trusted = index->listedAt - index->changedTime >= kSettledNanoseconds;
   if (hit == index->names.end()) return false;
   found = hit->second;
   return true;
 }
 
+void FileSystem::RememberFoldedFolder(const std::string& asWritten, FoldedFolder found) const {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  if (foldedFolders_.size() >= kMaxFolderIndexes) foldedFolders_.clear();
+  foldedFolders_[asWritten] = std::move(found);
+}
+
+bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::string& name, std::string& resolved,
+                                       Presence& presence, platform::FileInfo& info) const {
+  FoldedFolder found;
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    auto it = foldedFolders_.find(parent);
+    if (it == foldedFolders_.end()) return false;
+    found = it->second;
+  }
+  // Still missing as written, and every listing that matched a name unchanged:
+  // the same names match again.
+  platform::FileInfo status;
+  bool valid = !platform::GetFileInfo(parent, status);
+  for (size_t i = 0; valid && i < found.folds.size(); ++i) {
+    const FoldedFolder::Fold& fold = found.folds[i];
+    valid = platform::GetFileInfo(fold.folder, status) && status.modifiedTime == fold.modifiedTime &&
+            status.changedTime == fold.changedTime;
+  }
+  if (valid) {
+    const std::string candidate = Join(found.folder, name);
+    if (platform::GetFileInfo(candidate, info)) {
+      resolved = candidate;
+      presence = Presence::Present;
+      return true;
+    }
+    if (platform::GetFileInfo(found.folder, status) && status.isFolder) {
+      std::string folded;
+      const bool hit = FindFolded(found.folder, status, name, folded);
+      resolved = Join(found.folder, hit ? folded : name);
+      // The listing just checked against the folder's times has no such name.
+      presence = hit ? Presence::Unknown : Presence::Absent;
+      return true;
+    }
+  }
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  foldedFolders_.erase(parent);
+  return false;
+}
+
 void FileSystem::ForgetFolderListing(const std::string& folder) const {
   std::lock_guard<std::mutex> lock(indexMutex_);
   folderIndex_.erase(folder);
+  foldedFolders_.clear();
 }
 
 void FileSystem::SetListingClock(std::function<int64_t()> now) {
   std::lock_guard<std::mutex> lock(indexMutex_);
   listingClock_ = std::move(now);
   folderIndex_.clear();
+  foldedFolders_.clear();
 }
 
 std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) const {
@@ -369,21 +458,43 @@ std::vector<std::string> FileSystem::SearchFoldersFor(std::string_view path) con
   return searchFolders_;
 }
 
-std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* resolvedOut) const {
+std::string FileSystem::FindInSearchFolders(std::string_view path, std::string* resolvedOut,
+                                            bool* triedAsGiven) const {
   std::string copy(path);
   std::replace(copy.begin(), copy.end(), '\\', '/');
+  if (triedAsGiven != nullptr) *triedAsGiven = false;
   for (const std::string& folder : SearchFoldersFor(copy)) {
+    if (folder.empty() && triedAsGiven != nullptr) *triedAsGiven = true;
     std::string candidate = folder + copy;
     std::string resolved;
-    bool exists = false;
+    Presence presence = Presence::Unknown;
     platform::FileInfo info;
-    if (!Resolve(candidate, resolved, exists, info)) continue;
-    if (exists ? !info.isFolder : platform::FileExists(resolved)) {
+    if (!Resolve(candidate, resolved, presence, info)) continue;
+    const bool found = presence == Presence::Present  ? !info.isFolder
+                       : presence == Presence::Absent ? false
+                                                      : platform::FileExists(resolved);
+    if (found) {
       if (resolvedOut != nullptr) *resolvedOut = std::move(resolved);
       return candidate;
     }
   }
   return {};
+}
+
+bool FileSystem::FindFileStatus(std::string_view path, std::string& resolved, platform::FileInfo& info,
+                                bool& settled) const {
+  settled = false;
+  int64_t now = 0;
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    // Read before the status: a change made meanwhile then looks recent.
+    now = listingClock_ ? listingClock_() : WallClockNanoseconds();
+  }
+  if (FindInSearchFolders(path, &resolved).empty() || !platform::GetFileInfo(resolved, info) || info.isFolder) {
+    return false;
+  }
+  settled = now - info.changedTime >= kSettledNanoseconds;
+  return true;
 }
 
 ZipArchive* FileSystem::FindInArchives(std::string_view name) const {

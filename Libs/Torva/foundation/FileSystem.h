@@ -50,8 +50,17 @@ class FileSystem {
   // The first search-folder candidate of `path` that exists as a file, as
   // formed (still holding "game:"), or empty text. `resolved`, when given,
   // receives the found candidate's path to hand the operating system, so an
-  // opener need not look it up a second time.
-  std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr) const;
+  // opener need not look it up a second time. `triedAsGiven`, when given,
+  // tells whether the path itself (the empty search folder) was among the
+  // candidates, so that an opener need not try it again.
+  std::string FindInSearchFolders(std::string_view path, std::string* resolved = nullptr,
+                                  bool* triedAsGiven = nullptr) const;
+  // Like FindInSearchFolders, with the found file's status and whether that
+  // status was read long enough (by the listing clock) after the file's last
+  // change that any later change will show in its times. False when no search
+  // folder holds the file.
+  bool FindFileStatus(std::string_view path, std::string& resolved, platform::FileInfo& info,
+                      bool& settled) const;
   // Among the archives holding an entry of that name (case ignored), the one
   // whose entry is newest; the first archive wins ties. Null when none.
   ZipArchive* FindInArchives(std::string_view name) const;
@@ -88,13 +97,33 @@ class FileSystem {
     std::unordered_map<std::string, std::string> names;  // folded -> as found
   };
 
-  // `exists` tells whether `resolved` was seen on disk, with `info` its status;
-  // false says nothing either way.
-  bool Resolve(std::string_view path, std::string& resolved, bool& exists,
+  // What a resolve learnt of the resolved path: seen on disk (`info` then its
+  // status), shown missing by a folder listing checked against the folder's
+  // times, or neither.
+  enum class Presence { Unknown, Present, Absent };
+  bool Resolve(std::string_view path, std::string& resolved, Presence& presence,
                platform::FileInfo& info) const;
-  // `folderInfo` is the status of `folder`, just read.
+  // A folder reached only by matching names ignoring case, and the folders
+  // whose listings matched them, with their times then.
+  struct FoldedFolder {
+    struct Fold {
+      std::string folder;
+      int64_t modifiedTime = 0;
+      int64_t changedTime = 0;
+    };
+    std::string folder;
+    std::vector<Fold> folds;
+  };
+
+  // `folderInfo` is the status of `folder`, just read. `trusted`, when given,
+  // tells whether the listing answered without a recent change to doubt.
   bool FindFolded(const std::string& folder, const platform::FileInfo& folderInfo,
-                  const std::string& name, std::string& found) const;
+                  const std::string& name, std::string& found, bool* trusted = nullptr) const;
+  void RememberFoldedFolder(const std::string& asWritten, FoldedFolder found) const;
+  // Resolves `name` in the folder that `parent` (missing as written) was last
+  // found as, while that finding holds; false when it does not.
+  bool ResolveInFoldedFolder(const std::string& parent, const std::string& name, std::string& resolved,
+                             Presence& presence, platform::FileInfo& info) const;
   FolderIndex& ListFolder(const std::string& folder, const platform::FileInfo& folderInfo) const;
   std::vector<std::string> SearchFoldersFor(std::string_view path) const;
 
@@ -107,6 +136,8 @@ class FileSystem {
 
   mutable std::mutex indexMutex_;
   mutable std::unordered_map<std::string, FolderIndex> folderIndex_;
+  // By the folder's path as written.
+  mutable std::unordered_map<std::string, FoldedFolder> foldedFolders_;
   std::function<int64_t()> listingClock_;  // guarded by indexMutex_
 };
 

@@ -7,6 +7,7 @@
 
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 
@@ -172,12 +173,33 @@ bool Settings::SaveFile() const {
   if (path_.empty()) {
     return false;
   }
+  std::string values;
+  ImageValues(values);
+  std::string resolved;
+  platform::FileInfo status;
+  bool settled = false;
+  const bool found = GetFileSystem().FindFileStatus(path_, resolved, status, settled);
+  // The same values in a file untouched since it was seen holding them: formatting
+  // several hundred rows to compare would find the same text.
+  if (saved_ && found && values == savedValues_ && resolved == savedFile_ && status.size == savedSize_ &&
+      status.modifiedTime == savedModified_ && status.changedTime == savedChanged_) {
+    return true;
+  }
+  saved_ = false;
   // Built in memory first: the table can run to several hundred lines.
   std::string text;
   Format(text);
   // A file that already holds this text stays as it is: replacing it costs two syncs, more
   // than anything else in a level change.
   if (FileHolds(path_, text)) {
+    if (found && settled) {
+      saved_ = true;
+      savedValues_ = std::move(values);
+      savedFile_ = std::move(resolved);
+      savedSize_ = status.size;
+      savedModified_ = status.modifiedTime;
+      savedChanged_ = status.changedTime;
+    }
     return true;
   }
   File file;
@@ -186,6 +208,26 @@ bool Settings::SaveFile() const {
   }
   const bool written = WriteWholeText(file, text);
   return file.Close() && written;
+}
+
+void Settings::ImageValues(std::string& out) const {
+  for (int i = 0; i < count_; ++i) {
+    const SettingDefinition& row = table_[i];
+    if (!IsKnownType(row.type) || row.value == nullptr || row.name == nullptr) {
+      continue;
+    }
+    if (row.type == 1) {
+      const std::string& text = *static_cast<const std::string*>(row.value);
+      const uint64_t size = text.size();
+      out.append(reinterpret_cast<const char*>(&size), sizeof size);
+      out += text;
+    } else if (row.type == 7) {
+      out.append(static_cast<const char*>(row.value), sizeof(int32_t));
+    } else {
+      const int count = IsFloatType(row.type) ? 1 : ComponentCount(row.type);
+      out.append(static_cast<const char*>(row.value), sizeof(float) * static_cast<size_t>(count));
+    }
+  }
 }
 
 void Settings::Format(std::string& out) const {

@@ -55,8 +55,19 @@ class Settings {
   const std::string& GetPath() const { return path_; }
 
  private:
+  // Every row's value as raw bytes: a cheap way to tell that none changed.
+  void ImageValues(std::string& out) const;
+
   const SettingDefinition* table_ = nullptr;
   int count_ = 0;
   std::vector<SettingDefinition> flagged_;
   std::string path_;
+  // The values SaveFile last found the file holding, with the file's status
+  // then; set only while that status is old enough that a change moves it.
+  mutable bool saved_ = false;
+  mutable std::string savedValues_;
+  mutable std::string savedFile_;
+  mutable uint64_t savedSize_ = 0;
+  mutable int64_t savedModified_ = 0;
+  mutable int64_t savedChanged_ = 0;
 };

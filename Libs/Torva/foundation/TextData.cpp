@@ -1,10 +1,13 @@
 #include "foundation/TextData.h"
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 #include "foundation/CoreSystem.h"
 #include "foundation/File.h"
 #include "foundation/FileHandler.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Xdf.h"
 
 namespace {
@@ -201,6 +204,55 @@ std::unique_ptr<TextData> TextData::CreateFromText(std::string_view text, std::s
 }
 
 std::unique_ptr<TextData> TextData::CreateEmpty() { return std::make_unique<TextData>(); }
+
+namespace {
+
+struct SharedTextFile {
+  std::string resolved;
+  platform::FileInfo info;
+  std::shared_ptr<const TextData> sections;
+};
+
+std::mutex& SharedTextMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// By the path as asked: the sections keep that name.
+std::unordered_map<std::string, SharedTextFile>& SharedTextFiles() {
+  static std::unordered_map<std::string, SharedTextFile> files;
+  return files;
+}
+
+bool SameStatus(const platform::FileInfo& a, const platform::FileInfo& b) {
+  return a.size == b.size && a.modifiedTime == b.modifiedTime && a.changedTime == b.changedTime;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextData> TextData::ReadShared(std::string_view path) {
+  std::string resolved;
+  platform::FileInfo info;
+  bool settled = false;
+  const bool onDisk = GetFileSystem().FindFileStatus(path, resolved, info, settled);
+  const std::string key(path);
+  if (onDisk) {
+    std::lock_guard<std::mutex> lock(SharedTextMutex());
+    auto it = SharedTextFiles().find(key);
+    if (it != SharedTextFiles().end() && it->second.resolved == resolved && SameStatus(it->second.info, info)) {
+      return it->second.sections;
+    }
+  }
+  std::shared_ptr<const TextData> sections = CreateFromFile(path);
+  std::lock_guard<std::mutex> lock(SharedTextMutex());
+  // Only times that a later change must move are trusted to tell the file is the same.
+  if (onDisk && settled && sections->IsLoaded()) {
+    SharedTextFiles()[key] = SharedTextFile{std::move(resolved), info, sections};
+  } else {
+    SharedTextFiles().erase(key);
+  }
+  return sections;
+}
 
 const TextData& TextData::GetNotFound() { return CoreSystem::Instance().GetNotFoundSection(); }
 

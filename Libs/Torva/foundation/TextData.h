@@ -33,6 +33,11 @@ class TextData {
   // Parses with ParseBlock directly: no comment stripping, no XDF envelope.
   static std::unique_ptr<TextData> CreateFromText(std::string_view text, std::string_view name);
   static std::unique_ptr<TextData> CreateEmpty();
+  // The file's sections, shared by every reader in the process and read again
+  // only when the file has changed since; for files that several loaders read
+  // on each level load. Never null: a file that does not load gives a section
+  // whose loaded flag is false.
+  static std::shared_ptr<const TextData> ReadShared(std::string_view path);
 
   // The shared section that look-ups return for a missing section: named
   // "NOT FOUND", loaded, empty. It is const so nobody can add to it.

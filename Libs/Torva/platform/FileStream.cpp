@@ -284,11 +284,11 @@ bool FileStream::Open(const std::string& path, const char* mode) {
   if (m == "rb" || m == "r+b") {
     // Opened without waiting, so a named pipe or a device in a file's place
     // cannot hold the program; only a plain file is read.
+    // The flag changes nothing for a plain file, so it is left set.
     const int fd = ::open(path.c_str(), (m == "rb" ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return false;
     }
@@ -298,6 +298,8 @@ bool FileStream::Open(const std::string& path, const char* mode) {
       return false;
     }
     file_ = file;
+    // Nothing this stream does changes a read-only file's size: measured once.
+    readOnlySize_ = m == "rb" ? static_cast<int64_t>(st.st_size) : -1;
     return true;
   }
   if (m != "wb") return false;
@@ -314,6 +316,7 @@ bool FileStream::Open(const std::string& path, const char* mode) {
     return false;
   }
   file_ = file;
+  readOnlySize_ = -1;
   target_ = std::move(target);
   temporary_ = std::move(temporary);
   return true;
@@ -370,6 +373,7 @@ int64_t FileStream::Tell() {
 
 int64_t FileStream::Size() {
   if (file_ == nullptr) return -1;
+  if (readOnlySize_ >= 0) return readOnlySize_;
   const off_t position = ::ftello(file_);
   if (position < 0 || ::fseeko(file_, 0, SEEK_END) != 0) return -1;
   const off_t size = ::ftello(file_);

@@ -48,6 +48,7 @@ class FileStream {
 
  private:
   std::FILE* file_ = nullptr;
+  int64_t readOnlySize_ = -1;  // for "rb", the size at opening
   std::string target_;     // set while a replacement is pending
   std::string temporary_;
   bool failed_ = false;

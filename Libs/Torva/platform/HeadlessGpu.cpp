@@ -265,11 +265,31 @@ std::uint32_t HeadlessRowCount(GpuFormat format, std::uint32_t height) {
   return GpuFormatIsCompressed(format) ? (height + 3) / 4 : height;
 }
 
+// Repeats one 4-byte texel count times in bulk rather than texel by texel: one texel, then
+// copies of what is written, doubling up to a block small enough to stay in cache, then
+// that block over the rest.
+void HeadlessFillTexels(std::uint8_t* bytes, std::size_t count, const std::uint8_t texel[4]) {
+  constexpr std::size_t kBlock = 32 * 1024;
+  const std::size_t total = count * 4;
+  if (total == 0) return;
+  if (texel[0] == texel[1] && texel[0] == texel[2] && texel[0] == texel[3]) {
+    std::memset(bytes, texel[0], total);
+    return;
+  }
+  std::memcpy(bytes, texel, 4);
+  for (std::size_t done = 4; done < total;) {
+    const std::size_t step = std::min({done, kBlock, total - done});
+    std::memcpy(bytes + done, bytes, step);
+    done += step;
+  }
+}
+
 HeadlessBytes::~HeadlessBytes() { std::free(bytes_); }
 
 void HeadlessBytes::AllocateZeroed(std::size_t size) {
   std::free(bytes_);
   bytes_ = nullptr;
+  pending_.clear();
   size_ = size;
   exposed_ = false;
   const std::uint8_t zero[4] = {};
@@ -285,10 +305,32 @@ void HeadlessBytes::AllocateForWriting(std::size_t size) {
   size_ = size;
 }
 
+void HeadlessBytes::FillTexels(std::size_t offset, std::size_t size, const std::uint8_t texel[4]) {
+  if (offset > size_ || size > size_ - offset) return;
+  uniform_ = false;
+  if (bytes_ != nullptr) {
+    HeadlessFillTexels(bytes_ + offset, size / 4, texel);
+    return;
+  }
+  if (offset == 0 && size == size_) pending_.clear();
+  for (PendingFill& fill : pending_) {
+    if (fill.offset == offset && fill.size == size) {
+      std::memcpy(fill.texel, texel, 4);
+      return;
+    }
+  }
+  PendingFill& fill = pending_.emplace_back();
+  fill.offset = offset;
+  fill.size = size;
+  std::memcpy(fill.texel, texel, 4);
+}
+
 std::uint8_t* HeadlessBytes::Materialise() const {
   if (bytes_ == nullptr && size_ > 0) {
     bytes_ = static_cast<std::uint8_t*>(std::calloc(size_, 1));
     if (bytes_ == nullptr) throw std::bad_alloc();
+    for (const PendingFill& fill : pending_) HeadlessFillTexels(bytes_ + fill.offset, fill.size / 4, fill.texel);
+    pending_.clear();
   }
   return bytes_;
 }

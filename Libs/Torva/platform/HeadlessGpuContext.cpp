@@ -34,25 +34,6 @@ std::uint8_t ToUnorm8(float value, bool srgb) {
   return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
-// Repeats one 4-byte texel count times in bulk rather than texel by texel: one texel, then
-// copies of what is written, doubling up to a block small enough to stay in cache, then
-// that block over the rest.
-void FillTexels(std::uint8_t* bytes, std::size_t count, const std::uint8_t texel[4]) {
-  constexpr std::size_t kBlock = 32 * 1024;
-  const std::size_t total = count * 4;
-  if (total == 0) return;
-  if (texel[0] == texel[1] && texel[0] == texel[2] && texel[0] == texel[3]) {
-    std::memset(bytes, texel[0], total);
-    return;
-  }
-  std::memcpy(bytes, texel, 4);
-  for (std::size_t done = 4; done < total;) {
-    const std::size_t step = std::min({done, kBlock, total - done});
-    std::memcpy(bytes + done, bytes, step);
-    done += step;
-  }
-}
-
 bool SameFamilyForCopy(GpuFormat a, GpuFormat b) {
   // Copies need equal element sizes; formats of a family share one.
   return a == b || (GpuFormatByteSize(a) == GpuFormatByteSize(b) && GpuFormatByteSize(a) != 0 &&
@@ -406,7 +387,7 @@ void HeadlessGpuCore::ClearRenderTargetView(GpuRenderTargetView* view, const flo
     const std::size_t index = std::size_t(slice) * data->mipLevels + desc.mostDetailedMip;
     if (index >= data->subresources.size()) break;
     const HeadlessSubresourceLayout& layout = data->subresources[index];
-    FillTexels(data->bytes.data() + layout.offset, layout.size / 4, texel);
+    data->bytes.FillTexels(layout.offset, layout.size, texel);
     ++filled;
   }
   if (filled == data->subresources.size()) data->bytes.MarkUniform(texel);

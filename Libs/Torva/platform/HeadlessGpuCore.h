@@ -18,6 +18,9 @@ namespace platform {
 
 struct HeadlessGpuCore;
 
+// Repeats one 4-byte texel `count` times.
+void HeadlessFillTexels(std::uint8_t* bytes, std::size_t count, const std::uint8_t texel[4]);
+
 // The CPU bytes of a resource. Zeroed bytes are only made when first asked for, so a
 // target that nothing reads or writes costs no memory traffic; and they remember when
 // every texel holds one 4-byte value, so clearing or copying that value again writes
@@ -41,6 +44,11 @@ public:
   const std::uint8_t* cdata() const { return Materialise(); }
   std::size_t size() const { return size_; }
 
+  // Every 4-byte texel of [offset, offset + size) becomes `texel`: written now when the
+  // bytes exist, else when they are first made, so that clearing a target nothing reads
+  // costs no memory traffic either.
+  void FillTexels(std::size_t offset, std::size_t size, const std::uint8_t texel[4]);
+
   bool IsUniform(const std::uint8_t texel[4]) const {
     return uniform_ && std::memcmp(texel, texel_, 4) == 0;
   }
@@ -59,7 +67,16 @@ public:
 private:
   std::uint8_t* Materialise() const;
 
+  struct PendingFill {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::uint8_t texel[4] = {};
+  };
+
   mutable std::uint8_t* bytes_ = nullptr;
+  // Fills waiting for the bytes to be made, in order; one per range (a later fill of a
+  // range replaces the earlier), so a target cleared every frame keeps a few.
+  mutable std::vector<PendingFill> pending_;
   std::size_t size_ = 0;
   bool uniform_ = false;
   bool exposed_ = false;

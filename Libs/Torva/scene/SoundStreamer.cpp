@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "foundation/CoreSystem.h"
@@ -182,7 +183,8 @@ void SoundStreamer::RunReader() {
 
   // Two blocks queued while the third fills; the voice copies what it is given.
   const uint32_t blockSize = std::max<uint32_t>(kBlockSize - kBlockSize % format_.blockAlign, format_.blockAlign);
-  std::vector<uint8_t> buffers(static_cast<size_t>(blockSize) * 3);
+  // Not filled first: only the bytes a read delivered are ever queued.
+  const std::unique_ptr<uint8_t[]> buffers = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(blockSize) * 3);
   int current = 0;
   const bool looping = (flags_ & kFlagLoop) != 0;
   int emptyReads = 0;
@@ -194,7 +196,7 @@ void SoundStreamer::RunReader() {
       readerWake_.Wait();
       continue;
     }
-    uint8_t* block = buffers.data() + static_cast<size_t>(current) * blockSize;
+    uint8_t* block = buffers.get() + static_cast<size_t>(current) * blockSize;
     uint32_t nextPosition = 0;
     const uint32_t read = ReadBlock(block, blockSize, nextPosition);
     const uint32_t whole = read - read % format_.blockAlign;
