@@ -17,16 +17,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Strings.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitChildReplay.h"
 #include "kit/KitAutopilot.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
@@ -43,8 +42,6 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "platform/FileTestFolder.h"
-#include "platform/Process.h"
-#include "platform/ScopedEnv.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/HUDUI.h"
 #include "ui/PauseUI.h"
@@ -53,11 +50,6 @@
 namespace kit_bayou_main_line {
 
 constexpr std::uint64_t kSeed = 60;
-// Set in the child process: the recording to play, its length and where to write the hash.
-constexpr const char* kPlayVariable = "TORVA_KIT_BAYOU_LINE";
-constexpr const char* kHashVariable = "TORVA_KIT_BAYOU_LINE_HASH";
-constexpr const char* kFramesVariable = "TORVA_KIT_BAYOU_LINE_FRAMES";
-constexpr const char* kWorkersVariable = "TORVA_KIT_BAYOU_LINE_WORKERS";
 constexpr std::int16_t kStick = 32767;
 constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
 const char* const kOnions[] = {"onion01", "onion02", "onion03", "onion04", "onion05"};
@@ -735,35 +727,21 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   // A fresh process: this test program again, running only the child below.
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << "child process, " << workers << " workers");
-    const std::string hashPath = folder / ("child" + std::to_string(workers) + ".txt");
-    ScopedEnv play(kPlayVariable, path.c_str());
-    ScopedEnv hash(kHashVariable, hashPath.c_str());
-    ScopedEnv frames(kFramesVariable, std::to_string(played.frames).c_str());
-    ScopedEnv threads(kWorkersVariable, std::to_string(workers).c_str());
-    std::string output;
-    int status = -1;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    ASSERT_TRUE(platform::RunChild(self, {"--gtest_filter=KitBayouMainLineChild.*"}, output, status));
-    ASSERT_EQ(status, 0) << output;
-    std::ifstream written(hashPath);
     std::uint64_t childHash = 0;
-    ASSERT_TRUE(written >> childHash) << output;
+    kit_child_replay::Replay("KitBayouMainLineChild.*", path, folder / ("child" + std::to_string(workers) + ".txt"),
+                             played.frames, workers, childHash);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(childHash, played.hash);
   }
 }
 
 // Runs only in the child process the test above starts.
 TEST(KitBayouMainLineChild, PlaysTheRecordingItIsGiven) {
-  const char* path = std::getenv(kPlayVariable);
-  const char* hashPath = std::getenv(kHashVariable);
-  const char* frames = std::getenv(kFramesVariable);
-  const char* workers = std::getenv(kWorkersVariable);
-  if (path == nullptr || hashPath == nullptr || frames == nullptr || workers == nullptr) {
-    GTEST_SKIP() << "started by KitBayouMainLine only";
-  }
-  const Line replay = Play(path, false, std::atol(frames), std::atoi(workers));
+  const std::optional<kit_child_replay::Request> request = kit_child_replay::TakeRequest();
+  if (!request) GTEST_SKIP() << "started by KitBayouMainLine only";
+  const Line replay = Play(request->recording, false, request->frames, request->workers);
   ASSERT_TRUE(replay.ok) << replay.error;
-  std::ofstream(hashPath) << replay.hash << "\n";
+  kit_child_replay::WriteHash(*request, replay.hash);
 }
 
 }  // namespace kit_bayou_main_line

@@ -11,10 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitChildReplay.h"
 #include "kit/KitRobotInsideAutopilot.h"
 #include "foundation/math/Quaternion.h"
 #include "scene/TorvaCamera.h"
@@ -37,20 +36,12 @@
 #include "shared/AirplaneMain.h"
 #include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
-#include "platform/Process.h"
-#include "platform/ScopedEnv.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 
 namespace {
 
 constexpr std::uint64_t kMainLineSeed = 60;
-// Set in the child process: the recording to play, its length, the workers and where to
-// write the hash.
-constexpr const char* kPlayVariable = "TORVA_KIT_CARNIVAL_LINE";
-constexpr const char* kHashVariable = "TORVA_KIT_CARNIVAL_LINE_HASH";
-constexpr const char* kFramesVariable = "TORVA_KIT_CARNIVAL_LINE_FRAMES";
-constexpr const char* kWorkersVariable = "TORVA_KIT_CARNIVAL_LINE_WORKERS";
 constexpr std::uint16_t kMainLineAttack = 1u << TaddoMain::kPadAttack;
 constexpr std::uint16_t kMainLineJump = 1u << TaddoMain::kPadJump;
 
@@ -932,36 +923,22 @@ TEST(KitCarnivalMainLine, PlayedByThePadToTheShopFinishedAndReplayedToTheSameSta
   // A fresh process: this test program again, running only the child below.
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(testing::Message() << "child process, " << workers << " workers");
-    const std::string hashPath = folder / ("child" + std::to_string(workers) + ".txt");
-    ScopedEnv play(kPlayVariable, path.c_str());
-    ScopedEnv hash(kHashVariable, hashPath.c_str());
-    ScopedEnv frames(kFramesVariable, std::to_string(played.frames).c_str());
-    ScopedEnv threads(kWorkersVariable, std::to_string(workers).c_str());
-    std::string output;
-    int status = -1;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    ASSERT_TRUE(platform::RunChild(self, {"--gtest_filter=KitCarnivalMainLineChild.*"}, output, status));
-    ASSERT_EQ(status, 0) << output;
-    std::ifstream written(hashPath);
     std::uint64_t childHash = 0;
-    ASSERT_TRUE(written >> childHash) << output;
+    kit_child_replay::Replay("KitCarnivalMainLineChild.*", path, folder / ("child" + std::to_string(workers) + ".txt"),
+                             played.frames, workers, childHash);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(childHash, played.hash);
   }
 }
 
 // Runs only in the child process the test above starts.
 TEST(KitCarnivalMainLineChild, PlaysTheRecordingItIsGiven) {
-  const char* path = std::getenv(kPlayVariable);
-  const char* hashPath = std::getenv(kHashVariable);
-  const char* frames = std::getenv(kFramesVariable);
-  const char* workers = std::getenv(kWorkersVariable);
-  if (path == nullptr || hashPath == nullptr || frames == nullptr || workers == nullptr) {
-    GTEST_SKIP() << "started by KitCarnivalMainLine only";
-  }
-  const MainLineRun replay = RunMainLine(path, false, std::atol(frames), std::atoi(workers));
+  const std::optional<kit_child_replay::Request> request = kit_child_replay::TakeRequest();
+  if (!request) GTEST_SKIP() << "started by KitCarnivalMainLine only";
+  const MainLineRun replay = RunMainLine(request->recording, false, request->frames, request->workers);
   ASSERT_TRUE(replay.ok) << replay.error;
   EXPECT_TRUE(replay.finished);
-  std::ofstream(hashPath) << replay.hash << "\n";
+  kit_child_replay::WriteHash(*request, replay.hash);
 }
 
 }  // namespace
