@@ -29,7 +29,7 @@ struct MeetingStep {
   ActorCue head;
   ActorCue hand;
   ActorCue jeb;
-  const char* camera;
+  const char* camera = nullptr;
 };
 
 // The head's entrance script is put on it in step 0, in place of a clip.
