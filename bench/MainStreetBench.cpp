@@ -72,6 +72,7 @@ void BM_MainStreetBusiestFrame(benchmark::State& state) {
       state.SkipWithError("main street lacks its hero or its trap");
       break;
     }
+    // placed by hand: the benchmark measures the busy frame alone
     hero->SetWorldPosition(Vector3(15.0f, 0.0f, 5.0f));
     gates->GetScript()->OnEnter(hero);
     frogs = MainStreetLiveFrogs();

@@ -401,6 +401,7 @@ TEST_F(KitBayouBogWallow, AnOnionSlappedIntoThePoolComesBackToItsPlaceOnTheBankS
   const Vector3 edge(5.0f, 0.0f, 5.8f);
   PlaceOnion("onion01", edge);
   const Quaternion towardPool = Quaternion::FromDirection(Vector3(0.0f, 0.0f, 1.0f));
+  // placed by hand: this tests the pool's bottom alone
   hero->SetWorldPosition(edge - Vector3(0.0f, 0.0f, 0.11f));
   hero->SetRotation(towardPool);
   hero->targetRotation = towardPool;

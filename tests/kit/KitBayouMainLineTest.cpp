@@ -338,6 +338,7 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
   }
   // The hub's draws start from the run's seed, whatever the courtyard's objects drew.
   kit.Reseed(kSeed);
+  // loaded by hand once: the new game's first level; from here on only the pad
   if (!kit.LoadLevel("bayou", "crawdadjimmys")) {
     line.error = kit.Error();
     return line;

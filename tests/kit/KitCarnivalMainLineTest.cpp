@@ -842,6 +842,7 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   }
   // The carnival's draws start from the run's seed, whatever the courtyard's objects drew.
   kit.Reseed(kMainLineSeed);
+  // loaded by hand once: the new game's first level; from here on only the pad
   if (!kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
     run.error = kit.Error();
     return run;

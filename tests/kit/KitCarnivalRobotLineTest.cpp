@@ -40,6 +40,7 @@ TEST(KitCarnivalRobotLine, TheCarnivalChapterStartsTheHeroWithTheFrostDollAndRoo
   GameKit kit;
   ASSERT_TRUE(kit.Start()) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  // started by hand: this tests what the chapter gives alone
   ASSERT_TRUE(kit.StartChapter("carnival", "houseomirrors")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   Taddo* hero = RobotLineHero(kit);

@@ -46,6 +46,7 @@ class KitFrenchQuarterVexmoGl : public ::testing::Test {
   // camera takes the view back at its next step.
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
     auto made = std::make_unique<GameCam>();
+    // placed by hand: this tests the head's drawing alone
     made->SetPosition(eye);
     made->SetRotationFromDirection(at - eye);
     made->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /

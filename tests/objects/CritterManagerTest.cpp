@@ -144,6 +144,7 @@ TEST_F(CritterManagerTest, APrefixMatchesANameWhateverTheCaseOfEither) {
     manager.CollectCrittersByPrefix(list, prefix, 0);
     EXPECT_EQ(list, std::vector<Critter*>{dillo});
   }
+  // sent by hand: this test covers this one behaviour alone
   manager.SendMessageByPrefix("killerdillo", nullptr, 5, 0);
   manager.SetPausedByPrefix("killerdillo", true, 0);
   EXPECT_TRUE(dilloEar->IsPaused());

@@ -27,6 +27,7 @@ class CarnivalEntranceCutsceneTest : public MidwayFixture {
     ReadLocators(midway_test::kMidwayLocators);
     armadillos = {Make<RecordingTarget>("killerdillo01"), Make<RecordingTarget>("killerdillo02")};
     bystander = Make<RecordingTarget>("armadillo1");
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(3.0f, 0.0f, -4.0f));
   }
 

@@ -29,6 +29,7 @@ class FortuneTellerTest : public MidwayFixture {
     ReadLocators(midway_test::kMidwayLocators);
     auto* node = new Critter();
     node->SetName("Fortuneteller");
+    // placed by hand: this test covers this one behaviour alone
     node->SetPosition(Vector3(0.0f, 0.0f, 8.0f));
     Scene().AddNode(node, 0);
     manager.RegisterCritter("Fortuneteller", node);

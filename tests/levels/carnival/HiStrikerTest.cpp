@@ -27,6 +27,7 @@ class HiStrikerTest : public MidwayFixture {
     MidwayFixture::SetUp();
     striker = MakeDoor<HiStrikerMain>("histriker", Vector3(4.0f, 0.0f, 4.0f));
     bucket = MakeDoor<DoorPulleyBucketMain>("doorPulleyBucket", Vector3(-4.0f, 0.0f, 0.0f));
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(2.0f, 0.0f, 2.0f));
   }
 
@@ -35,6 +36,7 @@ class HiStrikerTest : public MidwayFixture {
   Script* MakeDoor(const std::string& name, const Vector3& at) {
     auto* node = new Critter();
     node->SetName(name);
+    // placed by hand: this test covers this one behaviour alone
     node->SetPosition(at);
     Scene().AddNode(node, 0);
     manager.RegisterCritter(name, node);
@@ -196,6 +198,7 @@ TEST_F(HiStrikerTest, TheBucketHoistsTheBallAndTellsItsActivator) {
   EXPECT_EQ(bucket->state, BasicDoorMain::kStateOpening);
   EXPECT_EQ(CurrentCamera(), "camera_well");
   EXPECT_GT(bucket->GetUpdateCount(), 0);
+  // placed by hand: this test covers this one behaviour alone
   ball->GetNode()->SetWorldPosition(Vector3(-4.0f, 3.0f, 0.0f));
   Run(landorides_test::kWalkSeconds + 0.1f, {bucket});
   EXPECT_EQ(bucket->state, BasicDoorMain::kStateOpen);

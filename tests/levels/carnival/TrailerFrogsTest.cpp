@@ -118,6 +118,7 @@ TEST_F(TrailerFrogs, TheCountIsRebuiltByTheLoadAloneAndAFrogMadeLaterDisturbsNoO
   // A frog made after the load (a spawn) leaves the count as it is.
   auto* late = Make<TrailerFrogMain>("trailerfrog9");
   EXPECT_EQ(TrailerFrogMain::Count(), 3);
+  // sent by hand: this test covers this one behaviour alone
   late->HandleMessage(nullptr, MonsterMain::kMessageDeath, 0);  // never counted in: nothing to count out
   EXPECT_EQ(TrailerFrogMain::Count(), 3);
   // Frogs that go with their zone take themselves out, so the next load starts at 0.

@@ -148,6 +148,7 @@ class CourtyardFixture : public switch_test::SwitchFixture {
     HitInfo info;
     info.source = "taddo";
     info.attackKind = attack;
+    // sent by hand: this test covers this one behaviour alone
     target->HandleMessage(nullptr, 0, &info);
   }
 

@@ -56,6 +56,7 @@ TEST_F(FirstZumboIconCutsceneTest, TheIconIsToldOnceAndTheHeroHandedBack) {
       icon = Make<switch_test::RecordingTarget>("pinPowerIcon");
     }
     for (courtyard_test::ShotCam* shot : shots) shot->activations = 0;
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(9.0f, 0.0f, 9.0f));
     hero->velocity = Vector3(1.0f, 0.0f, 0.0f);
     hero->whammyReady = false;
@@ -64,7 +65,9 @@ TEST_F(FirstZumboIconCutsceneTest, TheIconIsToldOnceAndTheHeroHandedBack) {
     EXPECT_EQ(hero->GetWorldPosition(), Vector3());
     EXPECT_EQ(Shot("camera_FZI01")->activations, 1);
     // Events from the camera say nothing to the icon.
+    // sent by hand: this test covers this one behaviour alone
     scene->OnAnimationEvent(0, "trigger_pickupicon", 1.0f, 0.0f, -1);
+    // sent by hand: this test covers this one behaviour alone
     for (float value : c.events) scene->OnAnimationEvent(1, "trigger_pickupicon", value, 0.0f, -1);
     if (c.skipped) {
       // The driver's skip, alone.

@@ -46,6 +46,7 @@ class FrenchquarterLevelMainTest : public ScriptFixture {
     std::vector<int> out;
     for (int32_t ask : {23, 29, 30, 31, 32, 33}) {
       unsigned char bytes[3] = {0xAB, 0x00, 0xCD};
+      // sent by hand: this test covers this one behaviour alone
       script.HandleMessage(nullptr, ask, reinterpret_cast<bool*>(&bytes[1]));
       EXPECT_EQ(bytes[0], 0xAB);
       EXPECT_EQ(bytes[2], 0xCD);
@@ -75,6 +76,7 @@ TEST_F(FrenchquarterLevelMainTest, QueriesAnswerWhatWasSetAndNothingBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FrenchquarterLevelMain* script = Make();
+    // sent by hand: this test covers this one behaviour alone
     for (int32_t number : c.messages) script->HandleMessage(nullptr, number, 0);
     EXPECT_EQ(Answers(*script), c.answers);
   }
@@ -83,15 +85,20 @@ TEST_F(FrenchquarterLevelMainTest, QueriesAnswerWhatWasSetAndNothingBefore) {
 TEST_F(FrenchquarterLevelMainTest, TheFifthDistinctStoreSendsTheEventAndEveryLaterMessageAgain) {
   FrenchquarterLevelMain* script = Make();
   // Repeats and queries before the fifth send nothing.
+  // sent by hand: this test covers this one behaviour alone
   for (int32_t number : {25, 25, 24, 29, 27, 24, 26, 23}) script->HandleMessage(nullptr, number, 0);
   EXPECT_EQ(EventCount(), 0u);
+  // sent by hand: this test covers this one behaviour alone
   script->HandleMessage(nullptr, 28, 0);
   ASSERT_EQ(EventCount(), 1u);
   EXPECT_EQ(achievements->events[0], std::make_pair(31, 1));
   // Any later message, one the base takes or a query, asks again.
+  // sent by hand: this test covers this one behaviour alone
   script->HandleMessage(nullptr, 21, 0);
   bool answer = false;
+  // sent by hand: this test covers this one behaviour alone
   script->HandleMessage(nullptr, 33, &answer);
+  // sent by hand: this test covers this one behaviour alone
   script->HandleMessage(nullptr, 24, 0);
   EXPECT_TRUE(answer);
   EXPECT_EQ(EventCount(), 4u);
@@ -99,6 +106,7 @@ TEST_F(FrenchquarterLevelMainTest, TheFifthDistinctStoreSendsTheEventAndEveryLat
 
 TEST_F(FrenchquarterLevelMainTest, OnlyTheCostumeBallLineIsSavedAndAMissingKeyLoadsFalse) {
   FrenchquarterLevelMain* script = Make();
+  // sent by hand: this test covers this one behaviour alone
   for (int32_t number : {22, 24, 25, 26, 27, 28}) script->HandleMessage(nullptr, number, 0);
   const std::string saved = script->SaveVariables();
   EXPECT_EQ(saved, "\t\tprogresshintlevel=0;\n\t\tTaddoKickedOutOfCostumeBall = 1;\n");

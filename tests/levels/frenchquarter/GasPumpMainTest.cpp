@@ -24,6 +24,7 @@ class GasPumpMainTest : public MainstreetFixture {
     reggie = Make<ReggieMain>("Reggie");
     primo = Make<PrimoMain>("Primo", Vector3(2.0f, 0.0f, 0.0f));
     // Far beyond the taunt distance unless a test brings him in.
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(100.0f, 0.0f, 0.0f));
   }
 

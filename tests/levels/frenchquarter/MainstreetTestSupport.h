@@ -183,6 +183,7 @@ class MainstreetFixture : public switch_test::SwitchFixture {
     auto* node = new Node();
     node->SetName(name);
     if (model) node->SetModel(model);
+    // placed by hand: this test covers this one behaviour alone
     node->SetPosition(at);
     Scene().AddNode(node, 0);
     manager.RegisterCritter(name, node);

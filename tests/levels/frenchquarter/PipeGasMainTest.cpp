@@ -117,9 +117,11 @@ TEST_F(PipeGasMainTest, ABurningHeroLightsAPipeAndBurnsOnFromItInTheSameFrame) {
 
   // Beside the jet he is not touched; back in it his burn is renewed.
   hero->burnTime = 2.0f;
+  // placed by hand: this test covers this one behaviour alone
   hero->SetWorldPosition(kBesideJet);
   Frame({pipe});
   EXPECT_FLOAT_EQ(hero->burnTime, 2.0f);
+  // placed by hand: this test covers this one behaviour alone
   hero->SetWorldPosition(kInJet);
   Frame({pipe});
   EXPECT_FLOAT_EQ(hero->burnTime, GetGlobals().mainstreetFlameTime);

@@ -37,6 +37,7 @@ class ReggiePrimoDieCutsceneTest : public MainstreetFixture {
     reward = Make<RecordingTarget>("rewardreggieprimo");
     bird = Make<RecordingTarget>("ambientbird01");
     debris = Make<RecordingTarget>("debrisblowing06a");
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(-4.0f, 0.0f, 0.0f));
     hero->SetWhammyReady(true);
   }

@@ -42,6 +42,7 @@ TEST_F(TaddoMeetsVexmoCutsceneTest, PlayedOrSkippedTheHeroIsHandedBackAndThePupp
     hero->whammySkills = {"hoodoo"};
     hero->availableWhammies = {"hoodoo"};
     hero->SetWhammyReady(true);
+    // placed by hand: this test covers this one behaviour alone
     hero->SetWorldPosition(Vector3(9.0f, 0.0f, 9.0f));
     SetRenderAlphaNodesFirst(true);
     for (courtyard_test::ShotCam* shot : shots) shot->activations = 0;

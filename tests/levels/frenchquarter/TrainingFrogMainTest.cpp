@@ -188,6 +188,7 @@ TEST_F(TrainingFrogMainTest, TheFirstHitLineComesOncePerLoadAndADownedFrogTakesN
   auto* b3 = MakeFrog<TrainingFrogBMain>("TrainingFrogB3");
   LoadZone();
   voice.lines.clear();
+  // sent by hand: this test covers this one behaviour alone
   b3->HandleMessage(nullptr, 20, 0);
   EXPECT_EQ(voice.lines, std::vector<std::string>{"zumbo_q_cy_03"});
 }
