@@ -1,4 +1,4 @@
-// The saved lines of main street's scripts: bytes as a saved block, loaded into each
+// The saved lines of the French Quarter's scripts: bytes as a saved block, loaded into each
 // class's script on a node of its kind, saved, loaded into a fresh one and saved again;
 // the two saves must be the same lines.
 #include <cstdint>
@@ -7,8 +7,15 @@
 
 namespace {
 
-// One class a line.
+// One class a line: the level's, the courtyard's, then main street's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
+    {"FrenchquarterLevelMain", "-"},
+    {"CourtyardRegionMain", "-"},
+    {"DoorsCourtyardMain", ""},
+    {"DoorsHallwayMain", ""},
+    {"TrainingFrogAMain", ""},
+    {"TrainingFrogBMain", ""},
+    {"TrainingFrogBAltMain", ""},
     {"MainstreetRegionMain", "-"},
     {"ReggieMain", ""},
     {"PrimoMain", ""},
