@@ -317,6 +317,9 @@ void CritterManager::Clear() {
   for (const auto& [key, critter] : removed) critter->Destroy();
   damage_.Clear();
   hero_ = nullptr;
+  // Each zone numbers its repeated names from the start: the numbers decide the order its
+  // critters are saved and searched in, which must not hang on what was played before it.
+  ResetSpawnCounters();
 }
 
 void CritterManager::WriteObjectsSection(std::string& text) const {

@@ -74,7 +74,8 @@ class CritterManager final : public CritterManagerInterface {
   // These take the entries out at once and destroy the critters.
   void RemoveCritter(const std::string& name);
   void RemoveCrittersByPrefix(std::string_view prefix);
-  // Zone unload: every critter removed and destroyed, the damage table emptied, no hero.
+  // Zone unload: every critter removed and destroyed, the damage table emptied, no hero,
+  // the name counters back at 0.
   void Clear();
 
   // "[Objects]" with a block for each saved, not dead critter in name order. A critter
@@ -95,9 +96,9 @@ class CritterManager final : public CritterManagerInterface {
 
   int32_t GetSpawnCounter() const { return spawnCounter_; }
   int32_t GetDataSpawnCounter() const { return dataSpawnCounter_; }
-  // The counters made names are numbered from run on for the life of the process; a game
-  // started again in the same process (the test kit's) numbers them as a fresh start does,
-  // so its critters, and the order they are saved in, are the same.
+  // The counters made names are numbered from; they start again with every zone (Clear), and
+  // a game started again in the same process (the test kit's) numbers them as a fresh start
+  // does, so its critters, and the order they are saved in, are the same.
   void ResetSpawnCounters() {
     spawnCounter_ = 0;
     dataSpawnCounter_ = 0;

@@ -1,7 +1,7 @@
 // The courtyard from a new game, played by the pad: the music the zone readies, the first
 // power icon's cutscene that grants the power, the meeting with Vexmo that leaves the hero
 // at his end locator, and the training frogs whose groups open the two doors, with the
-// whammy hint at the third kill of group B.
+// whammy hint at the third kill of group B; saved on the way out and continued as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/courtyard/FirstZumboIconCutscene.h"
 #include "levels/frenchquarter/courtyard/TaddoMeetsVexmoCutscene.h"
 #include "levels/frenchquarter/courtyard/TrainingFrogMain.h"
@@ -166,6 +167,15 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     ASSERT_TRUE(kit_.Step(120));
   }
 
+  // Into a zone the walk took him to: the hero made anew, walked in and in his control.
+  void ArriveInControl() {
+    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn()) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("taddo"));
+    ASSERT_NE(hero_, nullptr);
+    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 600));
+  }
+
   // A press of Space for one frame, then released.
   bool PressSpace() {
     kit_.Key(platform::VK_SPACE, true);
@@ -248,12 +258,32 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   ASSERT_TRUE(kit_.StepUntil([&] { return DoorState("DoorsHallway") == BasicDoorMain::kStateOpen; }, 240));
   EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
 
-  // Saved as a save point saves, and continued from the save list: the same courtyard, the
-  // doors open, the frogs and the icon gone, no cutscene to come again.
-  kit_.Save();
+  // Out through the gatehouse onto main street, which saves the courtyard as he leaves it,
+  // and back by the pad, which saves the street: the courtyard comes back from its save.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit_, *hero_,
+                                       {Vector3(-2.0f, 0.0f, 12.0f), Vector3(1.0f, 0.0f, 12.0f), Vector3(3.0f, 0.0f, 16.5f),
+                                        Vector3(21.0f, 0.0f, 16.5f), Vector3(25.0f, 0.0f, 12.0f), Vector3(28.5f, 0.0f, 12.0f)},
+                                       8000, [&] { return kit_.CurrentZone() == "mainstreet"; }))
+      << kit_.Error();
+  ASSERT_NO_FATAL_FAILURE(ArriveInControl());
+  platform::GamePadState back;
+  back.thumbLY = -32767;
+  kit_.Pad(0, back);
+  ASSERT_TRUE(kit_.StepUntil([&] { return !hero_->controlEnabled; }, 900));
+  kit_.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentZone() == "courtyard"; }, 900)) << kit_.Error();
+  ASSERT_NO_FATAL_FAILURE(ArriveInControl());
+  const KitStateParts saved = kit_.StateParts();
+
+  // Continued from the save list: the same courtyard, the doors open, the frogs and the icon
+  // gone, no cutscene to come again; all that a save holds and where every object stands as
+  // he left them.
   ASSERT_TRUE(kit_.Continue(0)) << kit_.Error();
   ASSERT_EQ(kit_.CurrentZone(), "courtyard");
-  ASSERT_TRUE(kit_.StepUntilLoaded());
+  ASSERT_NO_FATAL_FAILURE(ArriveInControl());
+  const KitStateParts continued = kit_.StateParts();
+  EXPECT_EQ(continued.saved, saved.saved);
+  EXPECT_EQ(continued.placed, saved.placed);
   EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
   EXPECT_EQ(DoorState("DoorsHallway"), BasicDoorMain::kStateOpen);
   EXPECT_TRUE(Frogs("trainingfrog").empty());

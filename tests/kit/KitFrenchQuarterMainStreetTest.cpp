@@ -51,6 +51,12 @@ class KitFrenchQuarterMainStreet : public ::testing::Test {
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
 
+  // Into a zone the walk took him to: walked in and in his control.
+  bool ArriveInControl() {
+    return kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded() &&
+           kit.StepUntil([&] { return Hero() != nullptr && Hero()->controlEnabled; }, 600);
+  }
+
   GameKit kit;
 };
 
@@ -107,7 +113,8 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
 // The street played through by the pad: into the rocket's exhaust, along the row of pipes
 // (each one lights as he passes and keeps him burning), into the puddle, whose blast ends
 // the pumps and leaves the gas can and the talking wreckage; the can carried to the steamroller's pad, whose
-// cutscene flattens the wreckage and leaves the wall open and locked.
+// cutscene flattens the wreckage and leaves the wall open and locked; saved on the way out
+// and continued as it was.
 TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanStartsTheSteamroller) {
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
@@ -213,11 +220,26 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
   EXPECT_FALSE(flat->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 22.5f, hero->GetWorldPosition().z - 4.0f), 0.5f);
 
-  // Saved and continued: the street comes back as he left it.
-  kit.Save();
+  // West into the courtyard, which saves the street as he leaves it, and back east onto it,
+  // which saves the courtyard: the street comes back from its save.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(20.0f, 0.0f, 4.0f), Vector3(1.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+                                       6000, [&] { return kit.CurrentZone() == "courtyard"; }))
+      << kit.Error();
+  ASSERT_TRUE(ArriveInControl());
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(28.5f, 0.0f, 12.0f)}, 900,
+                                       [&] { return kit.CurrentZone() == "mainstreet"; }))
+      << kit.Error();
+  ASSERT_TRUE(ArriveInControl());
+  const KitStateParts saved = kit.StateParts();
+
+  // Continued from the save list: all that a save holds and where every object stands come
+  // back as he left them.
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_EQ(kit.CurrentZone(), "mainstreet");
+  ASSERT_TRUE(ArriveInControl());
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, saved.saved);
+  EXPECT_EQ(continued.placed, saved.placed);
   for (const char* gone : {"reggie", "primo", "canGas", "steamRoller", "reggiewreckage", "activator_steamRoller"}) {
     EXPECT_EQ(kit.FindCritter(gone), nullptr) << gone;
   }

@@ -59,6 +59,26 @@ TEST_F(CritterManagerTest, NamesAreLowerCasedAndATakenOneGetsTheCounter) {
   EXPECT_EQ(manager.GetDataSpawnCounter(), 0);
 }
 
+// A zone's repeated names are numbered as if it were the first zone played: a continued game
+// saves its critters in the same (name) order as the game that was saved.
+TEST_F(CritterManagerTest, EachZoneNumbersItsRepeatsFromTheStart) {
+  const std::unique_ptr<TextData> block = TextData::CreateFromText("Zone = 0;", "gold_1");
+  ASSERT_NE(block, nullptr);
+  const auto zone = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+      names.push_back(Spawn("Crab")->GetName());
+      names.push_back(manager.SpawnCritterFromData("Gold", "c2gold", nullptr, ModelHandle(), *block)->GetName());
+    }
+    return names;
+  };
+  const std::vector<std::string> first = zone();
+  EXPECT_EQ(first, (std::vector<std::string>{"crab", "gold", "crab0", "gold0"}));
+  manager.Clear();
+  Flush();
+  EXPECT_EQ(zone(), first);
+}
+
 TEST_F(CritterManagerTest, AGeneratedNameThatIsTakenIsRetriedUntilFree) {
   Critter* taken = Spawn("crab0");
   Critter* taken2 = Spawn("bugbug2");
