@@ -893,6 +893,9 @@ void TaddoMain::OnArrived() {
     HudInterface& hud = CoreServices::GetHud();
     if (hud.IsScreenFadeActive()) hud.SetFadeTime(kArrivalFadeSeconds);
   }
+  // One walk-in an arrival: a cutscene that ends by waking the zone's critters tells him
+  // again that he has arrived, and he is in play by then.
+  hero->walkInName.clear();
   hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
 }
 

@@ -132,6 +132,25 @@ TEST_F(TaddoScriptedStates, ADrinkHoldsHimWithoutControlButStillFallingUntilItsC
   EXPECT_TRUE(hero->idleReady);
 }
 
+// He walks in once an arrival: the zone's critters told again that he has arrived (as a
+// cutscene's end wakes them) find him in play, and he stays so.
+TEST_F(TaddoScriptedStates, ASecondArrivalMessagePlaysNoSecondWalkIn) {
+  hero->walkInName = "taddo_walkin";
+  // sent by hand: the arrival message alone, twice
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  auto* walkIn = dynamic_cast<TaddoWalkIn*>(hero->GetScript());
+  ASSERT_NE(walkIn, nullptr);
+  walkIn->OnAnimationFinished();
+  Flush();
+  ASSERT_EQ(hero->GetScript(), main);
+  const Vector3 at = hero->GetWorldPosition();
+  // sent by hand: the second arrival message
+  main->HandleMessage(nullptr, TaddoMain::kMessageHeroArrived, 0);
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_TRUE(hero->controlEnabled);
+  EXPECT_EQ(hero->GetWorldPosition(), at);
+}
+
 TEST_F(TaddoScriptedStates, AStateWhoseClipIsMissingEndsOnItsFirstUpdate) {
   hero->walkInName = "taddo_no_such_clip";
   for (const char* state : {"TaddoDrinkjug", "TaddoSwitch", "TaddoWalkIn"}) {

@@ -1,0 +1,357 @@
+// The midway's pieces one at a time, played in our midway by the real hero: the carnival's
+// chapter starts him there, and the pad (once the keyboard) moves him from then on. The
+// entrance cutscene, once seen, skipped at its first, seventh and last step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/LevelManager.h"
+#include "core/LocalizedStrings.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "levels/carnival/midway/CarnivalEntranceCutscene.h"
+#include "levels/carnival/midway/FortuneTellerMain.h"
+#include "objects/BasicDoorMain.h"
+#include "objects/CameraManager.h"
+#include "objects/CarriedObject.h"
+#include "objects/Critter.h"
+#include "objects/CritterManager.h"
+#include "objects/Locator.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
+#include "player/NodeLink.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/TorvaScript.h"
+
+namespace {
+
+constexpr std::uint64_t kPartsSeed = 64;
+
+// The entrance cutscene's shots, step by step.
+const std::vector<std::string> kEntranceShots = {"camera_01", "camera_02",  "camera_03",  "camera_04",
+                                                 "camera_05", "camera_06",  "camera_07",  "camera_08",
+                                                 "camera_09", "camera_010", "camera_011", "camera_012"};
+
+class KitCarnivalMidwayParts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitOptions options;
+    options.seed = kPartsSeed;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    kit.Reseed(kPartsSeed);
+    // Started by hand as the chapter that leads on (no zone of the bayou leads to the
+    // carnival): the carnival's arrival as its chapter data gives it; from here on only the pad.
+    kit.Levels()->StartChapter("game:\\levels\\carnival", "midway", false);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    ASSERT_NO_FATAL_FAILURE(Arrive());
+  }
+
+  void TearDown() override { kit.Shutdown(); }
+
+  // After a load: the hero found again, shown and under his own control.
+  void Arrive() {
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  }
+
+  std::string Where() const {
+    if (hero == nullptr) return "no hero";
+    const Vector3 at = hero->GetWorldPosition();
+    return FormatString("%s at %.2f %.2f %.2f camera %s", kit.CurrentZone().c_str(), at.x, at.y, at.z,
+                        CameraName().c_str());
+  }
+
+  static std::string CameraName() {
+    const CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? cameras->GetCurrentName() : std::string();
+  }
+
+  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
+  }
+
+  // The critters whose names begin with the prefix, living, in every zone.
+  static std::vector<Critter*> Named(const char* prefix) {
+    std::vector<Critter*> found;
+    if (CritterManager* critters = GetCritterManager()) critters->CollectCrittersByPrefix(found, prefix, 0);
+    return found;
+  }
+
+  // The entrance cutscene while it runs (its node is named after it); null otherwise.
+  CarnivalEntranceCutscene* Entrance() const {
+    TorvaSceneNode* node = kit.FindNode("CarnivalEntranceCutscene");
+    if (node == nullptr || !node->IsAlive()) return nullptr;
+    auto* script = dynamic_cast<CarnivalEntranceCutscene*>(node->GetScript());
+    return script != nullptr && script->IsAlive() ? script : nullptr;
+  }
+
+  // A press of the pad's A, or of Space, for one frame, then let go.
+  bool Press(bool space) {
+    if (space) {
+      kit.Key(platform::VK_SPACE, true);
+    } else {
+      platform::GamePadState pad;
+      pad.buttons = platform::PadButton::A;
+      kit.Pad(0, pad);
+    }
+    const bool stepped = kit.Step(1);
+    if (space) {
+      kit.Key(platform::VK_SPACE, false);
+    } else {
+      kit.Pad(0, platform::GamePadState{});
+    }
+    return stepped && kit.Step(1);
+  }
+
+  // Steps on into the cutscene's region across the walk and lets the entrance cutscene play
+  // through, the first time it is seen; back in his control at its end.
+  void WatchTheEntrance() {
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return Entrance() == nullptr && hero->controlEnabled; }, 60 * 60)) << Where();
+  }
+
+  // Onto the use pad at the point, and what it answers: its target's name when that takes
+  // what he carries, "!" when not.
+  std::string PadAnswer(const Vector3& pad) {
+    WalkThrough({pad}, {}, 1800);
+    kit.Step(5);
+    return hero->fields.activatorTarget;
+  }
+
+  // Up to the prop and picks it up by the pad's pick-up button.
+  void PickUp(const char* name, const std::vector<Vector3>& way) {
+    Critter* prop = kit.FindCritter(name);
+    ASSERT_NE(prop, nullptr) << name;
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WalkThrough(way, [&] { return main->FindPickupTarget() == prop; }, 2400))
+        << Where();
+    platform::GamePadState press;
+    press.buttons = 1u << TaddoMain::kPadPickup;
+    int frame = 0;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          kit.Pad(0, (frame++ / 4) % 2 == 0 ? press : platform::GamePadState{});
+          return hero->carriedObject.Get() == prop;
+        },
+        120))
+        << Where();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 240));
+  }
+
+  // Taps the pad's use button (the attack button on a use pad) until `done`.
+  bool Use(const std::function<bool()>& done) {
+    platform::GamePadState press;
+    press.buttons = 1u << TaddoMain::kPadAttack;
+    int frame = 0;
+    const bool used = kit.StepUntil(
+        [&] {
+          kit.Pad(0, (frame++ / 4) % 2 == 0 ? press : platform::GamePadState{});
+          return done();
+        },
+        120);
+    kit.Pad(0, platform::GamePadState{});
+    return used;
+  }
+
+  bool Shown(const char* name) const {
+    const Critter* critter = kit.FindCritter(name);
+    return critter != nullptr && !critter->TestFlags(TorvaSceneNode::kFlagHidden);
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+// Where the use pads stand, and the props.
+const Vector3 kBucketPad(-3.9f, 0.0f, 4.0f);
+const Vector3 kStrikerPad(-4.4f, 0.0f, 0.0f);
+const Vector3 kFortunePad(2.9f, 0.0f, 4.0f);
+
+// Seen once, the entrance cutscene skips at any step: by the pad's A at its first and last
+// step, by Space at its seventh. Each skip leaves the hero at its end place with control and
+// his whammy flag as he came in, standing (the press that skipped makes no jump), the
+// puppets gone, the killer dillos back and awake; the plain armadillo was never hidden, and
+// the shots up to the skip were the steps' by their exact names.
+TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHandsTheHeroBack) {
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
+  ASSERT_NE(Entrance(), nullptr);
+  EXPECT_FALSE(Entrance()->skippable) << "not seen yet";
+  ASSERT_TRUE(kit.StepUntil([&] { return Entrance() == nullptr && hero->controlEnabled; }, 60 * 60)) << Where();
+
+  const Locator* end = kit.FindLocator("locator_taddoend");
+  ASSERT_NE(end, nullptr);
+  const Vector3 endAt = end->location;
+  for (const int skipAt : {0, 6, 11}) {
+    const bool space = skipAt == 6;
+    SCOPED_TRACE(FormatString("skipped at step %d by %s", skipAt, space ? "Space" : "pad A"));
+    // loaded by hand: the zone afresh in the slot that has seen the cutscene; this tests the
+    // skips alone
+    ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
+    ASSERT_NO_FATAL_FAILURE(Arrive());
+    const bool whammy = hero->whammyReady;
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
+    CarnivalEntranceCutscene* scene = Entrance();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->skippable);
+    const std::array<NodeLink, CarnivalEntranceCutscene::kMadeActorCount> puppets = scene->madeNodes;
+    for (const NodeLink& puppet : puppets) ASSERT_NE(puppet.Get(), nullptr);
+
+    std::vector<std::string> shots;
+    bool dillosAway = true;
+    bool armadilloShown = true;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          const std::string shot = CameraName();
+          if (shot.rfind("camera_", 0) == 0 && (shots.empty() || shots.back() != shot)) shots.push_back(shot);
+          for (Critter* dillo : Named("killerdillo")) {
+            const TorvaScript* script = dillo->GetScript();
+            if (!dillo->TestFlags(TorvaSceneNode::kFlagHidden) || (script != nullptr && !script->IsPaused())) {
+              dillosAway = false;
+            }
+          }
+          const Critter* armadillo = kit.FindCritter("armadillo1");
+          if (armadillo == nullptr || armadillo->TestFlags(TorvaSceneNode::kFlagHidden)) armadilloShown = false;
+          return shot == kEntranceShots[static_cast<size_t>(skipAt)];
+        },
+        60 * 60))
+        << Where();
+    ASSERT_EQ(Entrance(), scene);
+    EXPECT_EQ(scene->step, skipAt);
+    EXPECT_EQ(shots, std::vector<std::string>(kEntranceShots.begin(), kEntranceShots.begin() + skipAt + 1));
+    EXPECT_TRUE(dillosAway);
+
+    ASSERT_TRUE(Press(space));
+    EXPECT_EQ(Entrance(), nullptr);
+    const Vector3 at = hero->GetWorldPosition();
+    EXPECT_LT(std::hypot(at.x - endAt.x, at.z - endAt.z), 0.01f) << Where();
+    EXPECT_TRUE(hero->controlEnabled);
+    EXPECT_EQ(hero->whammyReady, whammy);
+    EXPECT_EQ(CameraName(), "taddocam");
+    for (const NodeLink& puppet : puppets) EXPECT_EQ(puppet.Get(), nullptr);
+    const std::vector<Critter*> dillos = Named("killerdillo");
+    EXPECT_EQ(dillos.size(), 2u);
+    for (const Critter* dillo : dillos) {
+      EXPECT_FALSE(dillo->TestFlags(TorvaSceneNode::kFlagHidden)) << dillo->GetName();
+      ASSERT_NE(dillo->GetScript(), nullptr);
+      EXPECT_FALSE(dillo->GetScript()->IsPaused()) << dillo->GetName();
+    }
+    // He stays on the ground: the press spent on the skip is no jump.
+    const float feet = at.y;
+    float highest = feet;
+    for (int frame = 0; frame < 30; ++frame) {
+      ASSERT_TRUE(kit.Step(1));
+      highest = std::max(highest, hero->GetWorldPosition().y);
+      const Critter* armadillo = kit.FindCritter("armadillo1");
+      if (armadillo == nullptr || armadillo->TestFlags(TorvaSceneNode::kFlagHidden)) armadilloShown = false;
+    }
+    EXPECT_TRUE(hero->onGround);
+    EXPECT_LT(highest, feet + 0.01f) << "he jumped on the skip";
+    EXPECT_TRUE(armadilloShown);
+  }
+}
+
+// The bucket and the striker by the pad: with empty hands neither pad takes him; the weight
+// is no bucket's, but the striker takes it, and its strike smashes the glass shop (the broken
+// shop, hidden while the shop stood, shows); the bucket takes the ball and hoists it.
+TEST_F(KitCarnivalMidwayParts, TheStrikersWeightSmashesTheGlassShopAndTheBucketHoistsTheBall) {
+  ASSERT_NO_FATAL_FAILURE(WatchTheEntrance());
+  ASSERT_NE(kit.FindCritter("glassshop"), nullptr);
+  ASSERT_NE(kit.FindCritter("glassshopbroken"), nullptr);
+  EXPECT_FALSE(Shown("glassshopbroken"));
+
+  EXPECT_EQ(PadAnswer(kStrikerPad), "!") << Where();
+  EXPECT_EQ(PadAnswer(kBucketPad), "!") << Where();
+
+  ASSERT_NO_FATAL_FAILURE(PickUp("histrkerweight", {Vector3(-2.6f, 0.0f, 1.0f), Vector3(-1.8f, 0.0f, 1.0f)}));
+  EXPECT_EQ(PadAnswer(kBucketPad), "!") << Where();
+  EXPECT_EQ(PadAnswer(kStrikerPad), "hiStriker") << Where();
+  ASSERT_TRUE(Use([&] { return CameraName() == "camera_histriker"; })) << Where();
+  EXPECT_FALSE(Shown("glassshopbroken")) << "before the strike";
+  ASSERT_TRUE(kit.StepUntil([&] { return Shown("glassshopbroken"); }, 60 * 20)) << Where();
+  EXPECT_EQ(kit.FindCritter("glassshop"), nullptr);
+  EXPECT_EQ(kit.FindCritter("histrkerweight"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 20)) << Where();
+
+  ASSERT_NO_FATAL_FAILURE(PickUp("bowlingball", {Vector3(-2.5f, 0.0f, 3.0f), Vector3(-2.5f, 0.0f, 4.0f), Vector3(-1.8f, 0.0f, 4.0f)}));
+  EXPECT_EQ(PadAnswer(kBucketPad), "doorPulleyBucket") << Where();
+  ASSERT_TRUE(Use([&] { return hero->carriedObject.Get() == nullptr; })) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 20)) << Where();
+  Critter* bucket = kit.FindCritter("doorPulleyBucket");
+  ASSERT_NE(bucket, nullptr);
+  auto* pulley = dynamic_cast<BasicDoorMain*>(bucket->GetScript());
+  ASSERT_NE(pulley, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return pulley->state == BasicDoorMain::kStateOpen; }, 60 * 20));
+  // The ball rides in the bucket.
+  Critter* ball = kit.FindCritter("bowlingball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+  EXPECT_EQ(ball->homePosition, ball->GetWorldPosition());
+}
+
+std::string Fortune(int count) {
+  const char16_t* text = GetLocalizedStrings().GetString(FormatString("fortune%d", count), false);
+  return text != nullptr ? ToNarrow(text) : std::string();
+}
+
+// The fortune teller by the pad: with empty hands she only tells the fortune of no coins;
+// the first coin, carried to her and put in, turns her to her own shot, lights the booth,
+// tells the fortune of one coin and lets him go at her side, the booth shut again; the
+// counter stands while coins are missing.
+TEST_F(KitCarnivalMidwayParts, TheFortuneTellerTellsTheFortuneOfTheCoinsPutIn) {
+  ASSERT_NO_FATAL_FAILURE(WatchTheEntrance());
+  Critter* booth = kit.FindCritter("Fortuneteller");
+  ASSERT_NE(booth, nullptr);
+  auto* teller = dynamic_cast<FortuneTellerMain*>(booth->GetScript());
+  ASSERT_NE(teller, nullptr);
+  EXPECT_EQ(teller->coinCount, 0);
+  EXPECT_NE(teller->hudNode.Get(), nullptr) << "the coin counter";
+  ASSERT_FALSE(Fortune(0).empty());
+  ASSERT_NE(Fortune(0), Fortune(1));
+
+  EXPECT_EQ(PadAnswer(kFortunePad), "Fortuneteller") << Where();
+  ASSERT_TRUE(Use([&] {
+    const std::vector<std::string> lines = kit.OnScreenText();
+    return std::find(lines.begin(), lines.end(), Fortune(0)) != lines.end();
+  })) << Where();
+  EXPECT_EQ(teller->coinCount, 0);
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_TRUE(hero->controlEnabled);
+
+  ASSERT_NO_FATAL_FAILURE(PickUp("fortunecoin01", {Vector3(1.0f, 0.0f, 4.5f), Vector3(1.0f, 0.0f, 3.2f)}));
+  EXPECT_EQ(PadAnswer(kFortunePad), "Fortuneteller") << Where();
+  // The camera manager keeps its shots by lower-cased name.
+  ASSERT_TRUE(Use([&] { return CameraName() == "camera_fortuneteller"; })) << Where();
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const std::vector<std::string> lines = kit.OnScreenText();
+        return std::find(lines.begin(), lines.end(), Fortune(1)) != lines.end();
+      },
+      60 * 20))
+      << Where();
+  EXPECT_EQ(teller->coinCount, 1);
+  EXPECT_EQ(kit.FindCritter("fortunecoin01"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 20)) << Where();
+  const Locator* side = kit.FindLocator("locator_afterFortune");
+  ASSERT_NE(side, nullptr);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_LT(std::hypot(at.x - side->location.x, at.z - side->location.z), 0.05f) << Where();
+  EXPECT_NE(teller->hudNode.Get(), nullptr) << "four coins still missing";
+  EXPECT_NE(kit.SavedVariables(*booth).find("CoinCount = 1;"), std::string::npos) << kit.SavedVariables(*booth);
+}
+
+}  // namespace
