@@ -55,7 +55,6 @@ class KitCarnivalMidway : public ::testing::Test {
   void StartTheChapter() {
     kit.Levels()->StartChapter("game:\\levels\\carnival", "midway", false);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    Arrive();
   }
 
   void TearDown() override { kit.Shutdown(); }
@@ -92,11 +91,13 @@ class KitCarnivalMidway : public ::testing::Test {
     return found;
   }
 
-  // Steps on into the cutscene's region across the walk and watches the cutscene through:
-  // the shots it shows, in order, and whether, while they show, the killer dillos stayed away and the plain
-  // armadillo in view all along. True once he has control again.
+  // The first arrival's entrance cutscene watched through: the shots it shows, in order, and
+  // whether, while they show, the killer dillos stayed away and the plain armadillo in view
+  // all along. True once the hero has control again, seen through his own camera.
   bool WatchTheEntrance(std::vector<std::string>& shots, bool& dillosAway, bool& armadilloShown) {
-    if (!WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) return false;
+    if (!kit.StepUntil([&] { return CameraName().rfind("camera_", 0) == 0; }, 600)) return false;
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    if (hero == nullptr) return false;
     dillosAway = true;
     armadilloShown = true;
     return kit.StepUntil(
@@ -337,22 +338,17 @@ class KitCarnivalMidway : public ::testing::Test {
   std::string failure;
 };
 
-TEST_F(KitCarnivalMidway, TheHeroArrivesAndHisFirstStepsPlayTheEntranceCutsceneThatHandsHimBack) {
+TEST_F(KitCarnivalMidway, TheHeroArrivesToTheEntranceCutsceneWhichHandsHimBackWhereItEnds) {
   StartTheChapter();
   if (HasFatalFailure()) return;
   EXPECT_EQ(kit.CurrentZone(), "midway");
-  const Locator* start = kit.FindLocator("locator_areaload");
-  ASSERT_NE(start, nullptr);
-  const Vector3 d = hero->GetWorldPosition() - start->location;
-  EXPECT_LT(std::hypot(d.x, d.z), 0.2f) << Where();
-  // The chapter's start: every attack and the frost doll.
-  EXPECT_EQ(hero->health, 12);
-  EXPECT_EQ(hero->nextWhammy, "whammyfrostdoll");
-
   std::vector<std::string> shots;
   bool dillosAway = false;
   bool armadilloShown = false;
   ASSERT_TRUE(WatchTheEntrance(shots, dillosAway, armadilloShown)) << Where();
+  // The chapter's start: every attack and the frost doll.
+  EXPECT_EQ(hero->health, 12);
+  EXPECT_EQ(hero->nextWhammy, "whammyfrostdoll");
   const std::vector<std::string> expected = {"camera_01", "camera_02", "camera_03", "camera_04",
                                              "camera_05", "camera_06", "camera_07", "camera_08",
                                              "camera_09", "camera_010", "camera_011", "camera_012"};
@@ -373,7 +369,8 @@ TEST_F(KitCarnivalMidway, TheHeroArrivesAndHisFirstStepsPlayTheEntranceCutsceneT
     EXPECT_FALSE(dillo->GetScript()->IsPaused()) << dillo->GetName();
   }
 
-  // Seen once, the cutscene does not come again as he walks back through.
+  // Handed back once: no walk-in after it, he goes where the stick takes him.
+  EXPECT_EQ(kit.ScriptStack(*hero).back(), "taddomain");
   ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 6.5f), Vector3(0.0f, 0.0f, 4.5f)}, {}, 600)) << Where();
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_EQ(CameraName(), "taddocam");
@@ -389,17 +386,13 @@ TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRid
   // saved, and the save and continue below are part of the line): the carnival's arrival on
   // the midway; from here on only the pad.
   ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
-  Arrive();
-  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-  const Locator* start = kit.FindLocator("locator_areaload");
-  ASSERT_NE(start, nullptr);
-  const Vector3 s = hero->GetWorldPosition() - start->location;
-  EXPECT_LT(std::hypot(s.x, s.z), 0.2f) << Where();
   std::vector<std::string> shots;
   bool dillosAway = false;
   bool armadilloShown = false;
   ASSERT_TRUE(WatchTheEntrance(shots, dillosAway, armadilloShown)) << Where();
   ASSERT_TRUE(WaitForControl()) << Where();
+  // The fortune teller's coin counter, on the HUD while coins are missing.
+  EXPECT_NE(kit.FindNode("fortunecoinhud"), nullptr);
 
   // The coin in the open, picked up with the keyboard's pickup key, into the booth.
   ASSERT_TRUE(Creep(At("fortunecoin01"), [&] { return InReach("fortunecoin01"); }, 60 * 20)) << Where();
