@@ -115,13 +115,6 @@ class KitCarnivalMidwayParts : public ::testing::Test {
     return stepped && kit.Step(1);
   }
 
-  // Steps on into the cutscene's region across the walk and lets the entrance cutscene play
-  // through, the first time it is seen; back in his control at its end.
-  void WatchTheEntrance() {
-    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
-    ASSERT_TRUE(kit.StepUntil([&] { return Entrance() == nullptr && hero->controlEnabled; }, 60 * 60)) << Where();
-  }
-
   // Onto the use pad at the point, and what it answers: its target's name when that takes
   // what he carries, "!" when not.
   std::string PadAnswer(const Vector3& pad) {
@@ -187,23 +180,21 @@ const Vector3 kFortunePad(2.9f, 0.0f, 4.0f);
 // puppets gone, the killer dillos back and awake; the plain armadillo was never hidden, and
 // the shots up to the skip were the steps' by their exact names.
 TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHandsTheHeroBack) {
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
-  ASSERT_NE(Entrance(), nullptr);
-  EXPECT_FALSE(Entrance()->skippable) << "not seen yet";
-  ASSERT_TRUE(kit.StepUntil([&] { return Entrance() == nullptr && hero->controlEnabled; }, 60 * 60)) << Where();
-
+  // The chapter's first arrival played it through (SetUp): he has seen it, and it handed him
+  // back with his whammy flag.
+  const bool whammy = hero->whammyReady;
   const Locator* end = kit.FindLocator("locator_taddoend");
   ASSERT_NE(end, nullptr);
   const Vector3 endAt = end->location;
   for (const int skipAt : {0, 6, 11}) {
     const bool space = skipAt == 6;
     SCOPED_TRACE(FormatString("skipped at step %d by %s", skipAt, space ? "Space" : "pad A"));
-    // loaded by hand: the zone afresh in the slot that has seen the cutscene; this tests the
-    // skips alone
+    // loaded by hand: the zone afresh in the slot that has seen the cutscene, whose arrival
+    // plays it again; this tests the skips alone
     ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
-    ASSERT_NO_FATAL_FAILURE(Arrive());
-    const bool whammy = hero->whammyReady;
-    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f)}, [&] { return !hero->controlEnabled; }, 240)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return Entrance() != nullptr; }, 600)) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
     CarnivalEntranceCutscene* scene = Entrance();
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(scene->skippable);
@@ -268,7 +259,6 @@ TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHan
 // is no bucket's, but the striker takes it, and its strike smashes the glass shop (the broken
 // shop, hidden while the shop stood, shows); the bucket takes the ball and hoists it.
 TEST_F(KitCarnivalMidwayParts, TheStrikersWeightSmashesTheGlassShopAndTheBucketHoistsTheBall) {
-  ASSERT_NO_FATAL_FAILURE(WatchTheEntrance());
   ASSERT_NE(kit.FindCritter("glassshop"), nullptr);
   ASSERT_NE(kit.FindCritter("glassshopbroken"), nullptr);
   EXPECT_FALSE(Shown("glassshopbroken"));
@@ -312,7 +302,6 @@ std::string Fortune(int count) {
 // tells the fortune of one coin and lets him go at her side, the booth shut again; the
 // counter stands while coins are missing.
 TEST_F(KitCarnivalMidwayParts, TheFortuneTellerTellsTheFortuneOfTheCoinsPutIn) {
-  ASSERT_NO_FATAL_FAILURE(WatchTheEntrance());
   Critter* booth = kit.FindCritter("Fortuneteller");
   ASSERT_NE(booth, nullptr);
   auto* teller = dynamic_cast<FortuneTellerMain*>(booth->GetScript());
