@@ -19,6 +19,7 @@
 #include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/midway/CarnivalEntranceCutscene.h"
 #include "levels/carnival/midway/FortuneTellerMain.h"
+#include "levels/carnival/midway/TrailerFrogsMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
@@ -173,6 +174,7 @@ class KitCarnivalMidwayParts : public ::testing::Test {
 const Vector3 kBucketPad(-3.9f, 0.0f, 4.0f);
 const Vector3 kStrikerPad(-4.4f, 0.0f, 0.0f);
 const Vector3 kFortunePad(2.9f, 0.0f, 4.0f);
+const Vector3 kTrailerSwitchPad(7.6f, 0.0f, 4.0f);
 
 // Seen once, the entrance cutscene skips at any step: by the pad's A at its first and last
 // step, by Space at its seventh. Each skip leaves the hero at its end place with control and
@@ -341,6 +343,104 @@ TEST_F(KitCarnivalMidwayParts, TheFortuneTellerTellsTheFortuneOfTheCoinsPutIn) {
   EXPECT_LT(std::hypot(at.x - side->location.x, at.z - side->location.z), 0.05f) << Where();
   EXPECT_NE(teller->hudNode.Get(), nullptr) << "four coins still missing";
   EXPECT_NE(kit.SavedVariables(*booth).find("CoinCount = 1;"), std::string::npos) << kit.SavedVariables(*booth);
+}
+
+// The trailer by the pad: shut, its frogs' racket comes every half to two seconds; its
+// switch opens it, its frogs come out awake and the racket stops. Saved so and continued,
+// the trailer is open and its frogs awake from the first frame, and no racket comes.
+TEST_F(KitCarnivalMidwayParts, TheTrailersSwitchStopsItsRacketAndAContinuedGameFindsItOpen) {
+  // loaded by hand, as the game loads a zone it is sent to: a chapter's start is never saved,
+  // and this tests the trailer across a save
+  ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived(60 * 60)) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(Arrive());
+  Critter* trailerNode = kit.FindCritter("trailerFrogs");
+  ASSERT_NE(trailerNode, nullptr);
+  auto* trailer = dynamic_cast<TrailerFrogsMain*>(trailerNode->GetScript());
+  ASSERT_NE(trailer, nullptr);
+  const auto frogs = [&] {
+    std::vector<TrailerFrogMain*> found;
+    for (Critter* frog : Named("trailerfrog")) {
+      if (auto* script = dynamic_cast<TrailerFrogMain*>(frog->GetScript())) found.push_back(script);
+    }
+    return found;
+  };
+  ASSERT_EQ(frogs().size(), 3u);
+  for (const TrailerFrogMain* frog : frogs()) EXPECT_FALSE(frog->awake);
+
+  // The racket: the trailer's noise timer, as it comes.
+  std::vector<double> racket;
+  const auto listen = [&] {
+    for (const KitMessage& message : kit.Messages()) {
+      if (message.timed && message.receiver == "trailerfrogs" && message.number == TrailerFrogsMain::kNoiseTimer) {
+        racket.push_back(kit.Seconds());
+      }
+    }
+    kit.ClearMessages();
+  };
+  kit.LogMessages(true);
+  const double heardFrom = kit.Seconds();
+  ASSERT_TRUE(WalkThrough({Vector3(1.0f, 0.0f, 5.5f), Vector3(7.6f, 0.0f, 5.5f), kTrailerSwitchPad},
+                          [&] {
+                            listen();
+                            return hero->fields.activatorTarget == "switch_TrailerFrogs";
+                          },
+                          60 * 40))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        listen();
+        return kit.Seconds() - heardFrom > 6.0;
+      },
+      60 * 10));
+  ASSERT_GE(racket.size(), 4u);
+  for (size_t i = 1; i < racket.size(); ++i) {
+    const double gap = racket[i] - racket[i - 1];
+    EXPECT_GE(gap, 0.5 - 0.02) << i;
+    EXPECT_LT(gap, 2.0 + 0.02) << i;
+  }
+
+  ASSERT_TRUE(Use([&] {
+    listen();
+    return trailer->state == BasicDoorMain::kStateOpening || trailer->state == BasicDoorMain::kStateOpen;
+  })) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        listen();
+        return trailer->state == BasicDoorMain::kStateOpen;
+      },
+      60 * 10));
+  for (const TrailerFrogMain* frog : frogs()) {
+    EXPECT_TRUE(frog->awake);
+    EXPECT_FALSE(frog->IsPaused());
+  }
+  // At most the noise already on its way comes after.
+  const size_t heard = racket.size();
+  ASSERT_TRUE(kit.Step(60 * 4));
+  listen();
+  EXPECT_LE(racket.size(), heard + 1);
+
+  // saved by hand, as a save point does: this tests the trailer across a save alone
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "midway");
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("trailerFrogs") != nullptr; }, 600));
+  trailerNode = kit.FindCritter("trailerFrogs");
+  trailer = dynamic_cast<TrailerFrogsMain*>(trailerNode->GetScript());
+  ASSERT_NE(trailer, nullptr);
+  EXPECT_EQ(trailer->state, BasicDoorMain::kStateOpen);
+  ASSERT_EQ(frogs().size(), 3u);
+  for (const TrailerFrogMain* frog : frogs()) {
+    EXPECT_TRUE(frog->awake);
+    EXPECT_FALSE(frog->IsPaused());
+  }
+  kit.ClearMessages();
+  racket.clear();
+  ASSERT_TRUE(kit.Step(60 * 5));
+  listen();
+  EXPECT_TRUE(racket.empty());
+  EXPECT_FLOAT_EQ(trailer->lastNoiseDelay, 0.0f);
+  kit.LogMessages(false);
 }
 
 }  // namespace
