@@ -19,6 +19,7 @@
 #include "kit/KitCarnivalWalk.h"
 #include "levels/carnival/midway/CarnivalEntranceCutscene.h"
 #include "levels/carnival/midway/FortuneTellerMain.h"
+#include "levels/carnival/midway/BubbaTrapRegionMain.h"
 #include "levels/carnival/midway/TrailerFrogsMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
@@ -441,6 +442,67 @@ TEST_F(KitCarnivalMidwayParts, TheTrailersSwitchStopsItsRacketAndAContinuedGameF
   EXPECT_TRUE(racket.empty());
   EXPECT_FLOAT_EQ(trailer->lastNoiseDelay, 0.0f);
   kit.LogMessages(false);
+}
+
+// The gator trap by the pad: walking into the pen wakes its gators and shuts its doors behind
+// him, shown once from the trap's own shot. He stands there until they have killed him; his
+// new life finds the doors open, and walking in again springs it again, without the shot.
+TEST_F(KitCarnivalMidwayParts, TheTrapSpringsOnceALifeAndShowsItsShotOnce) {
+  Critter* doorsNode = kit.FindCritter("bubbaGatorDoors");
+  ASSERT_NE(doorsNode, nullptr);
+  auto* doors = dynamic_cast<BasicDoorMain*>(doorsNode->GetScript());
+  ASSERT_NE(doors, nullptr);
+  const auto shut = [&] {
+    return doors->state == BasicDoorMain::kStateClosed || doors->state == BasicDoorMain::kStateClosing;
+  };
+  EXPECT_FALSE(shut());
+  const auto gatorsAwake = [&] {
+    int awake = 0;
+    for (Critter* gator : Named("trapbubbagator")) {
+      const auto* script = dynamic_cast<TrapBubbaGatorMain*>(gator->GetScript());
+      awake += script != nullptr && script->awake && !script->IsPaused() ? 1 : 0;
+    }
+    return awake;
+  };
+  EXPECT_EQ(gatorsAwake(), 0);
+
+  // Into the pen; the trap's shot comes as he crosses its doors.
+  bool shot = false;
+  const auto intoThePen = [&] {
+    return WalkThrough({Vector3(0.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, -4.0f), Vector3(3.5f, 0.0f, -4.0f),
+                        Vector3(4.8f, 0.0f, -4.0f)},
+                       [&] {
+                         shot = shot || CameraName() == "camera_bubbatrap";
+                         return shut();
+                       },
+                       60 * 40);
+  };
+  ASSERT_TRUE(intoThePen()) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        shot = shot || CameraName() == "camera_bubbatrap";
+        return shot;
+      },
+      10));
+  EXPECT_EQ(gatorsAwake(), 3);
+
+  // He stands until the gators have had his life; his next finds the doors open.
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        Taddo* now = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+        return now != nullptr && now->fields.lives < lives && now->controlEnabled && !shut();
+      },
+      60 * 180))
+      << Where() << " health " << hero->health;
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam" && hero->onGround; }, 600)) << Where();
+
+  shot = false;
+  ASSERT_TRUE(intoThePen()) << Where();
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_FALSE(shot || CameraName() == "camera_bubbatrap") << "the trap's shot is shown once";
 }
 
 }  // namespace
