@@ -21,6 +21,7 @@
 #include "levels/carnival/midway/FortuneTellerMain.h"
 #include "levels/carnival/midway/BubbaTrapRegionMain.h"
 #include "levels/carnival/midway/TrailerFrogsMain.h"
+#include "levels/carnival/midway/WheelOfMysteryMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
@@ -176,6 +177,7 @@ const Vector3 kBucketPad(-3.9f, 0.0f, 4.0f);
 const Vector3 kStrikerPad(-4.4f, 0.0f, 0.0f);
 const Vector3 kFortunePad(2.9f, 0.0f, 4.0f);
 const Vector3 kTrailerSwitchPad(7.6f, 0.0f, 4.0f);
+const Vector3 kWheelSwitchPad(-6.0f, 0.0f, -10.6f);
 
 // Seen once, the entrance cutscene skips at any step: by the pad's A at its first and last
 // step, by Space at its seventh. Each skip leaves the hero at its end place with control and
@@ -503,6 +505,71 @@ TEST_F(KitCarnivalMidwayParts, TheTrapSpringsOnceALifeAndShowsItsShotOnce) {
   ASSERT_TRUE(intoThePen()) << Where();
   ASSERT_TRUE(kit.Step(30));
   EXPECT_FALSE(shot || CameraName() == "camera_bubbatrap") << "the trap's shot is shown once";
+}
+
+// The wheel of mystery by the pad: spun from its switch until a prize frog comes out, which
+// shuts the room's doors; while it waits the wheel takes no spin. He keeps by it, never
+// striking, until it has had his life: his next finds the frog gone, the doors open and the
+// wheel free to spin.
+TEST_F(KitCarnivalMidwayParts, APrizeFrogHoldsTheWheelUntilTheHerosDeathTakesItAndOpensTheDoors) {
+  Critter* wheelNode = kit.FindCritter("WheelOfMystery");
+  ASSERT_NE(wheelNode, nullptr);
+  auto* wheel = dynamic_cast<WheelOfMysteryMain*>(wheelNode->GetScript());
+  ASSERT_NE(wheel, nullptr);
+  Critter* doorsNode = kit.FindCritter("WheelOfMysteryDoors");
+  ASSERT_NE(doorsNode, nullptr);
+  auto* doors = dynamic_cast<BasicDoorMain*>(doorsNode->GetScript());
+  ASSERT_NE(doors, nullptr);
+  ASSERT_TRUE(WalkThrough({Vector3(1.5f, 0.0f, 2.0f), Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, -8.5f),
+                           Vector3(-4.8f, 0.0f, -8.5f), Vector3(-6.0f, 0.0f, -9.8f)},
+                          {}, 60 * 40))
+      << Where();
+  int spins = 0;
+  for (; spins < 12 && kit.FindCritter("frogofmystery") == nullptr; ++spins) {
+    ASSERT_TRUE(kit.StepUntil([&] { return wheel->IsActivatable(); }, 60 * 20)) << Where();
+    ASSERT_EQ(PadAnswer(kWheelSwitchPad), "switch_wheelOfMystery") << Where();
+    ASSERT_TRUE(Use([&] { return CameraName() == "camera_wheelofmystery"; })) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 60)) << Where();
+    // An extra life waiting holds the wheel as well, until he takes it.
+    if (Critter* life = kit.FindCritter("extralifeofmystery")) {
+      EXPECT_FALSE(wheel->IsActivatable());
+      EXPECT_EQ(PadAnswer(kWheelSwitchPad), "!");
+      const int32_t lives = hero->fields.lives;
+      ASSERT_TRUE(WalkThrough({life->GetWorldPosition()}, [&] { return hero->fields.lives > lives; }, 60 * 20))
+          << Where();
+      ASSERT_TRUE(WalkThrough({Vector3(-6.0f, 0.0f, -9.8f)}, {}, 60 * 20)) << Where();
+    }
+  }
+  ASSERT_NE(kit.FindCritter("frogofmystery"), nullptr) << spins << " spins";
+  EXPECT_NE(doors->state, BasicDoorMain::kStateOpen) << "the frog shuts the room";
+  EXPECT_FALSE(wheel->IsActivatable());
+  EXPECT_EQ(PadAnswer(kWheelSwitchPad), "!") << Where();
+
+  // He stays by the frog, never striking it, until it has had his life.
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        Taddo* now = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+        if (now != nullptr && now->fields.lives < lives) {
+          kit.Pad(0, platform::GamePadState{});
+          return now->controlEnabled;
+        }
+        Critter* frog = kit.FindCritter("frogofmystery");
+        platform::GamePadState pad;
+        if (frog != nullptr && now != nullptr && now->controlEnabled) {
+          const Vector3 d = frog->GetWorldPosition() - now->GetWorldPosition();
+          if (std::hypot(d.x, d.z) > 0.12f) pad = kitcarnival::StickToward(kit, *now, frog->GetWorldPosition());
+        }
+        kit.Pad(0, pad);
+        return false;
+      },
+      60 * 300))
+      << Where() << " health " << hero->health;
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(kit.FindCritter("frogofmystery"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return doors->state == BasicDoorMain::kStateOpen; }, 60 * 10));
+  EXPECT_TRUE(wheel->IsActivatable());
 }
 
 }  // namespace
