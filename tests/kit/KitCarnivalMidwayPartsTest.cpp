@@ -33,6 +33,7 @@
 #include "player/NodeLink.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "scene/SoundNode.h"
 #include "scene/TorvaScript.h"
 
 namespace {
@@ -264,6 +265,11 @@ TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHan
 // is no bucket's, but the striker takes it, and its strike smashes the glass shop (the broken
 // shop, hidden while the shop stood, shows); the bucket takes the ball and hoists it.
 TEST_F(KitCarnivalMidwayParts, TheStrikersWeightSmashesTheGlassShopAndTheBucketHoistsTheBall) {
+  // loaded by hand, as the game loads a zone it is sent to: a chapter's start is never saved,
+  // and this tests the broken shop across a save
+  ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived(60 * 60)) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(Arrive());
   ASSERT_NE(kit.FindCritter("glassshop"), nullptr);
   ASSERT_NE(kit.FindCritter("glassshopbroken"), nullptr);
   EXPECT_FALSE(Shown("glassshopbroken"));
@@ -295,6 +301,47 @@ TEST_F(KitCarnivalMidwayParts, TheStrikersWeightSmashesTheGlassShopAndTheBucketH
   ASSERT_NE(ball, nullptr);
   EXPECT_EQ(hero->carriedObject.Get(), nullptr);
   EXPECT_EQ(ball->homePosition, ball->GetWorldPosition());
+
+  // saved by hand, as a save point does: this tests the broken shop across a save alone
+  kit.Save();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "midway");
+  ASSERT_NO_FATAL_FAILURE(Arrive());
+  EXPECT_TRUE(Shown("glassshopbroken"));
+  EXPECT_EQ(kit.FindCritter("glassshop"), nullptr);
+}
+
+// The ball on the striker by the pad: it swings only halfway and comes back to his hands, and
+// he says so, by turns "taddo_cd_mw_03" and "taddo_cd_mw_02"; the glass shop stands.
+TEST_F(KitCarnivalMidwayParts, TheBallOnTheStrikerSwingsHalfwayWithLines03And02InTurn) {
+  ASSERT_NO_FATAL_FAILURE(PickUp("bowlingball", {Vector3(-2.5f, 0.0f, 3.0f), Vector3(-2.5f, 0.0f, 4.0f), Vector3(-1.8f, 0.0f, 4.0f)}));
+  Critter* ball = kit.FindCritter("bowlingball");
+  ASSERT_NE(ball, nullptr);
+  std::vector<std::string> lines;
+  const SoundNode* speaking = nullptr;
+  const auto listen = [&] {
+    if (hero->voiceLineSound != nullptr && hero->voiceLineSound != speaking) {
+      const std::string cue = ToLower(hero->voiceLineSound->GetName());
+      if (cue.rfind("taddo_cd_mw_", 0) == 0) lines.push_back(cue);
+    }
+    speaking = hero->voiceLineSound;
+  };
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    SCOPED_TRACE(FormatString("swing %d", attempt));
+    ASSERT_EQ(PadAnswer(kStrikerPad), "hiStriker") << Where();
+    ASSERT_TRUE(Use([&] { return CameraName() == "camera_histriker"; })) << Where();
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          listen();
+          return hero->controlEnabled && CameraName() == "taddocam" && lines.size() == static_cast<size_t>(attempt);
+        },
+        60 * 20))
+        << Where();
+    EXPECT_EQ(hero->carriedObject.Get(), ball);
+    EXPECT_NE(kit.FindCritter("glassshop"), nullptr);
+    EXPECT_FALSE(Shown("glassshopbroken"));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"taddo_cd_mw_03", "taddo_cd_mw_02", "taddo_cd_mw_03", "taddo_cd_mw_02"}));
 }
 
 std::string Fortune(int count) {
