@@ -1,6 +1,8 @@
 // The midway's pieces one at a time, played in our midway by the real hero: the carnival's
 // chapter starts him there, and the pad (once the keyboard) moves him from then on. The
-// entrance cutscene, once seen, skipped at its first, seventh and last step.
+// entrance cutscene, once seen, skipped at its first, seventh and last step; the striker, the
+// bucket and the glass shop; the fortune teller; the trailer; the gator trap and the chair;
+// the wheel's prize frog.
 
 #include <gtest/gtest.h>
 
@@ -617,6 +619,70 @@ TEST_F(KitCarnivalMidwayParts, APrizeFrogHoldsTheWheelUntilTheHerosDeathTakesItA
   EXPECT_EQ(kit.FindCritter("frogofmystery"), nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return doors->state == BasicDoorMain::kStateOpen; }, 60 * 10));
   EXPECT_TRUE(wheel->IsActivatable());
+}
+
+// The caged gator fought by the pad: its death brings the chair down over the walk, shown
+// from the chair's shot, with the hero out of sight and held until the chair has landed;
+// then he is back in play.
+TEST_F(KitCarnivalMidwayParts, TheCagedGatorsDeathDropsTheChairWithTheHeroHeldUntilItLands) {
+  Critter* gator = kit.FindCritter("cageBubba");
+  ASSERT_NE(gator, nullptr);
+  Critter* chairNode = kit.FindCritter("FiveLeggedChair");
+  ASSERT_NE(chairNode, nullptr);
+  auto* chair = dynamic_cast<BasicDoorMain*>(chairNode->GetScript());
+  ASSERT_NE(chair, nullptr);
+  EXPECT_EQ(chair->state, BasicDoorMain::kStateClosed);
+  ASSERT_TRUE(WalkThrough({Vector3(0.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, -6.6f), Vector3(5.0f, 0.0f, -6.6f),
+                           Vector3(5.0f, 0.0f, -8.0f)},
+                          {}, 60 * 60))
+      << Where();
+
+  // In at the cage's gate, slapping whenever it is within reach, until it is gone.
+  constexpr std::uint16_t kSlap = 1u << TaddoMain::kPadAttack;
+  bool dropped = false;
+  int frame = 0;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (chair->state != BasicDoorMain::kStateClosed) {
+          dropped = true;
+          kit.Pad(0, platform::GamePadState{});
+          return true;
+        }
+        Critter* cage = kit.FindCritter("cageBubba");
+        if (cage == nullptr || !hero->controlEnabled) {
+          kit.Pad(0, platform::GamePadState{});
+          return false;
+        }
+        const Vector3 d = cage->GetWorldPosition() - hero->GetWorldPosition();
+        platform::GamePadState pad = kitcarnival::StickToward(kit, *hero, cage->GetWorldPosition());
+        if (std::hypot(d.x, d.z) < 0.3f) {
+          pad.thumbLX /= 8;
+          pad.thumbLY /= 8;
+          if (frame % 15 == 0) pad.buttons = kSlap;
+        }
+        ++frame;
+        kit.Pad(0, pad);
+        return false;
+      },
+      60 * 120))
+      << Where() << " health " << hero->health;
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(kit.FindCritter("cageBubba"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_chairdrop"; }, 10)) << Where();
+  EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(dynamic_cast<TaddoMain*>(hero->GetScript()), nullptr) << "held by a plain script";
+  // Held while the chair falls: the stick moves him nowhere.
+  const Vector3 held = hero->GetWorldPosition();
+  platform::GamePadState push;
+  push.thumbLY = 32000;
+  kit.Pad(0, push);
+  ASSERT_TRUE(kit.StepUntil([&] { return chair->state == BasicDoorMain::kStateOpen; }, 60 * 20)) << Where();
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - held.x, hero->GetWorldPosition().z - held.z), 0.01f);
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_NE(dynamic_cast<TaddoMain*>(hero->GetScript()), nullptr);
 }
 
 }  // namespace
