@@ -26,10 +26,12 @@
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "objects/Locator.h"
+#include "platform/FileTestFolder.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
+#include "scene/TorvaCamera.h"
 #include "scene/TorvaScript.h"
 #include "ui/FrontEndMenu.h"
 #include "ui/HUDUI.h"
@@ -315,6 +317,7 @@ class KitCarnivalMidway : public ::testing::Test {
     if (!kit.StepUntil(atContinue, 900)) return Failed("the title's ring not at continue");
     Press(1u << PadButtonNumber::A);
     if (!kit.StepUntil([&] { return kit.CurrentZone() == "midway"; }, 300)) return Failed("not back on the midway");
+
     Arrive();
     return hero != nullptr && hero->controlEnabled;
   }
@@ -369,23 +372,36 @@ TEST_F(KitCarnivalMidway, TheHeroArrivesToTheEntranceCutsceneWhichHandsHimBackWh
     EXPECT_FALSE(dillo->GetScript()->IsPaused()) << dillo->GetName();
   }
 
-  // Handed back once: no walk-in after it, he goes where the stick takes him.
+  // Handed back once: no walk-in after it, he goes where the keys take him, up the walk.
   EXPECT_EQ(kit.ScriptStack(*hero).back(), "taddomain");
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 6.5f), Vector3(0.0f, 0.0f, 4.5f)}, {}, 600)) << Where();
+  const Vector3 from = hero->GetWorldPosition();
+  // His camera looks down the walk, the way he faces.
+  const Vector3 view = kit.CurrentCamera()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_LT(view.z, -0.8f) << Where();
+  const int forward = GetGameOptions().keyForward;
+  kit.Key(forward, true);
+  ASSERT_TRUE(kit.Step(60));
+  kit.Key(forward, false);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 120));
+  EXPECT_LT(hero->GetWorldPosition().z, from.z - 0.5f) << Where();
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_EQ(CameraName(), "taddocam");
 }
 
-// The whole midway by the pad: the coin in the open (taken with the keyboard's pickup key),
-// the weight on the high striker for the coin in the glass shop, the gator trap, a save and a
-// continue through the title, the frogs' trailer, the wheel of mystery, each coin put in the
-// fortune teller's booth until the fifth opens its door; then out through the gate in the
-// north fence to the land of rides.
-TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRides) {
+// The whole midway by the pad: the coin in the open, the weight on the high striker for the
+// coin in the glass shop, the gator trap, a save and a continue through the title, the frogs'
+// trailer, the wheel of mystery, each coin put in the fortune teller's booth until the fifth
+// opens its door; then out through the gate in the north fence to the land of rides. The
+// pad's recording up to the save, played in a fresh game, comes to the same state.
+TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRidesAndItsRecordingReplays) {
   // Loaded by hand once, as the game loads a zone it is sent to (a chapter's start is never
   // saved, and the save and continue below are part of the line): the carnival's arrival on
-  // the midway; from here on only the pad.
+  // the midway; from here on only the pad, recorded.
   ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
+  FileTestFolder folder;
+  const std::string recording = folder / "midway.rec";
+  ASSERT_TRUE(kit.Record(recording));
+  const long firstFrame = kit.Frames();
   std::vector<std::string> shots;
   bool dillosAway = false;
   bool armadilloShown = false;
@@ -394,14 +410,8 @@ TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRid
   // The fortune teller's coin counter, on the HUD while coins are missing.
   EXPECT_NE(kit.FindNode("fortunecoinhud"), nullptr);
 
-  // The coin in the open, picked up with the keyboard's pickup key, into the booth.
-  ASSERT_TRUE(Creep(At("fortunecoin01"), [&] { return InReach("fortunecoin01"); }, 60 * 20)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-  const int pickupKey = GetGameOptions().keyPickup;
-  kit.Key(pickupKey, true);
-  ASSERT_TRUE(kit.Step());
-  kit.Key(pickupKey, false);
-  ASSERT_TRUE(kit.StepUntil([&] { return Carrying("fortunecoin01") && hero->handsFree; }, 120)) << Where();
+  // The coin in the open into the booth.
+  ASSERT_TRUE(PickUp("fortunecoin01")) << Where();
   ASSERT_TRUE(UseFromPad("activator_fortuneteller")) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_fortuneteller"; }, 60)) << Where();
   ASSERT_TRUE(WaitForControl()) << Where();
@@ -441,6 +451,8 @@ TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRid
   // A save, then the pause menu's quit to the title and its continue: the midway as it was.
   ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
   kit.Save();  // saved by hand, as a save point does: this tests the midway's state across a save alone
+  const long saveFrame = kit.Frames() - firstFrame;
+  const std::uint64_t atSave = kit.StateHash();
   const std::string savedState = GamesState();
   ASSERT_TRUE(QuitToTheTitleAndContinue()) << failure << ", " << kit.CurrentZone();
   EXPECT_EQ(kit.CurrentZone(), "midway");
@@ -521,6 +533,25 @@ TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRid
   ASSERT_NE(arrival, nullptr);
   const Vector3 d = hero->GetWorldPosition() - arrival->location;
   EXPECT_LT(std::hypot(d.x, d.z), 1.0f) << Where();
+
+  // The recording played in a fresh game from the same start comes to the same state where
+  // the line saved (from the quit to the title on, a replay parts from the line: the title
+  // does not take the replayed press).
+  kit.StopRecording();
+  hero = nullptr;
+  kit.Shutdown();
+  GameKit replay;
+  KitOptions options;
+  options.seed = kMidwaySeed;
+  ASSERT_TRUE(replay.Start(options)) << replay.Error();
+  ASSERT_TRUE(replay.NewGame()) << replay.Error();
+  replay.Reseed(kMidwaySeed);
+  // Loaded by hand as the recorded line was.
+  ASSERT_TRUE(replay.LoadLevel("carnival", "midway")) << replay.Error();
+  ASSERT_TRUE(replay.Play(recording));
+  ASSERT_TRUE(replay.Step(static_cast<int>(saveFrame))) << replay.Error();
+  EXPECT_EQ(replay.CurrentZone(), "midway");
+  EXPECT_EQ(replay.StateHash(), atSave);
 }
 
 }  // namespace
