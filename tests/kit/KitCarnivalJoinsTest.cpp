@@ -1,5 +1,5 @@
-// The carnival's zones joined as a player meets them, from a new game in the house of
-// mirrors, the real hero walked by the pad (an autopilot that reads where he is and steers
+// The carnival's zones joined as a player meets them, from the house of mirrors loaded by
+// hand after a new game, the real hero walked by the pad (an autopilot that reads where he is and steers
 // the stick): out of the house through its door into the land of rides and back in through
 // the rides' door; across the rides to the chopper, which flies him to the bump-off arena;
 // and on each arrival his camera looks ahead, the way on in view.
@@ -34,7 +34,8 @@ class KitCarnivalJoins : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // The house of mirrors is where the carnival starts; from there on only the pad.
+    // Loaded by hand: the joins begin in the house of mirrors (the midway's way to the rides is
+    // KitCarnivalMidway's); from there on only the pad.
     ASSERT_TRUE(kit.LoadLevel("carnival", "houseomirrors")) << kit.Error();
     Arrive();
   }

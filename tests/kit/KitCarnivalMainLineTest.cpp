@@ -1,5 +1,5 @@
-// The carnival's main line from a new game in the house of mirrors to the shop with the save
-// finished, by the pad alone: an autopilot reads where things are through the kit and steers
+// The carnival's main line from the house of mirrors (loaded by hand after a new game) to the
+// shop with the save finished, by the pad alone: an autopilot reads where things are through the kit and steers
 // the stick and presses the buttons, nothing is placed or sent by hand. It plays as far as it
 // gets, recorded with the kit's Record, and the recording replays in a fresh kit and in a
 // fresh process to the same StateHash.
@@ -835,14 +835,15 @@ MainLineRun RunMainLine(const std::string& path, bool record, long frames, int w
   KitOptions options;
   options.seed = kMainLineSeed;
   options.workers = workers;
-  // A new carnival game starts in the house of mirrors, the level's first zone; from there on only the pad.
+  // A new game, then the carnival from the house of mirrors; from there on only the pad.
   if (!kit.Start(options) || !kit.NewGame()) {
     run.error = kit.Error();
     return run;
   }
   // The carnival's draws start from the run's seed, whatever the courtyard's objects drew.
   kit.Reseed(kMainLineSeed);
-  // loaded by hand once: the new game's first level; from here on only the pad
+  // loaded by hand once: the line begins in the house of mirrors (the carnival's arrival on the
+  // midway and its way to the rides are played by KitCarnivalMidway); from here on only the pad
   if (!kit.LoadLevel("carnival", "houseomirrors") || !kit.StepUntilLoaded()) {
     run.error = kit.Error();
     return run;

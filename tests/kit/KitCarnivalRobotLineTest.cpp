@@ -41,7 +41,7 @@ TEST(KitCarnivalRobotLine, TheCarnivalChapterStartsTheHeroWithTheFrostDollAndRoo
   ASSERT_TRUE(kit.Start()) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
   // started by hand: this tests what the chapter gives alone
-  ASSERT_TRUE(kit.StartChapter("carnival", "houseomirrors")) << kit.Error();
+  ASSERT_TRUE(kit.StartChapter("carnival", "midway")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   Taddo* hero = RobotLineHero(kit);
   ASSERT_NE(hero, nullptr);
@@ -57,7 +57,7 @@ TEST(KitCarnivalRobotLine, TheCarnivalChapterStartsTheHeroWithTheFrostDollAndRoo
   EXPECT_EQ(hero->maxBeads, 2 * GetGlobals().whammyBeads);
   // The carnival comes after the bayou, and a finished game above both.
   const GameSummary& chapters = GameSummary::Get();
-  const int carnival = chapters.FindChapterIndex("houseomirrors");
+  const int carnival = chapters.FindChapterIndex("midway");
   EXPECT_GT(carnival, chapters.FindChapterIndex("crawdadjimmys"));
   EXPECT_EQ(chapters.GetChapter(carnival).level, "carnival");
   EXPECT_GT(chapters.FindChapterIndex("FINISHED"), carnival);
@@ -83,14 +83,14 @@ bool ReachTheRobot(GameKit& kit, std::string& error) {
   LevelManager* levels = kit.Levels();
   // Started by hand as a chapter that leads on (the chapter book's replay leads only back to
   // the shop): this tests the robot's zone alone, with the carnival's powers.
-  levels->StartChapter("game:\\levels\\carnival", "houseomirrors", false);
+  levels->StartChapter("game:\\levels\\carnival", "midway", false);
   if (!kit.Step(1) || !kit.StepUntilHeroArrived()) {
-    error = "the house of mirrors: " + kit.Error();
+    error = "the midway: " + kit.Error();
     return false;
   }
   Taddo* hero = RobotLineHero(kit);
   if (hero == nullptr) {
-    error = "no hero in the house of mirrors";
+    error = "no hero on the midway";
     return false;
   }
   // Loaded by hand as the bump-off's way into the robot loads it: this tests the robot alone.

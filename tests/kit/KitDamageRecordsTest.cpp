@@ -35,6 +35,10 @@ const Creature kCreatures[] = {
     // Gators strike with their tail, belly and bite under the bubba gator's name.
     {"bubbagator", {{"", "bump"}, {"bubbaGator", "tail"}, {"bubbaGator", "belly"}, {"bubbaGator", "bite"}}},
     {"sausagegator", {{"", "bump"}, {"bubbaGator", "tail"}, {"bubbaGator", "belly"}, {"bubbaGator", "bite"}}},
+    {"cagebubba", {{"", "bump"}, {"bubbaGator", "tail"}, {"bubbaGator", "belly"}, {"bubbaGator", "bite"}}},
+    {"killerdillo", {{"", "bump"}, {"", "bite"}, {"", "explode"}}},
+    // The midway's trailer frogs are pit frogs going by their own name.
+    {"trailerfrog", {{"", "bump"}, {"", "tongue"}}},
     {"mondomole", {{"", "bump"}, {"mondomole", "hit"}}},
     {"onion", {{"", "bump"}}},
     {"crawdaddy", {{"", "bump"}, {"", "claw"}}},
@@ -92,6 +96,7 @@ TEST(KitDamageRecords, EveryBlowOfTheBayousAndTheCarnivalsCreaturesHasItsRecord)
                         {"bayou", "pellardsship", {}},
                         {"bayou", "jimmysfanboat", {}},
                         {"bayou", "sausageworks", {}},
+                        {"carnival", "midway", {"pitfrog"}},
                         {"carnival", "houseomirrors", {"pitfrog", "imp", "brackishcrab", "brackishcrabjr"}},
                         {"carnival", "landorides", {}},
                         {"carnival", "insidevexmobot", {}},

@@ -84,6 +84,7 @@ TEST_F(KitDataMeetsPlayer, EachAreaOfTheBayouAndTheCarnivalLoadsBehindItsPicture
       {"bayou", "pellardsship", "The Bayou", "Pellard's Ship"},
       {"bayou", "jimmysfanboat", "The Bayou", "Jimmy's Fan-Boat Race"},
       {"bayou", "hurricanehannah", "The Bayou", "Hurricane Hannah"},
+      {"carnival", "midway", "The Carnival", "The Midway"},
       {"carnival", "houseomirrors", "The Carnival", "The House o' Mirrors"},
       {"carnival", "landorides", "The Carnival", "The Land o' Rides"},
       {"carnival", "bumpercarbumpoff", "The Carnival", "The Bumper-Car Bump-Off"},

@@ -74,7 +74,7 @@ TEST_P(KitHudHealth, TheHeroStartsWithWholeBagsOfHealthAndTheCounterDrawsThem) {
 INSTANTIATE_TEST_SUITE_P(Levels, KitHudHealth,
                          ::testing::Values(HealthCase{"", "", 12}, HealthCase{"taddo_market", "marketstreet", 16},
                                            HealthCase{"bayou", "crawdadjimmys", 12},
-                                           HealthCase{"carnival", "houseomirrors", 12},
+                                           HealthCase{"carnival", "midway", 12},
                                            HealthCase{"taddo_combat", "arena", 12}),
                          [](const ::testing::TestParamInfo<HealthCase>& info) {
                            const std::string level = *info.param.level != '\0' ? info.param.level : "newGame";
