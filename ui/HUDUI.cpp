@@ -295,7 +295,8 @@ void HUDUI::UpdateHudScene() {
   TorvaCamera* camera = engine->GetActiveCamera();
   engine->SetActiveCamera(&camera_);
   RootNode* mainRoot = scene->SetRoot(hudRoot_);
-  scene->Update();
+  // The world's update has dispatched this frame's timers.
+  scene->Update(false);
   scene->SetRoot(mainRoot);
   engine->SetActiveCamera(camera);
 }

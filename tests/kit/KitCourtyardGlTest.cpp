@@ -131,7 +131,7 @@ TEST_F(KitCourtyardGl, TheCourtyardsFloorHasNoWashedOutPatch) {
         {"the floor under the west lantern", {8.0f, 3.0f, 10.0f}, {2.5f, 0.0f, 12.0f}},
         {"the fountain from the east", {18.0f, 1.6f, 12.0f}, {12.0f, 0.3f, 12.0f}},
         {"the fountain from the south", {12.0f, 2.5f, 5.0f}, {12.0f, 0.3f, 12.0f}},
-        {"the pad before the north doors", {10.5f, 2.0f, 19.5f}, {10.5f, 0.0f, 22.5f}},
+        {"the paving before the north wall", {10.5f, 2.0f, 19.5f}, {10.5f, 0.0f, 22.5f}},
         {"the trolley stop's pad", {8.0f, 2.0f, 5.0f}, {8.0f, 0.0f, 1.9f}},
     };
     for (const Look& look : looks) {

@@ -1,8 +1,7 @@
 // The demo level's courtyard played through the kit: its frogs patrol, chase and lash the
 // hero, die to his slaps with the drops the damage table gives and replay alike from the
-// same seed and pad, its use pad opens the doors while
-// the door camera shows them, a sack put down by a wall lands clear of it, and level code
-// finds the zone's regions and objects by name.
+// same seed and pad, its fountain's spray is drawn, and level code finds the zone's regions
+// and objects by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,13 +19,9 @@
 #include "core/ZoneNameMap.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
-#include "kit/KitCourtyardHero.h"
 #include "kit/KitHeroYard.h"
-#include "objects/CarriedObject.h"
 #include "player/Taddo.h"
-#include "player/TaddoHero.h"
 #include "player/TaddoMain.h"
-#include "objects/BasicDoorMain.h"
 #include "objects/BeadName.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -47,22 +41,10 @@
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaSceneNode.h"
 #include "shared/PitFrogMain.h"
-#include "world/AnimationClip.h"
-#include "world/AnimationInstance.h"
 
 namespace {
 
-constexpr int32_t kDoorClosed = 0;
-constexpr int32_t kDoorOpen = 1;
-constexpr int32_t kDoorOpening = 2;
-
-const Vector3 kPad{10.5f, 0.0f, 22.5f};
-
 float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-CritterMain* ScriptOf(Critter* critter) {
-  return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
-}
 
 class KitDemoLevel : public testing::Test {
  protected:
@@ -87,85 +69,6 @@ class KitDemoLevel : public testing::Test {
 
   GameKit kit_;
 };
-
-// The courtyard with the real hero, driven by the pad's buttons and stick.
-class KitCourtyardPad : public hero_yard::KitHeroYard {
- protected:
-  static constexpr std::uint16_t kAttack = 1u << TaddoMain::kPadAttack;
-  static constexpr std::uint16_t kPickup = 1u << TaddoMain::kPadPickup;
-
-  std::string LevelName() const override { return "frenchQuarter"; }
-  std::string ZoneName() const override { return "courtyard"; }
-
-  // One frame with the buttons pressed, then released.
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-};
-
-TEST_F(KitCourtyardPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
-  Critter* door = kit_.FindCritter("padDoors");
-  CritterMain* doorScript = ScriptOf(door);
-  ASSERT_NE(doorScript, nullptr);
-  EXPECT_EQ(doorScript->state, kDoorClosed);
-  GameCam* doorCamera = kit_.FindCamera("padDoorsCam");
-  ASSERT_NE(doorCamera, nullptr);
-  Critter* pad = kit_.FindCritter("padDoorsPad");
-  ASSERT_NE(pad, nullptr);
-
-  // Off the pad there is nothing to use: the attack button is a slap.
-  Place(kPad - Vector3(0.0f, 0.0f, 1.0f));
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(hero_->fields.activatorTarget, "");
-  PressButtons(kAttack);
-  ASSERT_TRUE(kit_.Step(30));
-  EXPECT_EQ(doorScript->state, kDoorClosed);
-  EXPECT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
-
-  // He runs onto the pad, which offers itself.
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 240));
-  ASSERT_TRUE(RunAt(*pad, [&] { return hero_->fields.activatorTarget == "padDoors"; }, 1200))
-      << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
-  kit_.Pad(0, platform::GamePadState{});
-  EXPECT_TRUE(CoreServices::GetGameUi().HasOnScreenText("usepad"));
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->onGround && hero_->GetScript() == main_; }, 120));
-  ASSERT_EQ(hero_->fields.activatorTarget, "padDoors");
-
-  ASSERT_EQ(GetCameraManager()->GetCurrentName(), "taddocam");
-  TorvaCamera* before = kit_.CurrentCamera();
-  ASSERT_NE(before, nullptr);
-  ASSERT_NE(before, doorCamera);
-  ASSERT_TRUE(hero_->controlEnabled);
-  PressButtons(kAttack);
-  EXPECT_EQ(doorScript->state, kDoorOpening);
-  EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
-  // The door camera holds him while it shows the doors.
-  EXPECT_TRUE(hero_->cameraHoldsHero);
-  EXPECT_FALSE(hero_->controlEnabled);
-  ASSERT_TRUE(kit_.Step(30));
-  EXPECT_EQ(doorScript->state, kDoorOpening);
-  EXPECT_EQ(kit_.CurrentCamera(), doorCamera);
-
-  ASSERT_TRUE(kit_.StepUntil([&] { return doorScript->state == kDoorOpen; }, 300));
-  EXPECT_EQ(kit_.CurrentCamera(), before);
-  EXPECT_FALSE(hero_->cameraHoldsHero);
-  EXPECT_TRUE(hero_->controlEnabled);
-  // The pad linked itself to the door at the zone's load: the door tells it when at rest.
-  EXPECT_EQ(dynamic_cast<BasicDoorMain*>(doorScript)->linked, std::vector<std::string>{"paddoorspad"});
-  // The leaves stand swung open: the open clip held at its end.
-  ASSERT_TRUE(kit_.Step(10));
-  EXPECT_EQ(doorScript->state, kDoorOpen);
-  EXPECT_EQ(kit_.CurrentCamera(), before);
-  const AnimationInstanceRef pose = door->GetAnimation();
-  ASSERT_TRUE(pose);
-  ASSERT_TRUE(pose->GetClip());
-  EXPECT_EQ(pose->GetRate(), 0.0f);
-  EXPECT_FLOAT_EQ(pose->GetTime(), pose->GetClip()->GetDuration());
-}
 
 // The fountain camera, south of the fountain and turned to face it, has the fountain's spray
 // ahead and the world origin behind. The spray is drawn there, with its own drop texture.
@@ -212,133 +115,6 @@ TEST_F(KitDemoLevel, TheFountainSprayIsDrawnThroughACameraThatDoesNotSeeTheOrigi
   ASSERT_TRUE(kit_.Step(1));
   EXPECT_EQ(sprayDraws(), 0);
   EXPECT_EQ(kit_.DrawCount() + static_cast<std::size_t>(own), shown);
-}
-
-// The courtyard's south wall is the plane z = 0, its west wall x = 0. Facing the south
-// wall, the hero's right is -x and his left +x.
-TEST_F(KitCourtyardPad, ASackPutDownByAWallLandsClearOfIt) {
-  struct Case {
-    const char* name;
-    Vector3 hero;
-    Vector3 facing;
-    // Where the sack should land, in the hero's frame.
-    Vector3 side;
-  };
-  const float heroRadius = hero_->GetRadius();
-  ASSERT_GT(heroRadius, 0.0f);
-  const Case cases[] = {
-      {"in the open, in front", Vector3{8.0f, 0.0f, 8.0f}, Vector3{0.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, 1.0f}},
-      {"facing a wall, to the right", Vector3{8.0f, 0.0f, heroRadius + 0.02f}, Vector3{0.0f, 0.0f, -1.0f},
-       Vector3{1.0f, 0.0f, 0.0f}},
-      {"in a corner, to the left", Vector3{heroRadius + 0.02f, 0.0f, heroRadius + 0.02f},
-       Vector3{0.0f, 0.0f, -1.0f}, Vector3{-1.0f, 0.0f, 0.0f}},
-  };
-  Critter* sack = kit_.FindCritter("floursack");
-  ASSERT_NE(sack, nullptr);
-  const float radius = sack->GetRadius();
-  ASSERT_GT(radius, 0.0f);
-  const auto resting = [&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Just north of the sack, clear of the south wall, and the pick-up button.
-    ASSERT_TRUE(kit_.StepUntil(resting, 120));
-    Place(sack->GetWorldPosition() + Vector3(0.0f, 0.0f, radius + heroRadius + 0.01f));
-    if (HasFatalFailure()) return;
-    PressButtons(kPickup);
-    ASSERT_TRUE(kit_.StepUntil([&] { return TopScript() == "taddocarryheavy"; }, 120));
-    EXPECT_EQ(static_cast<Critter*>(hero_->carriedObject), sack);
-    EXPECT_EQ(sack->GetParent(), hero_);
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->handsFree; }, 120));
-
-    // He carries it there.
-    hero_->SetWorldPosition(c.hero);
-    hero_->SetRotationFromDirection(c.facing);
-    hero_->targetRotation = *hero_->GetRotation();
-    hero_->velocity = Vector3();
-    hero_->currentSpeed = 0.0f;
-    ASSERT_TRUE(kit_.Step(2));
-    // A heavy sack rides his "back" bone.
-    EXPECT_LT((sack->GetWorldPosition() - c.hero).Dot(c.facing), 0.0f) << "on his back";
-
-    PressButtons(kPickup);
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->carriedObject == nullptr && TopScript() == "taddomain"; }, 240));
-    EXPECT_NE(sack->GetParent(), hero_);
-    ASSERT_TRUE(kit_.StepUntil(resting, 120));
-    const Vector3 at = sack->GetWorldPosition();
-    EXPECT_NEAR(at.y, 0.0f, 0.02f);
-    // Clear of both walls, and beside the hero on the side the rules pick.
-    EXPECT_GE(at.x - radius, -1e-3f);
-    EXPECT_GE(at.z - radius, -1e-3f);
-    const Vector3 expected = c.hero + Quaternion::FromDirection(c.facing).Rotate(c.side) * (radius + heroRadius);
-    EXPECT_LT(Flat(at, expected), 0.02f) << at.x << " " << at.z;
-  }
-}
-
-// The same sack with the real hero: he finds it where he stands, lifts it onto his back
-// (his heavy carry, at half his run speed), and puts it down beside him clear of the
-// walls; once the put-down clip is over he is himself again.
-TEST_F(KitCourtyardHero, TheHeroLiftsTheSackOntoHisBackAndPutsItDownClearOfTheWall) {
-  struct Case {
-    const char* name;
-    Vector3 facing;
-    // Where the sack should land, in the hero's frame.
-    Vector3 side;
-  };
-  const float heroRadius = hero_->GetRadius();
-  const Case cases[] = {
-      {"in the open, in front", Vector3{0.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, 1.0f}},
-      {"facing a wall, to the right", Vector3{0.0f, 0.0f, -1.0f}, Vector3{1.0f, 0.0f, 0.0f}},
-  };
-  const Vector3 spots[] = {Vector3{8.0f, 0.0f, 8.0f}, Vector3{8.0f, 0.0f, heroRadius + 0.02f}};
-  Critter* sack = kit_.FindCritter("floursack");
-  ASSERT_NE(sack, nullptr);
-  auto* main = dynamic_cast<TaddoMain*>(hero_->GetScriptStack().front());
-  ASSERT_NE(main, nullptr);
-  const float radius = sack->GetRadius();
-  const float runSpeed = hero_->runSpeed;
-  ASSERT_GT(runSpeed, 0.0f);
-  const auto topClass = [&] { return hero_->GetScript() != nullptr ? hero_->GetScript()->GetClassName() : ""; };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
-    // Beside it, touching.
-    const Vector3 at = sack->GetWorldPosition();
-    hero_->SetWorldPosition(at + Vector3(0.0f, 0.0f, radius + heroRadius));
-    hero_->velocity = Vector3();
-    hero_->currentSpeed = 0.0f;
-    ASSERT_EQ(main->FindPickupTarget(), sack);
-    main->PickUp(dynamic_cast<CarriedObject*>(sack));
-    EXPECT_EQ(topClass(), "taddocarryheavy");
-    EXPECT_EQ(sack->GetParent(), hero_);
-    EXPECT_FLOAT_EQ(hero_->runSpeed, 0.5f * runSpeed);
-
-    // He carries it there, on his back.
-    hero_->SetWorldPosition(spots[i]);
-    hero_->SetRotationFromDirection(c.facing);
-    hero_->targetRotation = *hero_->GetRotation();
-    ASSERT_TRUE(kit_.Step(2));
-    EXPECT_EQ(topClass(), "taddocarryheavy");
-    EXPECT_LT((sack->GetWorldPosition() - spots[i]).Dot(c.facing), 0.0f) << "behind him";
-
-    auto* carry = dynamic_cast<TaddoMain*>(hero_->GetScript());
-    ASSERT_NE(carry, nullptr);
-    carry->PutDownCarried(false);
-    EXPECT_EQ(GetTaddoHeroService().GetCarriedObject(), nullptr);
-    EXPECT_NE(sack->GetParent(), hero_);
-    EXPECT_FLOAT_EQ(hero_->runSpeed, runSpeed);
-    // His put-down clip plays out before he is himself again.
-    ASSERT_TRUE(kit_.Step(3));
-    EXPECT_EQ(topClass(), "taddocarryheavy");
-    ASSERT_TRUE(kit_.StepUntil([&] { return topClass() == "taddomain"; }, 60));
-    ASSERT_TRUE(kit_.StepUntil([&] { return sack->onGround && sack->velocity.LengthSquared() == 0.0f; }, 120));
-    const Vector3 landed = sack->GetWorldPosition();
-    EXPECT_NEAR(landed.y, 0.0f, 0.02f);
-    EXPECT_GE(landed.x - radius, -1e-3f);
-    EXPECT_GE(landed.z - radius, -1e-3f);
-    const Vector3 expected = spots[i] + Quaternion::FromDirection(c.facing).Rotate(c.side) * (radius + heroRadius);
-    EXPECT_LT(Flat(landed, expected), 0.05f) << landed.x << " " << landed.z;
-  }
 }
 
 // Every region in the scene, the zone's own region among them.
@@ -417,15 +193,15 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
       }
     }
   }
-  EXPECT_EQ(fromData, 33);
-  EXPECT_EQ(FindNodeInNameMap("PADDOORSPAD"), kit_.FindCritter("padDoorsPad"));
+  EXPECT_EQ(fromData, 27);
+  EXPECT_EQ(FindNodeInNameMap("MYSTERYBOXPAD"), kit_.FindCritter("mysteryBoxPad"));
   EXPECT_EQ(FindNodeInNameMap(""), nullptr);
   EXPECT_EQ(FindNodeInNameMap("exitToMarke"), nullptr);
 
   // Through the shop door: the courtyard's names are gone, the shop's are its own.
   ASSERT_TRUE(kit_.ReturnToShop()) << kit_.Error();
   for (const char* name : {"exitToMarket", "welcomeSign", "Text", "courtyard", "camerahelper", "dustBagFountain",
-                           "pitfrogWest", "floursack"}) {
+                           "pitfrogWest", "mysteryBoxPad"}) {
     EXPECT_EQ(FindNodeInNameMap(name), nullptr) << name;
   }
   const TorvaSceneNode* shopExit = FindNodeInNameMap("areaload");
@@ -437,28 +213,6 @@ TEST_F(KitDemoLevel, LevelCodeFindsEveryRegionAndObjectOfTheZoneByNameInAnyCase)
   for (const char* name : {"AreaLoad", "shopExit", "Music", "zumboshop", "glowJar"}) {
     EXPECT_EQ(FindNodeInNameMap(name), nullptr) << name;
   }
-}
-
-// The kit's stand-ins give way to a class that is already registered under the name.
-// In a child process: a registration cannot be taken back.
-TEST(KitDemoLevelDeathTest, AClassAlreadyRegisteredKeepsItsName) {
-  class Probe : public CritterMain {
-   public:
-    using CritterMain::CritterMain;
-  };
-  EXPECT_EXIT(
-      {
-        ScriptManager::Instance().RegisterClass("PadDoorsMain", [](TorvaSceneNode* node) -> TorvaScript* {
-          return new Probe(node);
-        });
-        GameKit kit;
-        const bool loaded = kit.Start() && kit.LoadLevel("frenchQuarter", "courtyard");
-        Critter* doors = kit.FindCritter("padDoors");
-        const bool kept = loaded && doors != nullptr && dynamic_cast<Probe*>(doors->GetScript()) != nullptr;
-        kit.Shutdown();
-        std::exit(kept ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
 }
 
 // The courtyard's frogs with the real hero, who fights them through the pad; on a copy of

@@ -1,12 +1,13 @@
 // The demo level's shared objects through the kit, from a new game and by the pad: the
 // pickups count on the hero and the area, the page brings the mystery box whose bug he
-// catches, a wall switch opens a gate, the trolley takes him from the market street test
-// level's stop back to the courtyard, and from the map the courtyard's own stop brings him
+// catches, on the market street test level a wall switch opens a gate until it springs
+// back, the trolley takes him from the market's stop back to the courtyard, and from the map the courtyard's own stop brings him
 // out there again without a reload; a save continued, in the same program and in a new one,
 // comes back the same, without the heart and the cluster he took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
+#include "objects/BasicDoorMain.h"
 #include "objects/CritterMain.h"
 #include "objects/Locator.h"
 #include "platform/FileTestFolder.h"
@@ -33,8 +35,6 @@
 namespace {
 
 using hero_yard::KitHeroYard;
-
-constexpr int kObjectsDoorOpen = 1;
 
 CritterMain* ObjectsScriptOf(Critter* critter) {
   return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
@@ -285,19 +285,6 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   EXPECT_EQ(progress->JuneBugsCollected, bugs + 1);
   EXPECT_EQ(hero_->fields.beads, hero_->maxBeads);
 
-  // The lever on the gatehouse wall opens the gate in the south wall.
-  CritterMain* gate = ObjectsScriptOf(Placed("switchGate"));
-  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("wallSwitch")));
-  ASSERT_NE(gate, nullptr);
-  ASSERT_NE(lever, nullptr);
-  ASSERT_NE(gate->state, kObjectsDoorOpen);
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
-  UsePad("wallSwitchPad", "wallSwitch");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(kit_.StepUntil([&] { return lever->state == SwitchMain::kStateDown; }, 120));
-  ASSERT_TRUE(kit_.StepUntil([&] { return gate->state == kObjectsDoorOpen; }, 600));
-  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
-
   // The courtyard's stop: its sign tagged it as he came by on his way to the box; with no
   // other stop known its pad calls no trolley.
   TrolleyRegistry& registry = TrolleyRegistry::Get();
@@ -316,6 +303,45 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   ASSERT_TRUE(kit_.StepUntilLoaded());
   FindHero();
   if (HasFatalFailure()) return;
+
+  // The lever on the north wall opens the gate in the south wall; once the gate is at rest
+  // the lever springs back, and its return closes the gate again.
+  CritterMain* gate = ObjectsScriptOf(Placed("switchGate"));
+  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("wallSwitch")));
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(lever, nullptr);
+  ASSERT_EQ(gate->state, BasicDoorMain::kStateClosed);
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
+  UsePad("wallSwitchPad", "wallSwitch");
+  if (HasFatalFailure()) return;
+  std::vector<int32_t> gateStates{gate->state};
+  const auto watchGate = [&] {
+    if (gateStates.back() != gate->state) gateStates.push_back(gate->state);
+  };
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        watchGate();
+        return lever->state == SwitchMain::kStateDown;
+      },
+      120));
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        watchGate();
+        return lever->state == SwitchMain::kStateUp && gate->state == BasicDoorMain::kStateClosed;
+      },
+      900));
+  // Open may begin and end within one frame of the lever's return.
+  gateStates.erase(std::remove(gateStates.begin(), gateStates.end(), BasicDoorMain::kStateOpen), gateStates.end());
+  EXPECT_EQ(gateStates, (std::vector<int32_t>{BasicDoorMain::kStateClosed, BasicDoorMain::kStateOpening,
+                                              BasicDoorMain::kStateClosing, BasicDoorMain::kStateClosed}));
+  ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
+  // Round the trolley, to its stop's pad.
+  ASSERT_TRUE(WalkToward(Vector3(8.0f, 0.0f, 7.0f),
+                         [&] {
+                           const Vector3 at = hero_->GetWorldPosition();
+                           return std::hypot(at.x - 8.0f, at.z - 7.0f) < 0.3f;
+                         },
+                         900));
   UsePad("trolleyPadMarket", "signMarket");
   if (HasFatalFailure()) return;
   EXPECT_EQ(registry.GetStopCount(), 2u);

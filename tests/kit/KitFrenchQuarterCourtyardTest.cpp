@@ -250,7 +250,11 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   EXPECT_NE(DoorState("DoorsCourtyard"), BasicDoorMain::kStateClosed);
   EXPECT_EQ(DoorState("DoorsHallway"), BasicDoorMain::kStateClosed);
 
-  // Group A opens the hallway doors.
+  // Group A opens the hallway doors. He runs straight at each frog: first out east of the
+  // courtyard doors' open leaves, into the middle of the yard.
+  const Vector3 yard(-8.0f, 0.0f, 12.0f);
+  ASSERT_TRUE(WalkTo({Vector3(-8.5f, 0.0f, 8.0f), yard},
+                     [&] { return FlatDistance(hero_->GetWorldPosition(), yard) < 0.15f; }));
   for (const std::string& name : Frogs("trainingfroga")) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Fight(name));

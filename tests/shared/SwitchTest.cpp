@@ -145,8 +145,7 @@ TEST_F(SwitchTest, APlateThatReturnsAtOnceStaysDownWhenHisContactComesFirstInThe
   ASSERT_TRUE(plate->target.empty());
   auto* node = static_cast<Critter*>(plate->GetNode());
   // The game's frame: the nodes' animations, his move (the contact), the plate's messages,
-  // then the timers; the HUD's scene dispatches them again later in the frame, so a return
-  // posted with no delay during the update falls due in the same frame.
+  // then the timers, once.
   const auto frame = [&](bool touching) {
     clock.step = switch_test::kStep;
     clock.time += switch_test::kStep;
@@ -154,7 +153,6 @@ TEST_F(SwitchTest, APlateThatReturnsAtOnceStaysDownWhenHisContactComesFirstInThe
     node->Update(0);
     if (touching) plate->OnCollidedBy(1, hero, nullptr);
     plate->PumpMessages();
-    ScriptManager::Instance().DispatchTimedMessages();
     ScriptManager::Instance().DispatchTimedMessages();
   };
   frame(true);

@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "scene/SceneNodeTestSupport.h"
+#include "scene/TorvaScript.h"
 #include "ui/HUDUI.h"
 #include "ui/HudWidgets.h"
 
@@ -258,6 +259,37 @@ TEST_F(HudTest, DeletingTheHudLeavesEveryDeletionToTheFlush) {
   scene_delete_test::FlushSceneDeletes();
   std::sort(log.begin(), log.end());
   EXPECT_EQ(log, (EventLog{"icon:deleted", "main:deleted"}));
+}
+
+// A script that asks for its timer again, with no delay, each time it fires: it fires once
+// a dispatch.
+class RepostingTimer final : public TorvaScript {
+ public:
+  using TorvaScript::TorvaScript;
+  void OnTimer(int32_t id) override {
+    ++fired;
+    PostTimedMessage(id, 0.0f, false);
+  }
+  int fired = 0;
+};
+
+// The timers are the whole game's: a frame fires them once, in the world's update, also
+// while the HUD's own scene has nodes to update (an icon flying to its counter).
+TEST_F(HudTest, AFrameFiresTheTimersOnceWhileTheHudSceneHasNodes) {
+  hud->GetHudRoot()->AddChild(new UINode());
+  // The game's frame: the world's update, then the HUD's late update.
+  const auto frame = [&] {
+    engine->GetSceneManager()->Update();
+    Frame(0.125f, 0.125f);
+  };
+  RepostingTimer timer(nullptr);
+  timer.PostTimedMessage(0, 0.0f, false);
+  frame();
+  const int first = timer.fired;
+  for (int i = 1; i <= 3; ++i) {
+    frame();
+    EXPECT_EQ(timer.fired, first + i);
+  }
 }
 
 }  // namespace

@@ -134,18 +134,18 @@ void SceneManager::ForEach(const std::vector<TorvaSceneNode*>& nodes, Visit&& vi
   for (; i < count; ++i) visit(list[i]);
 }
 
-float SceneManager::Update() {
+float SceneManager::Update(bool dispatchTimers) {
   const double start = GetSeconds();
   {
     // The handler scope ends last, so its deferred flush deletes the nodes too.
     const HandlerScope handlers;
     const UpdateScope update(updateDepth_);
-    UpdatePasses();
+    UpdatePasses(dispatchTimers);
   }
   return static_cast<float>(GetSeconds() - start);
 }
 
-void SceneManager::UpdatePasses() {
+void SceneManager::UpdatePasses(bool dispatchTimers) {
   const uint32_t rootFrame = root_ != nullptr ? root_->GetLastDrawnFrame() : 0;
   const bool suspended =
       SceneServices::GetGameClock().IsPaused() || SceneServices::GetRenderSource().IsMinimised();
@@ -188,7 +188,7 @@ void SceneManager::UpdatePasses() {
     }
   }
 
-  ScriptManager::Instance().DispatchTimedMessages();
+  if (dispatchTimers) ScriptManager::Instance().DispatchTimedMessages();
 
   // Again, so nodes the scripts added or moved take part in the rest of the frame.
   if (!UpdateListIsCurrent()) BuildUpdateList();

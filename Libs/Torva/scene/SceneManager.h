@@ -46,8 +46,10 @@ class SceneManager {
   // deletions wait for the end of the outermost dispatch (HandlerScope), so the running
   // script and its node outlive the call.
   void Reset();
-  // One frame of the scene update; returns the seconds it took.
-  float Update();
+  // One frame of the scene update; returns the seconds it took. The timed messages are the
+  // whole game's: a second tree updated in the same frame (the HUD's) passes false, so
+  // they fall due once a frame.
+  float Update(bool dispatchTimers = true);
   // Draws the scene through the engine's active camera, then each overlay scene; returns
   // the seconds it took. Draws nothing until the renderer installs its scene drawing.
   float Render();
@@ -88,7 +90,7 @@ class SceneManager {
 
  private:
   // Update's passes, inside its handler scope.
-  void UpdatePasses();
+  void UpdatePasses(bool dispatchTimers);
   // Breadth-first, dead nodes included.
   void BuildUpdateList();
   // The list still holds exactly what a new walk of the tree would list.

@@ -1,0 +1,106 @@
+// Main street's reward icons from our data, the real hero driven by the pad: the fight's and
+// the trap's rewards stand hidden in the street as it is built, and the blast that ends the
+// pumps shows the fight's, which he then runs over and takes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/ProgressRecords.h"
+#include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
+#include "kit/KitCarnivalWalk.h"
+#include "levels/frenchquarter/mainstreet/GatesRegionMain.h"
+#include "levels/frenchquarter/mainstreet/PipeGasMain.h"
+#include "levels/frenchquarter/mainstreet/ReggiePrimoDieCutscene.h"
+#include "objects/Critter.h"
+#include "player/Taddo.h"
+#include "shared/PickupSupport.h"
+#include "shared/PowerIconMain.h"
+
+namespace {
+
+class KitMainStreetRewards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // Loaded by hand: this tests main street's rewards alone.
+    ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+
+  bool Knows(const std::string& power) const {
+    return std::find(hero->whammySkills.begin(), hero->whammySkills.end(), power) != hero->whammySkills.end();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitMainStreetRewards, BothRewardsStandHiddenUntilWon) {
+  struct Case {
+    const char* name;
+    const char* power;
+    bool fights;
+  };
+  for (const Case& c : {Case{"RewardReggiePrimo", "gustdoll", true}, Case{"RewardGateFrog", "whammyfrostdoll", false}}) {
+    SCOPED_TRACE(c.name);
+    Critter* icon = kit.FindCritter(c.name);
+    ASSERT_NE(icon, nullptr);
+    auto* script = dynamic_cast<RewardPowerIconMain*>(icon->GetScript());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(dynamic_cast<RewardReggiePrimoMain*>(script) != nullptr, c.fights);
+    EXPECT_EQ(dynamic_cast<RewardGateFrogMain*>(script) != nullptr, !c.fights);
+    EXPECT_EQ(script->powerName, c.power);
+    EXPECT_EQ(script->state, 0);
+    EXPECT_TRUE(icon->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
+}
+
+// Into the rocket's exhaust, along the pipes and into the puddle: the blast shows the fight's
+// reward, and he runs over it by the pad and learns its power.
+TEST_F(KitMainStreetRewards, TheBlastShowsTheFightsRewardAndHeTakesItByPad) {
+  Critter* icon = kit.FindCritter("RewardReggiePrimo");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_FALSE(Knows("gustdoll"));
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(3.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 1.0f)},
+                                  [&] { return hero->IsOnFire(); }, 600))
+      << kit.Error();
+  const auto allLit = [&] {
+    for (int i = 1; i <= 6; ++i) {
+      Critter* pipe = kit.FindCritter("pipegas0" + std::to_string(i));
+      auto* script = pipe != nullptr ? dynamic_cast<PipeGasMain*>(pipe->GetScript()) : nullptr;
+      if (script == nullptr || !script->lit) return false;
+    }
+    return true;
+  };
+  // Along the row, just inside the jets' reach, then into the puddle.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 0.95f), Vector3(16.0f, 0.0f, 0.95f)}, 1800,
+                                       [&] { return allLit() && hero->GetWorldPosition().x > 15.5f; }))
+      << kit.Error();
+  EXPECT_TRUE(icon->TestFlags(TorvaSceneNode::kFlagHidden)) << "shown before the blast";
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(17.0f, 0.0f, 2.5f), Vector3(18.5f, 0.0f, 4.0f)},
+                                  [&] { return !hero->IsOnFire(); }, 900))
+      << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("reggie") == nullptr && hero->controlEnabled; }, 1800))
+      << kit.Error();
+  ASSERT_EQ(kit.FindCritter("RewardReggiePrimo"), icon);
+  EXPECT_FALSE(icon->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // North of the remains, then onto the icon.
+  const AreaProgress* progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  const int32_t remaining = progress->WhammysRemaining;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.5f, 0.0f, 6.8f), icon->GetWorldPosition()}, 1200,
+                                       [&] { return kit.FindCritter("RewardReggiePrimo") == nullptr; }))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_TRUE(Knows("gustdoll"));
+  EXPECT_EQ(progress->WhammysRemaining, remaining - 1);
+}
+
+}  // namespace
