@@ -10,6 +10,8 @@
 #include "ScareHouseTestSupport.h"
 #include "objects/HitInfo.h"
 #include "objects/Locator.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ using scarehouse_test::MessageLog;
 using scarehouse_test::ScareHouseFixture;
 
 using ScareHouseCar = ScareHouseFixture;
+
+class CarEffectLog final : public TorvaParticleManager::CreateListener {
+ public:
+  void OnEffectCreated(FireFlyNode* node) override { made.push_back(node); }
+  std::vector<FireFlyNode*> made;
+};
 
 // The car's end-of-path messages to the ride, as "<number>".
 std::vector<std::string> RideEnds(const std::vector<std::string>& toRide) {
@@ -173,6 +181,31 @@ TEST_F(ScareHouseCar, AnOpenedDoorClosesFiveSecondsLaterAndTheZoneLoadClosesIt) 
   door->HandleMessage(nullptr, BasicDoorMain::kMessageSetOpen, 0);  // sent by hand: a saved open door alone
   door->HandleMessage(nullptr, BasicDoorMain::kMessageUse, 0);  // sent by hand: the zone-loaded broadcast alone
   EXPECT_EQ(door->state, BasicDoorMain::kStateClosed);
+}
+
+TEST_F(ScareHouseCar, ANeedleStrikingADoorLeavesItsMissEffectThere) {
+  MakeZone();
+  TorvaParticleManager* particles = TorvaParticleManager::Get();
+  ASSERT_NE(particles, nullptr);
+  CarEffectLog effects;
+  particles->AddCreateListener(&effects);
+  auto* needle = new Critter();
+  needle->SetTypeName("bullet");
+  needle->SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+  Scene().AddNode(needle, 0);
+  auto* monster = new Critter();
+  monster->SetTypeName("scarehouse");
+  Scene().AddNode(monster, 0);
+  doors[2]->OnCollidedBy(0, monster, nullptr);  // sent by hand: a monster brushing the door alone
+  doors[2]->OnCollidedBy(0, nullptr, nullptr);  // sent by hand: a contact with no object alone
+  EXPECT_TRUE(effects.made.empty());
+  doors[2]->OnCollidedBy(0, needle, nullptr);  // sent by hand: a needle striking the door alone
+  ASSERT_EQ(effects.made.size(), 1u);
+  const Vector3 at = effects.made[0]->GetWorldPosition();
+  EXPECT_NEAR(at.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+  particles->RemoveCreateListener(&effects);
 }
 
 TEST_F(ScareHouseCar, TheRiderSitsAtTheBoneAndTheSpeedSkipsStillFrames) {

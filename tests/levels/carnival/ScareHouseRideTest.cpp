@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScareHouseTestSupport.h"
+#include "core/TaddoGameOptions.h"
 
 namespace {
 
@@ -144,6 +145,33 @@ TEST_F(ScareHouseRide, TheGunFiresOnlyWhileFiringIsOnAndTheMeterFollowsTheHeat) 
   EXPECT_EQ(CurrentCamera(), "camera_rideend");
   Gun(ride, 1.0f, true);
   EXPECT_EQ(Bullets(), 1u);
+}
+
+TEST_F(ScareHouseRide, ThePadsXButtonOrTheAttackKeyFires) {
+  StartRiding();
+  RideCamera()->aim = Vector3(1.0f, 0.0f, 0.0f);
+  RideFor(0.5f);
+  EXPECT_EQ(Bullets(), 0u);
+  pad->current.buttons = pad->previous.buttons = 1u << TaddoCarRide::kFireButton;
+  RideFrame();
+  EXPECT_EQ(Bullets(), 1u);
+  pad->current.buttons = pad->previous.buttons = 0;
+  RideFor(0.5f);
+  EXPECT_EQ(Bullets(), 1u);
+  input->keyHeld[static_cast<size_t>(GetGameOptions().keyAttack)] = true;
+  RideFrame();
+  input->keyHeld = {};
+  EXPECT_EQ(Bullets(), 2u);
+  // Both leave from the camera's place, along its aim.
+  std::vector<Critter*> bullets;
+  manager.CollectCrittersByPrefix(bullets, "sewingbullet", 0);
+  for (Critter* bullet : bullets) {
+    EXPECT_EQ(bullet->GetTypeName(), "bullet");
+    const Vector3 from = bullet->GetWorldPosition() - car->GetNode()->GetWorldPosition();
+    EXPECT_LT(from.LengthSquared(), 1e-6f);
+    const Vector3 along = bullet->GetRotation()->Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(along.x, 1.0f, 1e-4f);
+  }
 }
 
 TEST_F(ScareHouseRide, DamageComesFromTheTableAndNeverHeals) {
