@@ -25,12 +25,12 @@ TORVA_REGISTER_SCRIPT(CarRideMain);
 
 namespace {
 
-constexpr const char* kCarDoorPrefix = "trigger_door";
-constexpr size_t kCarDoorPrefixLength = 12;
-constexpr const char* kCarDoorNames[] = {"doorA", "doorB", "doorC", "doorD", "doorE"};
-constexpr float kCarBumpPulse = 0.05f;
+constexpr const char* kCarRideDoorPrefix = "trigger_door";
+constexpr size_t kCarRideDoorPrefixLength = 12;
+constexpr const char* kCarRideDoorNames[] = {"doorA", "doorB", "doorC", "doorD", "doorE"};
+constexpr float kCarRideBumpPulse = 0.05f;
 
-TorvaScript* CarTopScriptOf(const char* name) {
+TorvaScript* CarRideTopScriptOf(const char* name) {
   const Critter* critter = GetCritterManagerInterface().FindCritter(name);
   return critter != nullptr ? critter->GetScript() : nullptr;
 }
@@ -142,21 +142,21 @@ void CarRideMain::OnAnimationFinished() {
 
 void CarRideMain::OnAnimationEvent(const std::string& name, float value, float /*oldValue*/, int32_t /*bone*/) {
   if (!(value > 0.0f)) return;
-  if (name.compare(0, kCarDoorPrefixLength, kCarDoorPrefix) == 0) {
+  if (name.compare(0, kCarRideDoorPrefixLength, kCarRideDoorPrefix) == 0) {
     // The door's letter follows the prefix; a name with none, or any other letter, opens nothing.
-    if (name.size() <= kCarDoorPrefixLength) return;
-    const char letter = name[kCarDoorPrefixLength];
+    if (name.size() <= kCarRideDoorPrefixLength) return;
+    const char letter = name[kCarRideDoorPrefixLength];
     if (letter < 'a' || letter > 'e') return;
     if (letter == 'a') SendRider(scarehouse::kRideFiringOn);
     if (letter == 'e') SendRider(scarehouse::kRideFiringOff);
-    if (Critter* door = GetCritterManagerInterface().FindCritter(kCarDoorNames[letter - 'a'])) {
+    if (Critter* door = GetCritterManagerInterface().FindCritter(kCarRideDoorNames[letter - 'a'])) {
       PlaySound("css_dooropen", SoundFlags::kNotify, door, false, 0.0f, 0.0f);
       if (TorvaScript* script = door->GetScript()) TorvaScript::Deliver(*script, this, 20, 0);
     }
     return;
   }
   if (name == "trigger_generator") {
-    if (TorvaScript* generator = CarTopScriptOf("generator")) TorvaScript::Deliver(*generator, this, 20, 0);
+    if (TorvaScript* generator = CarRideTopScriptOf("generator")) TorvaScript::Deliver(*generator, this, 20, 0);
     return;
   }
   LocatorManager* locators = GetLocatorManager();
@@ -190,7 +190,7 @@ void CarRideMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgu
       switchBHit = true;
       return;
     case scarehouse::kCarBump: {
-      if (HUDUI* hud = HUDUI::Get()) hud->StartPulse(kCarBumpPulse);
+      if (HUDUI* hud = HUDUI::Get()) hud->StartPulse(kCarRideBumpPulse);
       Critter* hero = GetCritterManagerInterface().GetHero();
       HitInfo hit;
       hit.source = scarehouse::kAreaName;

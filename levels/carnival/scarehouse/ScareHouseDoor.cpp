@@ -41,5 +41,7 @@ void ScareHouseDoor::HandleMessage(TorvaScript* sender, int32_t number, MessageA
 void ScareHouseDoor::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
   const auto* object = dynamic_cast<const Critter*>(mover);
   if (object == nullptr || object->GetTypeName() != "bullet") return;
-  if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->SpawnEffectAt("bulletMiss", mover->GetWorldPosition());
+  if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
+    particles->SpawnEffectAt("bulletMiss", mover->GetWorldPosition());
+  }
 }

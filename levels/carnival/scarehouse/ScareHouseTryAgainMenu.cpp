@@ -13,12 +13,12 @@
 
 namespace {
 
-const InputManager* TryAgainInput() {
+const InputManager* ScareHouseTryAgainInput() {
   TorvaEngine* engine = TorvaEngine::Instance();
   return engine != nullptr ? engine->GetInputManager() : nullptr;
 }
 
-bool TryAgainButtonsUp(const InputDevice* device) {
+bool ScareHouseTryAgainButtonsUp(const InputDevice* device) {
   return device == nullptr ||
          (!device->IsDown(ScareHouseTryAgainMenu::kPadAccept) && !device->IsDown(ScareHouseTryAgainMenu::kPadBack));
 }
@@ -28,8 +28,8 @@ bool TryAgainButtonsUp(const InputDevice* device) {
 ScareHouseTryAgainMenu::ScareHouseTryAgainMenu(TorvaScript* rideScript)
     : TorvaSceneNode(kKindInterface), ride(rideScript) {
   font = FontManager::Get().GetFont("pauseCounters");
-  const InputManager* input = TryAgainInput();
-  armed = TryAgainButtonsUp(input != nullptr ? input->GetActiveDevice() : nullptr);
+  const InputManager* input = ScareHouseTryAgainInput();
+  armed = ScareHouseTryAgainButtonsUp(input != nullptr ? input->GetActiveDevice() : nullptr);
   PlaySound("frontdialog", 0, nullptr, false, 0.0f, 0.0f);
 }
 
@@ -46,11 +46,11 @@ void ScareHouseTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void ScareHouseTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  const InputManager* input = TryAgainInput();
+  const InputManager* input = ScareHouseTryAgainInput();
   if (input == nullptr || input->inputBlocked) return;
   const InputDevice* device = input->GetDevice(0);
   if (!armed) {
-    armed = TryAgainButtonsUp(device);
+    armed = ScareHouseTryAgainButtonsUp(device);
     return;
   }
   const int command = input->GetMenuDirection();

@@ -34,23 +34,23 @@ TORVA_REGISTER_SCRIPT(TaddoCarRide);
 
 namespace {
 
-constexpr const char* kRideDoorNames[] = {"doorA", "doorB", "doorC", "doorD", "doorE"};
-constexpr int32_t kRideHealthDamaged = 22;
-constexpr int32_t kRideDoorSetClosed = 23;
-constexpr int32_t kRideHatShown = 20;
+constexpr const char* kTaddoCarRideDoors[] = {"doorA", "doorB", "doorC", "doorD", "doorE"};
+constexpr int32_t kTaddoCarRideHealthDamaged = 22;
+constexpr int32_t kTaddoCarRideDoorSetClosed = 23;
+constexpr int32_t kTaddoCarRideHatShown = 20;
 
-TorvaScript* RideLevelMain() {
+TorvaScript* TaddoCarRideLevelMain() {
   const LevelManager* levels = LevelManager::Get();
   const CurrentLevel* level = levels != nullptr ? levels->currentLevel.get() : nullptr;
   return level != nullptr ? level->levelScript : nullptr;
 }
 
-bool RideIsReplay() {
+bool TaddoCarRideIsReplay() {
   const LevelManager* levels = LevelManager::Get();
   return levels != nullptr && levels->IsChapterReplay();
 }
 
-TorvaScript* RideTopScriptOf(const char* name) {
+TorvaScript* TaddoCarRideTopScriptOf(const char* name) {
   const Critter* critter = GetCritterManagerInterface().FindCritter(name);
   return critter != nullptr ? critter->GetScript() : nullptr;
 }
@@ -59,7 +59,7 @@ TorvaScript* RideTopScriptOf(const char* name) {
 
 TaddoCarRide::TaddoCarRide(TorvaSceneNode* node) : CritterMain(node), idleClip(FindHeroClip("taddo_idle01")) {
   // A house already solved, or a replayed chapter, ends every ride in the menu.
-  if (CarRideMain::AskSolved() || RideIsReplay()) leaveOnSuccess = false;
+  if (CarRideMain::AskSolved() || TaddoCarRideIsReplay()) leaveOnSuccess = false;
   scarehouse::GetRideShared().tryAgainOpen = false;
   if (Taddo* hero = GetHero()) {
     savedWhammyReady = hero->whammyReady;
@@ -121,7 +121,7 @@ void TaddoCarRide::SetUpRide() {
   CritterManagerInterface& critters = GetCritterManagerInterface();
   if (Critter* hat = critters.FindCritter("needlehat")) {
     hat->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, kRideHatShown, 0);
+    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, kTaddoCarRideHatShown, 0);
   }
   Critter* carNode = critters.FindCritter(scarehouse::kCarName);
   car = carNode;
@@ -143,8 +143,8 @@ void TaddoCarRide::SetUpRide() {
   if (TorvaScript* carScript = carNode != nullptr ? carNode->GetScript() : nullptr) {
     Deliver(*carScript, this, scarehouse::kCarStart, static_cast<TorvaSceneNode*>(hero));
   }
-  for (const char* name : kRideDoorNames) {
-    if (TorvaScript* door = RideTopScriptOf(name)) Deliver(*door, this, kRideDoorSetClosed, 0);
+  for (const char* name : kTaddoCarRideDoors) {
+    if (TorvaScript* door = TaddoCarRideTopScriptOf(name)) Deliver(*door, this, kTaddoCarRideDoorSetClosed, 0);
   }
 }
 
@@ -280,7 +280,7 @@ void TaddoCarRide::TakeHit(const HitInfo& hit) {
   // No record takes all of his health; taken as it stands, -1 would heal him.
   if (damage < 0) damage = hero->health;
   if (GetGlobals().taddoImmortal == 0) hero->health = std::min(hero->health - damage, hero->maxHealth);
-  SendHudWidgetMessage("health", kRideHealthDamaged, damage);
+  SendHudWidgetMessage("health", kTaddoCarRideHealthDamaged, damage);
   if (hero->health > 0) {
     if (!hero->MaybeSayQuip(Taddo::kQuipDamage)) {
       PlaySound(FormatString("vdamage%02d", static_cast<int>((NextRandom() >> 8) % 3) + 1), 0x120, hero, true, 0.0f,
@@ -318,7 +318,7 @@ void TaddoCarRide::HandleMessage(TorvaScript* sender, int32_t number, MessageArg
       SetState(kStateTryAgain);
       return;
     case scarehouse::kRideSucceeded:
-      if (leaveOnSuccess || RideIsReplay()) {
+      if (leaveOnSuccess || TaddoCarRideIsReplay()) {
         Leave(true);
       } else {
         SetState(kStateTryAgain);
@@ -359,9 +359,9 @@ void TaddoCarRide::HandleMessage(TorvaScript* sender, int32_t number, MessageArg
       RestorePlayerCamera(0.0f);
       SwitchToCamera("camera_generator", 0.0f, false, 0.0f);
       PostTimedMessage(kGeneratorTimer, kGeneratorSeconds, false);
-      if (!CarRideMain::AskSolved() && !RideIsReplay()) {
+      if (!CarRideMain::AskSolved() && !TaddoCarRideIsReplay()) {
         leaveOnSuccess = true;
-        if (TorvaScript* levelMain = RideLevelMain()) {
+        if (TorvaScript* levelMain = TaddoCarRideLevelMain()) {
           Deliver(*levelMain, this, CarnivalLevelMain::kScareHouseSolved, 0);
         }
       }

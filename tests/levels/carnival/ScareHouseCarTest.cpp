@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScareHouseTestSupport.h"
+#include "ScareHouseRideTestSupport.h"
 #include "objects/HitInfo.h"
 #include "objects/Locator.h"
 #include "particles/FireFlyNode.h"
@@ -15,19 +15,19 @@
 
 namespace {
 
-using scarehouse_test::MessageLog;
-using scarehouse_test::ScareHouseFixture;
+using scarehouse_ride_test::MessageLog;
+using scarehouse_ride_test::ScareHouseAreaFixture;
 
-using ScareHouseCar = ScareHouseFixture;
+using ScareHouseCar = ScareHouseAreaFixture;
 
-class CarEffectLog final : public TorvaParticleManager::CreateListener {
+class ScareHouseCarEffectLog final : public TorvaParticleManager::CreateListener {
  public:
   void OnEffectCreated(FireFlyNode* node) override { made.push_back(node); }
   std::vector<FireFlyNode*> made;
 };
 
 // The car's end-of-path messages to the ride, as "<number>".
-std::vector<std::string> RideEnds(const std::vector<std::string>& toRide) {
+std::vector<std::string> ScareHouseRideEnds(const std::vector<std::string>& toRide) {
   std::vector<std::string> out;
   for (const std::string& line : toRide) {
     for (const char* n : {"27", "28", "31"}) {
@@ -88,7 +88,7 @@ TEST_F(ScareHouseCar, TheSwitchesChooseTheRouteAndTheRideHearsHowItEnded) {
       if (states.back() != car->state) states.push_back(car->state);
     }
     EXPECT_EQ(states, c.states);
-    EXPECT_EQ(RideEnds(To("taddocarride")), c.ends);
+    EXPECT_EQ(ScareHouseRideEnds(To("taddocarride")), c.ends);
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(ScareHouseCar, ASwitchCountsOnceUntilItsClipHasEnded) {
   Strike(switchA);
   EXPECT_EQ(To("carride"), std::vector<std::string>{"scareSwitchA 21"});
   EXPECT_EQ(switchA->state, TargetSwitchMain::kStateHit);
-  Run(scarehouse_test::kClipSeconds + 0.1f, {switchA});
+  Run(scarehouse_ride_test::kClipSeconds + 0.1f, {switchA});
   EXPECT_EQ(switchA->state, TargetSwitchMain::kStateReady);
   Strike(switchA);
   EXPECT_EQ(To("carride").size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(ScareHouseCar, ANeedleStrikingADoorLeavesItsMissEffectThere) {
   MakeZone();
   TorvaParticleManager* particles = TorvaParticleManager::Get();
   ASSERT_NE(particles, nullptr);
-  CarEffectLog effects;
+  ScareHouseCarEffectLog effects;
   particles->AddCreateListener(&effects);
   auto* needle = new Critter();
   needle->SetTypeName("bullet");

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "ScareHouseTestSupport.h"
+#include "ScareHouseRideTestSupport.h"
 #include "core/TaddoGameOptions.h"
 
 namespace {
 
-using scarehouse_test::RecordingRideCamera;
-using scarehouse_test::ScareHouseFixture;
+using scarehouse_ride_test::RecordingRideCamera;
+using scarehouse_ride_test::ScareHouseAreaFixture;
 
-constexpr uint16_t kRidePadA = 1u << ScareHouseTryAgainMenu::kPadAccept;
-constexpr uint16_t kRidePadB = 1u << ScareHouseTryAgainMenu::kPadBack;
+constexpr uint16_t kScareHouseRidePadA = 1u << ScareHouseTryAgainMenu::kPadAccept;
+constexpr uint16_t kScareHouseRidePadB = 1u << ScareHouseTryAgainMenu::kPadBack;
 
-class ScareHouseRide : public ScareHouseFixture {
+class ScareHouseRide : public ScareHouseAreaFixture {
  protected:
   void SetUp() override {
-    ScareHouseFixture::SetUp();
+    ScareHouseAreaFixture::SetUp();
     input = engine->GetInputManager();
     ASSERT_NE(input, nullptr);
     pad = input->GetDevice(0);
@@ -270,19 +270,19 @@ TEST_F(ScareHouseRide, TheRideEndsByLeavingOrWithTheMenu) {
 TEST_F(ScareHouseRide, TheMenuArmsOnlyOnceBothButtonsAreUpAndAcceptRidesAgain) {
   TaddoCarRide* ride = StartRiding();
   // A held when the ride ends.
-  pad->current.buttons = kRidePadA;
+  pad->current.buttons = kScareHouseRidePadA;
   ride->HandleMessage(car, scarehouse::kRideFailed, 0);  // sent by hand: the car's failed end alone
   ScareHouseTryAgainMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(menu->armed);
-  Press(kRidePadA, menu);
+  Press(kScareHouseRidePadA, menu);
   EXPECT_TRUE(menu->IsAlive());
-  Press(kRidePadA | kRidePadB, menu);
+  Press(kScareHouseRidePadA | kScareHouseRidePadB, menu);
   EXPECT_FALSE(menu->armed);
   Press(0, menu);
   EXPECT_TRUE(menu->armed);
   EXPECT_EQ(ride->state, TaddoCarRide::kStateTryAgain);
-  Press(kRidePadA, menu);
+  Press(kScareHouseRidePadA, menu);
   EXPECT_FALSE(menu->IsAlive());
   EXPECT_FALSE(scarehouse::GetRideShared().tryAgainOpen);
   EXPECT_EQ(ride->state, TaddoCarRide::kStateRiding);
@@ -295,7 +295,7 @@ TEST_F(ScareHouseRide, BackQuitsForTheLandOfRides) {
   ride->HandleMessage(car, scarehouse::kRideFailed, 0);  // sent by hand: the car's failed end alone
   ScareHouseTryAgainMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
-  Press(kRidePadB, menu);
+  Press(kScareHouseRidePadB, menu);
   EXPECT_FALSE(menu->IsAlive());
   EXPECT_TRUE(levels->changeRequested);
   EXPECT_EQ(levels->nextLevel, "game:\\levels\\carnival");
@@ -314,7 +314,7 @@ TEST_F(ScareHouseRide, TryingAgainAfterADeathLetsTheRespawnRunAndItsCameraIsTheR
   ScareHouseTryAgainMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   Press(0, menu);
-  Press(kRidePadA, menu);
+  Press(kScareHouseRidePadA, menu);
   EXPECT_FALSE(ride->died);
   EXPECT_TRUE(hero->fields.respawnPending);
   EXPECT_TRUE(hero->fields.respawnAllowed);
@@ -345,7 +345,7 @@ TEST_F(ScareHouseRide, DeathOnTheLastLifeShowsNoMenuAndQuittingAfterADeathSpends
   ScareHouseTryAgainMenu* menu = Menu();
   ASSERT_NE(menu, nullptr);
   Press(0, menu);
-  Press(kRidePadB, menu);
+  Press(kScareHouseRidePadB, menu);
   EXPECT_FALSE(ride->died);
   EXPECT_EQ(hero->fields.lives, 2);
   EXPECT_EQ(hero->health, hero->maxHealth);
@@ -372,7 +372,7 @@ TEST_F(ScareHouseRide, TheRidesEndGivesTheHeroBackAtTheEntryPoint) {
 
 TEST_F(ScareHouseRide, ARestartFromThePausePageRidesFromTheFirstPath) {
   TaddoCarRide* ride = StartRiding();
-  RideFor(scarehouse_test::kPathSeconds);
+  RideFor(scarehouse_ride_test::kPathSeconds);
   ASSERT_EQ(car->state, CarRideMain::kStateShortPath);
   Strike(switchB);
   ride->HandleMessage(nullptr, scarehouse::kRideRestart, 0);  // sent by hand: the pause page's restart alone

@@ -40,7 +40,7 @@
 #include "scene/SceneDeleteTestSupport.h"
 #include "shared/SwitchTestSupport.h"
 
-namespace scarehouse_test {
+namespace scarehouse_ride_test {
 
 // Each path of the car lasts this long; the other clips half a second.
 constexpr float kPathSeconds = 3.0f;
@@ -108,7 +108,7 @@ class MessageLog : public CritterMain {
   std::vector<std::string> log;
 };
 
-class ScareHouseFixture : public switch_test::SwitchFixture {
+class ScareHouseAreaFixture : public switch_test::SwitchFixture {
  protected:
   void SetUp() override {
     SwitchFixture::SetUp();
@@ -170,7 +170,7 @@ class ScareHouseFixture : public switch_test::SwitchFixture {
     hero->fields.lives = 3;
     scarehouse::GetRideShared() = scarehouse::RideShared();
     delivered.clear();
-    TorvaScript::SetMessageObserver(&ScareHouseFixture::Observe, this);
+    TorvaScript::SetMessageObserver(&ScareHouseAreaFixture::Observe, this);
   }
 
   void TearDown() override {
@@ -197,7 +197,7 @@ class ScareHouseFixture : public switch_test::SwitchFixture {
   }
 
   static void Observe(void* context, const DeliveredMessage& message) {
-    auto* self = static_cast<ScareHouseFixture*>(context);
+    auto* self = static_cast<ScareHouseAreaFixture*>(context);
     if (message.timed) return;
     const auto name = [](const TorvaScript* script) -> std::string {
       if (script == nullptr) return "-";
@@ -321,4 +321,4 @@ class ScareHouseFixture : public switch_test::SwitchFixture {
   std::vector<std::unique_ptr<GatorModel>> models_;
 };
 
-}  // namespace scarehouse_test
+}  // namespace scarehouse_ride_test
