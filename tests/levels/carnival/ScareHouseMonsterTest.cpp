@@ -21,6 +21,7 @@
 #include "objects/LocatorManager.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
+#include "render/GatorNodeTestSupport.h"
 #include "shared/SwitchTestSupport.h"
 #include "world/AnimationInstance.h"
 
@@ -301,6 +302,49 @@ TEST_F(ScareHouseMonsterTest, AMonsterThatReachesTheCarBumpsItOnceAndGoes) {
   Run(0.3f, {far});
   EXPECT_FALSE(far->IsAlive());
   EXPECT_EQ(car->log.size(), 1u);
+}
+
+TEST_F(ScareHouseMonsterTest, AMonsterReachesTheCarFromItsRootBoneTurnedWithIt) {
+  switch_test::RecordingTarget* car = MakeCar();
+  MonsterSpawnLocatorMain* spawner = ReadSpawner("monstername = ghost;");
+  locators->BroadcastMessage(nullptr, MonsterSpawnLocatorMain::kMessageZoneLoaded, 0);  // sent by hand: the zone load
+  // A model whose root bone stands 2.5 ahead of the node.
+  ModelBuilder m = gator_node_test::ChainModel(1);
+  ModelBuilder::Bone root;
+  root.name = ScareHouseMonsterMain::kRootBone;
+  root.bind = Matrix4::FromTranslation(Vector3(0.0f, 0.0f, 2.5f));
+  root.inverseBind = Matrix4::FromTranslation(Vector3(0.0f, 0.0f, -2.5f));
+  m.bones.push_back(root);
+  m.skinnedBones = static_cast<uint16_t>(m.bones.size());
+  GatorModel model("game:/models/monsterghost_base.gator");
+  ASSERT_TRUE(model.LoadFromImage(m.Build(), nullptr));
+  // The monster turned a quarter about +y at (1, 0, 5), as its model would come.
+  const Quaternion turn = Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), 1.5707963f);
+  auto* node = new Critter();
+  node->SetName("ghost");
+  node->SetModel(ModelHandle(&model));
+  node->SetPosition(Vector3(1.0f, 0.0f, 5.0f));  // placed by hand: the monster alone
+  node->SetRotation(turn);
+  node->SetRadius(0.5f);
+  node->SetHeight(2.0f);
+  node->health = node->maxHealth = 1;
+  Scene().AddNode(node, 0);
+  manager.RegisterCritter("ghost", node);
+  auto* monster = new ScareHouseMonsterMain(node);
+  node->AttachScript(monster);
+  monster->SetSpawner(spawner);
+  ASSERT_GE(monster->rootBone, 0);
+
+  // Where the bone would be unturned: out of reach.
+  hero->SetWorldPosition(Vector3(1.0f, 0.0f, 7.5f));  // placed by hand: the car there
+  Frame({monster});
+  Frame({monster});
+  EXPECT_TRUE(car->log.empty());
+  hero->SetWorldPosition(Vector3(1.0f, 0.0f, 5.0f) + turn.Rotate(Vector3(0.0f, 0.0f, 2.5f)));  // placed by hand: the car at the turned bone
+  Frame({monster});
+  EXPECT_EQ(car->log, std::vector<std::string>{"ghost 23"});
+  EXPECT_FALSE(monster->IsAlive());
+  node->SetModel(ModelHandle());
 }
 
 TEST(ScareHouseCylinderTest, CylindersOverlapWithinTheSumOfTheirRadiiAndHalfHeights) {
