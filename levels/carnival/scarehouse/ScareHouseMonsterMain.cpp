@@ -86,7 +86,9 @@ void ScareHouseMonsterMain::OnTimer(int32_t id) {
     if (node != nullptr) node->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
     Kill();
   } else if (id == kTimerFlicker) {
-    if (node != nullptr) node->SetFlags(TorvaSceneNode::kFlagHidden, !node->TestFlags(TorvaSceneNode::kFlagHidden), false);
+    if (node != nullptr) {
+      node->SetFlags(TorvaSceneNode::kFlagHidden, !node->TestFlags(TorvaSceneNode::kFlagHidden), false);
+    }
   } else {
     CritterMain::OnTimer(id);
   }

@@ -113,9 +113,9 @@ class ScareHouseMonsterTest : public switch_test::SwitchFixture {
 
   // A needle as the ride fires one, two units in front of the point, flying at it.
   SewingBulletMain* FireAt(const Vector3& target) {
+    // spawned by hand: the needle alone, as the ride fires one
     Critter* needle = manager.SpawnCritter("sewingbullet", "sewingbullet", SewingBulletMain::kBulletType,
-                                           ModelHandle(), target + Vector3(0.0f, 1.0f, -2.0f), Quaternion(),
-                                           0);  // spawned by hand: the needle alone
+                                           ModelHandle(), target + Vector3(0.0f, 1.0f, -2.0f), Quaternion(), 0);
     auto* script = dynamic_cast<SewingBulletMain*>(needle->GetScript());
     script->speed = 40.0f;
     for (int i = 0; i < 10 && script->IsAlive(); ++i) Frame({script});
@@ -240,8 +240,9 @@ TEST_F(ScareHouseMonsterTest, AMonsterOfHealthTwoTakesTwoNeedlesAndADyingOneTake
 
 TEST_F(ScareHouseMonsterTest, TheFirstKillOfARideSpeaksAndTheNextSpeechComesTenToTwentyFourKillsLater) {
   MonsterSpawnLocatorMain* spawner = ReadSpawner("monstername = ghost;");
+  // spawned by hand: a needle to kill with
   Critter* needle = manager.SpawnCritter("sewingbullet", "sewingbullet", SewingBulletMain::kBulletType, ModelHandle(),
-                                         Vector3(), Quaternion(), 0);  // spawned by hand: a needle to kill with
+                                         Vector3(), Quaternion(), 0);
   // The kills of 120 monsters that spoke, for a seed.
   auto speeches = [&](uint64_t seed) {
     ScareHouseRideVoice& voice = GetScareHouseRideVoice();
@@ -324,7 +325,7 @@ TEST_F(ScareHouseMonsterTest, AMonsterReachesTheCarFromItsRootBoneTurnedWithIt) 
   node->SetName("ghost");
   node->SetModel(ModelHandle(&model));
   node->SetPosition(Vector3(1.0f, 0.0f, 5.0f));  // placed by hand: the monster alone
-  node->SetRotation(turn);
+  node->SetRotation(turn);  // placed by hand: the monster turned
   node->SetRadius(0.5f);
   node->SetHeight(2.0f);
   node->health = node->maxHealth = 1;
@@ -340,7 +341,8 @@ TEST_F(ScareHouseMonsterTest, AMonsterReachesTheCarFromItsRootBoneTurnedWithIt) 
   Frame({monster});
   Frame({monster});
   EXPECT_TRUE(car->log.empty());
-  hero->SetWorldPosition(Vector3(1.0f, 0.0f, 5.0f) + turn.Rotate(Vector3(0.0f, 0.0f, 2.5f)));  // placed by hand: the car at the turned bone
+  // placed by hand: the car at the turned bone
+  hero->SetWorldPosition(Vector3(1.0f, 0.0f, 5.0f) + turn.Rotate(Vector3(0.0f, 0.0f, 2.5f)));
   Frame({monster});
   EXPECT_EQ(car->log, std::vector<std::string>{"ghost 23"});
   EXPECT_FALSE(monster->IsAlive());

@@ -62,8 +62,9 @@ class ScareHouseNeedleTest : public switch_test::SwitchFixture {
 
   // A needle as the ride fires one, at the point, flying along +z at 40 a second.
   SewingBulletMain* Fire(const Vector3& at) {
+    // spawned by hand: the needle alone, as the ride fires one
     Critter* needle = manager.SpawnCritter("sewingbullet", "sewingbullet", SewingBulletMain::kBulletType,
-                                           ModelHandle(), at, Quaternion(), 0);  // spawned by hand: the needle alone
+                                           ModelHandle(), at, Quaternion(), 0);
     auto* script = needle != nullptr ? dynamic_cast<SewingBulletMain*>(needle->GetScript()) : nullptr;
     if (script != nullptr) script->speed = 40.0f;
     return script;
@@ -237,8 +238,8 @@ class ScareHouseHatTest : public ScareHouseNeedleTest {
 
 TEST_F(ScareHouseHatTest, TheHatShowsExactlyWhileThePinsAndHairHide) {
   hero->SetPinsAndHairVisible(false);
-  Critter* hat = manager.SpawnCritter("needlehat", "needlehat", nullptr, ModelHandle(), Vector3(), Quaternion(),
-                                      0);  // spawned by hand: the hat alone
+  // spawned by hand: the hat alone, as the zone script makes it
+  Critter* hat = manager.SpawnCritter("needlehat", "needlehat", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
   ASSERT_NE(dynamic_cast<NeedleHat*>(hat), nullptr);
   auto* script = dynamic_cast<NeedleHatMain*>(hat->GetScript());
   ASSERT_NE(script, nullptr);

@@ -53,7 +53,7 @@ class ScareHousePausePageTest : public ui_test::UiFixture {
     levels = LevelManager::Create();
     levels->loadKind = kLoadRequested;
     levels->chapterReplay = false;
-    EnterZone("game:\\levels\\carnival", "scarehouse");
+    EnterZone("game:\\levels\\carnival", "scarehouse");  // entered by hand: the pause page alone
     levels->FindAreaProgress("carnival", "scarehouse");
     MakeHud();
     pause = dynamic_cast<PauseUI*>(hud->FindWidget("pause"));
@@ -119,7 +119,7 @@ TEST_F(ScareHousePausePageTest, ThePageStandsInByTheLevelFileNameOrTheAreaUnless
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.area + (c.tryAgainOpen ? " try-again open" : ""));
-    EnterZone(c.path, c.area);
+    EnterZone(c.path, c.area);  // entered by hand: which level and area the page answers
     ScareHouseTryAgainOpen() = c.tryAgainOpen;
     EXPECT_EQ(ScareHousePausePage::Applies(), c.applies);
     EXPECT_EQ(UpdateScareHousePausePage(nullptr), c.applies);

@@ -54,6 +54,7 @@ class ScareHouseRideCameraTest : public switch_test::SwitchFixture {
     camera = new ShootingCam();
     Scene().AddNode(camera, 0);
     ASSERT_TRUE(GetCameraManager()->AddCamera(ShootingCam::kName, camera));
+    // made current by hand, as the ride state does: the camera alone
     GetCameraManager()->SetCurrentCamera(ShootingCam::kName, 0.0f);
   }
 
@@ -103,7 +104,7 @@ TEST_F(ScareHouseRideCameraTest, WhileCurrentItShowsItsWidgetsAndTheHeroTakesNoI
   EXPECT_EQ(meter->heat, 0.25f);
   EXPECT_TRUE(meter->overheated);
 
-  GetCameraManager()->SetCurrentCamera("taddocam", 0.0f);
+  GetCameraManager()->SetCurrentCamera("taddocam", 0.0f);  // switched by hand: the hero camera takes over
   EXPECT_EQ(camera->GetCrosshairWidget(), nullptr);
   EXPECT_EQ(camera->GetHeatWidget(), nullptr);
   EXPECT_TRUE(hero->controlEnabled);
@@ -112,7 +113,7 @@ TEST_F(ScareHouseRideCameraTest, WhileCurrentItShowsItsWidgetsAndTheHeroTakesNoI
 
   // Current again, fresh widgets and a centred crosshair.
   camera->crosshairX = 100.0f;
-  GetCameraManager()->SetCurrentCamera(ShootingCam::kName, 0.0f);
+  GetCameraManager()->SetCurrentCamera(ShootingCam::kName, 0.0f);  // switched by hand: the ride camera again
   ASSERT_NE(camera->GetCrosshairWidget(), nullptr);
   EXPECT_EQ(camera->GetHeatWidget()->heat, 0.0f);
   EXPECT_EQ(camera->crosshairX, 960.0f);
@@ -221,7 +222,7 @@ TEST_F(ScareHouseRideCameraTest, TheAimRunsThroughTheCrosshairTurnedWithTheCamer
     EXPECT_NEAR(aim.LengthSquared(), 1.0f, 2e-3f);
   }
   // The camera's own frame: looking along its forward at the centre.
-  camera->SetRotation(turn);
+  camera->SetRotation(turn);  // placed by hand: the ride camera turned, the aim alone
   camera->CenterCrosshair();
   Aim(switch_test::kStep);
   EXPECT_LT(RideGap(camera->aimDirection, turn.Rotate(Vector3(0.0f, 0.0f, 1.0f))), 2e-3f);
@@ -271,6 +272,7 @@ class ScareHouseRideHudDrawTest : public HeadlessRendererTest {
     MakeRenderer();
     engine = TorvaEngine::Create("", false);
     ASSERT_NE(engine, nullptr);
+    // spawned by hand: a hero whose health the test sets
     hero = critters.SpawnCritter("taddo", "plain", nullptr, ModelHandle(), Vector3(), Quaternion(), 0);
     hero->health = hero->maxHealth = 4;
     critters.SetHero(hero);
