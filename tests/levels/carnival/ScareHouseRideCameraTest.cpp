@@ -1,7 +1,7 @@
 // The scare-house ride camera: its widgets while it is current, the crosshair moved by
 // the stick or the movement keys and held in the safe area, the aim through the
 // crosshair, and the heat meter's fill; then the crosshair and meter drawn on a headless
-// renderer, with the render states in their numbered form.
+// renderer, with the render states in their numbered form, and the pause page's bar.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 
 #include "core/Globals.h"
 #include "core/TaddoGameOptions.h"
+#include "core/LevelManager.h"
 #include "levels/carnival/scarehouse/OverheatUI.h"
+#include "levels/carnival/scarehouse/ScareHousePausePage.h"
 #include "levels/carnival/scarehouse/ShootingCam.h"
 #include "levels/carnival/scarehouse/ShootingUI.h"
 #include "objects/CameraManager.h"
@@ -365,6 +367,28 @@ TEST_F(ScareHouseRideHudDrawTest, TheMeterDrawsTheGaugeTheFillAndTheIconInThatOr
   Device().ClearRecords();
   meter.Render(Matrix4());
   EXPECT_TRUE(Device().GetDraws().empty());
+}
+
+TEST_F(ScareHouseRideHudDrawTest, ThePausePageBarStandsAtTheChosenRow) {
+  LevelManager* levels = LevelManager::Create();
+  levels->currentLevel = std::make_unique<CurrentLevel>();
+  // entered by hand: the page's drawing alone
+  levels->currentLevel->levelPath = "game:\\levels\\carnival";
+  levels->currentLevel->areaName = ScareHousePausePage::kZoneName;
+  for (const int32_t choice : {0, 1}) {
+    SCOPED_TRACE(choice);
+    ScareHousePauseSelection() = choice;
+    Device().ClearRecords();
+    ASSERT_TRUE(UpdateScareHousePausePage(nullptr));
+    // Without fonts only the bar is drawn: a picture of no texture is 1 by 1.
+    const std::vector<OrthoVertex> v = ReadAllOrthoVertices(Device());
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].x, 749.0f);
+    EXPECT_EQ(v[0].y, choice == 1 ? 588.0f : 520.0f);
+  }
+  ScareHousePauseSelection() = 0;
+  levels->currentLevel.reset();
+  LevelManager::Destroy();
 }
 
 }  // namespace
