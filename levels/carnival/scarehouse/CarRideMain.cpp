@@ -6,6 +6,7 @@
 #include "core/ProgressRecords.h"
 #include "foundation/Strings.h"
 #include "levels/carnival/CarnivalLevelMain.h"
+#include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"
 #include "levels/carnival/scarehouse/RideState.h"
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
@@ -83,7 +84,7 @@ void CarRideMain::Activate() {
   ride.voiceCountdown = 0;
   // What is left of the comments carries over to the next ride.
   if (ride.voiceLines.empty()) {
-    for (int n = 2; n <= 6; ++n) ride.voiceLines.push_back(FormatString("taddo_cd_rss_%02d", n));
+    for (int n = 2; n <= 6; ++n) ride.voiceLines.push_back(FormatString(scarehouse::kVoiceLineFormat, n));
     ShuffleLines(ride.voiceLines);
   }
 }
@@ -162,7 +163,7 @@ void CarRideMain::OnAnimationEvent(const std::string& name, float value, float /
   LocatorManager* locators = GetLocatorManager();
   const Locator* locator = locators != nullptr ? locators->FindLocator(name) : nullptr;
   if (TorvaScript* script = locator != nullptr ? locator->GetScript() : nullptr) {
-    TorvaScript::Deliver(*script, this, 24, 0);
+    TorvaScript::Deliver(*script, this, MonsterSpawnLocatorMain::kMessageStartBurst, 0);
   }
 }
 

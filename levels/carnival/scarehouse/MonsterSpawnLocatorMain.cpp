@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Strings.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHouseMonsterMain.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -39,13 +40,13 @@ float MonsterSpawnLocatorMain::GetClipSpeed() const { return std::isfinite(speed
 
 Critter* MonsterSpawnLocatorMain::GetCar() const {
   // The car found at the zone load, unless it has gone since.
-  if (car == nullptr || GetCritterManagerInterface().FindCritter(kCarName) != car) return nullptr;
+  if (car == nullptr || GetCritterManagerInterface().FindCritter(scarehouse::kCarName) != car) return nullptr;
   return car;
 }
 
 void MonsterSpawnLocatorMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   if (number == kMessageZoneLoaded) {
-    car = GetCritterManagerInterface().FindCritter(kCarName);
+    car = GetCritterManagerInterface().FindCritter(scarehouse::kCarName);
     return;
   }
   if (number == kMessageStartBurst) {

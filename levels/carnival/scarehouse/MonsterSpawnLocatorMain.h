@@ -19,7 +19,6 @@ class MonsterSpawnLocatorMain : public LocatorMain {
   static constexpr int32_t kMessageZoneLoaded = 6;
   static constexpr int32_t kMessageStartBurst = 24;
   static constexpr int32_t kTimerSpawn = 0;
-  static constexpr const char* kCarName = "carride";
   static constexpr const char* kMonsterClass = "scarehousemonster";
   static constexpr const char* kMonsterType = "scarehouse";
   // The most monsters one burst releases, whatever the level data asks.

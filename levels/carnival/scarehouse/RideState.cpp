@@ -7,17 +7,4 @@ RideShared& GetRideShared() {
   return shared;
 }
 
-namespace {
-
-ScareHouseRideCameraMaker& RideCameraMakerSlot() {
-  static ScareHouseRideCameraMaker maker = nullptr;
-  return maker;
-}
-
-}  // namespace
-
 }  // namespace scarehouse
-
-void SetScareHouseRideCameraMaker(ScareHouseRideCameraMaker maker) { scarehouse::RideCameraMakerSlot() = maker; }
-
-ScareHouseRideCameraMaker GetScareHouseRideCameraMaker() { return scarehouse::RideCameraMakerSlot(); }

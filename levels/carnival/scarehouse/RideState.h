@@ -1,17 +1,11 @@
 #pragma once
 
-// What the parts of the scare-house ride share: the process-wide values of the ride,
-// the message numbers its scripts trade, and the two small faces the ride state asks
-// of the ride camera and of a needle bullet (their classes implement them). Main
-// thread only.
+// What the parts of the scare-house ride share: the process-wide values of the ride and
+// the message numbers its car and the hero's ride state trade. Main thread only.
 
 #include <cstdint>
 #include <deque>
 #include <string>
-
-#include "foundation/math/Vector3.h"
-
-class GameCam;
 
 namespace scarehouse {
 
@@ -40,8 +34,8 @@ inline constexpr int32_t kRideFiringOn = 32;
 inline constexpr int32_t kRideFiringOff = 33;
 inline constexpr int32_t kRideRestart = 34;
 
-// The ride camera's name with the camera manager.
-inline constexpr const char* kRideCameraName = "RideCarCamera";
+// The hero's kill comments, numbered 2 to 6.
+inline constexpr const char* kVoiceLineFormat = "taddo_cd_rss_%02d";
 
 // The values of the ride that outlive its scripts.
 struct RideShared {
@@ -51,37 +45,11 @@ struct RideShared {
   int32_t voiceCountdown = 0;
   // The pause page's item: 0 restart ride, 1 quit ride. Kept between pauses.
   int32_t pauseSelection = 0;
-  // The hero's ride comments, shuffled; refilled only when empty.
+  // The hero's kill comments, lines of kVoiceLineFormat shuffled; the car refills the
+  // list only when it is empty, the monsters take from it.
   std::deque<std::string> voiceLines;
 };
 
 RideShared& GetRideShared();
 
 }  // namespace scarehouse
-
-// What the ride state asks of the ride camera: the crosshair, the heat meter and the
-// aim through the crosshair.
-class ScareHouseRideCamera {
- public:
-  virtual ~ScareHouseRideCamera() = default;
-  virtual void CenterCrosshair() = 0;
-  // 0..1 of the overheat level.
-  virtual void SetHeatLevel(float fraction) = 0;
-  virtual void SetOverheated(bool overheated) = 0;
-  // Unit world direction through the crosshair.
-  virtual Vector3 GetAimDirection() const = 0;
-};
-
-// Makes the ride camera (a GameCam that is also a ScareHouseRideCamera); the camera's
-// own file installs it. With none installed the ride makes a plain GameCam, which has
-// no crosshair and aims along its own facing.
-using ScareHouseRideCameraMaker = GameCam* (*)();
-void SetScareHouseRideCameraMaker(ScareHouseRideCameraMaker maker);
-ScareHouseRideCameraMaker GetScareHouseRideCameraMaker();
-
-// What the ride state asks of a needle bullet's script: its flying speed.
-class ScareHouseBullet {
- public:
-  virtual ~ScareHouseBullet() = default;
-  virtual void SetBulletSpeed(float speed) = 0;
-};

@@ -1,5 +1,6 @@
 #include "levels/carnival/scarehouse/ScareHouseDoor.h"
 
+#include "levels/carnival/scarehouse/SewingBulletMain.h"
 #include "objects/Critter.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/TaddoCutScene.h"
@@ -40,7 +41,7 @@ void ScareHouseDoor::HandleMessage(TorvaScript* sender, int32_t number, MessageA
 
 void ScareHouseDoor::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
   const auto* object = dynamic_cast<const Critter*>(mover);
-  if (object == nullptr || object->GetTypeName() != "bullet") return;
+  if (object == nullptr || object->GetTypeName() != SewingBulletMain::kBulletType) return;
   if (TorvaParticleManager* particles = TorvaParticleManager::Get()) {
     particles->SpawnEffectAt("bulletMiss", mover->GetWorldPosition());
   }

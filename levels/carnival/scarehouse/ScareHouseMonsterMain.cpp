@@ -5,6 +5,7 @@
 
 #include "foundation/CoreSystem.h"
 #include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/SewingBulletMain.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -16,11 +17,6 @@
 #include "scene/StaticRegistration.h"
 
 TORVA_REGISTER_SCRIPT(ScareHouseMonsterMain);
-
-ScareHouseRideVoice& GetScareHouseRideVoice() {
-  static ScareHouseRideVoice voice;
-  return voice;
-}
 
 bool TestCylinderOverlap(const Vector3& centreA, float radiusA, float halfHeightA, const Vector3& centreB,
                          float radiusB, float halfHeightB) {
@@ -75,7 +71,7 @@ void ScareHouseMonsterMain::Update() {
   const Vector3 centre = root + Vector3(0.0f, half, 0.0f);
   const Vector3 carCentre = hero->GetWorldPosition() + Vector3(0.0f, carHalf, 0.0f);
   if (!TestCylinderOverlap(centre, monster->GetRadius(), half, carCentre, car->GetRadius(), carHalf)) return;
-  if (TorvaScript* carScript = car->GetScript()) TorvaScript::Deliver(*carScript, this, kMessageBump, 0);
+  if (TorvaScript* carScript = car->GetScript()) TorvaScript::Deliver(*carScript, this, scarehouse::kCarBump, 0);
   monster->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
   Kill();
 }
@@ -110,12 +106,12 @@ void ScareHouseMonsterMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover
   monster->health = std::min(left, monster->maxHealth);
   if (left > 0) return;
   PlaySound(kDeathSound, 0, monster, false, 0.0f, 0.0f);
-  ScareHouseRideVoice& voice = GetScareHouseRideVoice();
-  if (--voice.countdown <= 0) {
-    const std::string line = TakeNextShuffledLine(voice.lines);
+  scarehouse::RideShared& ride = scarehouse::GetRideShared();
+  if (--ride.voiceCountdown <= 0) {
+    const std::string line = TakeNextShuffledLine(ride.voiceLines);
     auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero());
     if (hero != nullptr && !line.empty()) hero->QueueVoiceLine(line, "");
-    voice.countdown = 10 + static_cast<int32_t>(NextRandom() % 15u);
+    ride.voiceCountdown = 10 + static_cast<int32_t>(NextRandom() % 15u);
   }
   DisableUpdate();
   monster->SetAnimationSpeed(0.0f);

@@ -3,11 +3,10 @@
 // The monsters of the scare house. A spawn locator makes each one and it plays one attack
 // clip: a monster that reaches the ride car bumps it and vanishes, one that is shot dies
 // (frozen, dimmed, one flicker), and one that does neither ends with its clip. Every so
-// many kills the hero comments, from the ride's shuffled list of lines.
+// many kills the hero comments, from the ride's shuffled list of lines (RideState.h: the
+// car starts each ride's countdown at 0 and refills the list).
 
 #include <cstdint>
-#include <deque>
-#include <string>
 
 #include "foundation/math/Vector3.h"
 #include "objects/CritterMain.h"
@@ -15,17 +14,6 @@
 
 class Critter;
 class MonsterSpawnLocatorMain;
-
-// The ride's kill comments, shared with the ride car: it sets the countdown to 0 and fills
-// the list (when empty) with the lines of kLineFormat, 2 to 6, shuffled, whenever a ride
-// starts. Main thread only.
-struct ScareHouseRideVoice {
-  static constexpr const char* kLineFormat = "taddo_cd_rss_%02d";
-  // Kills until the next comment; at 0 or below the next kill speaks.
-  int32_t countdown = 0;
-  std::deque<std::string> lines;
-};
-ScareHouseRideVoice& GetScareHouseRideVoice();
 
 // Upright cylinders given by their centres, radii and half heights: they overlap when the
 // centres are at most the half heights apart vertically and the radii apart across.
@@ -41,7 +29,6 @@ class ScareHouseMonsterMain : public CritterMain {
   static constexpr float kOpacity = 0.8f;
   // Parameter 0 while dying.
   static constexpr int32_t kDyingOpacity = 102;
-  static constexpr int32_t kMessageBump = 23;
   static constexpr int32_t kTimerGone = 0;
   static constexpr int32_t kTimerFlicker = 1;
   static constexpr float kFlickerDelay = 0.1f;

@@ -5,6 +5,7 @@
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
 #include "foundation/Strings.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "player/Taddo.h"
@@ -36,30 +37,20 @@ void RunScareHousePauseInput(PauseUI& /*pause*/) { ScareHousePausePage::HandleIn
 
 struct ScareHousePauseHookRegistrar {
   ScareHousePauseHookRegistrar() {
-    PauseUI::RegisterPageHook(ScareHousePausePage::kZoneName, &DrawScareHousePauseHook);
-    PauseUI::RegisterPageInputHook(ScareHousePausePage::kZoneName, &RunScareHousePauseInput);
+    PauseUI::RegisterPageHook(scarehouse::kAreaName, &DrawScareHousePauseHook);
+    PauseUI::RegisterPageInputHook(scarehouse::kAreaName, &RunScareHousePauseInput);
   }
 };
 const ScareHousePauseHookRegistrar gScareHousePauseHookRegistrar;
 
 }  // namespace
 
-int32_t& ScareHousePauseSelection() {
-  static int32_t selection = 0;
-  return selection;
-}
-
-bool& ScareHouseTryAgainOpen() {
-  static bool open = false;
-  return open;
-}
-
 bool ScareHousePausePage::Applies() {
-  if (ScareHouseTryAgainOpen()) return false;
+  if (scarehouse::GetRideShared().tryAgainOpen) return false;
   const LevelManager* levels = LevelManager::Get();
   const CurrentLevel* level = levels != nullptr ? levels->currentLevel.get() : nullptr;
   if (level == nullptr) return false;
-  return GetFileName(level->levelPath) == kZoneName || level->areaName == kZoneName;
+  return GetFileName(level->levelPath) == scarehouse::kAreaName || level->areaName == scarehouse::kAreaName;
 }
 
 bool UpdateScareHousePausePage(BitmapFont* font) {
@@ -71,7 +62,7 @@ bool UpdateScareHousePausePage(BitmapFont* font) {
   SpriteImage bar;
   bar.SetTextureByName("optionsSelectedBar");
   bar.x = static_cast<int32_t>(std::trunc(ScareHousePausePage::kColumnX - static_cast<float>(bar.GetWidth()) * 0.5f));
-  bar.y = static_cast<int32_t>(ScareHousePauseSelection() == 1 ? ScareHousePausePage::kQuitY
+  bar.y = static_cast<int32_t>(scarehouse::GetRideShared().pauseSelection == 1 ? ScareHousePausePage::kQuitY
                                                                 : ScareHousePausePage::kRestartY);
   bar.Draw();
   DrawScareRow(font, ScareHousePausePage::kSelectY, strings.GetString("rideselect", true));
@@ -86,7 +77,7 @@ void ScareHousePausePage::HandleInput() {
   const InputDevice* device = input->GetActiveDevice();
   const int command = input->GetMenuDirection();
   auto pressed = [device](int button) { return device != nullptr && device->WasPressed(button); };
-  int32_t& selection = ScareHousePauseSelection();
+  int32_t& selection = scarehouse::GetRideShared().pauseSelection;
   if (pressed(kScarePadDown) || pressed(kScarePadUp) || command == kMenuUp || command == kMenuDown) {
     PlayFrontButton();
     selection = selection == 0 ? 1 : 0;
@@ -98,7 +89,7 @@ void ScareHousePausePage::HandleInput() {
   if (hud == nullptr) return;
   if (selection == 0) {
     const Critter* hero = GetCritterManagerInterface().GetHero();
-    hud->OpenRestartPrompt(hero != nullptr ? hero->GetScript() : nullptr, kRestartMessage);
+    hud->OpenRestartPrompt(hero != nullptr ? hero->GetScript() : nullptr, scarehouse::kRideRestart);
   } else {
     hud->OpenQuitPrompt(&QuitScareHouseRide);
   }
@@ -107,9 +98,10 @@ void ScareHousePausePage::HandleInput() {
 void QuitScareHouseRide() {
   if (HUDUI* hud = HUDUI::Get()) hud->ClosePause();
   if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) {
-    hero->SetNextEntryLocator("loadFromScareHouse", false);
+    hero->SetNextEntryLocator(scarehouse::kLeaveLocator, false);
   }
   if (LevelManager* levels = LevelManager::Get()) {
-    levels->RequestLevelChange("game:\\levels\\carnival", "landorides", true, ScriptManager::GetGameTime(), false);
+    levels->RequestLevelChange(scarehouse::kCarnivalLevel, scarehouse::kLandORidesArea, true,
+                               ScriptManager::GetGameTime(), false);
   }
 }

@@ -3,23 +3,21 @@
 // The scare house's page of the pause menu: while the ride runs, "restart ride" and
 // "quit ride" take the place of the area's counters. The pause draws the page through
 // the hook registered under "scarehouse" and reads its input through the input hook,
-// once a frame in its late update, apart from the drawing.
+// once a frame in its late update, apart from the drawing. Its selection and the
+// try-again flag it yields to are the ride's shared values (RideState.h).
 
 #include <cstdint>
 
 class BitmapFont;
 
 struct ScareHousePausePage {
-  static constexpr const char* kZoneName = "scarehouse";
-  // The ride state takes this as "restart the ride".
-  static constexpr int32_t kRestartMessage = 34;
   static constexpr float kColumnX = 750.0f;
   static constexpr float kRestartY = 520.0f;
   static constexpr float kQuitY = 588.0f;
   static constexpr float kSelectY = 678.0f;
 
   // Whether the ride's page stands in for the counters: the current level's file name or
-  // area is "scarehouse" and no try-again menu is open.
+  // area is "scarehouse" and the ride's try-again menu is not open.
   static bool Applies();
   // Reads the page's input: the selection, or the restart or quit confirmation. Once per
   // frame, and only while the page applies.
@@ -32,8 +30,3 @@ bool UpdateScareHousePausePage(BitmapFont* font);
 
 // The quit confirmation's callback: closes the pause and leaves for the land of rides.
 void QuitScareHouseRide();
-
-// 0 "restart ride", 1 "quit ride"; kept from one pause to the next.
-int32_t& ScareHousePauseSelection();
-// Set by the ride state while its try-again menu is open: the page stays away then.
-bool& ScareHouseTryAgainOpen();

@@ -1,6 +1,8 @@
 #include "levels/carnival/scarehouse/ScareHouseRegionMain.h"
 
+#include "levels/carnival/scarehouse/NeedleHat.h"
 #include "levels/carnival/scarehouse/RideState.h"
+#include "levels/carnival/scarehouse/TargetSwitchMain.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "render/models/ModelCache.h"
@@ -24,7 +26,7 @@ void ScareHouseRegionMain::OnEnter(TorvaSceneNode* node) {
   for (const char* name : {"scareSwitchA", "scareSwitchB"}) {
     const Critter* target = critters.FindCritter(name);
     if (TorvaScript* script = target != nullptr ? target->GetScript() : nullptr) {
-      Deliver(*script, this, kMessageSwitchCar, static_cast<TorvaSceneNode*>(car));
+      Deliver(*script, this, TargetSwitchMain::kMessageCar, static_cast<TorvaSceneNode*>(car));
     }
   }
   Critter* hat = critters.FindCritter("needlehat");
@@ -38,7 +40,7 @@ void ScareHouseRegionMain::OnEnter(TorvaSceneNode* node) {
     hat->Detach();
     hat->SetPosition(Vector3());
     hat->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
-    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, kMessageHatShown, 0);
+    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, NeedleHatMain::kMessageShownChanged, 0);
     if (hero != nullptr) hero->AddChild(hat);
   }
   if (TorvaScript* ride = car != nullptr ? car->GetScript() : nullptr) ride->Activate();

@@ -8,9 +8,6 @@
 
 class ScareHouseRegionMain : public LevelScript {
  public:
-  static constexpr int32_t kMessageSwitchCar = 21;
-  static constexpr int32_t kMessageHatShown = 20;
-
   explicit ScareHouseRegionMain(TorvaSceneNode* node);
 
   // Once a visit; later calls do nothing.

@@ -11,11 +11,13 @@
 #include "foundation/Strings.h"
 #include "levels/carnival/CarnivalLevelMain.h"
 #include "levels/carnival/scarehouse/CarRideMain.h"
+#include "levels/carnival/scarehouse/NeedleHat.h"
 #include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHouseTryAgainMenu.h"
+#include "levels/carnival/scarehouse/SewingBulletMain.h"
+#include "levels/carnival/scarehouse/ShootingCam.h"
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
-#include "objects/GameCam.h"
 #include "objects/HitInfo.h"
 #include "player/Taddo.h"
 #include "player/TaddoCam.h"
@@ -37,7 +39,6 @@ namespace {
 constexpr const char* kTaddoCarRideDoors[] = {"doorA", "doorB", "doorC", "doorD", "doorE"};
 constexpr int32_t kTaddoCarRideHealthDamaged = 22;
 constexpr int32_t kTaddoCarRideDoorSetClosed = 23;
-constexpr int32_t kTaddoCarRideHatShown = 20;
 
 TorvaScript* TaddoCarRideLevelMain() {
   const LevelManager* levels = LevelManager::Get();
@@ -73,9 +74,7 @@ TaddoCarRide::~TaddoCarRide() = default;
 
 Taddo* TaddoCarRide::GetHero() const { return dynamic_cast<Taddo*>(GetNode()); }
 
-ScareHouseRideCamera* TaddoCarRide::GetRideCameraFace() const {
-  return dynamic_cast<ScareHouseRideCamera*>(rideCamera.Get());
-}
+ShootingCam* TaddoCarRide::GetRideCamera() const { return dynamic_cast<ShootingCam*>(rideCamera.Get()); }
 
 bool TaddoCarRide::IsFireHeld() {
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -103,25 +102,24 @@ bool TaddoCarRide::CameraPose(Vector3& position, Quaternion& rotation) const {
 void TaddoCarRide::SetUpRide() {
   Taddo* hero = GetHero();
   CameraManager* cameras = GetCameraManager();
-  if (ScareHouseRideCamera* face = GetRideCameraFace()) {
-    face->CenterCrosshair();
-  } else if (rideCamera.Get() == nullptr && cameras != nullptr) {
-    const ScareHouseRideCameraMaker maker = GetScareHouseRideCameraMaker();
-    GameCam* camera = maker != nullptr ? maker() : new GameCam();
-    if (camera != nullptr && cameras->AddCamera(scarehouse::kRideCameraName, camera)) {
+  if (ShootingCam* camera = GetRideCamera()) {
+    camera->CenterCrosshair();
+  } else if (cameras != nullptr) {
+    auto* fresh = new ShootingCam();
+    if (cameras->AddCamera(ShootingCam::kName, fresh)) {
       if (TorvaEngine* engine = TorvaEngine::Instance(); engine != nullptr && engine->GetSceneManager() != nullptr) {
-        engine->GetSceneManager()->AddNode(camera, 0);
+        engine->GetSceneManager()->AddNode(fresh, 0);
       }
-      rideCamera = camera;
-    } else if (camera != nullptr) {
-      camera->Destroy();
+      rideCamera = fresh;
+    } else {
+      fresh->Destroy();
     }
     if (TaddoCam* heroCamera = FindHeroCamera()) heroCamera->playerControl = false;
   }
   CritterManagerInterface& critters = GetCritterManagerInterface();
   if (Critter* hat = critters.FindCritter("needlehat")) {
     hat->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, kTaddoCarRideHatShown, 0);
+    if (TorvaScript* script = hat->GetScript()) Deliver(*script, this, NeedleHatMain::kMessageShownChanged, 0);
   }
   Critter* carNode = critters.FindCritter(scarehouse::kCarName);
   car = carNode;
@@ -200,7 +198,7 @@ void TaddoCarRide::SetState(int32_t newState) {
 void TaddoCarRide::OnTimer(int32_t id) {
   if (id == kBeginTimer) {
     RestorePlayerCamera(0.0f);
-    if (CameraManager* cameras = GetCameraManager()) cameras->SetCurrentCamera(scarehouse::kRideCameraName, 0.0f);
+    if (CameraManager* cameras = GetCameraManager()) cameras->SetCurrentCamera(ShootingCam::kName, 0.0f);
     firingEnabled = true;
   } else if (id == kGeneratorTimer) {
     RestorePlayerCamera(0.0f);
@@ -222,17 +220,17 @@ void TaddoCarRide::Update() {
 void TaddoCarRide::UpdateGun(float now, float frameTime, bool fireHeld) {
   const Globals& globals = GetGlobals();
   const float level = globals.scarehouseOverheatLevel;
-  ScareHouseRideCamera* face = GetRideCameraFace();
+  ShootingCam* camera = GetRideCamera();
   if (!overheated && heat > 0.0f) {
     heat = std::max(0.0f, heat - frameTime * globals.scarehouseCoolingRate);
-    if (face != nullptr && level > 0.0f) face->SetHeatLevel(heat / level);
+    if (camera != nullptr && level > 0.0f) camera->SetHeatLevel(heat / level);
   } else if (overheated && now > lastShotTime + globals.scarehouseOverheatTime) {
     // The lock lasts from the last attempt to fire, so held fire keeps it.
     overheated = false;
     heat = std::max(0.0f, level - 1.0f);
-    if (face != nullptr) {
-      face->SetOverheated(false);
-      if (level > 0.0f) face->SetHeatLevel(heat / level);
+    if (camera != nullptr) {
+      camera->SetOverheated(false);
+      if (level > 0.0f) camera->SetHeatLevel(heat / level);
     }
   }
   if (!firingEnabled || !(now > lastShotTime + globals.scarehouseFireRate) || !fireHeld) return;
@@ -243,30 +241,30 @@ void TaddoCarRide::UpdateGun(float now, float frameTime, bool fireHeld) {
     heat += 1.0f;
     if (heat >= level) {
       overheated = true;
-      if (face != nullptr) face->SetOverheated(true);
+      if (camera != nullptr) camera->SetOverheated(true);
     }
   }
   lastShotTime = now;
 }
 
 void TaddoCarRide::FireBullet() {
+  // From the camera's place at the car's bone, through the crosshair.
+  ShootingCam* camera = GetRideCamera();
   Vector3 position;
   Quaternion rotation;
-  TorvaSceneNode* camera = rideCamera.Get();
-  if (camera != nullptr && !CameraPose(position, rotation)) {
+  if (!CameraPose(position, rotation) && camera != nullptr) {
     position = camera->GetWorldPosition();
     rotation = camera->GetWorldRotation();
   }
-  Vector3 aim = rotation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-  if (const ScareHouseRideCamera* face = GetRideCameraFace()) aim = face->GetAimDirection();
+  const Vector3 aim = camera != nullptr ? camera->aimDirection : rotation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
   TorvaSceneNode* carNode = car.Get();
-  Critter* bullet = GetCritterManagerInterface().SpawnCritter("sewingbullet", "sewingbullet", "bullet", ModelHandle(),
-                                                             position, Quaternion::FromDirection(aim),
-                                                             carNode != nullptr ? carNode->GetZoneId() : 0);
+  Critter* bullet = GetCritterManagerInterface().SpawnCritter(
+      "sewingbullet", "sewingbullet", SewingBulletMain::kBulletType, ModelHandle(), position,
+      Quaternion::FromDirection(aim), carNode != nullptr ? carNode->GetZoneId() : 0);
   const auto* carScript = carNode != nullptr ? dynamic_cast<const CarRideMain*>(carNode->GetScript()) : nullptr;
   const float carSpeed = carScript != nullptr ? carScript->speed : 0.0f;
-  if (auto* flight = bullet != nullptr ? dynamic_cast<ScareHouseBullet*>(bullet->GetScript()) : nullptr) {
-    flight->SetBulletSpeed(carSpeed + GetGlobals().scarehouseBulletSpeed);
+  if (auto* needle = bullet != nullptr ? dynamic_cast<SewingBulletMain*>(bullet->GetScript()) : nullptr) {
+    needle->speed = carSpeed + GetGlobals().scarehouseBulletSpeed;
   }
   PlaySound("css_hatFire", 0, nullptr, false, 0.0f, 0.0f);
 }
@@ -311,7 +309,7 @@ void TaddoCarRide::HandleMessage(TorvaScript* sender, int32_t number, MessageArg
     case scarehouse::kRideRespawned:
       // The respawn puts the hero camera back; the ride keeps its own.
       if (rideCamera.Get() != nullptr) {
-        if (CameraManager* cameras = GetCameraManager()) cameras->SetCurrentCamera(scarehouse::kRideCameraName, 0.0f);
+        if (CameraManager* cameras = GetCameraManager()) cameras->SetCurrentCamera(ShootingCam::kName, 0.0f);
       }
       return;
     case scarehouse::kRideFailed:

@@ -13,8 +13,7 @@
 #include "player/NodeLink.h"
 #include "world/AnimationClip.h"
 
-class GameCam;
-class ScareHouseRideCamera;
+class ShootingCam;
 class Taddo;
 struct HitInfo;
 
@@ -44,8 +43,9 @@ class TaddoCarRide : public CritterMain {
   // Whether the pad's X button or the attack key is held.
   static bool IsFireHeld();
 
-  // The ride camera as the ride sees it; null without one or for a plain camera.
-  ScareHouseRideCamera* GetRideCameraFace() const;
+  // The ride camera ("RideCarCamera"); null before the first ride set-up or once the
+  // area has taken it down.
+  ShootingCam* GetRideCamera() const;
 
   NodeLink car;
   NodeLink rideCamera;

@@ -15,6 +15,7 @@
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHouseMonsterMain.h"
 #include "levels/carnival/scarehouse/SewingBulletMain.h"
 #include "objects/Locator.h"
@@ -60,12 +61,12 @@ class ScareHouseMonsterTest : public switch_test::SwitchFixture {
     particles = TorvaParticleManager::Get();
     ASSERT_NE(particles, nullptr);
     particles->AddCreateListener(&effects);
-    GetScareHouseRideVoice() = ScareHouseRideVoice();
+    scarehouse::GetRideShared() = scarehouse::RideShared();
   }
 
   void TearDown() override {
     particles->RemoveCreateListener(&effects);
-    GetScareHouseRideVoice() = ScareHouseRideVoice();
+    scarehouse::GetRideShared() = scarehouse::RideShared();
     locators.reset();
     SwitchFixture::TearDown();
   }
@@ -245,9 +246,11 @@ TEST_F(ScareHouseMonsterTest, TheFirstKillOfARideSpeaksAndTheNextSpeechComesTenT
                                          Vector3(), Quaternion(), 0);
   // The kills of 120 monsters that spoke, for a seed.
   auto speeches = [&](uint64_t seed) {
-    ScareHouseRideVoice& voice = GetScareHouseRideVoice();
-    voice = ScareHouseRideVoice();
-    for (int line = 2; line <= 6; ++line) voice.lines.push_back(FormatString(ScareHouseRideVoice::kLineFormat, line));
+    scarehouse::RideShared& ride = scarehouse::GetRideShared();
+    ride = scarehouse::RideShared();
+    for (int line = 2; line <= 6; ++line) {
+      ride.voiceLines.push_back(FormatString(scarehouse::kVoiceLineFormat, line));
+    }
     CoreSystem::Instance().SetRandomState(CoreSystem::SeedRandomState(seed));
     std::vector<int> spoke;
     for (int kill = 0; kill < 120; ++kill) {

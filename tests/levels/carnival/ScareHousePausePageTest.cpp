@@ -13,6 +13,7 @@
 #include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
 #include "core/LocalizedStrings.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHousePausePage.h"
 #include "platform/FileTestFolder.h"
 #include "platform/VirtualKeys.h"
@@ -46,8 +47,8 @@ class ScareHousePausePageTest : public ui_test::UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     std::filesystem::create_directories(folder / "ZumboTaddo");
-    ScareHousePauseSelection() = 0;
-    ScareHouseTryAgainOpen() = false;
+    scarehouse::GetRideShared().pauseSelection = 0;
+    scarehouse::GetRideShared().tryAgainOpen = false;
     CoreServices::SetGameUi(&GetTaddoUiService());
     GetLocalizedStrings().LoadGameStrings();
     levels = LevelManager::Create();
@@ -64,8 +65,8 @@ class ScareHousePausePageTest : public ui_test::UiFixture {
   }
 
   void TearDown() override {
-    ScareHousePauseSelection() = 0;
-    ScareHouseTryAgainOpen() = false;
+    scarehouse::GetRideShared().pauseSelection = 0;
+    scarehouse::GetRideShared().tryAgainOpen = false;
     hud.reset();
     levels->currentLevel.reset();
     LevelManager::Destroy();
@@ -120,12 +121,12 @@ TEST_F(ScareHousePausePageTest, ThePageStandsInByTheLevelFileNameOrTheAreaUnless
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.area + (c.tryAgainOpen ? " try-again open" : ""));
     EnterZone(c.path, c.area);  // entered by hand: which level and area the page answers
-    ScareHouseTryAgainOpen() = c.tryAgainOpen;
+    scarehouse::GetRideShared().tryAgainOpen = c.tryAgainOpen;
     EXPECT_EQ(ScareHousePausePage::Applies(), c.applies);
     EXPECT_EQ(UpdateScareHousePausePage(nullptr), c.applies);
   }
   levels->currentLevel.reset();
-  ScareHouseTryAgainOpen() = false;
+  scarehouse::GetRideShared().tryAgainOpen = false;
   EXPECT_FALSE(ScareHousePausePage::Applies());
 }
 
@@ -133,7 +134,7 @@ TEST_F(ScareHousePausePageTest, TwoPressesReturnToRestartAndTheChoiceIsKeptAcros
   hud->OpenPause();
   ASSERT_TRUE(hud->pauseOpen);
   ASSERT_EQ(pause->areaName, "scarehouse");
-  int32_t& selection = ScareHousePauseSelection();
+  int32_t& selection = scarehouse::GetRideShared().pauseSelection;
 
   // Drawing reads no input.
   InputDevice& pad = *input->devices[0];
@@ -162,7 +163,7 @@ TEST_F(ScareHousePausePageTest, TwoPressesReturnToRestartAndTheChoiceIsKeptAcros
   EXPECT_EQ(selection, 1);
 
   // With the try-again menu up the pause is its usual self.
-  ScareHouseTryAgainOpen() = true;
+  scarehouse::GetRideShared().tryAgainOpen = true;
   PressPad(kScarePadDown);
   PressPad(kScarePadA);
   EXPECT_EQ(selection, 1);
@@ -173,7 +174,7 @@ TEST_F(ScareHousePausePageTest, ConfirmingTheRestartSendsTheRide34WithoutALevelC
   hud->OpenPause();
   PressPad(kScarePadA);
   EXPECT_EQ(pause->page, PauseUI::kPageRestart);
-  EXPECT_EQ(pause->restartValue, ScareHousePausePage::kRestartMessage);
+  EXPECT_EQ(pause->restartValue, scarehouse::kRideRestart);
   EXPECT_EQ(pause->restartTarget.Get(), ride);
   PressPad(kScarePadA);
   EXPECT_EQ(ride->heard, std::vector<int32_t>{34});

@@ -15,6 +15,7 @@
 #include "core/TaddoGameOptions.h"
 #include "core/LevelManager.h"
 #include "levels/carnival/scarehouse/OverheatUI.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHousePausePage.h"
 #include "levels/carnival/scarehouse/ShootingCam.h"
 #include "levels/carnival/scarehouse/ShootingUI.h"
@@ -374,10 +375,10 @@ TEST_F(ScareHouseRideHudDrawTest, ThePausePageBarStandsAtTheChosenRow) {
   levels->currentLevel = std::make_unique<CurrentLevel>();
   // entered by hand: the page's drawing alone
   levels->currentLevel->levelPath = "game:\\levels\\carnival";
-  levels->currentLevel->areaName = ScareHousePausePage::kZoneName;
+  levels->currentLevel->areaName = scarehouse::kAreaName;
   for (const int32_t choice : {0, 1}) {
     SCOPED_TRACE(choice);
-    ScareHousePauseSelection() = choice;
+    scarehouse::GetRideShared().pauseSelection = choice;
     Device().ClearRecords();
     ASSERT_TRUE(UpdateScareHousePausePage(nullptr));
     // Without fonts only the bar is drawn: a picture of no texture is 1 by 1.
@@ -386,7 +387,7 @@ TEST_F(ScareHouseRideHudDrawTest, ThePausePageBarStandsAtTheChosenRow) {
     EXPECT_EQ(v[0].x, 749.0f);
     EXPECT_EQ(v[0].y, choice == 1 ? 588.0f : 520.0f);
   }
-  ScareHousePauseSelection() = 0;
+  scarehouse::GetRideShared().pauseSelection = 0;
   levels->currentLevel.reset();
   LevelManager::Destroy();
 }

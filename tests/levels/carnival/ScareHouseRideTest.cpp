@@ -9,10 +9,10 @@
 
 #include "ScareHouseRideTestSupport.h"
 #include "core/TaddoGameOptions.h"
+#include "levels/carnival/scarehouse/OverheatUI.h"
 
 namespace {
 
-using scarehouse_ride_test::RecordingRideCamera;
 using scarehouse_ride_test::ScareHouseAreaFixture;
 
 constexpr uint16_t kScareHouseRidePadA = 1u << ScareHouseTryAgainMenu::kPadAccept;
@@ -81,8 +81,11 @@ class ScareHouseRide : public ScareHouseAreaFixture {
 
 TEST_F(ScareHouseRide, TheGunOverheatsOnlyWhenItCoolsSlowerThanItFiresAndHeldFireKeepsTheLock) {
   TaddoCarRide* ride = StartRiding();
-  RecordingRideCamera* camera = RideCamera();
+  ShootingCam* camera = RideCamera();
   ASSERT_NE(camera, nullptr);
+  // The ride camera is current: its meter shows the gun.
+  OverheatUI* meter = camera->GetHeatWidget();
+  ASSERT_NE(meter, nullptr);
   // The defaults lose 1.25 a shot's interval against the 1 a shot adds.
   Gun(ride, 120.0f, true);
   EXPECT_FALSE(ride->overheated);
@@ -93,7 +96,7 @@ TEST_F(ScareHouseRide, TheGunOverheatsOnlyWhenItCoolsSlowerThanItFiresAndHeldFir
   float overheatedAt = 0.0f;
   for (int i = 0; i < 300 * 30 && !ride->overheated; ++i) Gun(ride, switch_test::kStep, true);
   ASSERT_TRUE(ride->overheated);
-  EXPECT_TRUE(camera->overheatedShown);
+  EXPECT_TRUE(meter->overheated);
   EXPECT_GE(ride->heat, 50.0f);
   overheatedAt = static_cast<float>(clock.time);
 
@@ -122,7 +125,7 @@ TEST_F(ScareHouseRide, TheGunOverheatsOnlyWhenItCoolsSlowerThanItFiresAndHeldFir
   // Without that shot it cools from there.
   Gun(ride, 5.1f, false);
   EXPECT_FALSE(ride->overheated);
-  EXPECT_FALSE(camera->overheatedShown);
+  EXPECT_FALSE(meter->overheated);
   EXPECT_LT(ride->heat, 49.0f);
 }
 
@@ -139,7 +142,8 @@ TEST_F(ScareHouseRide, TheGunFiresOnlyWhileFiringIsOnAndTheMeterFollowsTheHeat) 
   EXPECT_EQ(Bullets(), 1u);
   EXPECT_EQ(ride->heat, 1.0f);
   Gun(ride, 0.1f, false);
-  EXPECT_NEAR(RideCamera()->heatFraction, (1.0f - 0.1f * 5.0f) / 50.0f, 1e-3f);
+  ASSERT_NE(RideCamera()->GetHeatWidget(), nullptr);
+  EXPECT_NEAR(RideCamera()->GetHeatWidget()->heat, (1.0f - 0.1f * 5.0f) / 50.0f, 1e-3f);
   // The last door turns the gun off and shows the ride's end.
   ride->HandleMessage(car, scarehouse::kRideFiringOff, 0);  // sent by hand: the last door's event alone
   EXPECT_EQ(CurrentCamera(), "camera_rideend");
@@ -149,7 +153,8 @@ TEST_F(ScareHouseRide, TheGunFiresOnlyWhileFiringIsOnAndTheMeterFollowsTheHeat) 
 
 TEST_F(ScareHouseRide, ThePadsXButtonOrTheAttackKeyFires) {
   StartRiding();
-  RideCamera()->aim = Vector3(1.0f, 0.0f, 0.0f);
+  // The aim the camera's crosshair gives, set here: the frames below do not run the camera.
+  RideCamera()->aimDirection = Vector3(1.0f, 0.0f, 0.0f);
   RideFor(0.5f);
   EXPECT_EQ(Bullets(), 0u);
   pad->current.buttons = pad->previous.buttons = 1u << TaddoCarRide::kFireButton;

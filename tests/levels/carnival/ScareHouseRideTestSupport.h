@@ -3,9 +3,9 @@
 // The scare house without its zone files: the shared switch fixture (a clocked engine, a
 // critter manager, the hero) with the ride's clips, its cameras, a locator manager, a
 // level manager whose level main is the carnival's, a HUD whose widgets record what they
-// are sent, a recording on-screen text, a ride camera that records what the ride tells it,
-// the ride's tuning at its defaults, and every delivered message recorded as
-// "<sender> > <receiver> <number>".
+// are sent, a recording on-screen text, the ride's tuning at its defaults, and every
+// delivered message recorded as "<sender> > <receiver> <number>". The ride makes its own
+// camera, the real ShootingCam.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 #include "levels/carnival/scarehouse/ScareHouseDoor.h"
 #include "levels/carnival/scarehouse/ScareHouseRegionMain.h"
 #include "levels/carnival/scarehouse/ScareHouseTryAgainMenu.h"
+#include "levels/carnival/scarehouse/ShootingCam.h"
 #include "levels/carnival/scarehouse/TaddoCarRide.h"
 #include "levels/carnival/scarehouse/TargetSwitchMain.h"
 #include "objects/CameraManager.h"
@@ -45,21 +46,6 @@ namespace scarehouse_ride_test {
 // Each path of the car lasts this long; the other clips half a second.
 constexpr float kPathSeconds = 3.0f;
 constexpr float kClipSeconds = 0.5f;
-
-// A ride camera that records the crosshair and heat calls.
-class RecordingRideCamera final : public GameCam, public ScareHouseRideCamera {
- public:
-  void CenterCrosshair() override { ++centred; }
-  void SetHeatLevel(float fraction) override { heatFraction = fraction; }
-  void SetOverheated(bool value) override { overheatedShown = value; }
-  Vector3 GetAimDirection() const override { return aim; }
-  int centred = 0;
-  float heatFraction = -1.0f;
-  bool overheatedShown = false;
-  Vector3 aim{0.0f, 0.0f, 1.0f};
-};
-
-inline GameCam* MakeRecordingRideCamera() { return new RecordingRideCamera(); }
 
 class WidgetLog final : public TorvaScript {
  public:
@@ -137,6 +123,7 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
       builder.duration = name.rfind("carRide_", 0) == 0 ? kPathSeconds : kClipSeconds;
       builder.tracks.resize(1);
       for (auto& scale : builder.tracks[0].scale) scale = AnimBuilder::Channel::Constant(1.0f);
+      if (auto events = clipEvents.find(name); events != clipEvents.end()) builder.events = events->second;
       bundle.AddStored(name + ".anim", builder.Build());
     }
     anims->AddBundle(MakeBundle(bundle), false);
@@ -148,7 +135,6 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
       ASSERT_TRUE(GetCameraManager()->AddCamera(name, camera));
     }
     GetCameraManager()->SetCurrentCamera("taddocam", 0.0f);
-    SetScareHouseRideCameraMaker(&MakeRecordingRideCamera);
     locators = std::make_unique<LocatorManager>();
 
     levels = LevelManager::Create();
@@ -180,7 +166,6 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
     levels->currentLevel->levelScript = nullptr;
     LevelManager::Destroy();
     locators.reset();
-    SetScareHouseRideCameraMaker(nullptr);
     DestroyCameraManager();
     SetSavedCameraName("");
     Scene().Reset();
@@ -266,8 +251,8 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
   }
 
   TaddoCarRide* Ride() const { return dynamic_cast<TaddoCarRide*>(hero->GetScript()); }
-  RecordingRideCamera* RideCamera() const {
-    return dynamic_cast<RecordingRideCamera*>(GetCameraManager()->FindCamera(scarehouse::kRideCameraName));
+  ShootingCam* RideCamera() const {
+    return dynamic_cast<ShootingCam*>(GetCameraManager()->FindCamera(ShootingCam::kName));
   }
 
   // A frame of the ride: the car, both switches, the doors and the hero's top script.
@@ -301,6 +286,8 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
     return nullptr;
   }
 
+  // Event tracks of the clips, by clip name; a fixture that wants them sets them before SetUp.
+  std::map<std::string, std::vector<AnimBuilder::EventTrack>> clipEvents;
   std::unique_ptr<LocatorManager> locators;
   LevelManager* levels = nullptr;
   CarnivalLevelMain* level = nullptr;
