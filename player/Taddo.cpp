@@ -432,9 +432,9 @@ void Taddo::RestoreControlAfterCamera() {
   cameraHoldsHero = false;
 }
 
-void Taddo::SetNextEntryLocator(const std::string& name, bool flag) {
-  fields.targetLocation = name;
-  entryLocatorFlag = flag;
+void Taddo::SetNextEntryLocator(const std::string& name, bool ridingTrolley) {
+  if (&name != &fields.targetLocation) fields.targetLocation = name;
+  fields.ridingTrolley = ridingTrolley;
 }
 
 void Taddo::ResetMotionState() {

@@ -117,8 +117,9 @@ class Taddo : public Critter {
     fields.vehicle = name;
     if (name.empty()) fields.targetVehicle.clear();
   }
-  // The entry locator of a load: "locator_" + TargetLocation, and the flag kept beside it.
-  void SetNextEntryLocator(const std::string& name, bool flag);
+  // Where he appears in the next area loaded: the locator "locator_" + TargetLocation, or
+  // when he arrives riding a trolley, the trolley of that name. Both are saved with him.
+  void SetNextEntryLocator(const std::string& name, bool ridingTrolley);
   // The locator "locator_" + TargetLocation; false when there is none.
   bool FindTargetLocator(LocatorPlace& place) const;
   bool IsOnFire() const { return flameEffect != nullptr; }
@@ -292,7 +293,6 @@ class Taddo : public Critter {
   NodeLink respawnCameraRegion;
   // 15. (TargetLocation, TargetVehicle and the use-pad target are in fields)
   std::string idleClipName;
-  bool entryLocatorFlag = false;
   // 16. (Clusters and Beads are in fields)
   int32_t maxBeads = 0;
   // Saved as MaxSkulls.

@@ -110,6 +110,36 @@ TEST_F(TaddoSave, LoadThenSaveGivesTheSameLines) {
   EXPECT_EQ(second->SaveProperties(), saved);
 }
 
+TEST_F(TaddoSave, TheNextEntryLocatorIsSavedWithBothItsKeys) {
+  Taddo* hero = MakeHero();
+  // His own name handed back keeps it; only the flag changes.
+  hero->SetNextEntryLocator("loadFromScareHouse", false);
+  hero->SetNextEntryLocator(hero->fields.targetLocation, true);
+  EXPECT_EQ(hero->fields.targetLocation, "loadFromScareHouse");
+  EXPECT_TRUE(hero->fields.ridingTrolley);
+  struct Case {
+    const char* name;
+    bool trolley;
+    const char* targetLine;
+    const char* trolleyLine;
+  };
+  const Case cases[] = {
+      {"loadFromScareHouse", false, "\t\tTargetLocation = loadFromScareHouse;\n", "\t\tRidingTrolley = 0;\n"},
+      {"trolleyA", true, "\t\tTargetLocation = trolleyA;\n", "\t\tRidingTrolley = 1;\n"},
+      {"", false, "\t\tTargetLocation = ;\n", "\t\tRidingTrolley = 0;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hero->SetNextEntryLocator(c.name, c.trolley);
+    const std::string saved = hero->SaveProperties();
+    EXPECT_NE(saved.find(std::string(c.targetLine) + c.trolleyLine), std::string::npos) << saved;
+    Taddo* loaded = MakeHero();
+    loaded->LoadProperties(*Block(saved));
+    EXPECT_EQ(loaded->fields.targetLocation, c.name);
+    EXPECT_EQ(loaded->fields.ridingTrolley, c.trolley);
+  }
+}
+
 struct LoadCase {
   const char* name;
   bool shop;

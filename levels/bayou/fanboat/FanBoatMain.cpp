@@ -256,7 +256,7 @@ void FanBoatMain::LinkFromPad(TorvaScript* sender) {
   Taddo* hero = BoatHero();
   if (node == nullptr) return;
   const std::string target = hero != nullptr ? ToLower(hero->fields.targetLocation) : std::string();
-  if ((hero != nullptr && hero->entryLocatorFlag) || target == "loadinfrontofjimmy") {
+  if ((hero != nullptr && hero->fields.ridingTrolley) || target == "loadinfrontofjimmy") {
     PlaceFacing(PuzzleStartLoc, PuzzleStartFacing);
     if (hero != nullptr) hero->SetVehicleName("");
   } else if (target == "loadfromhurricanehannah") {

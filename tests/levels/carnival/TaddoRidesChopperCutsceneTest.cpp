@@ -99,7 +99,7 @@ TEST_F(TaddoRidesChopperCutsceneTest, TheChopperTakesTheHeroToTheBumpOffArena) {
   EXPECT_EQ(door->log, std::vector<std::string>{"chopper 22"});
   EXPECT_EQ(pad->log, std::vector<std::string>{"chopper 21"});
   EXPECT_EQ(hero->fields.targetLocation, "loadFromLandORides");
-  EXPECT_FALSE(hero->entryLocatorFlag);
+  EXPECT_FALSE(hero->fields.ridingTrolley);
   EXPECT_TRUE(levels->changeRequested);
   EXPECT_EQ(levels->nextLevel, "game:\\levels\\carnival");
   EXPECT_EQ(levels->nextArea, "bumpercarbumpoff");

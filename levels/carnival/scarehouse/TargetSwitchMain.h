@@ -1,0 +1,31 @@
+#pragma once
+
+// A target switch of the scare house ("scareSwitchA", "scareSwitchB"): a needle that hits
+// it flips it and tells the ride car which switch it was. It can be hit again once its
+// clip has ended.
+
+#include <cstdint>
+
+#include "foundation/AssetCache.h"
+#include "objects/CritterMain.h"
+#include "world/AnimationClip.h"
+
+class TargetSwitchMain : public CritterMain {
+ public:
+  enum State : int32_t { kStateReady = 0, kStateHit = 1 };
+  static constexpr int32_t kMessageZoneLoaded = 6;
+  static constexpr int32_t kMessageHit = 20;
+  // Argument: the car node.
+  static constexpr int32_t kMessageCar = 21;
+
+  explicit TargetSwitchMain(TorvaSceneNode* node);
+  ~TargetSwitchMain() override;
+
+  void OnAnimationFinished() override;
+  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
+  void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
+  void SetState(int32_t newState) override;
+
+  AssetHandle<AnimationClip> hitClip;
+  TorvaSceneNode* car = nullptr;
+};
