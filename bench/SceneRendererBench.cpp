@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -123,10 +124,19 @@ void BM_SceneRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneRender)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The calling thread's CPU time: on a loaded machine it leaves out the time the frame's
+// own thread stood preempted, which wall time counts.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The goal's comparison in one run: blocks of frames with no worker, one and four taking
 // turns, so that a change of load on the machine weighs on all three alike. Reports each
 // one's mean frame, four workers against one (the goal is at least 1.5 on four or more
-// cores) and against none, and the processors the program may use. The argument is the
+// cores) and against none, and the processors the program may use; "*_cpu_ms" and
+// "four_vs_one_cpu" are the same from the main thread's CPU time. The argument is the
 // models' bone count: two, and a character's skeleton.
 void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
   constexpr int kBlock = 16;
@@ -137,25 +147,36 @@ void BM_SceneRenderWorkerSpeedUp(benchmark::State& state) {
     if (kWorkers[i] > 0) queues[i].CreateWorkers(kWorkers[i]);
   }
   double seconds[3] = {};
+  double cpuSeconds[3] = {};
   std::int64_t frames[3] = {};
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
       // The first frame of a block finds the last block's workers still looking for jobs.
       scene.Frame(queues[i]);
+      const double cpuStart = ThreadCpuSeconds();
       const auto start = std::chrono::steady_clock::now();
       for (int frame = 0; frame < kBlock; ++frame) scene.Frame(queues[i]);
       seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpuSeconds[i] += ThreadCpuSeconds() - cpuStart;
       frames[i] += kBlock;
     }
   }
   for (CWorkQueue& queue : queues) queue.Shutdown();
   double ms[3] = {};
-  for (int i = 0; i < 3; ++i) ms[i] = frames[i] > 0 ? seconds[i] * 1000.0 / static_cast<double>(frames[i]) : 0.0;
+  double cpuMs[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    ms[i] = frames[i] > 0 ? seconds[i] * 1000.0 / static_cast<double>(frames[i]) : 0.0;
+    cpuMs[i] = frames[i] > 0 ? cpuSeconds[i] * 1000.0 / static_cast<double>(frames[i]) : 0.0;
+  }
   state.counters["none_ms"] = ms[0];
   state.counters["one_ms"] = ms[1];
   state.counters["four_ms"] = ms[2];
   state.counters["four_vs_one"] = ms[2] > 0.0 ? ms[1] / ms[2] : 0.0;
   state.counters["four_vs_none"] = ms[2] > 0.0 ? ms[0] / ms[2] : 0.0;
+  state.counters["none_cpu_ms"] = cpuMs[0];
+  state.counters["one_cpu_ms"] = cpuMs[1];
+  state.counters["four_cpu_ms"] = cpuMs[2];
+  state.counters["four_vs_one_cpu"] = cpuMs[2] > 0.0 ? cpuMs[1] / cpuMs[2] : 0.0;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   state.counters["cores"] = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;

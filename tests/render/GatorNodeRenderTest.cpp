@@ -531,6 +531,39 @@ TEST_F(GatorNodeInstancedTest, InstancedGlowRunsEdgeGlowBlurAndComposite) {
   EXPECT_LE(renderer_->GetRenderTargetPoolSize(), pool + 2);
 }
 
+TEST_F(GatorNodeInstancedTest, AModelAfterAGlowInTheSamePassSetsThePassStateAgain) {
+  // Models of one pass share their view, fog, shaders and instance stream: the first sets
+  // them and the next keep them, until a glow's passes draw in between.
+  GatorNode* plain = Node(ChainModel(2));
+  GatorNode* glowing = Node(ChainModel(2));
+  glowing->SetOutlineGlow(TextureHandle(), Vector3(0.0f, 1.0f, 0.0f), 0.02f, 0.04f, 2.0f);
+  glowing->SetDrawModeEnabled(true);
+  GatorNode* after = Node(ChainModel(2));
+  ModelDrawList lists[3];
+  GatorNode* const nodes[3] = {plain, glowing, after};
+  for (int i = 0; i < 3; ++i) nodes[i]->PrepareInstancedDraw(scene_, Matrix4{}, lists[i]);
+  scene_.UploadInstances();
+  renderer_->BindSceneTarget();
+  Device().ClearRecords();
+
+  bool passStateKept = false;
+  for (int i = 0; i < 3; ++i) nodes[i]->RenderPass(scene_, Matrix4{}, lists[i], 0, passStateKept);
+  EXPECT_TRUE(passStateKept);
+
+  const auto draws = Draws(platform::HeadlessCall::DrawIndexedInstanced);
+  std::vector<int> shaders;
+  for (const auto* draw : draws) shaders.push_back(PixelShaderIndex(*draw));
+  const int edge = kPixelShaderEdgeGlowBlur;
+  const int phong = kPixelShaderOptimizedPhong;
+  EXPECT_THAT(shaders, testing::ElementsAre(phong, phong, edge, edge, edge, edge, phong, phong, phong, phong));
+  for (const auto* draw : draws) {
+    if (PixelShaderIndex(*draw) != phong) continue;
+    EXPECT_EQ(draw->state->renderTargets[0], SceneView());
+    EXPECT_EQ(draw->state->vertexStrides[1], SceneInstanceData::kInstanceRecordSize);
+    EXPECT_EQ(draw->state->blendState, draws[0]->state->blendState);
+  }
+}
+
 TEST_F(GatorNodeInstancedTest, SkeletonsAboveSixtyBonesDrawOnBothPaths) {
   GatorNode* node = Node(ChainModel(70));
   ASSERT_EQ(node->GetModel()->GetSkinnedBoneCount(), 70u);

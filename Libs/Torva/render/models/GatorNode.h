@@ -241,8 +241,16 @@ class GatorNode : public CollidableCylinder {
   // Worker-thread safe: reads the node, its model and pose; writes only into the instance
   // data and the list.
   void PrepareInstancedDraw(SceneInstanceData& scene, const Matrix4& world, ModelDrawList& list);
-  void RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType);
-  void DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawList& list, uint32_t flags, int passType);
+  // passStateKept: in, whether the pass's shared state is still as the last plain draw of
+  // this pass left it; out, whether it is so after this draw (a glow or a ghost changes it).
+  void RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType,
+                  bool& passStateKept);
+  void RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType) {
+    bool passStateKept = false;
+    RenderPass(scene, world, list, passType, passStateKept);
+  }
+  // False when it drew nothing and set nothing.
+  bool DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawList& list, uint32_t flags, int passType);
   void RenderOutlineGlowInstanced(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list);
   // The glow's pulsing thickness at the current game time.
   float GetGlowThickness() const;

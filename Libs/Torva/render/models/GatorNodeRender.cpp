@@ -483,7 +483,8 @@ void GatorNode::PrepareInstancedDraw(SceneInstanceData& scene, const Matrix4& wo
   }
 }
 
-void GatorNode::RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType) {
+void GatorNode::RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType,
+                           bool& passStateKept) {
   // A node its own opacity blends is drawn whole in the blended pass (1). Drawn in the pass
   // of the blended nodes' opaque meshes (2) as well, those meshes would blend twice.
   if (passType == 2 && !spooky_ && TestFlags(kNodeTranslucent) && ClampedOpacity(*this) < 255) return;
@@ -494,15 +495,18 @@ void GatorNode::RenderPass(SceneInstanceData& scene, const Matrix4& world, const
         passType = 0;
       } else if (passType == 1) {
         RenderOutlineGlowInstanced(scene, world, list);
+        passStateKept = false;
       }
     } else {
       RenderOutlineGlowInstanced(scene, world, list);
+      passStateKept = false;
     }
   }
   if (!spooky_) {
-    DrawInstancedMeshes(scene, list, 0, passType);
+    if (DrawInstancedMeshes(scene, list, passStateKept ? kDrawKeepPassState : 0u, passType)) passStateKept = true;
     return;
   }
+  passStateKept = false;
   SpookyEffect effect;
   effect.clearColour = spooky_->clearColour;
   effect.blendMode = spooky_->blendMode;
@@ -512,28 +516,32 @@ void GatorNode::RenderPass(SceneInstanceData& scene, const Matrix4& world, const
                        world.TransformPoint(BoundsCentre(GetBounds())));
 }
 
-void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawList& list, uint32_t flags,
+bool GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawList& list, uint32_t flags,
                                     int passType) {
   const GatorModel* model = model_.Get();
   RenderContext* context = GetRenderContext();
-  if (model == nullptr || context == nullptr || context->GetDeviceContext() == nullptr) return;
-  if (model->GetVertexBuffer() == nullptr || model->GetIndexBuffer() == nullptr) return;
+  if (model == nullptr || context == nullptr || context->GetDeviceContext() == nullptr) return false;
+  if (model->GetVertexBuffer() == nullptr || model->GetIndexBuffer() == nullptr) return false;
 
-  const Matrix4& viewProj = context->GetViewProjection();
-  // Looked up once: every model drawn sets both. A matrix's rows are its registers.
-  static const int viewProjRegister = Register(kVSConst, "gMatViewProj");
-  static const int viewRegister = Register(kVSConst, "gViewMatrix");
-  if (viewProjRegister >= 0) context->SetShaderConstants(kVSConst, viewProjRegister, &viewProj.m[0][0], 4);
-  if (viewRegister >= 0) context->SetShaderConstants(kVSConst, viewRegister, &context->viewMatrix.m[0][0], 4);
-  SetFogConstants(true);
-  if ((flags & kDrawKeepTechnique) == 0) context->SelectTechnique(kTechniqueOptimizedPhongWeighted);
-  if ((flags & kDrawKeepPixelShader) == 0) context->SelectPixelShader(kPixelShaderOptimizedPhong);
+  // The same for every model of a pass: set by the first, skipped by those after it while
+  // nothing else draws in between (the node pass is the frame's one serial stretch).
+  if ((flags & kDrawKeepPassState) == 0) {
+    const Matrix4& viewProj = context->GetViewProjection();
+    // Looked up once: every model drawn sets both. A matrix's rows are its registers.
+    static const int viewProjRegister = Register(kVSConst, "gMatViewProj");
+    static const int viewRegister = Register(kVSConst, "gViewMatrix");
+    if (viewProjRegister >= 0) context->SetShaderConstants(kVSConst, viewProjRegister, &viewProj.m[0][0], 4);
+    if (viewRegister >= 0) context->SetShaderConstants(kVSConst, viewRegister, &context->viewMatrix.m[0][0], 4);
+    SetFogConstants(true);
+    if ((flags & kDrawKeepTechnique) == 0) context->SelectTechnique(kTechniqueOptimizedPhongWeighted);
+    if ((flags & kDrawKeepPixelShader) == 0) context->SelectPixelShader(kPixelShaderOptimizedPhong);
+    scene.BindInstanceStream();
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
+    context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
+    context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
+  }
   context->SetStreamSource(0, model->GetVertexBuffer(), static_cast<int>(GatorModel::kVertexStride), 0);
-  scene.BindInstanceStream();
   context->GetDeviceContext()->IASetIndexBuffer(model->GetIndexBuffer(), platform::GpuFormat::R16_Uint, 0);
-  context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOn);
-  context->SetRenderState(RenderContext::kStateSrcBlend, platform::GpuBlend::SrcAlpha);
-  context->SetRenderState(RenderContext::kStateDestBlend, platform::GpuBlend::InvSrcAlpha);
 
   const std::vector<GatorMesh>& meshes = model->GetMeshes();
   const size_t indexCount = model->GetIndices().size();
@@ -553,6 +561,7 @@ void GatorNode::DrawInstancedMeshes(SceneInstanceData& scene, const ModelDrawLis
     context->DrawIndexedInstanced(platform::GpuTopology::TriangleStrip, static_cast<int>(record.firstIndex),
                                   static_cast<int>(mesh.indexCount), 1, record.instanceIndex);
   }
+  return true;
 }
 
 void GatorNode::RenderOutlineGlowInstanced(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list) {

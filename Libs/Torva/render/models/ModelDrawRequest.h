@@ -33,6 +33,9 @@ inline constexpr std::uint32_t kDrawKeepSpecular = 0x4000;
 inline constexpr std::uint32_t kDrawFogOff = 0x8000;  // white fog, far distance 10000
 inline constexpr std::uint32_t kDrawKeepMatrices = 0x10000;
 inline constexpr std::uint32_t kDrawKeepEyeConstants = 0x20000;
+// An instanced draw: the view matrices, fog, technique, pixel shader, instance stream and
+// blending are still as the model drawn before it in the same pass left them.
+inline constexpr std::uint32_t kDrawKeepPassState = 0x40000;
 // What a model node ORs into its own flags when it draws through a request.
 inline constexpr std::uint32_t kDrawNodeRequestFlags = 0xFFFFF;
 

@@ -239,8 +239,14 @@ void SceneRenderer::JoinCollectSlice(int slice) {
   // the slices' items. A move writes into the slice's storage (and a swap hands it this
   // thread's), which the thread that fills the slice next frame must then fetch back from
   // this core. The collection leaves every draw list empty, so a copy allocates nothing.
-  const auto append = [](RenderItemList& to, RenderItemList& from) {
-    to.insert(to.end(), from.begin(), from.end());
+  // A frame of one slice is this thread's alone: an empty list takes the slice's by a swap.
+  const bool alone = collectSlices_.GetCount() == 1;
+  const auto append = [alone](RenderItemList& to, RenderItemList& from) {
+    if (alone && to.empty()) {
+      to.swap(from);
+    } else {
+      to.insert(to.end(), from.begin(), from.end());
+    }
     from.clear();
   };
   CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];

@@ -260,6 +260,9 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
   // the nodes. Kept as a range of the list so that a capture drawing through this renderer
   // from inside a node's draw leaves this pass's entries alone.
   const std::size_t firstDrawn = drawnNodes_.size();
+  // Whether the state every model of the pass shares is still set; any other draw between
+  // two models may change it.
+  bool passStateKept = false;
   const int size = static_cast<int>(list.size());
   for (int i = first; i != end; i += step) {
     if (i < 0 || i >= size) break;
@@ -277,9 +280,10 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
 
     const auto drawNode = [&] {
       if (drawsByPass) {
-        static_cast<GatorNode&>(node).RenderPass(instanceData_, world, item.records, pass);
+        static_cast<GatorNode&>(node).RenderPass(instanceData_, world, item.records, pass, passStateKept);
       } else {
         node.Render(world);
+        passStateKept = false;
       }
       drawnNodes_.push_back(&node);
     };
@@ -303,6 +307,7 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
             renderer->DrawOcclusionBox(world, node.GetBounds());
           }
         });
+        passStateKept = false;
         break;
       }
     }
