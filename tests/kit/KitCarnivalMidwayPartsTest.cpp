@@ -685,4 +685,74 @@ TEST_F(KitCarnivalMidwayParts, TheCagedGatorsDeathDropsTheChairWithTheHeroHeldUn
   EXPECT_NE(dynamic_cast<TaddoMain*>(hero->GetScript()), nullptr);
 }
 
+// The gator trap fought out by the pad: the pen's coin stays hidden until its third gator
+// dies, when the doors open; after that the pen is only a pen: walking in again shuts
+// nothing.
+TEST_F(KitCarnivalMidwayParts, TheTrapsCoinShowsAfterItsThirdGatorAndThenThePenSpringsNoMore) {
+  Critter* doorsNode = kit.FindCritter("bubbaGatorDoors");
+  ASSERT_NE(doorsNode, nullptr);
+  auto* doors = dynamic_cast<BasicDoorMain*>(doorsNode->GetScript());
+  ASSERT_NE(doors, nullptr);
+  EXPECT_FALSE(Shown("bubbacoin"));
+  ASSERT_TRUE(WalkThrough({Vector3(0.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, -4.0f), Vector3(3.5f, 0.0f, -4.0f),
+                           Vector3(4.8f, 0.0f, -4.0f)},
+                          [&] { return doors->state == BasicDoorMain::kStateClosing; }, 60 * 40))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 600)) << Where();
+
+  // Each gator in turn, the nearest first, slapped whenever within reach.
+  const int32_t lives = hero->fields.lives;
+  int killed = 0;
+  int frame = 0;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        std::vector<Critter*> gators;
+        for (Critter* gator : Named("trapbubbagator")) {
+          if (!gator->killDone && gator->health > 0) gators.push_back(gator);
+        }
+        if (3 - static_cast<int>(gators.size()) != killed) {
+          killed = 3 - static_cast<int>(gators.size());
+          // The coin waits for the last of them.
+          if (killed < 3) {
+            EXPECT_FALSE(Shown("bubbacoin")) << killed << " killed";
+          }
+        }
+        if (gators.empty() || hero->fields.lives < lives) {
+          kit.Pad(0, platform::GamePadState{});
+          return true;
+        }
+        Critter* nearest = gators.front();
+        for (Critter* gator : gators) {
+          if ((gator->GetWorldPosition() - hero->GetWorldPosition()).LengthSquared() <
+              (nearest->GetWorldPosition() - hero->GetWorldPosition()).LengthSquared()) {
+            nearest = gator;
+          }
+        }
+        const Vector3 d = nearest->GetWorldPosition() - hero->GetWorldPosition();
+        platform::GamePadState pad = kitcarnival::StickToward(kit, *hero, nearest->GetWorldPosition());
+        if (std::hypot(d.x, d.z) < 0.2f) {
+          pad.thumbLX = static_cast<std::int16_t>(pad.thumbLX / 8);
+          pad.thumbLY = static_cast<std::int16_t>(pad.thumbLY / 8);
+          if (frame % 10 < 2) pad.buttons = 1u << TaddoMain::kPadAttack;
+        }
+        ++frame;
+        kit.Pad(0, pad);
+        return false;
+      },
+      60 * 120))
+      << Where() << " health " << hero->health;
+  ASSERT_EQ(hero->fields.lives, lives) << "he lost a life to the gators";
+  ASSERT_EQ(killed, 3);
+  ASSERT_TRUE(kit.StepUntil([&] { return Shown("bubbacoin") && doors->state == BasicDoorMain::kStateOpen; }, 300))
+      << Where();
+
+  // Out through the doors and in again: nothing springs.
+  ASSERT_TRUE(WalkThrough({Vector3(4.8f, 0.0f, -4.0f), Vector3(3.3f, 0.0f, -4.0f), Vector3(4.8f, 0.0f, -4.0f)}, {},
+                          60 * 20))
+      << Where();
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
+  EXPECT_EQ(CameraName(), "taddocam");
+}
+
 }  // namespace
