@@ -135,7 +135,9 @@ void BM_MainStreetBusiestFrame(benchmark::State& state) {
     rawMs = std::chrono::duration<double, std::milli>(raw).count() / kMainStreetTimedFrames;
     frogMoves /= kMainStreetTimedFrames;
     wrenchMoves /= kMainStreetTimedFrames;
-    state.SetIterationTime(seconds);
+    // The iteration's time is all the timed frames: a warm-up of that much manual time then
+    // takes a few loads of the zone, not thousands.
+    state.SetIterationTime(std::chrono::duration<double>(frame).count());
   }
   globals.mainstreetFrogTrapCount = savedCount;
   GasPumpHintCount = 0;

@@ -170,7 +170,9 @@ void BM_MidwayBusiestFrame(benchmark::State& state) {
     wheelTurning = wheel->GetAnimationSpeed() > 0.0f && wheelScript->GetUpdateCount() > 0;
     const auto* light = dynamic_cast<const LightNode*>(tellerScript->lightNode.Get());
     boothLit = light != nullptr && light->IsEnabled();
-    state.SetIterationTime(seconds);
+    // The iteration's time is all the timed frames: a warm-up of that much manual time then
+    // takes a few loads of the zone, not thousands.
+    state.SetIterationTime(std::chrono::duration<double>(frame).count());
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;
