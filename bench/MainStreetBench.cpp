@@ -7,13 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "CreatureMoves.h"
 #include "core/Globals.h"
 #include "core/ZoneNameMap.h"
 #include "kit/GameKit.h"
@@ -27,7 +25,6 @@
 #include "render/models/GatorNode.h"
 #include "scene/TorvaEngine.h"
 #include "shared/PitFrogMain.h"
-#include "world/CollisionQueries.h"
 
 namespace {
 
@@ -51,95 +48,18 @@ int MainStreetLiveFrogs() {
   return static_cast<int>(frogs.size());
 }
 
-// A creature whose move the frame makes: its gravity and move flags, and what the move
-// reads and writes of its node, so the move can be made again from the same start.
-struct MainStreetMover {
-  Critter* critter = nullptr;
-  float gravity = 0.0f;
-  int32_t flags = 0;
-  Vector3 position;
-  Quaternion rotation;
-  Vector3 velocity;
-  Vector3 platformDisplacement;
-  Vector3 slideVector;
-  float slideTime = 0.0f;
-  float speedAfterSlide = 0.0f;
-  bool onGround = false;
-  bool onPlatform = false;
-};
-
-// The trapped frogs and the wrenches in flight, as they stand after a frame.
-void CollectMainStreetMovers(std::vector<MainStreetMover>& movers) {
-  movers.clear();
-  std::vector<Critter*> critters;
-  GetCritterManager()->CollectCrittersByPrefix(critters, "", 0);
-  for (Critter* critter : critters) {
-    TorvaScript* script = critter->GetScript();
-    if (script == nullptr || !script->IsAlive() || script->IsPaused() || script->GetUpdateCount() == 0) continue;
-    MainStreetMover mover;
-    if (dynamic_cast<PitFrogMain*>(script) != nullptr) {
-      mover.gravity = critter->GetGravity();
-    } else if (auto* wrench = dynamic_cast<WrenchMain*>(script)) {
-      mover.gravity = wrench->gravity;
-      mover.flags = Critter::kMoveNoWallSlide | Critter::kMoveRisingHitIsGround;
-    } else {
-      continue;
-    }
-    mover.critter = critter;
-    mover.position = critter->GetWorldPosition();
-    mover.rotation = *critter->GetRotation();
-    mover.velocity = critter->velocity;
-    mover.platformDisplacement = critter->platformDisplacement;
-    mover.slideVector = critter->slideVector;
-    mover.slideTime = critter->slideTime;
-    mover.speedAfterSlide = critter->speedAfterSlide;
-    mover.onGround = critter->onGround;
-    mover.onPlatform = critter->onPlatform;
-    movers.push_back(mover);
+// The trapped frogs and the wrenches in flight move themselves.
+bool MainStreetMoveOf(Critter& critter, TorvaScript& script, float& gravity, int32_t& flags) {
+  if (dynamic_cast<PitFrogMain*>(&script) != nullptr) {
+    gravity = critter.GetGravity();
+    return true;
   }
-}
-
-// Back to where the frame left it, so the measured move changes nothing the next frame sees.
-void RestoreMainStreetMover(const MainStreetMover& mover) {
-  Critter& critter = *mover.critter;
-  // placed by hand: the move was made again only to be measured
-  critter.SetWorldPosition(mover.position);
-  critter.SetRotation(mover.rotation);
-  critter.velocity = mover.velocity;
-  critter.platformDisplacement = mover.platformDisplacement;
-  critter.slideVector = mover.slideVector;
-  critter.slideTime = mover.slideTime;
-  critter.speedAfterSlide = mover.speedAfterSlide;
-  critter.onGround = mover.onGround;
-  critter.onPlatform = mover.onPlatform;
-}
-
-// The sweeps one move issues from the mover's start, as the move sizes them: the capsule
-// lifted by its step across the horizontal motion, then the vertical capsule from where
-// that left it (one combined query for a mover standing still).
-void RawMainStreetSweeps(const MainStreetMover& mover, float dt) {
-  Critter& critter = *mover.critter;
-  const float height = critter.GetHeight();
-  const float radius = std::max(critter.GetRadius(), 0.01f);
-  const float limit = std::clamp(critter.slopeLimit, 0.0f, 85.0f * std::numbers::pi_v<float> / 180.0f);
-  const float step = std::tan(limit) * radius;
-  const float lifted = std::max(height - step, 0.0f);
-  const float skin = radius * 0.25f;
-  const uint32_t queryFlags = critter.skipFilteredTriangles ? kCollideAllTriangles : 0u;
-  const Vector3 motion(mover.velocity.x * dt, 0.0f, mover.velocity.z * dt);
-  const float dY = (mover.velocity.y - dt * mover.gravity) * dt;
-  const Vector3 base = mover.position + Vector3(0.0f, step, 0.0f);
-  RefHandle<CollisionHit> hit;
-  RefHandle<CollisionHit> hitV;
-  if (motion.x == 0.0f && motion.z == 0.0f) {
-    const bool swept = CollideStillCapsuleThenVertical(hit, hitV, base, lifted, radius, mover.position, height, dY,
-                                                       skin, &critter, queryFlags);
-    if (!swept) CollideCapsuleVertical(hitV, mover.position, height, dY, skin, &critter, queryFlags);
-  } else {
-    CollideCapsule(hit, base, lifted, radius, motion, &critter, queryFlags);
-    CollideCapsuleVertical(hitV, mover.position + motion * hit->fraction, height, dY, skin, &critter, queryFlags);
+  if (auto* wrench = dynamic_cast<WrenchMain*>(&script)) {
+    gravity = wrench->gravity;
+    flags = Critter::kMoveNoWallSlide | Critter::kMoveRisingHitIsGround;
+    return true;
   }
-  benchmark::DoNotOptimize(hitV->fraction);
+  return false;
 }
 
 void BM_MainStreetBusiestFrame(benchmark::State& state) {
@@ -191,33 +111,17 @@ void BM_MainStreetBusiestFrame(benchmark::State& state) {
     Clock::duration frame{};
     Clock::duration moves{};
     Clock::duration raw{};
-    std::vector<MainStreetMover> movers;
+    std::vector<creature_moves::Mover> movers;
     bool ended = false;
     for (int i = 0; i < kMainStreetTimedFrames && !ended; ++i) {
       const Clock::time_point start = Clock::now();
       ended = !kit.Step(1);
       frame += Clock::now() - start;
       if (ended) break;
-      // The frame's moves again, from where it left each creature, then their raw sweeps:
-      // each a few times over, the fastest kept, so a busy machine's interruptions do not
-      // decide the ratio.
-      CollectMainStreetMovers(movers);
-      Clock::duration fastestMoves = Clock::duration::max();
-      Clock::duration fastestRaw = Clock::duration::max();
-      for (int round = 0; round < kMainStreetMoveRounds; ++round) {
-        const Clock::time_point moveStart = Clock::now();
-        for (const MainStreetMover& mover : movers) {
-          benchmark::DoNotOptimize(mover.critter->MoveWithCollision(mover.gravity, mover.flags).floor.Get());
-        }
-        fastestMoves = std::min(fastestMoves, Clock::now() - moveStart);
-        for (const MainStreetMover& mover : movers) RestoreMainStreetMover(mover);
-        const Clock::time_point rawStart = Clock::now();
-        for (const MainStreetMover& mover : movers) RawMainStreetSweeps(mover, dt);
-        fastestRaw = std::min(fastestRaw, Clock::now() - rawStart);
-      }
-      moves += fastestMoves;
-      raw += fastestRaw;
-      for (const MainStreetMover& mover : movers) {
+      // The frame's moves again, from where it left each creature, then their raw sweeps.
+      creature_moves::Collect(movers, MainStreetMoveOf);
+      creature_moves::Measure<Clock>(movers, dt, kMainStreetMoveRounds, moves, raw);
+      for (const creature_moves::Mover& mover : movers) {
         (dynamic_cast<WrenchMain*>(mover.critter->GetScript()) != nullptr ? wrenchMoves : frogMoves) += 1.0;
       }
     }
@@ -231,7 +135,9 @@ void BM_MainStreetBusiestFrame(benchmark::State& state) {
     rawMs = std::chrono::duration<double, std::milli>(raw).count() / kMainStreetTimedFrames;
     frogMoves /= kMainStreetTimedFrames;
     wrenchMoves /= kMainStreetTimedFrames;
-    state.SetIterationTime(seconds);
+    // The iteration's time is all the timed frames: a warm-up of that much manual time then
+    // takes a few loads of the zone, not thousands.
+    state.SetIterationTime(std::chrono::duration<double>(frame).count());
   }
   globals.mainstreetFrogTrapCount = savedCount;
   GasPumpHintCount = 0;
