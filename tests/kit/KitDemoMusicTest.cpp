@@ -14,6 +14,7 @@ namespace {
 
 class KitDemoMusic : public hero_yard::KitHeroYard {
  protected:
+  // Loaded by hand: the market street test level, which only the tests reach.
   std::string LevelName() const override { return "taddo_market"; }
   std::string ZoneName() const override { return "marketstreet"; }
 

@@ -276,14 +276,14 @@ class RepostingTimer final : public TorvaScript {
 // The timers are the whole game's: a frame fires them once, in the world's update, also
 // while the HUD's own scene has nodes to update (an icon flying to its counter).
 TEST_F(HudTest, AFrameFiresTheTimersOnceWhileTheHudSceneHasNodes) {
-  hud->GetHudRoot()->AddChild(new UINode());
+  hud->GetHudRoot()->AddChild(new UINode());  // placed by hand: a node in the HUD's scene alone
   // The game's frame: the world's update, then the HUD's late update.
   const auto frame = [&] {
     engine->GetSceneManager()->Update();
     Frame(0.125f, 0.125f);
   };
   RepostingTimer timer(nullptr);
-  timer.PostTimedMessage(0, 0.0f, false);
+  timer.PostTimedMessage(0, 0.0f, false);  // sent by hand: the timers' dispatch alone
   frame();
   const int first = timer.fired;
   for (int i = 1; i <= 3; ++i) {
