@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "TorvaRendererTestFixture.h"
@@ -89,8 +90,10 @@ TEST(SceneInstanceDataAppend, PreparationsInPiecesAppendToWhatOnePassWouldHaveMa
   std::vector<ModelDrawRecord> expected;
   for (size_t i = 0; i < std::size(bones); ++i) expected.push_back(PrepareModel(whole, bones[i], float(i * 100000)));
 
-  for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{5}}) {
-    SCOPED_TRACE(cut);
+  // Records rebased in their order, and backwards (each then away from the run found last).
+  for (const auto& [cut, backwards] : std::vector<std::pair<size_t, bool>>{
+           {1, false}, {2, false}, {3, false}, {5, false}, {1, true}, {2, true}}) {
+    SCOPED_TRACE(testing::Message() << cut << (backwards ? " backwards" : ""));
     SceneInstanceData first;
     SceneInstanceData second;
     std::vector<ModelDrawRecord> draws;
@@ -98,7 +101,9 @@ TEST(SceneInstanceDataAppend, PreparationsInPiecesAppendToWhatOnePassWouldHaveMa
       draws.push_back(PrepareModel(i < cut ? first : second, bones[i], float(i * 100000)));
     }
     const SceneInstanceData::AppendBase base = first.Append(second);
-    for (size_t i = cut; i < draws.size(); ++i) first.Rebase(second, base, draws[i]);
+    for (size_t n = 0; n < draws.size() - cut; ++n) {
+      first.Rebase(second, base, draws[backwards ? draws.size() - 1 - n : cut + n]);
+    }
 
     for (size_t i = 0; i < draws.size(); ++i) {
       EXPECT_EQ(draws[i].instanceIndex, expected[i].instanceIndex) << i;

@@ -188,12 +188,15 @@ void SceneRenderer::BeginCollect(int threads) {
     out.nodesRendered = 0;
   }
   collectSlices_.Begin(static_cast<int>(count), threads);
+  listsInSlices_ = count > 1;
 }
 
 void SceneRenderer::CollectSliceNodes(int slice) {
   CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
-  // The only list a join leaves in the slice.
+  // The lists a join leaves in the slice.
   out.buckets[kBucketGator].clear();
+  out.opaque.clear();
+  out.alpha.clear();
   for (std::size_t i = out.begin; i < out.end; ++i) ClassifyNode(nodeArray_[i], out);
   collectSlices_.Finish(slice);
 }
@@ -252,8 +255,10 @@ void SceneRenderer::JoinCollectSlice(int slice) {
   CollectSlice& out = collectOut_[static_cast<std::size_t>(slice)];
   zoneList_.insert(zoneList_.end(), out.zones.begin(), out.zones.end());
   out.zones.clear();
-  append(opaqueList_, out.opaque);
-  append(alphaList_, out.alpha);
+  if (!listsInSlices_) {
+    append(opaqueList_, out.opaque);
+    append(alphaList_, out.alpha);
+  }
   append(screenSpaceList_, out.screenSpace);
   append(mirrorMeshList_, out.mirrorMeshes);
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {

@@ -111,11 +111,22 @@ void SceneInstanceData::Rebase(const SceneInstanceData& other, const AppendBase&
   const std::size_t at = std::size_t{from} * kInstanceRecordSize + 8;
   if (at + 4 > other.instanceBytes_.size()) return;
   const std::uint32_t first = GetU32(other.instanceBytes_.data() + at);
-  // Runs are in allocation order, so (page, first) ascends.
-  const auto run = std::lower_bound(other.runs_.begin(), other.runs_.end(), std::pair{record.bonePage, first},
-                                    [](const BoneRun& r, const std::pair<std::uint32_t, std::uint32_t>& key) {
-                                      return r.page != key.first ? r.page < key.first : r.first < key.second;
-                                    });
+  const auto isRun = [&](std::size_t i) {
+    return i < other.runs_.size() && other.runs_[i].page == record.bonePage && other.runs_[i].first == first;
+  };
+  auto run = other.runs_.begin();
+  if (isRun(base.lastRun)) {
+    run += static_cast<std::ptrdiff_t>(base.lastRun);
+  } else if (isRun(base.lastRun + 1)) {
+    run += static_cast<std::ptrdiff_t>(base.lastRun + 1);
+  } else {
+    // Runs are in allocation order, so (page, first) ascends.
+    run = std::lower_bound(other.runs_.begin(), other.runs_.end(), std::pair{record.bonePage, first},
+                           [](const BoneRun& r, const std::pair<std::uint32_t, std::uint32_t>& key) {
+                             return r.page != key.first ? r.page < key.first : r.first < key.second;
+                           });
+  }
+  base.lastRun = static_cast<std::size_t>(run - other.runs_.begin());
   const std::size_t runIndex = base.firstRun + static_cast<std::size_t>(run - other.runs_.begin());
   if (run == other.runs_.end() || run->page != record.bonePage || run->first != first || runIndex >= runs_.size()) {
     record.bonePage = kNoPage;

@@ -144,6 +144,9 @@ class SceneInstanceData {
   struct AppendBase {
     std::uint32_t firstRecord = 0;
     std::uint32_t firstRun = 0;
+    // The other's run the last Rebase found: records come in run order, so the next one's
+    // run is mostly this one or the next.
+    mutable std::size_t lastRun = 0;
   };
   AppendBase Append(const SceneInstanceData& other);
   // A draw record of other's, appended at base: its record index, bone page and the record's

@@ -88,6 +88,7 @@ void SceneRenderer::ClearLists() {
   billboardChunkList_.clear();
   for (RenderItemList& bucket : buckets_) bucket.clear();
   gatorBucketInSlices_ = false;
+  listsInSlices_ = false;
   skyNode_ = nullptr;
   waterNode_ = nullptr;
   waterHeight_ = 0.0f;
@@ -305,6 +306,35 @@ void SceneRenderer::SortByDepth(RenderItemList& list) {
   sortScratch_.clear();
 }
 
+void SceneRenderer::SortByDepth(RenderItemList& list, RenderItemList CollectSlice::*held) {
+  if (!listsInSlices_) {
+    SortByDepth(list);
+    return;
+  }
+  const std::size_t slices = std::min(collectOut_.size(), static_cast<std::size_t>(collectSlices_.GetCount()));
+  std::size_t total = list.size();
+  for (std::size_t slice = 0; slice < slices; ++slice) total += (collectOut_[slice].*held).size();
+  sortKeys_.resize(total);
+  sortSources_.resize(total);
+  std::uint32_t at = 0;
+  const auto add = [this, &at](RenderItemList& from) {
+    for (RenderItem& item : from) {
+      sortKeys_[at] = {item.viewDepth, at};
+      sortSources_[at++] = &item;
+    }
+  };
+  for (std::size_t slice = 0; slice < slices; ++slice) add(collectOut_[slice].*held);
+  add(list);
+  std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
+                   [](const SortKey& a, const SortKey& b) { return a.depth < b.depth; });
+  sortScratch_.clear();
+  sortScratch_.reserve(sortKeys_.size());
+  for (const SortKey& key : sortKeys_) sortScratch_.push_back(std::move(*sortSources_[key.index]));
+  list.swap(sortScratch_);
+  sortScratch_.clear();
+  for (std::size_t slice = 0; slice < slices; ++slice) (collectOut_[slice].*held).clear();
+}
+
 void SceneRenderer::DrawNodeBucket(int bucket, bool stamp) {
   for (RenderItem& item : buckets_[static_cast<std::size_t>(bucket)]) {
     if (item.node == nullptr) continue;
@@ -443,8 +473,9 @@ void SceneRenderer::Render() {
   CullWorldChunks(0);
   CullWorldChunks(1);
   instanceData_.UploadChunkRecords();
-  SortByDepth(opaqueList_);
-  SortByDepth(alphaList_);
+  SortByDepth(opaqueList_, &CollectSlice::opaque);
+  SortByDepth(alphaList_, &CollectSlice::alpha);
+  listsInSlices_ = false;
   SortByDepth(buckets_[kBucketFireFly]);
 
   BeginPoses(threads);

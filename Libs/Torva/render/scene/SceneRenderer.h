@@ -268,6 +268,9 @@ class SceneRenderer : public SceneRendererInterface {
   void DrawNodeBucket(int bucket, bool stamp);
   void DrawWater();
   void SortByDepth(RenderItemList& list);
+  // The same for a list whose collected items the slices still hold (listsInSlices_): the
+  // slices' items, in slice order, come before the list's own, each moved once.
+  void SortByDepth(RenderItemList& list, RenderItemList CollectSlice::*held);
   // Item from the node's bounds with its world centre and view depth.
   bool MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const;
   void ClassifyModel(TorvaSceneNode& node, CollectSlice& out);
@@ -367,6 +370,10 @@ class SceneRenderer : public SceneRendererInterface {
   // Nothing draws the Gator bucket: this frame's items stay with the slices that filed them
   // until the bucket is asked for.
   bool gatorBucketInSlices_ = false;
+  // A frame of several slices leaves its opaque and alpha items in the slices for the depth
+  // sort to take: one copy fewer on this thread, which no helper can share.
+  bool listsInSlices_ = false;
+  std::vector<RenderItem*> sortSources_;
   std::int32_t joinedNodesRendered_ = 0;
   RenderSlices poseSlices_;
   std::vector<RenderItem*> poseItems_;
