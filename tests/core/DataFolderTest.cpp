@@ -327,7 +327,11 @@ bool CommonBundleStores(const std::string& level, const std::string& file) {
     const size_t stored = line.find("Stored = ");
     const size_t end = line.rfind(';');
     if (stored == std::string::npos || end == std::string::npos || end < stored) continue;
-    const std::string path = line.substr(stored + 9, end - stored - 9);
+    // "Stored = <path>;" keeps the file's own name, "Stored = <path> <name>;" stores it as <name>.
+    std::string path = line.substr(stored + 9, end - stored - 9);
+    const size_t space = path.find(' ');
+    if (space != std::string::npos && path.substr(space + 1) == file) return true;
+    path = path.substr(0, space);
     if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
         (path.size() == file.size() || path[path.size() - file.size() - 1] == '/')) {
       return true;

@@ -21,6 +21,7 @@
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/GameCam.h"
+#include "player/Taddo.h"
 #include "render/assets/BitmapFont.h"
 #include "render/lights/LightNode.h"
 #include "render/models/GatorModel.h"
@@ -117,6 +118,16 @@ class KitCarnivalMidwayGl : public ::testing::Test {
     EXPECT_TRUE(kit_.Step(1)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    // The first arrival plays the entrance cutscene; the games start once it hands him back.
+    EXPECT_TRUE(kit_.StepUntil(
+        [&] {
+          const auto* hero = dynamic_cast<const Taddo*>(kit_.FindCritter("taddo"));
+          return hero != nullptr && hero->controlEnabled && kit_.FindNode("fortunecoinhud") != nullptr;
+        },
+        60 * 30))
+        << kit_.Error();
+    // The hand-back's camera blend and the HUD's fade-in settle.
+    EXPECT_TRUE(kit_.Step(180)) << kit_.Error();
     return started && renderer_ != nullptr;
   }
 
