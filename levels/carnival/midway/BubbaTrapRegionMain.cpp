@@ -1,6 +1,7 @@
 #include "levels/carnival/midway/BubbaTrapRegionMain.h"
 
 #include "core/ZoneNameMap.h"
+#include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
@@ -22,8 +23,6 @@ constexpr const char* kTrapCoin = "bubbacoin";
 constexpr const char* kTrapGatorPrefix = "trapbubbagator";
 constexpr const char* kTrapCamera = "camera_bubbaTrap";
 constexpr const char* kChair = "FiveLeggedChair";
-constexpr int32_t kDoorOpen = 20;
-constexpr int32_t kDoorClose = 21;
 constexpr int32_t kChairDrop = 20;
 
 void SendToCritter(const char* name, TorvaScript* sender, int32_t number) {
@@ -59,7 +58,7 @@ void BubbaTrapRegionMain::OnEnter(TorvaSceneNode* node) {
   // With every gator dead there is nothing to wake, and the doors would stay shut.
   if (count <= 0) return;
   if (CritterManager* critters = GetCritterManager()) critters->StartScriptsByPrefix(kTrapGatorPrefix, 0);
-  SendToCritter(kTrapDoors, this, kDoorClose);
+  SendToCritter(kTrapDoors, this, BasicDoorMain::kMessageCloseToo);
   if (!didCamera) {
     SwitchToCamera(kTrapCamera, kCameraSeconds, false, 0.0f);
     didCamera = true;
@@ -70,7 +69,7 @@ void BubbaTrapRegionMain::OnEnter(TorvaSceneNode* node) {
 void BubbaTrapRegionMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   switch (number) {
     case kMessageRespawned:
-      SendToCritter(kTrapDoors, this, kDoorOpen);
+      SendToCritter(kTrapDoors, this, BasicDoorMain::kMessageOpen);
       sprung = false;
       break;
     case kMessageGatorReports:
@@ -80,7 +79,7 @@ void BubbaTrapRegionMain::HandleMessage(TorvaScript* sender, int32_t number, Mes
     case kMessageGatorDied:
       if (count <= 0) break;
       if (--count == 0) {
-        SendToCritter(kTrapDoors, this, kDoorOpen);
+        SendToCritter(kTrapDoors, this, BasicDoorMain::kMessageOpen);
         if (auto* trigger = dynamic_cast<RegionTrigger*>(GetNode())) trigger->SetEnabled(false);
         SetCoinHidden(false);
       }

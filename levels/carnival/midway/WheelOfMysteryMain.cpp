@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/RandomFloatInRange.h"
+#include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
@@ -33,8 +34,6 @@ constexpr const char* kFrogPrize = "frogofmystery";
 constexpr const char* kLifePrize = "extralifeofmystery";
 constexpr const char* kWheelTexture = "wheelmysterymidway800";
 constexpr const char* kWheelCoinsTexture = "wheelmysterymidwaycoins800";
-constexpr int32_t kDoorOpen = 20;
-constexpr int32_t kDoorClose = 21;
 constexpr int32_t kLinkedStopped = 20;
 
 TorvaScript* TopScriptNamed(const std::string& name) {
@@ -168,10 +167,10 @@ void WheelOfMysteryMain::HandleMessage(TorvaScript* sender, int32_t number, Mess
       if (sender != nullptr && sender->GetNode() != nullptr) link = sender->GetNode()->GetName();
       break;
     case kMessageFrogAppeared:
-      if (++frogs == 1) Send(kDoors, this, kDoorClose);
+      if (++frogs == 1) Send(kDoors, this, BasicDoorMain::kMessageCloseToo);
       break;
     case kMessageFrogGone:
-      if (frogs > 0 && --frogs == 0) Send(kDoors, this, kDoorOpen);
+      if (frogs > 0 && --frogs == 0) Send(kDoors, this, BasicDoorMain::kMessageOpen);
       break;
     default:
       break;
