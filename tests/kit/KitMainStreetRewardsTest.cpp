@@ -1,13 +1,16 @@
 // Main street's reward icons from our data, the real hero driven by the pad: the fight's and
-// the trap's rewards stand hidden in the street as it is built, and the blast that ends the
-// pumps shows the fight's, which he then runs over and takes.
+// the trap's rewards stand hidden in the street as it is built; the blast that ends the
+// pumps shows the fight's, and the trap's last frog the trap's, and he runs over each and
+// takes it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "core/ProgressRecords.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
@@ -17,6 +20,7 @@
 #include "levels/frenchquarter/mainstreet/ReggiePrimoDieCutscene.h"
 #include "objects/Critter.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "shared/PickupSupport.h"
 #include "shared/PowerIconMain.h"
 
@@ -24,8 +28,11 @@ namespace {
 
 class KitMainStreetRewards : public ::testing::Test {
  protected:
+  // On a copy of the data, for the tuning a test changes.
   void SetUp() override {
-    ASSERT_TRUE(kit.Start()) << kit.Error();
+    KitOptions options;
+    options.copyData = true;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     // Loaded by hand: this tests main street's rewards alone.
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
@@ -100,6 +107,54 @@ TEST_F(KitMainStreetRewards, TheBlastShowsTheFightsRewardAndHeTakesItByPad) {
                                        [&] { return kit.FindCritter("RewardReggiePrimo") == nullptr; }))
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
   EXPECT_TRUE(Knows("gustdoll"));
+  EXPECT_EQ(progress->WhammysRemaining, remaining - 1);
+}
+
+// Into the side yard: the trap springs (with one frog, tuned so), he beats the frog by the
+// pad, the gates open and the trap's reward shows; he runs over it and learns its power.
+TEST_F(KitMainStreetRewards, TheTrapsLastFrogShowsItsRewardAndHeTakesItByPad) {
+  // tuned by hand: one frog that neither chases nor lashes, so the fight is short
+  GetGlobals().mainstreetFrogTrapCount = 1;
+  GetGlobals().pitfrogChaseRange = 0.0f;
+  GetGlobals().pitfrogAttackRange = 0.0f;
+  Critter* icon = kit.FindCritter("RewardGateFrog");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_FALSE(Knows("whammyfrostdoll"));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f), Vector3(12.0f, 0.0f, 9.0f)}, 1500,
+                                       [&] { return kit.FindCritter("gatefroga") != nullptr; }))
+      << kit.Error();
+  EXPECT_EQ(kit.FindCritter("gatefrogb"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen && hero->controlEnabled; }, 300)) << kit.Error();
+  EXPECT_TRUE(icon->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  // Up to the frog at a run, then a touch of the stick to face it, slapping within reach.
+  Critter* frog = kit.FindCritter("gatefroga");
+  ASSERT_NE(frog, nullptr);
+  int frame = 0;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (kit.FindCritter("gatefroga") == nullptr) return true;
+        const Vector3 d = frog->GetWorldPosition() - hero->GetWorldPosition();
+        const float apart = std::hypot(d.x, d.z);
+        platform::GamePadState pad =
+            kit_autopilot::StickToward(kit, d.x, d.z, apart > 0.1f ? kit_autopilot::kFullStick : 3000.0f);
+        if (apart < 0.15f && frame++ % 15 == 0) pad.buttons = 1u << TaddoMain::kPadAttack;
+        kit.Pad(0, pad);
+        return false;
+      },
+      40 * 60))
+      << kit.Error();
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_EQ(kit.FindCritter("RewardGateFrog"), icon);
+  EXPECT_FALSE(icon->TestFlags(TorvaSceneNode::kFlagHidden));
+
+  const AreaProgress* progress = CurrentAreaProgress();
+  ASSERT_NE(progress, nullptr);
+  const int32_t remaining = progress->WhammysRemaining;
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {icon->GetWorldPosition()},
+                                  [&] { return kit.FindCritter("RewardGateFrog") == nullptr; }, 1200))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_TRUE(Knows("whammyfrostdoll"));
   EXPECT_EQ(progress->WhammysRemaining, remaining - 1);
 }
 
