@@ -132,16 +132,8 @@ class KitCarnivalMidwayGl : public ::testing::Test {
   }
 
   GlImage Shot(const Vector3& eye, const Vector3& at) {
-    auto made = std::make_unique<GameCam>();
     // placed by hand: this tests the midway's drawing alone
-    made->SetPosition(eye);
-    made->SetRotationFromDirection(at - eye);
-    made->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /
-                         static_cast<float>(renderer_->GetSceneHeight()));
-    const std::string name = "midwayglcam" + std::to_string(++shots_);
-    EXPECT_TRUE(GetCameraManager()->AddCamera(name, made.get()));
-    camera_ = made.release();
-    GetCameraManager()->SetCurrentCamera(name, 0.0f);
+    camera_ = AimTestCamera(*renderer_, "midwayglcam" + std::to_string(++shots_), eye, at);
     GlImage image = StillFrame(kit_, *renderer_);
     image = StillFrame(kit_, *renderer_);
     return image;

@@ -45,17 +45,9 @@ class KitFrenchQuarterVexmoGl : public ::testing::Test {
   // A still frame through a camera of the test at `eye` looking at `at`; the cutscene's own
   // camera takes the view back at its next step.
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
-    auto made = std::make_unique<GameCam>();
-    // placed by hand: this tests the head's drawing alone
-    made->SetPosition(eye);
-    made->SetRotationFromDirection(at - eye);
-    made->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /
-                         static_cast<float>(renderer_->GetSceneHeight()));
-    const std::string name = "vexmoglcam" + std::to_string(++shots_);
-    EXPECT_TRUE(GetCameraManager()->AddCamera(name, made.get()));
-    camera = made.release();
     const std::string before = GetCameraManager()->GetCurrentName();
-    GetCameraManager()->SetCurrentCamera(name, 0.0f);
+    // placed by hand: this tests the head's drawing alone
+    camera = AimTestCamera(*renderer_, "vexmoglcam" + std::to_string(++shots_), eye, at);
     GlImage image = StillFrame(kit_, *renderer_);
     image = StillFrame(kit_, *renderer_);
     GetCameraManager()->SetCurrentCamera(before, 0.0f);

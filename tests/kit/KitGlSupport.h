@@ -5,8 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "core/TaddoGameOptions.h"
+#include "objects/CameraManager.h"
+#include "objects/GameCam.h"
 #include "kit/GameKit.h"
 #include "platform/FileTestFolder.h"
 #include "platform/OffscreenGl.h"
@@ -53,6 +57,22 @@ inline bool ProjectToScene(TorvaCamera& camera, const TorvaRenderer& renderer, c
   x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer.GetSceneWidth()));
   y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer.GetSceneHeight()));
   return clip.w > 0.0f;
+}
+
+// A camera of the test's own at `eye` looking at `at`, with the scene target's aspect (and
+// `fieldOfView` when above 0), added to the camera manager as `name` and made current. Placed
+// by hand: a shot through it reads the drawing alone.
+inline GameCam* AimTestCamera(TorvaRenderer& renderer, const std::string& name, const Vector3& eye, const Vector3& at,
+                              float fieldOfView = 0.0f) {
+  auto made = std::make_unique<GameCam>();
+  made->SetPosition(eye);
+  made->SetRotationFromDirection(at - eye);
+  if (fieldOfView > 0.0f) made->SetFieldOfView(fieldOfView);
+  made->SetAspectRatio(static_cast<float>(renderer.GetSceneWidth()) / static_cast<float>(renderer.GetSceneHeight()));
+  EXPECT_TRUE(GetCameraManager()->AddCamera(name, made.get()));
+  GameCam* camera = made.release();
+  GetCameraManager()->SetCurrentCamera(name, 0.0f);
+  return camera;
 }
 
 // One frame with no game time passing, read back.

@@ -71,17 +71,8 @@ class KitMainStreetGl : public ::testing::Test {
   void TearDown() override { kit_.Shutdown(); }
 
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
-    auto made = std::make_unique<GameCam>();
     // placed by hand: this tests the pipes' drawing alone
-    made->SetPosition(eye);
-    made->SetRotationFromDirection(at - eye);
-    made->SetFieldOfView(kStreetFieldOfView);
-    made->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /
-                         static_cast<float>(renderer_->GetSceneHeight()));
-    const std::string name = "streetglcam" + std::to_string(++shots_);
-    EXPECT_TRUE(GetCameraManager()->AddCamera(name, made.get()));
-    camera = made.release();
-    GetCameraManager()->SetCurrentCamera(name, 0.0f);
+    camera = AimTestCamera(*renderer_, "streetglcam" + std::to_string(++shots_), eye, at, kStreetFieldOfView);
     GlImage image = StillFrame(kit_, *renderer_);
     image = StillFrame(kit_, *renderer_);
     return image;
