@@ -92,7 +92,7 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
     if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {
       GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     }
-    // Loaded straight: this reads the pipes' picture alone.
+    // loaded by hand: this reads the pipes' picture alone
     ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "mainstreet")) << kit_.Error();
     ASSERT_TRUE(kit_.StepUntilLoaded());
     Critter* unlit = kit_.FindCritter("pipegas02");
