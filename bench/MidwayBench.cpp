@@ -107,9 +107,13 @@ void BM_MidwayBusiestFrame(benchmark::State& state) {
     Critter* teller = kit.FindCritter("Fortuneteller");
     auto* wheelScript = wheel != nullptr ? dynamic_cast<WheelOfMysteryMain*>(wheel->GetScript()) : nullptr;
     auto* tellerScript = teller != nullptr ? dynamic_cast<FortuneTellerMain*>(teller->GetScript()) : nullptr;
-    if (hero == nullptr || trap == nullptr || trap->GetScript() == nullptr || trailer == nullptr ||
-        trailer->GetScript() == nullptr || wheelScript == nullptr || tellerScript == nullptr) {
-      state.SkipWithError("the midway lacks its hero, trap, trailer, wheel or booth");
+    std::string missing;
+    if (trap == nullptr || trap->GetScript() == nullptr) missing += " trap";
+    if (trailer == nullptr || trailer->GetScript() == nullptr) missing += " trailer";
+    if (wheelScript == nullptr) missing += " wheel";
+    if (tellerScript == nullptr) missing += " booth";
+    if (!missing.empty()) {
+      state.SkipWithError(("the midway lacks its" + missing).c_str());
       break;
     }
     // Set by hand, each for the load it adds: the hero put in the gators' pen and the trap
