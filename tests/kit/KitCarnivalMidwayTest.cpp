@@ -391,9 +391,10 @@ TEST_F(KitCarnivalMidway, TheHeroArrivesToTheEntranceCutsceneWhichHandsHimBackWh
 // The whole midway by the pad: the coin in the open, the weight on the high striker for the
 // coin in the glass shop, the gator trap, a save and a continue through the title, the frogs'
 // trailer, the wheel of mystery, each coin put in the fortune teller's booth until the fifth
-// opens its door; then out through the gate in the north fence to the land of rides. The
+// opens its door; then out through the gate in the north fence to the land of rides and back
+// through its gate to the midway, which a continue gives back as he came to it. The
 // pad's recording up to the save, played in a fresh game, comes to the same state.
-TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRidesAndItsRecordingReplays) {
+TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinOutToTheLandOfRidesAndBackAndItsRecordingReplays) {
   // Loaded by hand once, as the game loads a zone it is sent to (a chapter's start is never
   // saved, and the save and continue below are part of the line): the carnival's arrival on
   // the midway; from here on only the pad, recorded.
@@ -533,6 +534,45 @@ TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinAndOutToTheLandOfRid
   ASSERT_NE(arrival, nullptr);
   const Vector3 d = hero->GetWorldPosition() - arrival->location;
   EXPECT_LT(std::hypot(d.x, d.z), 1.0f) << Where();
+
+  // Vexmo's head speaks on this first visit; then back through the gate behind him, which
+  // saves the rides as he leaves them, into the midway inside its gate: five coins make no
+  // counter, and the booth stays open.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("VexmoAppearsLORCutscene") != nullptr; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] { return kit.FindNode("VexmoAppearsLORCutscene") == nullptr && hero->controlEnabled && hero->onGround; },
+      60 * 60))
+      << Where();
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 6.5f), Vector3(0.0f, 0.0f, 9.3f)},
+                          [&] { return kit.CurrentZone() == "midway"; }, 60 * 20))
+      << Where();
+  hero = nullptr;
+  Arrive();
+  EXPECT_EQ(kit.CurrentZone(), "midway");
+  EXPECT_EQ(ToLower(hero->fields.targetLocation), "loadfromlandorides");
+  const Locator* back = kit.FindLocator("locator_loadFromLandORides");
+  ASSERT_NE(back, nullptr);
+  const Vector3 fromGate = hero->GetWorldPosition() - back->location;
+  EXPECT_LT(std::hypot(fromGate.x, fromGate.z), 1.0f) << Where();
+  EXPECT_GT(hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).z, 0.9f) << "facing into the midway";
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_EQ(Coins(), 5);
+  EXPECT_EQ(kit.FindNode("fortunecoinhud"), nullptr);
+  EXPECT_EQ(DoorState("fortuneTellerDoor"), 1);
+  const KitStateParts cameBack = kit.StateParts();
+
+  // Continued from the save list: the midway as he came back to it.
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "midway");
+  hero = nullptr;
+  Arrive();
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, cameBack.saved);
+  EXPECT_EQ(continued.placed, cameBack.placed);
+  EXPECT_EQ(Coins(), 5);
+  EXPECT_EQ(kit.FindNode("fortunecoinhud"), nullptr);
+  EXPECT_EQ(DoorState("fortuneTellerDoor"), 1);
 
   // The recording played in a fresh game from the same start comes to the same state where
   // the line saved (from the quit to the title on, a replay parts from the line: the title
