@@ -2,9 +2,12 @@
 // queue's four workers and with none: the zone is loaded, its load screen fades and it
 // plays on a while untouched, then a stretch of frames is timed with the kit's draw
 // recorder off; every iteration starts from a fresh load, so both figures time the same
-// frames. The time is a frame's wall
-// time; "cpu_us" is the whole process's CPU time a frame (the workers' included). Compare
-// a zone's two figures to see whether the workers pay for themselves there.
+// frames. An iteration's time is the whole timed stretch; "frame_us" is a frame's wall
+// time and "cpu_us" the whole process's CPU time a frame (the workers' included). Compare
+// a zone's two figures to see whether the workers pay for themselves there, best from
+// interleaved repetitions, e.g.
+//   torva_bench --benchmark_filter=ZoneFrame --benchmark_repetitions=3
+//               --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +44,7 @@ void StopRecordingDraws() {
 
 void ZoneFrame(benchmark::State& state, const std::string& level, const std::string& zone, int workers) {
   double cpu = 0.0;
+  double frame = 0.0;
   for (auto _ : state) {
     GameKit kit;
     KitOptions options;
@@ -59,8 +63,12 @@ void ZoneFrame(benchmark::State& state, const std::string& level, const std::str
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     cpu += (ProcessCpuSeconds() - cpuBefore) / kTimedFrames;
-    state.SetIterationTime(wall.count() / kTimedFrames);
+    frame += wall.count() / kTimedFrames;
+    // The iteration's time is all the timed frames: a warm-up of that much manual time then
+    // takes a few loads of the zone, not thousands.
+    state.SetIterationTime(wall.count());
   }
+  state.counters["frame_us"] = benchmark::Counter(frame * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["cpu_us"] = benchmark::Counter(cpu * 1e6, benchmark::Counter::kAvgIterations);
 }
 
