@@ -269,10 +269,10 @@ TEST_F(KitCarnivalMidwayGl, TheWheelShowsItsCoinsUntilTheCoinIsWon) {
     ASSERT_TRUE(wheel->GetBoneMatrix(pose, bone));
     const Quaternion turn = wheel->GetWorldRotation();
     const Vector3 centre = wheel->GetWorldPosition() + turn.Rotate(Vector3(pose.m[3][0], pose.m[3][1], pose.m[3][2]));
-    Vector3 normal = turn.Rotate(Vector3(pose.m[1][0], pose.m[1][1], pose.m[1][2]));
-    // From the side of the disc above the floor.
-    normal = normal * ((normal.y < 0.0f ? -1.0f : 1.0f) / std::sqrt(normal.LengthSquared()));
-    const Vector3 eye = centre + normal * 1.3f + Vector3(0.0f, 0.01f, 0.0f);
+    // The face stands upright and looks out along its bone's z, into the room.
+    const Vector3 normal = turn.Rotate(Vector3(pose.m[2][0], pose.m[2][1], pose.m[2][2])).Normalized();
+    ASSERT_GT(normal.x, 0.99f) << "the face looks east, into the wheel room";
+    const Vector3 eye = centre + normal * 1.3f;
     const GlImage before = Shot(eye, centre);
 
     // Spun by hand as its switch spins it, and brought to rest where it stood: the first coin.

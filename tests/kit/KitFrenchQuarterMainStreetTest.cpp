@@ -29,6 +29,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "render/scene/SceneRenderer.h"
+#include "scene/RegionTrigger.h"
 #include "scene/ScriptManager.h"
 #include "scene/TorvaCamera.h"
 
@@ -145,9 +146,14 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
     EXPECT_EQ(pipe->jet->GetName().rfind("pipegas", 0), 0u) << pipe->jet->GetName();
   }
 
+  // His line about the brothers stands by the pumps until the puddle's blast silences it.
+  auto* pumpsLine = dynamic_cast<RegionTrigger*>(kit.FindNode("voiceoverrandp"));
+  ASSERT_NE(pumpsLine, nullptr);
+  EXPECT_TRUE(pumpsLine->IsEnabled());
   ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(17.0f, 0.0f, 2.5f), Vector3(18.5f, 0.0f, 4.0f)},
                                   [&] { return !hero->IsOnFire(); }, 900))
       << kit.Error();
+  EXPECT_FALSE(pumpsLine->IsEnabled());
   // The cutscene plays through to its end: the pumps gone, what is left of them shown.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("reggie") == nullptr && kit.FindCritter("reggiewreckage") != nullptr &&
                                          !kit.FindCritter("reggiewreckage")->TestFlags(TorvaSceneNode::kFlagHidden) &&

@@ -330,6 +330,7 @@ class Reader {
       ModelBuilder::Mesh mesh;
       ModelBuilder::Vertex prototype;
       bool inside = false;
+      char axis = 'y';
       std::vector<int> chain;
       int bone = 0;
       // Settings first, so that they apply to every shape whatever the order.
@@ -371,6 +372,9 @@ class Reader {
           if (!flag) return Failure{at(key), key + " is 0 or 1"};
           if (Same(key, "Mirror")) mesh.flags = *flag ? kMirrorFlag : 0;
           else inside = *flag != 0;
+        } else if (Same(key, "Axis")) {
+          if (!Same(text, "x") && !Same(text, "y") && !Same(text, "z")) return Failure{at(key), "Axis is x, y or z"};
+          axis = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
         } else if (!IsShape(key)) {
           return Failure{at(key), "unknown mesh key \"" + key + "\""};
         }
@@ -387,7 +391,9 @@ class Reader {
         const std::string& key = value->GetName();
         if (!IsShape(key)) continue;
         const int occurrence = seen[ShapeIndex(key)]++;
+        const size_t shapeStart = model_.vertices.size();
         if (auto failure = AddShape(strip, key, value->GetText(), at(key, occurrence))) return failure;
+        if (axis != 'y' && IsRound(key)) LayAlong(axis, model_.vertices, shapeStart, value->GetText());
         ++shapes;
       }
       if (shapes == 0) return Failure{at({}), "mesh \"" + name + "\" has no shape"};
@@ -408,6 +414,25 @@ class Reader {
     return -1;
   }
   static bool IsShape(std::string_view key) { return ShapeIndex(key) >= 0; }
+  static bool IsRound(std::string_view key) { return ShapeIndex(key) == 1 || ShapeIndex(key) == 2 || ShapeIndex(key) == 4; }
+
+  // Turns a round shape's vertices from standing along y to standing along x or z, about its
+  // base point: a proper turn, so the strip's faces still point outwards.
+  static void LayAlong(char axis, std::vector<ModelBuilder::Vertex>& vertices, size_t first, const std::string& text) {
+    const auto f = Floats(text, 6, 1);
+    if (!f) return;
+    const Vector3 base((*f)[0], (*f)[1], (*f)[2]);
+    // y to z: a quarter turn about x; y to x: a quarter turn back about z.
+    const auto turn = [axis](const Vector3& v) {
+      return axis == 'z' ? Vector3(v.x, -v.z, v.y) : Vector3(v.y, -v.x, v.z);
+    };
+    for (size_t i = first; i < vertices.size(); ++i) {
+      ModelBuilder::Vertex& v = vertices[i];
+      v.position = base + turn(v.position - base);
+      v.normal = turn(v.normal);
+      v.tangent = turn(v.tangent);
+    }
+  }
 
   static std::optional<Failure> AddShape(StripMesh& strip, const std::string& key, const std::string& text, int line) {
     switch (ShapeIndex(key)) {

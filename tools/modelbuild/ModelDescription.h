@@ -41,6 +41,8 @@
 //       Address = 1 1;                 texture address modes U and V (default wrap)
 //       Mirror = 1;                    a flagged mesh, reflected in by the mirror pass
 //       Inside = 1;                    faces turned inwards (skies, cloud planes seen from below)
+//       Axis = z;                      the axis Cylinders, Capsules and Domes stand along from
+//                                      their base (x, y or z; default y: upright)
 //       Box = minx miny minz maxx maxy maxz;
 //       Cylinder = x y z radius height sides;         upright, closed, base centre at x y z
 //       Capsule = x y z radius height sides rings;    upright, rounded ends, total height
