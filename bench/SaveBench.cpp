@@ -30,6 +30,17 @@ class ZoneObjects : public FrameworkInterface {
   }
 };
 
+// The zone above installed as the framework for one benchmark, the game's own put back after
+// it: benches that load levels later in the same run make their objects through it.
+struct ZoneFramework {
+  ZoneFramework() : previous(&CoreServices::GetFramework()) { CoreServices::SetFramework(&zone); }
+  ~ZoneFramework() { CoreServices::SetFramework(previous); }
+  ZoneFramework(const ZoneFramework&) = delete;
+  ZoneFramework& operator=(const ZoneFramework&) = delete;
+  ZoneObjects zone;
+  FrameworkInterface* previous;
+};
+
 // A scratch save root removed at the end.
 struct ScratchRoot {
   ScratchRoot() {
@@ -73,8 +84,7 @@ void GameSave(benchmark::State& state) {
   SaveDiary::SetSaveRootOverride(root.path);
   int64_t now = 1492787710;
   SetSaveNameClock([&now] { return now; });
-  ZoneObjects zone;
-  CoreServices::SetFramework(&zone);
+  ZoneFramework framework;
   LevelManager* manager = LevelManager::Create();
   FillGame(*manager);
   for (auto _ : state) {
@@ -82,7 +92,6 @@ void GameSave(benchmark::State& state) {
     manager->SaveProgress();
   }
   LevelManager::Destroy();
-  CoreServices::SetFramework(nullptr);
   SetSaveNameClock({});
   SaveDiary::SetSaveRootOverride({});
 }
@@ -92,8 +101,7 @@ void ArchiveSaveOfTheSameEntries(benchmark::State& state) {
   ScratchRoot root;
   SaveDiary::SetSaveRootOverride(root.path);
   SetSaveNameClock([] { return int64_t(1492787710); });
-  ZoneObjects zone;
-  CoreServices::SetFramework(&zone);
+  ZoneFramework framework;
   LevelManager* manager = LevelManager::Create();
   FillGame(*manager);
   manager->SaveProgress();  // the entries a save stores, and their texts
@@ -110,7 +118,7 @@ void ArchiveSaveOfTheSameEntries(benchmark::State& state) {
   const std::string folder = root.path + "/archive";
   std::filesystem::create_directories(folder);
   std::string zoneText;
-  zone.WriteObjectsSection(zoneText);
+  framework.zone.WriteObjectsSection(zoneText);
   for (auto _ : state) {
     // The two entries a save builds fresh each time, then the archive.
     archive.StoreText("level3_area2.tdf", zoneText);
@@ -118,7 +126,6 @@ void ArchiveSaveOfTheSameEntries(benchmark::State& state) {
     benchmark::DoNotOptimize(archive.Save(folder + "/save.diary"));
   }
   LevelManager::Destroy();
-  CoreServices::SetFramework(nullptr);
   SetSaveNameClock({});
   SaveDiary::SetSaveRootOverride({});
 }
