@@ -273,7 +273,13 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   platform::GamePadState back;
   back.thumbLY = -32767;
   kit_.Pad(0, back);
-  ASSERT_TRUE(kit_.StepUntil([&] { return !hero_->controlEnabled; }, 900));
+  // Held until the way out takes him; main street's hero is gone once the courtyard loads.
+  ASSERT_TRUE(kit_.StepUntil(
+      [&] {
+        const auto* hero = dynamic_cast<const Taddo*>(kit_.FindCritter("taddo"));
+        return hero == nullptr || !hero->controlEnabled || kit_.CurrentZone() == "courtyard";
+      },
+      900));
   kit_.Pad(0, platform::GamePadState{});
   ASSERT_TRUE(kit_.StepUntil([&] { return kit_.CurrentZone() == "courtyard"; }, 900)) << kit_.Error();
   ASSERT_NO_FATAL_FAILURE(ArriveInControl());
