@@ -121,7 +121,7 @@ void BM_MidwayBusiestFrame(benchmark::State& state) {
     // light on; the wheel spun as its switch spins it, faster so it turns throughout.
     // placed by hand: the benchmark measures the busy frame alone
     hero->SetWorldPosition(kMidwayHeroInTheTrap);
-    trap->GetScript()->OnEnter(hero);
+    trap->GetScript()->OnEnter(hero);  // sprung by hand: the trap's busy frame alone
     // sent by hand: the trailer opens as its switch opens it
     TorvaScript::Deliver(*trailer->GetScript(), nullptr, BasicDoorMain::kMessageOpen, 0);
     if (auto* light = dynamic_cast<LightNode*>(tellerScript->lightNode.Get())) light->Enable();

@@ -160,7 +160,7 @@ TEST_F(KitCarnivalMidwayGl, TheCoinCounterShowsItsIconAndTheCoinsStillMissing) {
     // Hidden by hand for one frame: the two frames differ by what the counter draws.
     counter->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
     const GlImage without = StillFrame(kit_, *renderer_);
-    counter->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+    counter->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand again
     const GlImage with = StillFrame(kit_, *renderer_);
 
     // The "5" at twice the counters' size, its top left at (250, 900).

@@ -55,8 +55,8 @@ class KitCarnivalMidwayParts : public ::testing::Test {
     ASSERT_TRUE(kit.Start(options)) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     kit.Reseed(kPartsSeed);
-    // Started by hand as the chapter that leads on (no zone of the bayou leads to the
-    // carnival): the carnival's arrival as its chapter data gives it; from here on only the pad.
+    // From here on only the pad, from the carnival's arrival as its chapter data gives it.
+    // started by hand: nothing in play leads from the bayou to the carnival yet
     kit.Levels()->StartChapter("game:\\levels\\carnival", "midway", false);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
     ASSERT_NO_FATAL_FAILURE(Arrive());
@@ -197,8 +197,8 @@ TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHan
   for (const int skipAt : {0, 6, 11}) {
     const bool space = skipAt == 6;
     SCOPED_TRACE(FormatString("skipped at step %d by %s", skipAt, space ? "Space" : "pad A"));
-    // loaded by hand: the zone afresh in the slot that has seen the cutscene, whose arrival
-    // plays it again; this tests the skips alone
+    // The zone afresh in the slot that has seen the cutscene, whose arrival plays it again.
+    // loaded by hand: this tests the skips alone
     ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
     ASSERT_TRUE(kit.StepUntil([&] { return Entrance() != nullptr; }, 600)) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
@@ -267,8 +267,8 @@ TEST_F(KitCarnivalMidwayParts, TheEntranceSkippedAtItsFirstSeventhAndLastStepHan
 // is no bucket's, but the striker takes it, and its strike smashes the glass shop (the broken
 // shop, hidden while the shop stood, shows); the bucket takes the ball and hoists it.
 TEST_F(KitCarnivalMidwayParts, TheStrikersWeightSmashesTheGlassShopAndTheBucketHoistsTheBall) {
-  // loaded by hand, as the game loads a zone it is sent to: a chapter's start is never saved,
-  // and this tests the broken shop across a save
+  // A chapter's start is never saved; loaded as the game loads a zone it is sent to.
+  // loaded by hand: this tests the broken shop across a save alone
   ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived(60 * 60)) << kit.Error();
   ASSERT_NO_FATAL_FAILURE(Arrive());
@@ -401,8 +401,8 @@ TEST_F(KitCarnivalMidwayParts, TheFortuneTellerTellsTheFortuneOfTheCoinsPutIn) {
 // switch opens it, its frogs come out awake and the racket stops. Saved so and continued,
 // the trailer is open and its frogs awake from the first frame, and no racket comes.
 TEST_F(KitCarnivalMidwayParts, TheTrailersSwitchStopsItsRacketAndAContinuedGameFindsItOpen) {
-  // loaded by hand, as the game loads a zone it is sent to: a chapter's start is never saved,
-  // and this tests the trailer across a save
+  // A chapter's start is never saved; loaded as the game loads a zone it is sent to.
+  // loaded by hand: this tests the trailer across a save alone
   ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived(60 * 60)) << kit.Error();
   ASSERT_NO_FATAL_FAILURE(Arrive());

@@ -55,6 +55,7 @@ class KitCarnivalMidway : public ::testing::Test {
   // leads on (no zone of the bayou leads to the carnival, and the chapter book's replay leads
   // only back to the shop); from here on only the pad.
   void StartTheChapter() {
+    // started by hand: nothing in play leads from the bayou to the carnival yet
     kit.Levels()->StartChapter("game:\\levels\\carnival", "midway", false);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
   }
@@ -395,9 +396,10 @@ TEST_F(KitCarnivalMidway, TheHeroArrivesToTheEntranceCutsceneWhichHandsHimBackWh
 // through its gate to the midway, which a continue gives back as he came to it. The
 // pad's recording up to the save, played in a fresh game, comes to the same state.
 TEST_F(KitCarnivalMidway, ThePadPlaysTheMidwayToTheFifthCoinOutToTheLandOfRidesAndBackAndItsRecordingReplays) {
-  // Loaded by hand once, as the game loads a zone it is sent to (a chapter's start is never
-  // saved, and the save and continue below are part of the line): the carnival's arrival on
-  // the midway; from here on only the pad, recorded.
+  // The carnival's arrival on the midway, loaded once as the game loads a zone it is sent to
+  // (a chapter's start is never saved, and the save and continue below are part of the line);
+  // from here on only the pad, recorded.
+  // loaded by hand: nothing in play leads from the bayou to the carnival yet
   ASSERT_TRUE(kit.LoadLevel("carnival", "midway")) << kit.Error();
   FileTestFolder folder;
   const std::string recording = folder / "midway.rec";

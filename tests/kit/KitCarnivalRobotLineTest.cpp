@@ -81,8 +81,8 @@ bool ReachTheRobot(GameKit& kit, std::string& error) {
     return false;
   }
   LevelManager* levels = kit.Levels();
-  // Started by hand as a chapter that leads on (the chapter book's replay leads only back to
-  // the shop): this tests the robot's zone alone, with the carnival's powers.
+  // A chapter that leads on (the chapter book's replay leads only back to the shop).
+  // started by hand: this tests the robot's zone alone, with the carnival's powers
   levels->StartChapter("game:\\levels\\carnival", "midway", false);
   if (!kit.Step(1) || !kit.StepUntilHeroArrived()) {
     error = "the midway: " + kit.Error();

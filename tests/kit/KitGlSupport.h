@@ -60,11 +60,11 @@ inline bool ProjectToScene(TorvaCamera& camera, const TorvaRenderer& renderer, c
 }
 
 // A camera of the test's own at `eye` looking at `at`, with the scene target's aspect (and
-// `fieldOfView` when above 0), added to the camera manager as `name` and made current. Placed
-// by hand: a shot through it reads the drawing alone.
+// `fieldOfView` when above 0), added to the camera manager as `name` and made current.
 inline GameCam* AimTestCamera(TorvaRenderer& renderer, const std::string& name, const Vector3& eye, const Vector3& at,
                               float fieldOfView = 0.0f) {
   auto made = std::make_unique<GameCam>();
+  // placed by hand: a shot through it reads the drawing alone
   made->SetPosition(eye);
   made->SetRotationFromDirection(at - eye);
   if (fieldOfView > 0.0f) made->SetFieldOfView(fieldOfView);

@@ -191,6 +191,7 @@ TEST_F(ScareHouseCar, ANeedleStrikingADoorLeavesItsMissEffectThere) {
   particles->AddCreateListener(&effects);
   auto* needle = new Critter();
   needle->SetTypeName("bullet");
+  // placed by hand: this tests the door's miss effect alone
   needle->SetPosition(Vector3(1.0f, 2.0f, 3.0f));
   Scene().AddNode(needle, 0);
   auto* monster = new Critter();
@@ -282,7 +283,7 @@ TEST_F(ScareHouseCar, EnteringTheAreaSeatsTheHeroAndShowsTheInstructionsOnceAVis
   EXPECT_EQ(scarehouse::GetRideShared().voiceLines.size(), 5u);
   // A restart, and a second entering call, show nothing more.
   ride->HandleMessage(nullptr, scarehouse::kRideRestart, 0);  // sent by hand: the pause page's restart alone
-  region->OnEnter(hero);
+  region->OnEnter(hero);  // entered by hand: the instructions once a visit alone
   EXPECT_EQ(ui.lines.size(), 1u);
   EXPECT_EQ(hero->GetScript(), ride);
 }

@@ -246,10 +246,10 @@ TEST_F(ScareHouseHatTest, TheHatShowsExactlyWhileThePinsAndHairHide) {
   EXPECT_TRUE(hat->TestFlags(TorvaSceneNode::kFlagHidden)) << "made hidden";
   for (const int32_t message : {NeedleHatMain::kMessageShownChanged, NeedleHatMain::kMessageZoneLoaded}) {
     SCOPED_TRACE(message);
-    hat->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+    hat->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand: the hat's answer alone
     script->HandleMessage(nullptr, message, 0);  // sent by hand: the hat's answer alone
     EXPECT_FALSE(PinsShown());
-    hat->SetFlags(TorvaSceneNode::kFlagHidden, true, false);
+    hat->SetFlags(TorvaSceneNode::kFlagHidden, true, false);  // hidden by hand: the hat's answer alone
     script->HandleMessage(nullptr, message, 0);  // sent by hand: the hat's answer alone
     EXPECT_TRUE(PinsShown());
   }

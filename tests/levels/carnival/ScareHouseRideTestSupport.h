@@ -246,7 +246,7 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
     Scene().AddNode(regionNode, 0);
     region = new ScareHouseRegionMain(regionNode);
     regionNode->AttachScript(region);
-    region->OnEnter(hero);
+    region->OnEnter(hero);  // entered by hand: the ride's set-up alone
     return Ride();
   }
 
