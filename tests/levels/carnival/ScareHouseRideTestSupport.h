@@ -33,6 +33,7 @@
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
 #include "objects/LocatorManager.h"
+#include "player/HeroTestSupport.h"
 #include "player/TaddoCam.h"
 #include "render/GatorNodeTestSupport.h"
 #include "render/models/GatorModel.h"
@@ -46,35 +47,6 @@ namespace scarehouse_ride_test {
 // Each path of the car lasts this long; the other clips half a second.
 constexpr float kPathSeconds = 3.0f;
 constexpr float kClipSeconds = 0.5f;
-
-class WidgetLog final : public TorvaScript {
- public:
-  WidgetLog(TorvaSceneNode* node, std::vector<std::string>& log) : TorvaScript(node), log_(log) {}
-  void HandleMessage(TorvaScript*, int32_t number, MessageArgument argument) override {
-    log_.push_back(FormatString("%s %d %ld", GetNode()->GetName().c_str(), number, static_cast<long>(argument.AsInt())));
-  }
-
- private:
-  std::vector<std::string>& log_;
-};
-
-class WidgetHud final : public HUDUIBase {
- public:
-  ~WidgetHud() override {
-    for (auto& [name, node] : widgets) scene_delete_test::DeleteRootNow(node);
-  }
-  TorvaSceneNode* FindWidget(const std::string& name) override {
-    auto found = widgets.find(name);
-    if (found != widgets.end()) return found->second;
-    auto* node = new TorvaSceneNode(0);
-    node->SetName(name);
-    node->AttachScript(new WidgetLog(node, messages));
-    widgets[name] = node;
-    return node;
-  }
-  std::map<std::string, TorvaSceneNode*> widgets;
-  std::vector<std::string> messages;
-};
 
 class TextUi final : public GameUiInterface {
  public:
@@ -148,7 +120,7 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
 
     previousUi_ = &CoreServices::GetGameUi();
     CoreServices::SetGameUi(&ui);
-    hud = std::make_unique<WidgetHud>();
+    hud = std::make_unique<hero_test::RecordingHud>();
     // The hero's own state below the ride, recording what reaches it once the ride is gone.
     heroBase = new MessageLog(hero);
     hero->AttachScript(heroBase);
@@ -292,7 +264,7 @@ class ScareHouseAreaFixture : public switch_test::SwitchFixture {
   LevelManager* levels = nullptr;
   CarnivalLevelMain* level = nullptr;
   TextUi ui;
-  std::unique_ptr<WidgetHud> hud;
+  std::unique_ptr<hero_test::RecordingHud> hud;
   MessageLog* heroBase = nullptr;
   ScareHouseRegionMain* region = nullptr;
   CarRideMain* car = nullptr;
