@@ -10,6 +10,7 @@
 
 #include "levels/cryptcity/zombieguidancecounselor/ZombieGuidanceCounselorRegionMain.h"
 #include "particles/FireFlyNode.h"
+#include "scene/RootNode.h"
 #include "render/lights/LightNode.h"
 #include "ZgcTestSupport.h"
 
