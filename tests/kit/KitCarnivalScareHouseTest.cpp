@@ -33,6 +33,7 @@
 #include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "scene/InputDevice.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaEngine.h"
@@ -40,11 +41,10 @@
 
 namespace {
 
-constexpr std::uint16_t kScareFire = 1u << TaddoMain::kPadAttack;
-constexpr std::uint16_t kScareA = 1u << 12;
-constexpr std::uint16_t kScareB = 1u << 13;
-constexpr std::uint16_t kScareDown = 1u << 1;
-constexpr std::uint16_t kScareStart = 1u << 4;
+constexpr std::uint16_t kScareFire = 1u << PadButtonNumber::X;
+constexpr std::uint16_t kScareA = 1u << PadButtonNumber::A;
+constexpr std::uint16_t kScareDown = 1u << PadButtonNumber::DPadDown;
+constexpr std::uint16_t kScareStart = 1u << PadButtonNumber::Start;
 
 class KitCarnivalScareHouse : public ::testing::Test {
  protected:
@@ -160,6 +160,24 @@ class KitCarnivalScareHouse : public ::testing::Test {
     return done();
   }
 
+  // Back in the land of rides before the scare house's door, on his own feet.
+  void ExpectBackAtTheDoor() {
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "landorides"; }, 600)) << kit.CurrentZone();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    Refind();
+    ASSERT_NE(hero, nullptr);
+    const Vector3 at = hero->GetWorldPosition();
+    EXPECT_NEAR(at.x, 7.2f, 0.3f);
+    EXPECT_NEAR(at.z, -4.5f, 0.3f);
+    // Escape, the try-again menu's No, must not have paused the game behind it.
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600))
+        << "pause " << (HUDUI::Get() != nullptr && HUDUI::Get()->pauseOpen) << ", top " << kit.ScriptStack(*hero).back();
+    const std::vector<std::string> stack = kit.ScriptStack(*hero);
+    EXPECT_EQ(std::count(stack.begin(), stack.end(), "taddocarride"), 0);
+    EXPECT_EQ(CameraName(), "taddocam");
+  }
+
   GameKit kit;
   Taddo* hero = nullptr;
 };
@@ -199,6 +217,135 @@ TEST_F(KitCarnivalScareHouse, BothTargetsDownLightTheGeneratorSolveTheHouseAndLe
   const std::vector<std::string> stack = kit.ScriptStack(*hero);
   EXPECT_EQ(std::count(stack.begin(), stack.end(), "taddocarride"), 0);
   EXPECT_EQ(CameraName(), "taddocam");
+}
+
+TEST_F(KitCarnivalScareHouse, AFailedRideOffersTheMenuWhoseYesRidesAgainAndWhoseNoByKeyLeaves) {
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheScareHouse());
+  const int32_t health = hero->health;
+  // No fire: the ghosts on the track reach the car, and with target A standing the car takes
+  // the short way out.
+  RideLog first;
+  ASSERT_TRUE(RideUntil(false, [&] { return Menu() != nullptr; }, 60 * 40, first)) << CameraName();
+  EXPECT_EQ(first.paths, (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(first.needlesSeen, 0);
+  EXPECT_EQ(first.monstersPopped, 0);
+  EXPECT_EQ(hero->health, health - 2);
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_TRUE(scarehouse::GetRideShared().tryAgainOpen);
+  // Yes (A): the car rides again from the entrance, the ride's camera back.
+  Press(kScareA);
+  ASSERT_EQ(Menu(), nullptr);
+  RideLog second;
+  ASSERT_TRUE(RideUntil(true, [&] { return CameraName() == "ridecarcamera"; }, 60 * 5, second)) << CameraName();
+  ASSERT_NE(Car(), nullptr);
+  EXPECT_EQ(Car()->state, CarRideMain::kStateFirstPath);
+  EXPECT_LT(hero->GetWorldPosition().z, 3.0f);
+  EXPECT_FALSE(scarehouse::GetRideShared().tryAgainOpen);
+  // Fire held only until the fork: target A down, but the long way fails with B standing.
+  ASSERT_TRUE(RideUntil(true, [&] { return Car() != nullptr && Car()->state == CarRideMain::kStateLongPath; }, 60 * 20,
+                        second));
+  ASSERT_TRUE(RideUntil(false, [&] { return Menu() != nullptr; }, 60 * 40, second)) << CameraName();
+  EXPECT_EQ(second.paths, (std::vector<int32_t>{1, 3, 4, 0}));
+  EXPECT_FALSE(Solved());
+  // No, by the keyboard's Escape (also the pause's key): out to the land of rides, the house
+  // unsolved, and the game not paused behind the menu.
+  ASSERT_TRUE(kit.StepUntil([&] { return Menu() == nullptr || Menu()->armed; }, 30));
+  kit.Key(platform::VK_ESCAPE, true);
+  ASSERT_TRUE(kit.Step());
+  kit.Key(platform::VK_ESCAPE, false);
+  ASSERT_TRUE(kit.Step());
+  ASSERT_NO_FATAL_FAILURE(ExpectBackAtTheDoor());
+  EXPECT_FALSE(Solved());
+}
+
+TEST_F(KitCarnivalScareHouse, ADeathInTheCarSpendsALifeAndTryingAgainRespawnsHimInTheRide) {
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheScareHouse());
+  const int32_t lives = hero->fields.lives;
+  ASSERT_GT(lives, 1);
+  // Ride after ride without fire, each saying yes, until the ghosts have taken all his health.
+  int rides = 0;
+  while (hero->health > 0 && rides < 20) {
+    RideLog log;
+    ASSERT_TRUE(RideUntil(false, [&] { return Menu() != nullptr; }, 60 * 40, log)) << CameraName();
+    ++rides;
+    if (hero->health <= 0) break;
+    Press(kScareA);
+  }
+  ASSERT_EQ(hero->health, 0) << rides << " rides";
+  // Dead in the car: it stopped where he died, and the menu came with no hero camera.
+  ASSERT_NE(Car(), nullptr);
+  EXPECT_EQ(Car()->state, CarRideMain::kStateHalted);
+  EXPECT_NE(CameraName(), "taddocam");
+  // Yes: the respawn runs, a life spent and his health back, and the ride goes on in its car
+  // seen through its own camera.
+  Press(kScareA);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->health > 0; }, 60 * 10)) << CameraName();
+  Refind();
+  EXPECT_EQ(hero->fields.lives, lives - 1);
+  EXPECT_EQ(hero->health, hero->maxHealth);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "ridecarcamera"; }, 60 * 5)) << CameraName();
+  ASSERT_NE(Ride(), nullptr);
+  ASSERT_NE(Car(), nullptr);
+  EXPECT_EQ(Car()->state, CarRideMain::kStateFirstPath);
+  EXPECT_EQ(kit.CurrentZone(), "scarehouse");
+  // And he rides: held fire pops the first burst.
+  RideLog after;
+  ASSERT_TRUE(RideUntil(true, [&] { return after.monstersPopped >= 2; }, 60 * 10, after));
+}
+
+TEST_F(KitCarnivalScareHouse, ThePausePageRestartsTheRideInPlaceAndQuitsToTheLandOfRides) {
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheScareHouse());
+  RideLog log;
+  ASSERT_TRUE(RideUntil(true, [&] { return Car() != nullptr && hero->GetWorldPosition().z > 5.0f; }, 60 * 20, log));
+  // Start, then A on "restart ride" and A on its prompt: the car goes back to the entrance.
+  Press(kScareStart);
+  ASSERT_TRUE(HUDUI::Get() != nullptr && HUDUI::Get()->pauseOpen);
+  EXPECT_EQ(scarehouse::GetRideShared().pauseSelection, 0);
+  Press(kScareA);
+  Press(kScareA);
+  ASSERT_TRUE(kit.StepUntil([&] { return !HUDUI::Get()->pauseOpen; }, 60)) << "the pause stayed open";
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_EQ(kit.CurrentZone(), "scarehouse");
+  ASSERT_NE(Car(), nullptr);
+  EXPECT_EQ(Car()->state, CarRideMain::kStateFirstPath);
+  EXPECT_LT(hero->GetWorldPosition().z, 1.0f);
+  // Start, down to "quit ride", A and A: out to the land of rides, the choice kept for the
+  // next pause.
+  ASSERT_TRUE(RideUntil(true, [&] { return hero->GetWorldPosition().z > 3.0f; }, 60 * 20, log));
+  Press(kScareStart);
+  ASSERT_TRUE(HUDUI::Get()->pauseOpen);
+  Press(kScareDown);
+  EXPECT_EQ(scarehouse::GetRideShared().pauseSelection, 1);
+  Press(kScareA);
+  Press(kScareA);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackAtTheDoor());
+  EXPECT_FALSE(Solved());
+  EXPECT_EQ(scarehouse::GetRideShared().pauseSelection, 1);
+}
+
+TEST_F(KitCarnivalScareHouse, AGameSavedAtTheDoorContinuesIntoTheRideSeatedWithItsCamera) {
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheScareHouse());
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts entered = kit.StateParts();
+  RideLog log;
+  ASSERT_TRUE(RideUntil(true, [&] { return hero->GetWorldPosition().z > 4.0f; }, 60 * 20, log));
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "scarehouse");
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.Step(30));
+  Refind();
+  ASSERT_NE(hero, nullptr);
+  // The zone as the door's save left it: the same saved state and places as at the first entry.
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, entered.saved);
+  EXPECT_EQ(continued.placed, entered.placed);
+  // Seated in the car at its start, and the ride's own camera after the opening shot.
+  ASSERT_NE(Ride(), nullptr);
+  ASSERT_NE(Car(), nullptr);
+  EXPECT_EQ(Car()->state, CarRideMain::kStateFirstPath);
+  EXPECT_LT(hero->GetWorldPosition().z, 1.5f);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "ridecarcamera"; }, 60 * 5)) << CameraName();
+  EXPECT_FALSE(hero->TestFlags(CollidableNode::kFlagCollidable));
 }
 
 }  // namespace
