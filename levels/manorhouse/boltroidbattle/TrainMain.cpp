@@ -133,7 +133,13 @@ void TrainMain::Crunch() {
   // Out of play until the doll's damage clip gives him back.
   hero->controlEnabled = false;
   level_common::PlayClip(hero, "taddo_idle01", false);
+  TorvaScript* before = hero->GetScript();
   hero->AttachScriptByName("noscript");
+  // No class has that name: the plain script made for it is named so the doll can find
+  // this one to take off again, whatever is pushed over it meanwhile.
+  if (TorvaScript* pushed = hero->GetScript(); pushed != nullptr && pushed != before && pushed->GetClassName().empty()) {
+    pushed->SetClassName("noscript");
+  }
 }
 
 Train_AaMain::Train_AaMain(TorvaSceneNode* node)

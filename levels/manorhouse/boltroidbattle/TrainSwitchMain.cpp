@@ -1,5 +1,6 @@
 #include "levels/manorhouse/boltroidbattle/TrainSwitchMain.h"
 
+#include "core/HeroInterface.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/boltroidbattle/ArenaMessages.h"
 #include "levels/manorhouse/boltroidbattle/ArenaRegions.h"
@@ -42,7 +43,7 @@ void TrainSwitchMain::Activate() {
     // Once an arena start, however often the switches are pulled.
     BoltroidBattleRegionMain* zone = BoltroidBattleRegionMain::Find();
     if (zone != nullptr && !zone->switchHintPlayed) {
-      hero->QueueVoiceLine("zumbo_bm_db_01", "");
+      CoreServices::GetHero().QueueVoiceLine("zumbo_bm_db_01", "");
       zone->switchHintPlayed = true;
     }
   }
