@@ -10,6 +10,21 @@ namespace {
 // One class a line.
 constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"CryptCityLevelMain", "-"},
+    {"ZombieGuidanceCounselorRegionMain", "-"},
+    {"DoorExitZGCMain", ""},
+    {"GbcmlMain", "Gbcml"},
+    {"CryptBakerMain", "CryptBaker"},
+    {"CryptBelleMain", "CryptBelle"},
+    {"CryptClownMain", "CryptClown"},
+    {"CryptFootballMain", "CryptFootball"},
+    {"CryptHulaMain", "CryptHula"},
+    {"ZombieBakerMain", "ZombieBaker"},
+    {"ZombieBelleMain", "ZombieBelle"},
+    {"ZombieClownMain", "ZombieClown"},
+    {"ZombieFootballMain", "ZombieFootball"},
+    {"ZombieHulaGirlMain", "ZombieHulaGirl"},
+    {"CryptImpMain", ""},
+    {"ZGCImpMain", "ZGCImp"},
 };
 
 }  // namespace
