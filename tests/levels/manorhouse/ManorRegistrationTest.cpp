@@ -9,8 +9,12 @@ namespace {
 
 TEST(ManorRegistration, EveryManorClassIsRegisteredByItsName) {
   const char* const names[] = {
-      "ManorHouseLevelMain", "CaptainBrusqueMain", "CaptainsRoomRegionMain", "DollyMain", "PassageEnterMain",
-      "PassageExitMain",     "DollGivesMissionCutscene", "DollThanksTaddoCutscene",
+      "ManorHouseLevelMain",     "CaptainBrusqueMain",       "CaptainsRoomRegionMain",  "DollyMain",
+      "PassageEnterMain",        "PassageExitMain",          "DollGivesMissionCutscene", "DollThanksTaddoCutscene",
+      "BoltroidBattleRegionMain", "EntryHatchMain",          "TrainCollideRegionMain",  "TrainSwitchAMain",
+      "TrainSwitchBMain",        "TrainSwitchCMain",         "Train_AaMain",            "Train_AbMain",
+      "DollyDestructionCutscene", "DollyPreludeCutscene",    "BattleBeginRegionMain",   "BulletMain",
+      "DollyBossMain",           "DollySkirtMain",           "PoodleGrenadeMain",       "PoodleTargetMain",
   };
   ScriptManager& scripts = ScriptManager::Instance();
   for (const char* name : names) EXPECT_TRUE(scripts.IsClassRegistered(name)) << name;

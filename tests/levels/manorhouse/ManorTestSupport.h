@@ -27,6 +27,8 @@
 #include "objects/HitInfo.h"
 #include "objects/LocatorManager.h"
 #include "platform/HeadlessAudioDevice.h"
+#include "foundation/math/Matrix4.h"
+#include "render/GatorNodeTestSupport.h"
 #include "render/models/GatorModel.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
@@ -182,6 +184,24 @@ class ManorFixture : public switch_test::SwitchFixture {
     auto* script = new Script(node);
     node->AttachScript(script);
     return script;
+  }
+
+  // A model with a root bone and, unless the name is empty, the named bone at `at` in
+  // model space.
+  ModelHandle BoneModel(const std::string& bone, const Vector3& at) {
+    ModelBuilder m = gator_node_test::ChainModel(1);
+    if (!bone.empty()) {
+      ModelBuilder::Bone b;
+      b.name = bone;
+      b.parent = 0xFFFF;
+      b.bind = Matrix4::FromTranslation(at);
+      b.inverseBind = Matrix4::FromTranslation(Vector3() - at);
+      m.bones.push_back(b);
+    }
+    m.skinnedBones = static_cast<uint16_t>(m.bones.size());
+    auto model = std::make_unique<GatorModel>(FormatString("game:/models/manor%zu.gator", models_.size()));
+    EXPECT_TRUE(model->LoadFromImage(m.Build(), nullptr));
+    return Keep(std::move(model));
   }
 
   // A model made by the test, kept for the fixture's life.
