@@ -148,7 +148,8 @@ const std::vector<std::string>& Levels() {
   static const std::vector<std::string> levels = {
       "bayou",          "carnival",        "frenchQuarter",  "zumboshop",      "taddo_base",
       "taddo_traverse", "taddo_combat",    "taddo_market",   "creatures_bugs", "creatures_crab",
-      "creatures_frog", "creatures_gator", "creatures_mole",  "sewers",
+      "creatures_frog", "creatures_gator", "creatures_mole",
+      "manorhouse",     "sewers",
   };
   return levels;
 }

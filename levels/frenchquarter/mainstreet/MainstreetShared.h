@@ -1,51 +1,29 @@
 #pragma once
 
-// What main street's scripts share: looking up critters, clips, sounds and locators by
-// name, and placing a node at a locator.
+// What main street's scripts share: the levels' look-ups, and the hero's glow flag.
 
-#include <string>
-#include <string_view>
+#include <cstdint>
 
-#include "foundation/AssetCache.h"
-#include "objects/HitInfo.h"
-#include "render/models/ModelCache.h"
-#include "scene/MessageArgument.h"
-#include "world/AnimationClip.h"
-
-class Critter;
-class Taddo;
-class TorvaSceneNode;
-class TorvaScript;
-class WaveAsset;
-struct Locator;
+#include "levels/common/LevelLookups.h"
 
 namespace mainstreet {
 
 // The hero's node flag that follows his power glow.
 inline constexpr uint32_t kGlowFlag = 0x10;
 
-Taddo* Hero();
-Critter* FindCritter(const std::string& name);
-// The critter's top script; null when the critter or its script is missing.
-TorvaScript* TopScriptOf(const std::string& name);
-void SendTo(const std::string& name, TorvaScript* sender, int32_t number, MessageArgument argument = {});
-AssetHandle<AnimationClip> Clip(std::string_view name);
-AssetHandle<WaveAsset> Sound(std::string_view name);
-ModelHandle Model(std::string_view name);
-// The clip from its start, once or looping, forwards; nothing for a missing node or clip.
-void PlayClip(TorvaSceneNode* node, std::string_view name, bool loop);
-const Locator* FindLocator(std::string_view name);
-// At the locator's place, turned along its direction; false when it is missing.
-bool PlaceAt(TorvaSceneNode* node, const Locator* locator);
-void SetHidden(TorvaSceneNode* node, bool hidden, bool wholeSubtree = false);
-// The subtitle of a line: its localized text keyed by the sound's file name without
-// folder or extension, shown for the sound's length.
-void QueueSoundSubtitle(const AssetHandle<WaveAsset>& sound);
-// The key a sound's subtitle is filed under ("...\reggie_q_ms_03.wav" -> "reggie_q_ms_03").
-std::string SubtitleKey(std::string_view soundName);
-// A critter spawned at the locator (or the origin when it is missing), hidden and saved
-// with the zone's objects under the two names.
-Critter* SpawnSavedHidden(const std::string& name, const std::string& type, std::string_view model,
-                          const Locator* at, std::string_view blockName, std::string_view instanceName);
+using level_common::Hero;
+using level_common::FindCritter;
+using level_common::TopScriptOf;
+using level_common::SendTo;
+using level_common::Clip;
+using level_common::Sound;
+using level_common::Model;
+using level_common::PlayClip;
+using level_common::FindLocator;
+using level_common::PlaceAt;
+using level_common::SetHidden;
+using level_common::QueueSoundSubtitle;
+using level_common::SubtitleKey;
+using level_common::SpawnSavedHidden;
 
 }  // namespace mainstreet

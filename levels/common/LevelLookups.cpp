@@ -1,4 +1,4 @@
-#include "levels/frenchquarter/mainstreet/MainstreetShared.h"
+#include "levels/common/LevelLookups.h"
 
 #include "core/GameUiInterface.h"
 #include "foundation/Strings.h"
@@ -13,7 +13,7 @@
 #include "scene/TorvaScript.h"
 #include "scene/WaveAsset.h"
 
-namespace mainstreet {
+namespace level_common {
 
 Taddo* Hero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
@@ -81,4 +81,4 @@ Critter* SpawnSavedHidden(const std::string& name, const std::string& type, std:
   return critter;
 }
 
-}  // namespace mainstreet
+}  // namespace level_common
