@@ -103,11 +103,17 @@ TEST_F(SewersLevelMainTest, TheFiveLinesFollowTheBaseAndReadBackAndMissingKeysLo
 // The sewers' classes built so far, each registered and made for a node.
 TEST(SewersRegistration, TheSewersClassesAreRegistered) {
   ScriptManager& scripts = ScriptManager::Instance();
-  for (const char* name : {"SewersLevelMain"}) {
+  for (const char* name :
+       {"SewersLevelMain", "LaundryCarMain", "BasketStopperPanMain", "TaddoLaundryCar", "AreaLoad_RocketLabTURegionMain",
+        "AreaLoad_WrathOfJaniceTURegionMain", "IrisCityMain", "ThrottleUpAirplaneExitArea", "ThrottleUpAirplaneMain",
+        "ThrottleUpObstacleMain"}) {
     EXPECT_TRUE(scripts.IsClassRegistered(name)) << name;
   }
-  // The level load asks for the level's name followed by "LevelMain".
+  // The level load asks for the level's name followed by "LevelMain"; the stopper's base
+  // and the ride's exits' base are no classes of their own.
   EXPECT_TRUE(scripts.IsClassRegistered("sewersLevelMain"));
+  EXPECT_FALSE(scripts.IsClassRegistered("BasketStopperMain"));
+  EXPECT_FALSE(scripts.IsClassRegistered("AreaLoad_TURegionMain"));
 }
 
 }  // namespace
