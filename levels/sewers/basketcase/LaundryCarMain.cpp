@@ -57,7 +57,14 @@ bool BasketFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite
 
 Vector3 BasketLerp(const Vector3& from, const Vector3& to, float t) { return to * t + from * (1.0f - t); }
 
+// The pieces and the stoppers stand in the basket's way: solid props, which take its contact.
+void BasketMakeSolid(TorvaSceneNode* node) {
+  if (auto* critter = dynamic_cast<Critter*>(node)) critter->kind = kCritterProp;
+}
+
 }  // namespace
+
+Vector3 BasketLevelStart(const Vector3& from, const Vector3& to) { return Vector3(from.x, to.y, from.z); }
 
 bool MeasureBasketLine(const Vector3& begin, const Vector3& end, BasketRailLine& line) {
   if (!BasketFinite(begin) || !BasketFinite(end)) return false;
@@ -212,7 +219,10 @@ void LaundryCarMain::ResetLaundry() {
   if (CritterManager* critters = GetCritterManager()) {
     std::vector<Critter*> pieces;
     critters->CollectCrittersByPrefix(pieces, kBasketLaundryPrefix, 0);
-    for (Critter* piece : pieces) piece->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+    for (Critter* piece : pieces) {
+      piece->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+      if (piece != GetNode()) BasketMakeSolid(piece);
+    }
   }
   laundryLeft = basketcase::kLaundryTotal;
 }
@@ -424,8 +434,10 @@ Vector3 LaundryCarMain::Place(float dt) {
 }
 
 void LaundryCarMain::SweepFrom(const Vector3& from, const Vector3& to) {
+  // Level, at the new height: a critter takes no contact from a mover other than the hero
+  // that is also rising or falling, and the chute's lines fall.
   RefHandle<CollisionHit> hit = CollisionHit::Acquire();
-  Collide(hit, from, to, kSweepRadius, GetNode(), kCollideNoWorld);
+  Collide(hit, BasketLevelStart(from, to), to, kSweepRadius, GetNode(), kCollideNoWorld);
 }
 
 void LaundryCarMain::FocusHeroCamera(const Vector3& at) const {
@@ -469,7 +481,7 @@ void LaundryCarMain::OnCollision(int32_t flag, TorvaSceneNode* other, CollisionH
 
 // --- the stoppers ---
 
-BasketStopperMain::BasketStopperMain(TorvaSceneNode* node) : TorvaScript(node) {}
+BasketStopperMain::BasketStopperMain(TorvaSceneNode* node) : TorvaScript(node) { BasketMakeSolid(node); }
 
 BasketStopperMain::~BasketStopperMain() = default;
 

@@ -30,6 +30,9 @@ struct BasketRailLine {
 // The line between the two points; false (the line is absent) when they coincide or
 // anything about them is not a finite number.
 bool MeasureBasketLine(const Vector3& begin, const Vector3& end, BasketRailLine& line);
+// Where the basket's contact sweep starts for a move between the two points: the start's
+// place at the end's height, so the sweep runs level.
+Vector3 BasketLevelStart(const Vector3& from, const Vector3& to);
 // "locator_line%d%c_b" or "_e" for the line (0..15) and lane (0..3).
 std::string BasketLineLocator(int32_t line, int32_t lane, bool end);
 
