@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "ui/PauseUI.h"
+
 class BitmapFont;
 class TorvaScript;
 
@@ -47,3 +49,16 @@ TorvaScript* RidePauseHeroScript();
 // A ride's quit confirmed: the pause closes and the hero leaves for the area of the level,
 // arriving at the locator. Quitting this way costs no life.
 void LeaveRideFromPause(const char* levelPath, const char* area, const char* locator);
+
+// Registers the page with the pause under its area's name: its drawing with the pause's
+// counters font, and its input once a frame.
+template <const RidePausePage& (*Page)()>
+void RegisterRidePausePage() {
+  PauseUI::RegisterPageHook(Page().areaName, [](PauseUI& pause) { return Page().Draw(pause.GetCountersFont()); });
+  PauseUI::RegisterPageInputHook(Page().areaName, [](PauseUI& /*pause*/) { Page().HandleInput(); });
+}
+
+// What a ride's try-again menu was answered this frame on the active device: A (or the
+// accept command) before B (or back); nothing while input is blocked (the window inactive).
+enum class TryAgainAnswer { kNone, kAccept, kBack };
+TryAgainAnswer ReadTryAgainAnswer();

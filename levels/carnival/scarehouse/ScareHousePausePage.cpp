@@ -2,7 +2,6 @@
 
 #include "levels/carnival/scarehouse/RideState.h"
 #include "levels/common/RidePausePage.h"
-#include "ui/PauseUI.h"
 
 namespace {
 
@@ -26,15 +25,8 @@ const RidePausePage& ScareHousePage() {
   return page;
 }
 
-bool DrawScareHousePauseHook(PauseUI& pause) { return UpdateScareHousePausePage(pause.GetCountersFont()); }
-
-void RunScareHousePauseInput(PauseUI& /*pause*/) { ScareHousePausePage::HandleInput(); }
-
 struct ScareHousePauseHookRegistrar {
-  ScareHousePauseHookRegistrar() {
-    PauseUI::RegisterPageHook(scarehouse::kAreaName, &DrawScareHousePauseHook);
-    PauseUI::RegisterPageInputHook(scarehouse::kAreaName, &RunScareHousePauseInput);
-  }
+  ScareHousePauseHookRegistrar() { RegisterRidePausePage<&ScareHousePage>(); }
 };
 const ScareHousePauseHookRegistrar gScareHousePauseHookRegistrar;
 

@@ -2,7 +2,6 @@
 
 #include "levels/common/RidePausePage.h"
 #include "levels/sewers/basketcase/BasketCaseRide.h"
-#include "ui/PauseUI.h"
 
 namespace {
 
@@ -27,15 +26,8 @@ const RidePausePage& BasketCasePage() {
   return page;
 }
 
-bool DrawBasketCasePauseHook(PauseUI& pause) { return UpdateBasketCasePausePage(pause.GetCountersFont()); }
-
-void RunBasketCasePauseInput(PauseUI& /*pause*/) { HandleBasketCasePauseInput(); }
-
 struct BasketCasePauseHookRegistrar {
-  BasketCasePauseHookRegistrar() {
-    PauseUI::RegisterPageHook(basketcase::kAreaName, &DrawBasketCasePauseHook);
-    PauseUI::RegisterPageInputHook(basketcase::kAreaName, &RunBasketCasePauseInput);
-  }
+  BasketCasePauseHookRegistrar() { RegisterRidePausePage<&BasketCasePage>(); }
 };
 const BasketCasePauseHookRegistrar gBasketCasePauseHookRegistrar;
 

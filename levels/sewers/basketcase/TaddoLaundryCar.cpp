@@ -10,6 +10,7 @@
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
 #include "levels/common/LevelLookups.h"
+#include "levels/common/RidePausePage.h"
 #include "levels/sewers/basketcase/BasketCaseRide.h"
 #include "objects/CritterManager.h"
 #include "objects/HitInfo.h"
@@ -273,21 +274,10 @@ void BasketCaseTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void BasketCaseTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   // Nothing while the window is inactive: the menu waits.
-  if (input == nullptr || input->inputBlocked) return;
-  const InputDevice* device = input->GetActiveDevice();
-  const int command = input->GetMenuDirection();
-  const auto pressed = [device](int32_t button) { return device != nullptr && device->WasPressed(button); };
-  int32_t answer = 0;
-  if (pressed(kPadAccept) || command == kMenuAccept) {
-    answer = basketcase::kRideTryAgain;
-  } else if (pressed(kPadBack) || command == kMenuBack) {
-    answer = basketcase::kRideGiveUp;
-  } else {
-    return;
-  }
+  const TryAgainAnswer read = ReadTryAgainAnswer();
+  if (read == TryAgainAnswer::kNone) return;
+  const int32_t answer = read == TryAgainAnswer::kAccept ? basketcase::kRideTryAgain : basketcase::kRideGiveUp;
   PlayFrontButton();
   if (TorvaScript* script = ride.Get()) TorvaScript::Deliver(*script, nullptr, answer, 0);
   Destroy();

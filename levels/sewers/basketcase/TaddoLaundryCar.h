@@ -72,8 +72,6 @@ class TaddoLaundryCar : public CritterMain {
 // added under the scene root; it destroys itself once answered.
 class BasketCaseTryAgainMenu : public TorvaSceneNode {
  public:
-  static constexpr int32_t kPadAccept = 12;
-  static constexpr int32_t kPadBack = 13;
 
   explicit BasketCaseTryAgainMenu(TorvaScript* ride);
   ~BasketCaseTryAgainMenu() override;

@@ -7,12 +7,8 @@
 #include "levels/common/RidePausePage.h"
 #include "levels/sewers/throttleup/ThrottleUpRide.h"
 #include "render/assets/BitmapFont.h"
-#include "scene/InputDevice.h"
-#include "scene/InputManager.h"
 #include "scene/SoundManager.h"
-#include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
-#include "ui/PauseUI.h"
 #include "ui/UINode.h"
 
 namespace {
@@ -40,15 +36,8 @@ const RidePausePage& ThrottleUpPage() {
   return page;
 }
 
-bool DrawThrottleUpPauseHook(PauseUI& pause) { return UpdateThrottleUpPausePage(pause.GetCountersFont()); }
-
-void RunThrottleUpPauseInput(PauseUI& /*pause*/) { HandleThrottleUpPauseInput(); }
-
 struct ThrottleUpPauseHookRegistrar {
-  ThrottleUpPauseHookRegistrar() {
-    PauseUI::RegisterPageHook(throttleup::kAreaName, &DrawThrottleUpPauseHook);
-    PauseUI::RegisterPageInputHook(throttleup::kAreaName, &RunThrottleUpPauseInput);
-  }
+  ThrottleUpPauseHookRegistrar() { RegisterRidePausePage<&ThrottleUpPage>(); }
 };
 const ThrottleUpPauseHookRegistrar gThrottleUpPauseHookRegistrar;
 
@@ -75,21 +64,10 @@ void ThrottleUpTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void ThrottleUpTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
   // Nothing while the window is inactive: the menu waits.
-  if (input == nullptr || input->inputBlocked) return;
-  const InputDevice* device = input->GetActiveDevice();
-  const int command = input->GetMenuDirection();
-  const auto pressed = [device](int32_t button) { return device != nullptr && device->WasPressed(button); };
-  int32_t answer = 0;
-  if (pressed(kPadAccept) || command == kMenuAccept) {
-    answer = throttleup::kPlaneTryAgain;
-  } else if (pressed(kPadBack) || command == kMenuBack) {
-    answer = throttleup::kPlaneGiveUp;
-  } else {
-    return;
-  }
+  const TryAgainAnswer read = ReadTryAgainAnswer();
+  if (read == TryAgainAnswer::kNone) return;
+  const int32_t answer = read == TryAgainAnswer::kAccept ? throttleup::kPlaneTryAgain : throttleup::kPlaneGiveUp;
   PlayFrontButton();
   if (TorvaScript* script = plane.Get()) script->HandleMessage(nullptr, answer, 0);
   Destroy();

@@ -16,8 +16,6 @@ class TorvaScript;
 
 class ThrottleUpTryAgainMenu : public TorvaSceneNode {
  public:
-  static constexpr int32_t kPadAccept = 12;
-  static constexpr int32_t kPadBack = 13;
   // The lines' places in the interface's 1920 x 1080 layout.
   static constexpr float kTextX = 960.0f;
   static constexpr float kMessageY = 378.0f;

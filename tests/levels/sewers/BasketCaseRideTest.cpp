@@ -206,7 +206,9 @@ TEST_F(BasketCaseRide, TheFinishSolvesOnlyWithAllTheLaundryTheFirstTime) {
     EXPECT_EQ(levels->changeRequested, c.solves);
     if (c.solves) {
       // A replay leads back to the shop instead.
-      if (!c.replay) EXPECT_EQ(levels->nextArea, "wrathofjanice");
+      if (!c.replay) {
+        EXPECT_EQ(levels->nextArea, "wrathofjanice");
+      }
       EXPECT_EQ(hero->fields.targetLocation, c.replay ? "none" : "loadInFrontOfEthel");
       EXPECT_EQ(To("taddolaundrycar"), std::vector<int32_t>{});
     } else {
