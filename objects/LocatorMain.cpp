@@ -60,7 +60,8 @@ void AreaLoadLocatorMain::HandleMessage(TorvaScript* sender, int32_t number, Mes
       musicName = LocatorText(argument);
       break;
     case kMessageQueryFlythrough:
-      argument.WriteBool(didFlythrough);
+      // Broadcasts carry plain numbers in the same word: only an address takes the answer.
+      if (argument.PointsTo<bool>()) argument.WriteBool(didFlythrough);
       break;
     case kMessageClearMusic:
       musicName.clear();

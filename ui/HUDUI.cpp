@@ -105,6 +105,12 @@ HUDUI::HUDUI() {
 }
 
 HUDUI::~HUDUI() {
+  // Gone with its pause open (the level changed under it): the game's clock and music run
+  // again, or the next level would stand frozen behind a pause it never shows.
+  if (pauseOpen) {
+    if (InputManager* input = Input()) input->ResumeClock();
+    if (MusicManager* music = MusicManager::Get()) music->Resume();
+  }
   // A newer HUD made before this one went has taken the callback over.
   if (AnimationCache* clips = Clips();
       g_hud == this && clips != nullptr && clips->GetEventCallback() == &QueueEventSubtitle) {

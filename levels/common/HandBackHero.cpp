@@ -1,9 +1,12 @@
 #include "levels/common/HandBackHero.h"
 
+#include "objects/CameraManager.h"
 #include "objects/CutsceneDriver.h"
+#include "objects/GameCam.h"
 #include "objects/Locator.h"
 #include "objects/LocatorManager.h"
 #include "player/Taddo.h"
+#include "player/TaddoCam.h"
 
 void HandBackHero(Taddo* hero, const HeroHandBack& how) {
   if (hero == nullptr) return;
@@ -27,4 +30,19 @@ void HandBackHero(Taddo* hero, const HeroHandBack& how) {
     hero->SetAnimationSpeed(1.0f);
   }
   hero->SetWhammyReady(how.whammyReady);
+}
+
+void GiveViewBack(bool skipped, const char* finalCamera) {
+  if (skipped) {
+    RestorePlayerCamera(0.0f);
+    return;
+  }
+  if (finalCamera != nullptr) SwitchToCamera(finalCamera, 0.0f, false, 0.0f);
+  CameraManager* cameras = GetCameraManager();
+  GameCam* shot = cameras != nullptr ? cameras->FindCamera(cameras->GetCurrentName()) : nullptr;
+  if (auto* heroCamera = cameras != nullptr ? dynamic_cast<TaddoCam*>(cameras->FindCamera("taddocam")) : nullptr;
+      heroCamera != nullptr && shot != nullptr) {
+    heroCamera->SnapToNode(shot);
+  }
+  RestorePlayerCamera(1.0f);
 }

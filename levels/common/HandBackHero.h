@@ -26,3 +26,8 @@ struct HeroHandBack {
 // The cutscene's actor script off him (his own scripts stay), shown or hidden, placed,
 // at rest, his whammy state restored. A null hero does nothing.
 void HandBackHero(Taddo* hero, const HeroHandBack& how);
+
+// The view back from a cutscene's last shot: played to its end, the final camera (when
+// named) is shown, the hero camera snaps to the shot now showing and the view blends back
+// over 1 s; skipped, it cuts back at once.
+void GiveViewBack(bool skipped, const char* finalCamera);

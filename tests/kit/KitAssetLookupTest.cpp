@@ -149,7 +149,8 @@ const std::vector<std::string>& Levels() {
       "bayou",          "carnival",        "frenchQuarter",  "zumboshop",      "taddo_base",
       "taddo_traverse", "taddo_combat",    "taddo_market",   "creatures_bugs", "creatures_crab",
       "creatures_frog", "creatures_gator", "creatures_mole",
-      "manorhouse",     "sewers",
+      "manorhouse",
+      "cryptcity",      "sewers",
   };
   return levels;
 }

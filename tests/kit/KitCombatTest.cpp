@@ -1,6 +1,6 @@
 // The hero fighting in his combat arena (levels/taddo_combat, zone "arena"), driven through
 // the kit by the pad: the slap and the spin, the headslam out of a double jump and off the
-// tower, the flour sack carried on his back and put down, the use pad that serves nothing
+// tower, the heavy sack carried on his back and put down, the use pad that serves nothing
 // usable, and the frost doll whammy that holds every monster, freezes those its area
 // reaches and counts the kills of the cast, also with the level unloaded in the middle of it.
 #include <gtest/gtest.h>
@@ -229,7 +229,7 @@ TEST_F(KitCombat, AHeadslamOffTheTowerIsAHighOneAndCountsItsKill) {
 }
 
 TEST_F(KitCombat, HeCarriesTheSackOnHisBackAndPutsItDown) {
-  Critter* sack = kit_.FindCritter("floursack");
+  Critter* sack = kit_.FindCritter("heavysack");
   ASSERT_NE(sack, nullptr);
   const float runSpeed = hero_->runSpeed;
   Place(sack->GetWorldPosition() - Vector3(0.0f, 0.0f, 0.1f));

@@ -307,12 +307,12 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   // The lever on the north wall opens the gate in the south wall; once the gate is at rest
   // the lever springs back, and its return closes the gate again.
   CritterMain* gate = ObjectsScriptOf(Placed("switchGate"));
-  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("wallSwitch")));
+  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("gateLever")));
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(lever, nullptr);
   ASSERT_EQ(gate->state, BasicDoorMain::kStateClosed);
   ASSERT_TRUE(kit_.StepUntil([&] { return hero_->GetScript() == main_; }, 600));
-  UsePad("wallSwitchPad", "wallSwitch");
+  UsePad("gateLeverPad", "gateLever");
   if (HasFatalFailure()) return;
   std::vector<int32_t> gateStates{gate->state};
   const auto watchGate = [&] {

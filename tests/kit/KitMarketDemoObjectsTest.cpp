@@ -136,7 +136,7 @@ TEST_F(KitMarketPad, ASackPutDownByAWallLandsClearOfIt) {
       {"in a corner, to the left", Vector3{kMarketEastWall - heroRadius - 0.02f, 0.0f, heroRadius + 0.02f},
        Vector3{1.0f, 0.0f, 0.0f}, Vector3{-1.0f, 0.0f, 0.0f}},
   };
-  Critter* sack = kit_.FindCritter("floursack");
+  Critter* sack = kit_.FindCritter("heavysack");
   ASSERT_NE(sack, nullptr);
   const float radius = sack->GetRadius();
   ASSERT_GT(radius, 0.0f);
@@ -194,7 +194,7 @@ TEST_F(KitMarketPad, TheHeroLiftsTheSackOntoHisBackAndPutsItDownClearOfTheWall) 
       {"facing a wall, to the right", Vector3{0.0f, 0.0f, -1.0f}, Vector3{1.0f, 0.0f, 0.0f}},
   };
   const Vector3 spots[] = {Vector3{3.0f, 0.0f, 6.0f}, Vector3{3.0f, 0.0f, heroRadius + 0.02f}};
-  Critter* sack = kit_.FindCritter("floursack");
+  Critter* sack = kit_.FindCritter("heavysack");
   ASSERT_NE(sack, nullptr);
   const float radius = sack->GetRadius();
   const float runSpeed = hero_->runSpeed;

@@ -313,16 +313,16 @@ class KitPadDoorsMain final : public BasicDoorMain {
   }
 };
 
-// The flour sack: a heavy prop he may take whenever picking up is allowed, lying still
+// The test levels' heavy sack: a heavy prop he may take whenever picking up is allowed, lying still
 // or not.
-class KitFlourSack final : public HeavyObject {
+class KitHeavySack final : public HeavyObject {
  public:
   bool IsResting() override { return attachEnabled; }
 };
 
-class KitFlourSackMain final : public HeavyObjectMain {
+class KitHeavySackMain final : public HeavyObjectMain {
  public:
-  explicit KitFlourSackMain(TorvaSceneNode* node) : HeavyObjectMain(node) {
+  explicit KitHeavySackMain(TorvaSceneNode* node) : HeavyObjectMain(node) {
     carryClip = FindClipQuietly("flourSack_walk");
   }
 };
@@ -336,7 +336,7 @@ void RegisterScriptOnce(std::string_view name, ScriptFactory factory) {
 
 void RegisterKitStandInClasses() {
   RegisterScriptOnce("PadDoorsMain", &MakeScript<KitPadDoorsMain>);
-  RegisterScriptOnce("FlourSackMain", &MakeScript<KitFlourSackMain>);
+  RegisterScriptOnce("HeavySackMain", &MakeScript<KitHeavySackMain>);
   NodeTypeRegistry& types = NodeTypeRegistry::Instance();
-  if (!types.IsRegistered("FlourSack")) types.Register("FlourSack", &MakeNode<KitFlourSack>);
+  if (!types.IsRegistered("HeavySack")) types.Register("HeavySack", &MakeNode<KitHeavySack>);
 }

@@ -142,8 +142,8 @@ class KitUi : public GameUiInterface {
   bool actionPromptShown = false;
 };
 
-// Stand-ins for classes the market street test level places whose own subsystems are not
-// built yet: the pad doors ("PadDoorsMain") and the flour sack (node type "FlourSack",
-// script "FlourSackMain"). Each name is registered only while its
-// registry lacks it, so the real class takes over once it is linked in.
+// Stand-ins for classes the test levels place that no game level has: the pad doors
+// ("PadDoorsMain") and the heavy sack (node type "HeavySack", script "HeavySackMain"), a
+// plain heavy prop unlike the bakery's flour sack. Each name is registered only while its
+// registry lacks it.
 void RegisterKitStandInClasses();

@@ -64,6 +64,10 @@ TEST_F(LocatorArrivalTest, MessagesSetTheFlightFlagAndTheMusicAndAnswerTheQuery)
   }
   arrival->HandleMessage(nullptr, AreaLoadLocatorMain::kMessageQueryFlythrough, &answer);
   EXPECT_TRUE(answer);
+  // A broadcast of the number with a plain value in its word is no query: nothing is written.
+  for (intptr_t value : {intptr_t{1}, intptr_t{3}, intptr_t{-1}}) {
+    arrival->HandleMessage(nullptr, AreaLoadLocatorMain::kMessageQueryFlythrough, value);
+  }
   arrival->HandleMessage(nullptr, AreaLoadLocatorMain::kMessageMusicName, "night_theme");
   EXPECT_EQ(arrival->musicName, "night_theme");
   arrival->HandleMessage(nullptr, AreaLoadLocatorMain::kMessageClearMusic, 0);

@@ -101,6 +101,18 @@ TEST_F(HudTest, AModalBoxFreezesPulsesFadesTextAndThePauseKey) {
   EXPECT_TRUE(hud->pauseOpen);
 }
 
+TEST_F(HudTest, AHudThatGoesWithItsPauseOpenLetsTheGameRunAgain) {
+  PressEscape();
+  ASSERT_TRUE(hud->pauseOpen);
+  ASSERT_TRUE(input->IsPaused());
+  hud.reset();
+  EXPECT_FALSE(input->IsPaused());
+  // The next level's HUD starts with its pause closed and the game running.
+  MakeHud();
+  EXPECT_FALSE(hud->pauseOpen);
+  EXPECT_FALSE(input->IsPaused());
+}
+
 TEST_F(HudTest, APulseRisesFallsAndRestartsFromZero) {
   hud->StartPulse(0.5f);
   Frames(2);

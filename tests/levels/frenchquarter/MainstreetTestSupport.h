@@ -38,7 +38,9 @@ namespace mainstreet_test {
 class VoiceHero final : public HeroInterface {
  public:
   void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
+  void SendMessageToTopScript(int32_t number, MessageArgument /*argument*/) override { topMessages.push_back(number); }
   std::vector<std::string> lines;
+  std::vector<int32_t> topMessages;
 };
 
 class SubtitleUi final : public GameUiInterface {

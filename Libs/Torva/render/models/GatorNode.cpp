@@ -197,9 +197,17 @@ void GatorNode::Update(int pass) {
       second_.Release();
     }
   }
-  Animate();
+  if (animate_) Animate();
   UpdateLightPath();
   poseDirty_ = false;
+}
+
+void GatorNode::ResizeBoneBuffers() {
+  const uint32_t bones = model_ ? model_->GetBoneCount() : 0;
+  pose_.assign(bones, Matrix4());
+  primarySamples_.assign(bones, BindSample());
+  if (second_) secondSamples_.assign(bones, BindSample());
+  animate_ = true;
 }
 
 void GatorNode::SetModel(const ModelHandle& model) {

@@ -211,6 +211,13 @@ class GatorNode : public CollidableCylinder {
   int32_t GetMoveBone() const { return moveBone_; }
   void UpdateCachedTransform();
 
+  // While clear the pose does not advance: it holds where the clips last put it.
+  void SetAnimateFlag(bool on) { animate_ = on; }
+  bool GetAnimateFlag() const { return animate_; }
+  // The per-bone buffers sized to the model's bone count and cleared (identity), and the
+  // animate flag set.
+  void ResizeBoneBuffers();
+
   // Game settings.
   void SetMovingPlatform(bool on) { movingPlatform_ = on; }
   // Where level data placed the platform.
@@ -323,6 +330,7 @@ class GatorNode : public CollidableCylinder {
 
   bool hasCollisionParts_ = false;
   bool movingPlatform_ = false;
+  bool animate_ = true;
   Vector3 platformReference_;
   std::vector<Matrix4> previousPose_;
 
