@@ -8,6 +8,7 @@
 #include "levels/carnival/CarnivalLevelMain.h"
 #include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"
 #include "levels/carnival/scarehouse/RideState.h"
+#include "levels/carnival/scarehouse/TaddoCarRide.h"
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
 #include "objects/Locator.h"
@@ -74,6 +75,10 @@ void CarRideMain::StopMotor() {
 void CarRideMain::Activate() {
   auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero());
   if (hero == nullptr) return;
+  // One ride at a time: a second ride state would seat him again and restart the car.
+  for (const TorvaScript* script : hero->GetScriptStack()) {
+    if (dynamic_cast<const TaddoCarRide*>(script) != nullptr && script->IsAlive()) return;
+  }
   hero->PushStateScript("TaddoCarRide");
   hero->clipFinished = false;
   hero->SetFlags(CollidableNode::kFlagCollidable, false, false);

@@ -3,17 +3,19 @@
 #include "core/FontManager.h"
 #include "core/LocalizedStrings.h"
 #include "levels/carnival/scarehouse/RideState.h"
+#include "platform/VirtualKeys.h"
 #include "render/assets/BitmapFont.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
+#include "ui/HUDUI.h"
 #include "ui/UINode.h"
 
 namespace {
 
-const InputManager* ScareHouseTryAgainInput() {
+InputManager* ScareHouseTryAgainInput() {
   TorvaEngine* engine = TorvaEngine::Instance();
   return engine != nullptr ? engine->GetInputManager() : nullptr;
 }
@@ -46,8 +48,10 @@ void ScareHouseTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void ScareHouseTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  const InputManager* input = ScareHouseTryAgainInput();
+  InputManager* input = ScareHouseTryAgainInput();
   if (input == nullptr || input->inputBlocked) return;
+  // The pause's own page takes the buttons while it is open.
+  if (const HUDUI* hud = HUDUI::Get(); hud != nullptr && hud->pauseOpen) return;
   const InputDevice* device = input->GetDevice(0);
   if (!armed) {
     armed = ScareHouseTryAgainButtonsUp(device);
@@ -62,6 +66,8 @@ void ScareHouseTryAgainMenu::LateUpdate() {
   } else {
     return;
   }
+  // Escape is the pause's key too: taken as the answer, it opens no pause behind it.
+  input->keyPressed[platform::VK_ESCAPE] = false;
   PlayFrontButton();
   if (TorvaScript* script = ride.Get()) TorvaScript::Deliver(*script, nullptr, answer, 0);
   Destroy();

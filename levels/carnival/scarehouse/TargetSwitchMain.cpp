@@ -2,12 +2,19 @@
 
 #include "foundation/Strings.h"
 #include "levels/carnival/scarehouse/RideState.h"
+#include "levels/carnival/scarehouse/SewingBulletMain.h"
 #include "player/TaddoCutScene.h"
 #include "render/models/GatorNode.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
 
+TORVA_REGISTER_NODE_TYPE(TargetSwitch);
 TORVA_REGISTER_SCRIPT(TargetSwitchMain);
+
+bool TargetSwitch::AcceptsContact(TorvaSceneNode* mover, const Vector3& /*motion*/) {
+  const auto* needle = dynamic_cast<const Critter*>(mover);
+  return needle != nullptr && needle->GetTypeName() == SewingBulletMain::kBulletType;
+}
 
 TargetSwitchMain::TargetSwitchMain(TorvaSceneNode* node)
     : CritterMain(node), hitClip(FindHeroClip("targetswitch_hit")) {

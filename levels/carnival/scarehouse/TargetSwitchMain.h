@@ -7,8 +7,17 @@
 #include <cstdint>
 
 #include "foundation/AssetCache.h"
+#include "objects/Critter.h"
 #include "objects/CritterMain.h"
 #include "world/AnimationClip.h"
+
+// The target's node (object type "targetSwitch"): only a needle strikes it. Anything else
+// passes, so the car and its rider never run into a target beside the track, and a target
+// needs no kind that would make it solid.
+class TargetSwitch : public Critter {
+ public:
+  bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) override;
+};
 
 class TargetSwitchMain : public CritterMain {
  public:

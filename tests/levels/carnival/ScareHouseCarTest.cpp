@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ScareHouseRideTestSupport.h"
+#include "levels/carnival/scarehouse/SewingBulletMain.h"
 #include "objects/HitInfo.h"
 #include "objects/Locator.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
+#include "scene/NodeTypeRegistry.h"
 
 namespace {
 
@@ -286,6 +289,45 @@ TEST_F(ScareHouseCar, EnteringTheAreaSeatsTheHeroAndShowsTheInstructionsOnceAVis
   region->OnEnter(hero);  // entered by hand: the instructions once a visit alone
   EXPECT_EQ(ui.lines.size(), 1u);
   EXPECT_EQ(hero->GetScript(), ride);
+}
+
+TEST_F(ScareHouseCar, ASecondActivationLeavesTheRunningRideAlone) {
+  MakeZone(BoneModel({{"locator_taddo", Vector3(0.0f, 0.1f, 0.0f)}}));
+  TaddoCarRide* ride = EnterArea();
+  ASSERT_NE(ride, nullptr);
+  RideFor(1.0f);
+  const size_t scripts = hero->GetScriptStack().size();
+  const Vector3 seat = hero->GetWorldPosition();
+  car->Activate();  // sent by hand: a second start while the ride runs
+  RideFrame();
+  EXPECT_EQ(hero->GetScriptStack().size(), scripts);
+  EXPECT_EQ(hero->GetScript(), ride);
+  EXPECT_EQ(car->state, CarRideMain::kStateFirstPath);
+  // The car heard its rider once and goes on from where it was, not from its path's start.
+  const std::vector<std::string> toCar = To("carride");
+  const auto starts =
+      std::count_if(toCar.begin(), toCar.end(), [](const std::string& line) { return line.ends_with(" 20"); });
+  EXPECT_EQ(starts, 1);
+  EXPECT_GE(hero->GetWorldPosition().z, seat.z);
+}
+
+TEST_F(ScareHouseCar, OnlyANeedleStrikesATarget) {
+  auto* target = new TargetSwitch();
+  target->SetName("scareSwitchA");
+  Scene().AddNode(target, 0);
+  auto* needle = new Critter();
+  needle->SetTypeName(SewingBulletMain::kBulletType);
+  Scene().AddNode(needle, 0);
+  auto* prop = new Critter();
+  prop->SetTypeName("carride");
+  prop->kind = kCritterVehicle;
+  Scene().AddNode(prop, 0);
+  const Vector3 motion(0.0f, 0.0f, 1.0f);
+  EXPECT_TRUE(target->AcceptsContact(needle, motion));
+  EXPECT_FALSE(target->AcceptsContact(prop, motion));
+  EXPECT_FALSE(target->AcceptsContact(hero, motion));
+  EXPECT_FALSE(target->AcceptsContact(nullptr, motion));
+  EXPECT_TRUE(NodeTypeRegistry::Instance().IsRegistered("targetSwitch"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ScareHouseRideTestSupport.h"
 #include "core/TaddoGameOptions.h"
 #include "levels/carnival/scarehouse/OverheatUI.h"
+#include "platform/VirtualKeys.h"
 
 namespace {
 
@@ -307,6 +308,21 @@ TEST_F(ScareHouseRide, BackQuitsForTheLandOfRides) {
   EXPECT_EQ(levels->nextArea, "landorides");
   EXPECT_EQ(hero->fields.targetLocation, "loadFromScareHouse");
   EXPECT_EQ(hero->fields.lives, 3);
+}
+
+TEST_F(ScareHouseRide, EscapeAnswersNoAndIsTakenSoNoPauseOpensBehindIt) {
+  TaddoCarRide* ride = StartRiding();
+  ride->HandleMessage(car, scarehouse::kRideFailed, 0);  // sent by hand: the car's failed end alone
+  ScareHouseTryAgainMenu* menu = Menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->armed);
+  input->keyPressed[platform::VK_ESCAPE] = true;
+  menu->LateUpdate();
+  EXPECT_FALSE(menu->IsAlive());
+  EXPECT_TRUE(levels->changeRequested);
+  EXPECT_EQ(levels->nextArea, "landorides");
+  // The HUD's pause check, later in the frame, finds no Escape.
+  EXPECT_FALSE(input->KeyWasPressed(platform::VK_ESCAPE));
 }
 
 TEST_F(ScareHouseRide, TryingAgainAfterADeathLetsTheRespawnRunAndItsCameraIsTheRides) {
