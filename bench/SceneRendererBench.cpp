@@ -14,11 +14,13 @@
 
 #include "foundation/CWorkQueue.h"
 #include "platform/HeadlessGpu.h"
+#include "render/assets/TextureCache.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/RenderContext.h"
 #include "render/device/TorvaRenderer.h"
 #include "render/models/GatorModel.h"
 #include "render/models/GatorNode.h"
+#include "render/effects/HeatShimmer.h"
 #include "render/scene/SceneRenderer.h"
 #include "scene/RootNode.h"
 #include "scene/TorvaCamera.h"
@@ -77,6 +79,7 @@ class BenchScene {
     scene_.reset();
     nodes_.clear();
     model_.reset();
+    textures_.reset();
     renderer_.reset();
     ResetDisplayState();
     platform::ResetHeadlessGpuFactory();
@@ -94,14 +97,28 @@ class BenchScene {
     scene_->Render();
   }
 
+  // Heat shimmers among the nodes, all in view, with the texture cache their pass takes its
+  // textures from.
+  void AddShimmers(int count) {
+    if (textures_ == nullptr) textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
+    for (int i = 0; i < count; ++i) {
+      nodes_.push_back(std::make_unique<HeatShimmer>(Vector3(0.4f, 0.4f, 0.4f)));
+      nodes_.back()->SetPosition(Vector3(static_cast<float>(i % 16) * 2.0f - 16.0f, 2.0f + static_cast<float>(i / 16),
+                                         10.0f + static_cast<float>(i % 5)));
+      root_.AddChild(nodes_.back().get());
+    }
+  }
+
   platform::HeadlessGpuDevice& Device() { return *platform::AsHeadless(renderer_->GetDevice()); }
   SceneRenderer& Scene() { return *scene_; }
 
   std::uint64_t Draws() const { return platform::AsHeadless(renderer_->GetDevice())->GetStats().draws; }
+  std::uint64_t Copies() const { return platform::AsHeadless(renderer_->GetDevice())->GetStats().copies; }
   TorvaRenderer& Renderer() { return *renderer_; }
 
  private:
   std::unique_ptr<TorvaRenderer> renderer_;
+  std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<GatorModel> model_;
   RootNode root_;
   TorvaCamera camera_;
@@ -215,6 +232,28 @@ BENCHMARK(BM_SceneRenderWorkerThreshold)
     ->ArgsProduct({{100, 200, 400, 800, 1600, 3200}, {2, 24}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The 5,000-node frame on one worker with 0, 1, 16 and 64 heat shimmers in view: what the
+// shimmer pass adds (one copy of the frame, one draw a shimmer) to the frame.
+void BM_SceneRenderHeatShimmers(benchmark::State& state) {
+  BenchScene scene;
+  scene.AddShimmers(static_cast<int>(state.range(0)));
+  CWorkQueue queue;
+  queue.CreateWorkers(1);
+  std::uint64_t draws = 0;
+  std::uint64_t copies = 0;
+  for (auto _ : state) {
+    const std::uint64_t drawsBefore = scene.Draws();
+    const std::uint64_t copiesBefore = scene.Copies();
+    scene.Frame(queue);
+    draws = scene.Draws() - drawsBefore;
+    copies = scene.Copies() - copiesBefore;
+  }
+  queue.Shutdown();
+  state.counters["draws"] = static_cast<double>(draws);
+  state.counters["copies"] = static_cast<double>(copies);
+}
+BENCHMARK(BM_SceneRenderHeatShimmers)->Arg(0)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames with every draw pass off: collection, culling, sorting and pose
 // preparation with the clears. What BM_SceneRender costs beyond this is the submission.

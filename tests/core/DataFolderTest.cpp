@@ -97,6 +97,23 @@ std::vector<Area> Areas() {
   return areas;
 }
 
+// The effects the hero, the shared objects and creatures and the interface ask for by these
+// names in whatever level they are in: each must load in every level.
+constexpr const char* kFixedEffects[] = {
+    // the hero
+    "taddofire", "headSlam", "taddoFloat", "JumpTrail", "taddoDeath", "taddoSpawn", "boomerangTrail",
+    "boomerangHit", "boomerangrope", "powDeathArea", "powprojectile", "monsterburst", "areaeffect_headslam",
+    "areaeffect_headslambig",
+    // the object framework and creatures
+    "taddoWaterSplash", "activatorLeave", "jugOfKnowHowPickUp", "landDust", "monsterDeath", "killodillo_explode",
+    "dragonFlyFire", "dragonflyhit", "explosionJetPlane", "jetflame", "jetflameboost",
+    // shared objects
+    "beadEnterExit", "dustMote", "dustMotePickup", "dustClusterPickup", "powericonenterexit", "trolleyEnterExit",
+    "CharmPageEnterExit", "MysteryBoxEnterExit", "JuneBugEnterExit", "juneBugDrip", "interface_getExtraLife",
+    // the interface
+    "interface_ingametext", "interface_getbead", "interface_getBag", "interface_gethealth", "interface_getextralife",
+    "interface_getpage", "interface_beadWheelCharged", "dustcluster"};
+
 // A headless engine as the program makes it, "game:" on the generated folder.
 class DataFolder : public ::testing::Test {
  protected:
@@ -183,6 +200,10 @@ TEST_F(DataFolder, EveryAreaLoadsWithItsZones) {
     for (const auto& block : world->FindSection("Particles")->GetChildren()) {
       const AssetHandle<FireFlyEffectAsset> effect = effects->Get(block->GetName());
       EXPECT_TRUE(effect && effect->loaded) << block->GetName();
+    }
+    for (const char* name : kFixedEffects) {
+      const AssetHandle<FireFlyEffectAsset> effect = effects->Get(name);
+      EXPECT_TRUE(effect && effect->loaded) << "no effect " << name;
     }
     for (const auto& block : world->FindSection("AmbientSounds")->GetChildren()) {
       const AssetHandle<WaveAsset> sound = sounds->Get(block->GetName());

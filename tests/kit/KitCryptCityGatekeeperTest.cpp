@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/LevelManager.h"
+#include "core/Globals.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -32,7 +34,11 @@
 #include "platform/GamePad.h"
 #include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
 
 namespace {
@@ -56,10 +62,11 @@ class KitCryptCityGatekeeper : public ::testing::Test {
 
   void TearDown() override { kit.Shutdown(); }
 
-  // The crypt city's chapter, which starts at the gatekeeper jam's way in from the sewers.
-  void StartTheChapter() {
-    // started by hand: the sewers' boss exit that leads here is not built yet
-    kit.Levels()->StartChapter("game:\\levels\\cryptcity", "gatekeeperjam", false);
+  // The crypt city entered at the gatekeeper jam's way in from the sewers, as the sewers'
+  // boss exit asks for it: a level change the game saves across.
+  void EnterFromTheSewers() {
+    // loaded by hand: the sewers' boss exit that will request this level is not built yet
+    ASSERT_TRUE(kit.LoadLevel("cryptcity", "gatekeeperjam")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     ASSERT_EQ(kit.CurrentZone(), "gatekeeperjam");
   }
@@ -147,11 +154,135 @@ class KitCryptCityGatekeeper : public ::testing::Test {
     return true;
   }
 
+  // The try-again prompt while it is up; null otherwise.
+  static GatekeeperTryAgainMenu* Menu() {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;
+    if (scene == nullptr) return nullptr;
+    for (TorvaSceneNode* node : scene->GetRoot()->GetChildren()) {
+      if (auto* menu = dynamic_cast<GatekeeperTryAgainMenu*>(node); menu != nullptr && menu->IsAlive()) return menu;
+    }
+    return nullptr;
+  }
+
+  // A key pressed for a frame, then let go for a frame.
+  bool PressKey(int code) {
+    kit.Key(code, true);
+    if (!kit.Step()) return false;
+    kit.Key(code, false);
+    return kit.Step();
+  }
+
+  int32_t HarpState() const {
+    Critter* harp = kit.FindCritter("GateHarp");
+    auto* script = harp != nullptr ? dynamic_cast<GateHarpMain*>(harp->GetBaseScript()) : nullptr;
+    return script != nullptr ? script->state : -1;
+  }
+  std::vector<int32_t> BarStates() const {
+    std::vector<int32_t> states;
+    for (int i = 0; i < 6; ++i) {
+      Critter* bar = kit.FindCritter("bar" + std::to_string(i));
+      auto* script = bar != nullptr ? dynamic_cast<BarMain*>(bar->GetBaseScript()) : nullptr;
+      states.push_back(script != nullptr ? script->state : -1);
+    }
+    return states;
+  }
+
+  // Every phrase of the melody played in turn, then the gates-open cutscene watched to its end.
+  bool PlayTheMelody() {
+    for (size_t phrase = 0; phrase < GetGatekeeperMelody().phraseEnds.size(); ++phrase) {
+      if (!PlayPhrase(phrase)) return false;
+    }
+    return kit.StepUntil([&] { return CameraName() == "camera_tgo01"; }, 600) &&
+           kit.StepUntil([&] { return CameraName() == "taddocam" && Hero() != nullptr && Hero()->controlEnabled; }, 1200);
+  }
+
+  // The live gate moles of the yard.
+  static std::vector<Critter*> Moles() {
+    std::vector<Critter*> found;
+    if (CritterManager* critters = GetCritterManager()) critters->CollectCrittersByPrefix(found, "gatemole", 0);
+    return found;
+  }
+
+  // Notes each mole sound the yard plays while it fights.
+  void NoteMoleSounds() {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const std::string name = ToLower(sound.name);
+      const size_t slash = name.find_last_of("/\\");
+      const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+      if (file.rfind("mole", 0) == 0) moleSounds.insert(file.substr(0, file.rfind(".wav")));
+    }
+  }
+
+  // Fights the mole by the pad as a player does: in front of it while it is up, slapping;
+  // off beyond its alert while it lies ducked, so that it comes up again; waiting while a
+  // tomb's cut holds him. True once it has gone.
+  bool Beat(const std::string& name, int limit) {
+    Taddo* hero = Hero();
+    if (hero == nullptr) return false;
+    const auto inYard = [](Vector3 p) {
+      p.x = std::clamp(p.x, 1.7f, 4.4f);
+      p.z = std::clamp(p.z, -2.3f, 4.3f);
+      return p;
+    };
+    for (int frame = 0; frame < limit; ++frame) {
+      NoteMoleSounds();
+      Critter* mole = kit.FindCritter(name);
+      if (mole == nullptr) {
+        kit.Pad(0, platform::GamePadState{});
+        return true;
+      }
+      auto* script = dynamic_cast<GateMoleMain*>(mole->GetBaseScript());
+      if (script == nullptr || hero->frozen || !hero->controlEnabled || hero->health <= 0) {
+        kit.Pad(0, platform::GamePadState{});
+        if (!kit.Step()) return false;
+        continue;
+      }
+      const Vector3 molePos = mole->GetWorldPosition();
+      const Vector3 at = hero->GetWorldPosition();
+      Vector3 away(at.x - molePos.x, 0.0f, at.z - molePos.z);
+      float distance = std::hypot(away.x, away.z);
+      if (distance < 1e-3f) {
+        away = Vector3(-1.0f, 0.0f, 0.0f);
+        distance = 1.0f;
+      }
+      away = away * (1.0f / distance);
+      platform::GamePadState pad;
+      if (script->state == MondoMoleMain::kHidden || script->state == MondoMoleMain::kDisappearing ||
+          script->state == MondoMoleMain::kDamaged) {
+        // Off beyond its alert, on the side of the yard with the most room.
+        Vector3 target = inYard(molePos + away * 1.6f);
+        if (std::hypot(target.x - molePos.x, target.z - molePos.z) < 1.4f) target = inYard(molePos - away * 1.6f);
+        pad = kitcarnival::StickToward(kit, *hero, target);
+      } else if (distance > 0.16f) {
+        pad = kitcarnival::StickToward(kit, *hero, molePos + away * 0.12f);
+      } else if (script->state == MondoMoleMain::kAppeared || script->state == MondoMoleMain::kWatching ||
+                 script->state == MondoMoleMain::kResting || script->state == MondoMoleMain::kLaughing ||
+                 script->state == MondoMoleMain::kPreAttack) {
+        // Face it with a touch of the stick, then slap.
+        kit.Pad(0, kitcarnival::StickToward(kit, *hero, molePos));
+        if (!kit.Step()) return false;
+        platform::GamePadState slap;
+        slap.buttons = 1u << TaddoMain::kPadAttack;
+        kit.Pad(0, slap);
+        if (!kit.Step()) return false;
+        kit.Pad(0, platform::GamePadState{});
+        if (!kit.Step(12)) return false;
+        continue;
+      }
+      kit.Pad(0, pad);
+      if (!kit.Step()) return false;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return false;
+  }
+
+  std::set<std::string> moleSounds;
   GameKit kit;
 };
 
 TEST_F(KitCryptCityGatekeeper, TheWelcomeStartsTheJamAndThePlayerRepeatsTheMelodyToTheOpenGate) {
-  StartTheChapter();
+  EnterFromTheSewers();
   std::vector<std::string> shots;
   ASSERT_TRUE(WatchTheWelcome(shots)) << Where();
   EXPECT_EQ(shots, (std::vector<std::string>{"camera_01", "camera_02", "camera_03", "camera_04", "camera_05",
@@ -163,20 +294,168 @@ TEST_F(KitCryptCityGatekeeper, TheWelcomeStartsTheJamAndThePlayerRepeatsTheMelod
 
   // The first phrase is played to him; its horn's end gives him the turn.
   ASSERT_TRUE(AwaitTurn()) << Where();
-  for (size_t phrase = 0; phrase < GetGatekeeperMelody().phraseEnds.size(); ++phrase) {
+  ASSERT_TRUE(PlayPhrase(0)) << Where();
+
+  // In the second phrase a wrong bar: the jazz guy puts up the prompt; A tries again.
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_EQ(JamScript()->phrase, 1);
+  ASSERT_TRUE(StrikeBar(5)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Menu() != nullptr; }, 300)) << Where();
+  EXPECT_EQ(jazz->state, SkeletonJazzGuyCCMain::kCollapsed);
+  EXPECT_EQ(JamScript()->state, Jam::kListening);
+  ASSERT_TRUE(Tap(kButtonA));
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(jazz->state, SkeletonJazzGuyCCMain::kTryAgainDialogue);
+  EXPECT_EQ(CameraName(), "camera_sjgcomments");
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_harppuzzle"; }, 600)) << Where();
+  EXPECT_EQ(jazz->phraseIndex, 0);
+
+  // From the first phrase again; one note of the second is struck from the keyboard.
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(PlayPhrase(0)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(StrikeBar(0)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_EQ(JamScript()->position, 0);
+  ASSERT_TRUE(PressKey(GetGameOptions().keyJump)) << Where();
+  ASSERT_EQ(JamScript()->playedIndex, 2);
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(StrikeBar(1)) << Where();
+  for (size_t phrase = 2; phrase < GetGatekeeperMelody().phraseEnds.size(); ++phrase) {
     ASSERT_TRUE(PlayPhrase(phrase)) << "phrase " << phrase << " " << Where();
   }
   // The melody repeated: the gates-open cutscene plays and ends with the harp open.
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_tgo01"; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_tgo02"; }, 600)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 1200)) << Where();
   EXPECT_TRUE(jazz->solved);
-  Critter* harp = kit.FindCritter("GateHarp");
-  ASSERT_NE(harp, nullptr);
-  EXPECT_EQ(dynamic_cast<GateHarpMain*>(harp->GetBaseScript())->state, GateHarpMain::kHeldOpen);
+  EXPECT_EQ(HarpState(), GateHarpMain::kHeldOpen);
+  EXPECT_EQ(BarStates(), std::vector<int32_t>(6, BarMain::kHeldOpen));
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_FALSE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
+  EXPECT_EQ(kit.FindCritter("taddopinhit"), nullptr);
+  // Handed back before the gate, facing it.
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 0.05f);
+  EXPECT_NEAR(at.z, -4.0f, 0.05f);
+  const Vector3 facing = hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_LT(facing.z, -0.99f);
+
+  // A save, the way in from the sewers taken again, and a continue from the save list: both
+  // bring back the same zone, the gate open and the jazz guy done.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f && hero->onGround; }, 120));
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  EnterFromTheSewers();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts cameBack = kit.StateParts();
+  EXPECT_EQ(HarpState(), GateHarpMain::kHeldOpen);
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "gatekeeperjam");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, cameBack.saved);
+  EXPECT_EQ(continued.placed, cameBack.placed);
+  EXPECT_EQ(HarpState(), GateHarpMain::kHeldOpen);
+  EXPECT_EQ(BarStates(), std::vector<int32_t>(6, BarMain::kHeldOpen));
+  ASSERT_NE(JazzGuy(), nullptr);
+  EXPECT_TRUE(JazzGuy()->solved);
+  EXPECT_EQ(JazzGuy()->state, SkeletonJazzGuyCCMain::kCollapsed);
+  // Solved, the use pad starts no jam.
+  EXPECT_EQ(JamScript(), nullptr);
+}
+
+TEST_F(KitCryptCityGatekeeper, TheMoleYardShutsOnHimAndOpensOnceHeHasBeatenItsSevenMoles) {
+  EnterFromTheSewers();
+  std::vector<std::string> shots;
+  ASSERT_TRUE(WatchTheWelcome(shots)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(PlayTheMelody()) << Where();
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  // The moles swipe straight and never block: the fight here is about the hero's side.
+  struct StraightMoles {
+    StraightMoles() {
+      GetGlobals().mondomolePctBlockFirst = 0;
+      GetGlobals().mondomoleChanceAltAttack = 0;
+    }
+    ~StraightMoles() {
+      GetGlobals().mondomolePctBlockFirst = block;
+      GetGlobals().mondomoleChanceAltAttack = alternate;
+    }
+    int32_t block = GetGlobals().mondomolePctBlockFirst;
+    int32_t alternate = GetGlobals().mondomoleChanceAltAttack;
+  } straight;
+
+  // Into the yard by its west gate: both gates slam and the tombs send out their moles.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.8f, 0.0f, -3.4f), Vector3(0.9f, 0.0f, 1.0f), Vector3(2.4f, 0.0f, 1.0f)},
+                                       60 * 30, [&] { return CameraName() == "camera_molegatesclose"; }))
+      << Where();
+  Critter* gateA = kit.FindCritter("molegate_a");
+  Critter* gateB = kit.FindCritter("molegate_b");
+  ASSERT_NE(gateA, nullptr);
+  ASSERT_NE(gateB, nullptr);
+  EXPECT_EQ(dynamic_cast<MoleGateMain*>(gateA->GetBaseScript())->state, MoleGateMain::kShut);
+  EXPECT_EQ(dynamic_cast<MoleGateMain*>(gateB->GetBaseScript())->state, MoleGateMain::kShut);
+  EXPECT_TRUE(hero->frozen);
+  std::vector<Critter*> moles = Moles();
+  ASSERT_EQ(moles.size(), 7u);
+  std::set<std::string> names;
+  std::set<std::pair<int, int>> cells;
+  for (Critter* mole : moles) {
+    names.insert(mole->GetName());
+    auto* script = dynamic_cast<GateMoleMain*>(mole->GetBaseScript());
+    ASSERT_NE(script, nullptr);
+    cells.insert({script->cellRow, script->cellColumn});
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"gatemole0", "gatemole1", "gatemole2", "gatemole3", "gatemole4",
+                                          "gatemole5", "gatemole6"}));
+  EXPECT_EQ(cells.size(), 7u);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam" && !hero->frozen; }, 300)) << Where();
+
+  // Each mole beaten in turn, nearest first; each brings the cut to its own tomb, which
+  // rises while he is held.
+  std::set<std::string> risen;
+  for (int round = 0; round < 7 && !Moles().empty(); ++round) {
+    std::vector<Critter*> left = Moles();
+    const Vector3 at = hero->GetWorldPosition();
+    std::sort(left.begin(), left.end(), [&](Critter* a, Critter* b) {
+      const Vector3 pa = a->GetWorldPosition();
+      const Vector3 pb = b->GetWorldPosition();
+      return std::hypot(pa.x - at.x, pa.z - at.z) < std::hypot(pb.x - at.x, pb.z - at.z);
+    });
+    const std::string name = left.front()->GetName();
+    auto* script = dynamic_cast<GateMoleMain*>(left.front()->GetBaseScript());
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(script->tomb.Get(), nullptr);
+    const std::string tomb = ToLower(script->tomb.Get()->GetName());
+    ASSERT_TRUE(Beat(name, 60 * 120)) << name << " " << Where() << " health " << hero->health;
+    ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_moletomb_" + tomb.substr(tomb.size() - 1); }, 200))
+        << name << " " << Where();
+    EXPECT_TRUE(hero->frozen);
+    EXPECT_FALSE(hero->controlEnabled);
+    risen.insert(tomb);
+  }
+  EXPECT_EQ(risen.size(), 7u);
+  // The last cut over, the gates open once and he celebrates.
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_molegatesopen"; }, 60 * 30)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 300)) << Where();
+  EXPECT_TRUE(kit.StepUntil(
+      [&] { return hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddocelebrate"; }, 60));
+  EXPECT_EQ(dynamic_cast<MoleGateMain*>(gateA->GetBaseScript())->state, MoleGateMain::kOpen);
+  EXPECT_EQ(dynamic_cast<MoleGateMain*>(gateB->GetBaseScript())->state, MoleGateMain::kOpen);
+  EXPECT_TRUE(dynamic_cast<MoleGateMain*>(gateA->GetBaseScript())->solved);
+  for (const char* tomb : {"moletomb_a", "moletomb_b", "moletomb_c", "moletomb_d", "moletomb_e", "moletomb_f", "moletomb_g"}) {
+    Critter* node = kit.FindCritter(tomb);
+    ASSERT_NE(node, nullptr) << tomb;
+    EXPECT_EQ(dynamic_cast<MoleTombMain*>(node->GetBaseScript())->state, MoleTombMain::kRisen) << tomb;
+  }
+  // The moles were heard: their idle chatter and their hurt.
+  EXPECT_TRUE(moleSounds.contains("moleidle01")) << moleSounds.size();
+  EXPECT_TRUE(moleSounds.contains("moledamage")) << moleSounds.size();
 }
 
 }  // namespace

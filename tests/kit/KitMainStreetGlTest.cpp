@@ -1,6 +1,7 @@
 // Main street's gas pipes drawn on the OpenGL device offscreen at 16:9 and 4:3 and read
 // back: a lit pipe beside an unlit one, seen through a camera of the test. The lit one's
-// flame shows orange over its blue root; the unlit one keeps its blue haze.
+// flame shows orange over its blue root; the unlit one keeps its blue haze. The lit pipe's
+// heat shimmer bends the picture inside its square and nowhere else.
 // Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/KitGlSupport.h"
 #include "levels/frenchquarter/mainstreet/PipeGasMain.h"
@@ -15,7 +17,11 @@
 #include "objects/Critter.h"
 #include "objects/GameCam.h"
 #include "particles/FireFlyNode.h"
+#include "render/device/RenderLayerList.h"
 #include "render/effects/HeatShimmer.h"
+#include "render/scene/SceneRenderer.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 
 namespace {
 
@@ -65,6 +71,55 @@ bool HasShimmer(const TorvaSceneNode& node) {
   }
   return false;
 }
+
+HeatShimmer* ShimmerOf(const TorvaSceneNode& node) {
+  for (TorvaSceneNode* child : node.GetChildren()) {
+    if (auto* shimmer = dynamic_cast<HeatShimmer*>(child)) return shimmer;
+  }
+  return nullptr;
+}
+
+void CollectShimmers(TorvaSceneNode& node, std::vector<HeatShimmer*>& out) {
+  if (auto* shimmer = dynamic_cast<HeatShimmer*>(&node);
+      shimmer != nullptr && !shimmer->TestFlags(TorvaSceneNode::kFlagHidden)) {
+    out.push_back(shimmer);
+  }
+  for (TorvaSceneNode* child : node.GetChildren()) CollectShimmers(*child, out);
+}
+
+// The pixels a shimmer's square covers: its origin in view space grown by its size, as the
+// shimmer's geometry stage places it; one pixel more on each side for the rasteriser's edges.
+struct PixelRect {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = -1;
+  int y1 = -1;
+  bool Holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+PixelRect ShimmerRect(HeatShimmer& shimmer, TorvaCamera& camera, const TorvaRenderer& renderer) {
+  Matrix4 view;
+  camera.GetViewMatrix(view);
+  const Vector3 centre = view.TransformPoint(shimmer.GetWorldPosition());
+  const Vector3& e = shimmer.GetExtent();
+  const float size = std::max({std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)});
+  PixelRect rect{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  for (const float dx : {-size, size}) {
+    for (const float dy : {-size, size}) {
+      const Vector4 clip =
+          camera.GetProjectionMatrix().TransformVector4(Vector4(centre + Vector3(dx, dy, 0.0f), 1.0f));
+      const float x = (clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(renderer.GetSceneWidth());
+      const float y = (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(renderer.GetSceneHeight());
+      rect.x0 = std::min(rect.x0, static_cast<int>(std::floor(x)) - 1);
+      rect.x1 = std::max(rect.x1, static_cast<int>(std::ceil(x)) + 1);
+      rect.y0 = std::min(rect.y0, static_cast<int>(std::floor(y)) - 1);
+      rect.y1 = std::max(rect.y1, static_cast<int>(std::ceil(y)) + 1);
+    }
+  }
+  return rect;
+}
+
+bool SamePixel(const GlPixel& a, const GlPixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 class KitMainStreetGl : public ::testing::Test {
  protected:
@@ -140,6 +195,66 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
         EXPECT_LT(now.warmer, 3) << "a flame over the unlit pipe";
       }
     }
+  }
+}
+
+TEST_F(KitMainStreetGl, ALitPipesShimmerBendsThePictureInsideItsSquareOnly) {
+  for (const StreetWindow& window : kStreetWindows) {
+    SCOPED_TRACE(window.name);
+    kit_.Shutdown();
+    if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {
+      GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    }
+    // loaded by hand: this reads the shimmer's picture alone
+    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "mainstreet")) << kit_.Error();
+    ASSERT_TRUE(kit_.StepUntilLoaded());
+    Critter* pipe = kit_.FindCritter("pipegas03");
+    ASSERT_NE(pipe, nullptr);
+    auto* script = dynamic_cast<PipeGasMain*>(pipe->GetScript());
+    ASSERT_NE(script, nullptr);
+    // Set by hand as a saved lit pipe loads: this reads the lit pipe's picture alone.
+    script->lit = true;
+    script->RefreshJet();
+    ASSERT_TRUE(kit_.Step(30));
+    ASSERT_NE(script->jet, nullptr);
+    HeatShimmer* shimmer = ShimmerOf(*script->jet);
+    ASSERT_NE(shimmer, nullptr);
+    const Vector3 at = shimmer->GetWorldPosition();
+    GameCam* camera = nullptr;
+    Shot(at + Vector3(0.0f, 0.3f, 3.0f), at, camera);
+
+    SceneRendererInterface* scene = GetRenderLayerList().GetSceneRenderer();
+    ASSERT_NE(scene, nullptr);
+    const std::uint32_t flags = scene->GetRenderFlags();
+    ASSERT_NE(flags & SceneRenderer::kFlagHeatShimmer, 0u);
+    // Switched off by hand: the same still frame drawn without the shimmer pass.
+    scene->SetRenderFlags(flags & ~SceneRenderer::kFlagHeatShimmer);
+    const GlImage plain = StillFrame(kit_, *renderer_);
+    scene->SetRenderFlags(flags);
+    const GlImage bent = StillFrame(kit_, *renderer_);
+
+    // Every shimmer in the street (the rockets' among them) may bend its own square.
+    std::vector<HeatShimmer*> shimmers;
+    CollectShimmers(*TorvaEngine::Instance()->GetSceneManager()->GetRoot(), shimmers);
+    std::vector<PixelRect> squares;
+    for (HeatShimmer* each : shimmers) squares.push_back(ShimmerRect(*each, *camera, *renderer_));
+    const PixelRect mine = ShimmerRect(*shimmer, *camera, *renderer_);
+    ASSERT_GT(mine.x1 - mine.x0, 20);
+    ASSERT_TRUE(mine.x0 >= 0 && mine.y0 >= 0 && mine.x1 < plain.width && mine.y1 < plain.height);
+
+    int insideChanged = 0;
+    int outsideChanged = 0;
+    for (int y = 0; y < plain.height; ++y) {
+      for (int x = 0; x < plain.width; ++x) {
+        if (SamePixel(plain.At(x, y), bent.At(x, y))) continue;
+        const bool covered =
+            std::any_of(squares.begin(), squares.end(), [&](const PixelRect& r) { return r.Holds(x, y); });
+        if (mine.Holds(x, y)) ++insideChanged;
+        if (!covered) ++outsideChanged;
+      }
+    }
+    EXPECT_GT(insideChanged, 30) << "the shimmer bent nothing";
+    EXPECT_EQ(outsideChanged, 0) << "pixels changed outside every shimmer's square";
   }
 }
 

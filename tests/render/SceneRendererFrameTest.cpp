@@ -8,8 +8,10 @@
 
 #include "LightTestSupport.h"
 #include "SceneRendererTestFixture.h"
+#include "render/effects/HeatShimmer.h"
 #include "render/effects/TorvaSky.h"
 #include "render/lights/LightLists.h"
+#include "render/shaders/BuiltInShaders.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ class SceneRendererFrame : public SceneRendererTest {
     for (std::size_t i = 0; i <= draws.size(); ++i) {
       while (next < log_.size() && log_[next].first <= i) out.push_back(log_[next++].second);
       if (i == draws.size()) break;
+      const GeometryShaderEntry* shimmer = GetGeometryShader(kGeometryShaderHeatShimmer);
+      if (shimmer->shader != nullptr && draws[i].state->geometryShader == shimmer->shader.get()) {
+        out.push_back("shimmer");
+      }
       for (const auto& zone : zones_) {
         const ZoneRecord& record = zone->GetRecords()[0];
         if (draws[i].call == platform::HeadlessCall::DrawIndexedInstanced && record.vertexBuffer != nullptr &&
@@ -129,6 +135,18 @@ TEST_F(SceneRendererFrame, TheTranslucentPassesFollowRenderAlphaNodesFirst) {
     if (c.script != Script::kNone) SetRenderAlphaNodesFirst(c.script == Script::kFirst);
     EXPECT_EQ(Join(Frame()), c.expected);
   }
+}
+
+TEST_F(SceneRendererFrame, TheHeatShimmerBendsTheOpaqueSceneBeforeTheTranslucentsAreDrawn) {
+  Populate();
+  Add(std::make_unique<HeatShimmer>(Vector3(0.5f, 0.5f, 0.5f)))->SetPosition(Vector3(0.0f, 0.0f, 6.0f));
+  // Whatever the order of the translucents, it comes after the opaque scene and before them;
+  // it is not one of the alpha pass's nodes.
+  EXPECT_EQ(Join(Frame()), "ground solid water custom shimmer glass fog fire effect menu");
+  WriteConfig("RenderAlphaNodesFirst = 1;\n");
+  EXPECT_EQ(Join(Frame()), "ground solid water custom shimmer fog effect fire glass menu");
+  scene_->SetRenderFlags(SceneRenderer::kDefaultFlags & ~SceneRenderer::kFlagHeatShimmer);
+  EXPECT_EQ(Join(Frame()), "ground solid water custom fog effect fire glass menu");
 }
 
 TEST_F(SceneRendererFrame, WaterDrawsLastOnlyWhenAskedAndOnceAfterTheAboveWaterBucketsFromBelow) {

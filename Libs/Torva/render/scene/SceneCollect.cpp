@@ -3,6 +3,8 @@
 // pose preparation of the models kept.
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -12,6 +14,7 @@
 #include "render/assets/Material.h"
 #include "render/assets/MaterialCache.h"
 #include "render/assets/TextureAsset.h"
+#include "render/effects/HeatShimmer.h"
 #include "render/lights/LightLists.h"
 #include "render/lights/LightNode.h"
 #include "render/models/GatorModel.h"
@@ -280,6 +283,30 @@ void SceneRenderer::FinishCollectJoin() {
   joinedNodesRendered_ = 0;
 }
 
+float SceneRenderer::ShimmerQuadSize(const HeatShimmer& shimmer) {
+  const Vector3& e = shimmer.GetExtent();
+  const float size = std::max({std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)});
+  return std::isfinite(size) ? size : 0.0f;
+}
+
+void SceneRenderer::ClassifyShimmer(const HeatShimmer& shimmer, CollectSlice& out) {
+  // The pass draws a view-facing square of the extent's largest half-size at the node's
+  // origin: the cull tests the sphere through its corners.
+  const float size = ShimmerQuadSize(shimmer);
+  if (!(size > 0.0f)) return;
+  RenderItem item;
+  shimmer.GetWorldMatrix(item.world);
+  item.worldKnown = 1;
+  item.centre = Vector3(item.world.m[3][0], item.world.m[3][1], item.world.m[3][2]);
+  item.size = size * std::numbers::sqrt2_v<float>;
+  item.boxMin = item.centre - Vector3(size, size, size);
+  item.boxMax = item.centre + Vector3(size, size, size);
+  item.viewDepth = ViewDepth(item.centre);
+  item.node = const_cast<HeatShimmer*>(&shimmer);
+  if (!PlaneTest(item, 0.0f)) return;
+  out.buckets[kBucketHeatShimmer].push_back(std::move(item));
+}
+
 void SceneRenderer::ClassifyNode(TorvaSceneNode* node, CollectSlice& out) {
   if (node == nullptr || node->TestFlags(TorvaSceneNode::kFlagHidden)) return;
   switch (node->GetKind()) {
@@ -304,6 +331,11 @@ void SceneRenderer::ClassifyNode(TorvaSceneNode* node, CollectSlice& out) {
       ClassifyParticles(*node, out);
       break;
     case TorvaSceneNode::kKindEffect:
+      if (const auto* shimmer = dynamic_cast<const HeatShimmer*>(node)) {
+        ClassifyShimmer(*shimmer, out);
+        break;
+      }
+      [[fallthrough]];
     case TorvaSceneNode::kKindDebugGeometry: {
       RenderItem item;
       MakeNodeItem(*node, item);

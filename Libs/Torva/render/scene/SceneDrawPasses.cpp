@@ -406,6 +406,11 @@ void SceneRenderer::RenderBogBillboardPass() {
   if (context == nullptr) return;
 
   SetBogPassConstants(*context);
+  // The geometry stage turns each point into its quad: corners face the camera as they are
+  // and are projected by the frame's projection.
+  context->SetShaderConstants(kGSConst, kRegGSProjection, &context->projectionMatrix.m[0][0], 4);
+  const Matrix4 facing;
+  context->SetShaderConstants(kGSConst, kRegGSBillboard, &facing.m[0][0], 4);
   SceneDrawPasses::ApplyBillboardStates(*context, GetWorldSettings().billboardAlphaRef);
   context->SelectTechnique(kTechniqueBillboard1);
   context->SelectGeometryShader(kGeometryShaderBillboard1);

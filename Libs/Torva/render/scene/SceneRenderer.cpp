@@ -398,7 +398,7 @@ void SceneRenderer::RenderBucket(int bucket) {
       break;
     }
     default:
-      break;  // Gator, HeatShimmer and EdgeGlow are collected, not drawn here
+      break;  // Gator and EdgeGlow are collected, not drawn; the shimmer pass draws its own
   }
 }
 
@@ -515,6 +515,9 @@ void SceneRenderer::Render() {
   if ((flags & kFlagBog) != 0) RenderBogChunkPass();
   if ((flags & kFlagCustomGator) != 0) RenderBucket(kBucketCustomGator);
   if ((flags & kFlagBog) != 0) RenderBogBillboardPass();
+  // After every opaque surface and before the translucents, so that glass and particles in
+  // front stay sharp.
+  if ((flags & kFlagHeatShimmer) != 0) RenderHeatShimmerPass();
 
   if (!settings.renderAlphaNodesFirst) {
     if ((flags & kFlagAlphaWorld) != 0) RenderPass(1, true, false);

@@ -16,12 +16,15 @@
 #include "foundation/math/Matrix4.h"
 #include "foundation/math/Vector3.h"
 #include "foundation/math/Vector4.h"
+#include "render/assets/TextureAsset.h"
 #include "render/device/RenderLayerList.h"
 #include "render/scene/RenderWorkThread.h"
 #include "render/scene/SceneInstanceData.h"
 
 class CWorkQueue;
 class GatorNode;
+class HeatShimmer;
+class TextureCache;
 class RootNode;
 class TorvaCamera;
 class TorvaSceneNode;
@@ -80,6 +83,7 @@ class SceneRenderer : public SceneRendererInterface {
   static constexpr std::uint32_t kFlagMirrors = 0x100;
   static constexpr std::uint32_t kFlagScreenSpace = 0x200;
   static constexpr std::uint32_t kFlagOcclusion = 0x800;
+  static constexpr std::uint32_t kFlagHeatShimmer = 0x1000;
   static constexpr std::uint32_t kFlagLights = 0x8000;
   static constexpr std::uint32_t kFlagDebugNodeBounds = 0x10000;
   static constexpr std::uint32_t kFlagDebugChunkBounds = 0x20000;
@@ -171,6 +175,10 @@ class SceneRenderer : public SceneRendererInterface {
   // joins each finished one in order as it can, so the join overlaps the others' slices.
   void CollectAndJoin();
   void ClassifyNode(TorvaSceneNode* node, CollectSlice& out);
+  // A shimmer whose quad is in view goes to the HeatShimmer bucket.
+  void ClassifyShimmer(const HeatShimmer& shimmer, CollectSlice& out);
+  // The half-size of the square a shimmer draws: its extent's largest magnitude.
+  static float ShimmerQuadSize(const HeatShimmer& shimmer);
   void CollectWorldChunks();
   void CullWorldChunks(int alpha);
   // The whole pose preparation on the calling thread.
@@ -200,6 +208,16 @@ class SceneRenderer : public SceneRendererInterface {
   void RenderBogBillboardPass();
   void RenderBogBillboards(RenderItem& item);
   void DrawDebugBounds();
+  // Heat shimmer (SceneShimmer.cpp): the bucket's quads bend a copy of the frame drawn so far,
+  // taken once and only when a shimmer is in view. Not in a mirror's view.
+  void RenderHeatShimmerPass();
+  // The shimmer's noise normals (t0) and soft round mask (t1), made in code once per cache.
+  static std::vector<std::uint8_t> MakeShimmerNormalPixels();
+  static std::vector<std::uint8_t> MakeShimmerMaskPixels();
+  static constexpr std::uint32_t kShimmerNormalSize = 64;
+  static constexpr std::uint32_t kShimmerMaskSize = 32;
+  // How far a unit bend moves the frame's copy, as a share of the target's height.
+  static constexpr float kShimmerBendPerHeight = 0.01f;
 
   // Mirrors (SceneMirrors.cpp).
   void PrepareMirrors();
@@ -400,4 +418,9 @@ class SceneRenderer : public SceneRendererInterface {
   RenderItemList sortScratch_;
   // The node pass's drawn nodes, stamped when it ends.
   std::vector<TorvaSceneNode*> drawnNodes_;
+
+  // The shimmer's textures and the cache that made them (made again for another cache).
+  TextureHandle shimmerNormal_;
+  TextureHandle shimmerMask_;
+  const TextureCache* shimmerTextureCache_ = nullptr;
 };

@@ -59,6 +59,12 @@ constexpr int kRegT1Scaling = 17;
 constexpr int kRegView = 23;
 constexpr int kRegMaterial = 33;
 constexpr int kRegOrthoScaling = 47;
+// Geometry-stage registers.
+constexpr int kRegGSProjection = 8;
+constexpr int kRegGSBillboard = 16;
+constexpr int kRegGSHeatShimmer = 22;
+// Pixel-stage registers of the heat shimmer: screen size, the layers' bend shares, bumpiness.
+constexpr int kRegPSHeatShimmer = 56;
 
 // The eight buffers, indexed by ShaderConstantBufferIndex.
 std::span<const ShaderConstantBufferInfo> GetShaderConstantBuffers();

@@ -11,10 +11,12 @@ struct HeatShimmerVertex {
   float size : TEXCOORD1;
 };
 
-// Geometry shader to pixel shader.
+// Geometry shader to pixel shader: the quad's own coordinates (for the mask) and the two
+// noise layers' (first in xy, second in zw).
 struct HeatShimmerPixelInput {
   float4 position : SV_Position;
   float2 uv : TEXCOORD0;
+  float4 noiseUv : TEXCOORD1;
 };
 
 #endif  // HEAT_SHIMMER_HLSL

@@ -1,4 +1,5 @@
-// The point's view position grown by its size in x and y, projected by GSProjMatrix.
+// The point's view position grown by its size in x and y, projected by GSProjMatrix. Each
+// noise layer tiles the quad by its scale and scrolls by its offset.
 #include "HeatShimmer.hlsl"
 
 HeatShimmerPixelInput HeatShimmerCorner(HeatShimmerVertex vertex, float2 uv) {
@@ -7,6 +8,9 @@ HeatShimmerPixelInput HeatShimmerCorner(HeatShimmerVertex vertex, float2 uv) {
   corner.xy += ParticleCornerDirection(uv) * vertex.size;
   output.position = mul(corner, GSProjMatrix);
   output.uv = uv;
+  output.noiseUv =
+      float4(uv * GSHeatShimmerParams.noiseTextureScale[0].xy + GSHeatShimmerParams.noiseTextureOffset[0].xy,
+             uv * GSHeatShimmerParams.noiseTextureScale[1].xy + GSHeatShimmerParams.noiseTextureOffset[1].xy);
   return output;
 }
 

@@ -184,6 +184,7 @@ struct HeatShimmerParamsGS {
   float4 noiseTextureOffset[2];
 };
 
+// offset: each noise layer's share of the bend, in x and y (first layer xy, second zw).
 struct HeatShimmerParamsPS {
   float4 screenSize;
   float4 offset;
