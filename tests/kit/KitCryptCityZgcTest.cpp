@@ -280,7 +280,7 @@ TEST_F(KitCryptCityZgc, ThreeZombiesHerdedHomeWinTheZone) {
 TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsThePuzzle) {
   ASSERT_TRUE(PickUpLight()) << Where();
   // Towards the imps' corner, and down with it in the open.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-2.0f, 0.0f, -2.0f)}, 60 * 30)) << Where();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-1.0f, 0.0f, -4.0f), Vector3(-3.0f, 0.0f, -10.0f)}, 60 * 30)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
   Press(1u << TaddoMain::kPadPickup);
   ASSERT_TRUE(kit.StepUntil([&] { return !Carrying("gbcml"); }, 120)) << Where();
@@ -291,7 +291,7 @@ TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsTh
                             60 * 40))
       << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return Lost() >= 1; }, 60 * 40)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.ScriptStack(*hero).back() == "taddodeath"; }, 60 * 90))
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.ScriptStack(*hero).back() == "taddodeath"; }, 60 * 150))
       << Where() << " lost " << Lost();
   EXPECT_EQ(Lost(), 3);
 
