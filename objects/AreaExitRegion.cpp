@@ -66,6 +66,15 @@ void AreaLoadRegionMain::HandleMessage(TorvaScript* /*sender*/, int32_t number, 
   if (number == kMessageActivateChapter) activateChapter = true;
 }
 
+bool AreaLoadRegionMain::SendsOn(const TorvaSceneNode* node) {
+  if (node == nullptr) return false;
+  const CritterManagerInterface& critters = GetCritterManagerInterface();
+  if (node == critters.GetHero()) return true;
+  const std::string vehicleName = CoreServices::GetHero().GetVehicleName();
+  const Critter* ridden = vehicleName.empty() ? nullptr : critters.FindCritter(vehicleName);
+  return ridden != nullptr && ridden == node;
+}
+
 void AreaLoadRegionMain::OnExit(TorvaSceneNode* node) {
   if (node == nullptr) return;
   const CritterManagerInterface& critters = GetCritterManagerInterface();
@@ -74,12 +83,11 @@ void AreaLoadRegionMain::OnExit(TorvaSceneNode* node) {
   const std::string vehicleName = heroService.GetVehicleName();
   Critter* vehicle = nullptr;
   if (node != hero) {
-    Critter* ridden = vehicleName.empty() ? nullptr : critters.FindCritter(vehicleName);
-    if (ridden == nullptr || ridden != node) {
+    if (!SendsOn(node)) {
       if (auto* critter = dynamic_cast<Critter*>(node)) critter->ResetToHome();
       return;
     }
-    vehicle = ridden;
+    vehicle = critters.FindCritter(vehicleName);
   }
   // His vehicle without him: nobody to send on.
   if (hero == nullptr) return;

@@ -20,6 +20,8 @@ class AreaLoadRegionMain : public TorvaScript {
 
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnExit(TorvaSceneNode* node) override;
+  // Whether a node leaving the region is sent on: the hero, or the vehicle he rides.
+  static bool SendsOn(const TorvaSceneNode* node);
   // Every key falls back to its default; the saved lines are the registered
   // variables, in this order.
   void LoadVariables(const TextData& section) override;

@@ -134,6 +134,12 @@ Taddo::Taddo() {
   maxBeads = globals.whammyBeads;
   voiceLines.quietTime = globals.taddoQuietTime;
   minWalkSpeed = globals.taddoMinWalkSpeed;
+  // A new hero has every chapter's icons and dust bags still to find, so a game saved
+  // before he reaches a chapter keeps its totals.
+  for (const ChapterSummary& chapter : GameSummary::Get().GetChapters()) {
+    fields.whammysLeft[chapter.name] = chapter.icons;
+    dustBagsLeft[chapter.name] = chapter.dustbags;
+  }
 
   if (CritterManager* critters = GetCritterManager()) {
     critters->SetHero(this);

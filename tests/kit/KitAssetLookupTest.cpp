@@ -150,7 +150,7 @@ const std::vector<std::string>& Levels() {
       "taddo_traverse", "taddo_combat",    "taddo_market",   "creatures_bugs", "creatures_crab",
       "creatures_frog", "creatures_gator", "creatures_mole",
       "manorhouse",
-      "cryptcity",
+      "cryptcity",      "sewers",
   };
   return levels;
 }

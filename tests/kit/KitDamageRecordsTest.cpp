@@ -1,6 +1,6 @@
-// Every blow a creature of the bayou or the carnival deals the hero has its record in that
-// level's damage table (the level's section with the global one over it): without one, a
-// blow takes all his health at once. The creatures are those each zone of our data places,
+// Every blow a creature of the bayou, the carnival or the sewers deals the hero, and a
+// wall the plane he flies meets, has its record in that level's damage table (the level's
+// section with the global one over it): without one, a blow takes all his health at once. The creatures are those each zone of our data places,
 // hidden ones waiting for their cue too, and those its fights spawn.
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
+#include "shared/AirplaneMain.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void ExpectRecords(const CritterManager& critters, const Creature& creature) {
   }
 }
 
-TEST(KitDamageRecords, EveryBlowOfTheBayousAndTheCarnivalsCreaturesHasItsRecord) {
+TEST(KitDamageRecords, EveryCreaturesBlowAndEveryPlanesWallBumpHasItsRecord) {
   GameKit kit;
   ASSERT_TRUE(kit.Start()) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
@@ -100,7 +101,9 @@ TEST(KitDamageRecords, EveryBlowOfTheBayousAndTheCarnivalsCreaturesHasItsRecord)
                         {"carnival", "houseomirrors", {"pitfrog", "imp", "brackishcrab", "brackishcrabjr"}},
                         {"carnival", "landorides", {}},
                         {"carnival", "insidevexmobot", {}},
-                        {"carnival", "bumpercarbumpoff", {}}};
+                        {"carnival", "bumpercarbumpoff", {}},
+                        {"sewers", "basketcase", {}},
+                        {"sewers", "throttleup", {}}};
   for (const Zone& zone : zones) {
     SCOPED_TRACE(zone.zone);
     // Loaded by hand: this tests the zone's creatures against the damage table alone.
@@ -112,6 +115,10 @@ TEST(KitDamageRecords, EveryBlowOfTheBayousAndTheCarnivalsCreaturesHasItsRecord)
     CollectCritters(*SceneServices::GetSceneManager()->GetRoot(), placed);
     for (const Critter* critter : placed) {
       if (critter == critters->GetHero()) continue;
+      // A plane flown into a wall costs its pilot the airplane's bump.
+      if (dynamic_cast<const AirplaneMain*>(critter->GetScript()) != nullptr) {
+        EXPECT_GE(critters->GetDamageRecord("airplane", "bump").damage, 0) << critter->GetName() << ": no wall bump";
+      }
       const Creature* creature = FindCreature(critter->GetTypeName());
       if (creature == nullptr) {
         EXPECT_EQ(critter->kind & kCritterCreature, 0)

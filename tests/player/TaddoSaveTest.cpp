@@ -192,6 +192,18 @@ TEST_F(TaddoSave, LoadingLearnsSkillsInFileOrderAndReplacesANextPowerTheLevelLac
   EXPECT_TRUE(none->availableWhammies.empty());
 }
 
+TEST_F(TaddoSave, ANewHeroHasEveryChaptersTotalsAndSavesThem) {
+  LoadChapters("[dock] { level = bayou; zumboicons = 4; dustbags = 20; }\n[pier] { level = bayou; zumboicons = 2; }\n");
+  Taddo* hero = MakeHero();
+  EXPECT_EQ(hero->fields.whammysLeft, (std::map<std::string, int32_t>{{"dock", 4}, {"pier", 2}}));
+  EXPECT_EQ(hero->dustBagsLeft, (std::map<std::string, int32_t>{{"dock", 20}, {"pier", 0}}));
+  const std::string saved = hero->SaveProperties();
+  for (const char* line : {"\t\twhammysleft_dock = 4;\n", "\t\twhammysleft_pier = 2;\n", "\t\tdustbagsleft_dock = 20;\n",
+                           "\t\tdustbagsleft_pier = 0;\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(TaddoSave, ChaptersMissingFromTheBlockTakeTheirTotals) {
   LoadChapters("[dock] { level = bayou; zumboicons = 4; dustbags = 20; }\n[pier] { level = bayou; zumboicons = 2; }\n");
   Taddo* hero = MakeHero();

@@ -1,0 +1,10 @@
+#include "levels/sewers/basketcase/BasketCaseRide.h"
+
+namespace basketcase {
+
+RideShared& GetRideShared() {
+  static RideShared shared;
+  return shared;
+}
+
+}  // namespace basketcase

@@ -1,0 +1,138 @@
+// The basket-case ride played as a player meets it: the sewers' chapter starts the hero in
+// the stealth room (by hand: nothing in play leads into the sewers yet); from then on the
+// real hero is moved by the pad and once by the keyboard. He walks through the gap in the
+// north wall into the ride, boards, collects laundry, takes a stopper's blow, steers onto a
+// lane that ends and crashes into its post, tries again (a life spent) and rides the whole
+// chute with every piece of laundry to Ethel's lab.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/LevelManager.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "levels/sewers/SewersLevelMain.h"
+#include "levels/sewers/basketcase/BasketCaseRide.h"
+#include "levels/sewers/basketcase/LaundryCarMain.h"
+#include "levels/sewers/basketcase/TaddoLaundryCar.h"
+#include "objects/Critter.h"
+#include "objects/CritterManager.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+
+namespace {
+
+constexpr std::uint64_t kSewersSeed = 72;
+constexpr std::uint16_t kSewersPadA = 1u << 12;
+
+class KitSewersBasketCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitOptions options;
+    options.seed = kSewersSeed;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    kit.Reseed(kSewersSeed);
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  void StartTheChapter() {
+    // started by hand: nothing in play leads into the sewers yet
+    kit.Levels()->StartChapter("game:\\levels\\sewers", "stealthRoom", false);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  }
+
+  std::string Where() const {
+    if (hero == nullptr) return "no hero";
+    const Vector3 at = hero->GetWorldPosition();
+    return FormatString("%s at %.2f %.2f %.2f", kit.CurrentZone().c_str(), at.x, at.y, at.z);
+  }
+
+  // Through the gap in the stealth room's north wall, into the ride.
+  void WalkIntoTheRide() {
+    ASSERT_EQ(kit.CurrentZone(), "stealthRoom");
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 11.0f), Vector3(6.0f, 0.0f, 14.5f)}, 3000,
+                                         [&] { return kit.CurrentZone() == "basketcase"; }))
+        << Where();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+
+  LaundryCarMain* Basket() const {
+    Critter* node = kit.FindCritter(basketcase::kBasketName);
+    return node != nullptr ? dynamic_cast<LaundryCarMain*>(node->GetScript()) : nullptr;
+  }
+  TaddoLaundryCar* Ride() const { return hero != nullptr ? dynamic_cast<TaddoLaundryCar*>(hero->GetScript()) : nullptr; }
+
+  // A button pressed for a frame, then let go for a frame.
+  void Tap(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitSewersBasketCase, BoardsCrashesTriesAgainAndRidesEveryPieceOfLaundryToEthel) {
+  StartTheChapter();
+  WalkIntoTheRide();
+  kit.StepUntil([&] { return Ride() != nullptr; }, 300);
+  ASSERT_NE(Ride(), nullptr) << "the basket put him in his ride state: " << testing::PrintToString(kit.ScriptStack(*hero)) << " basket " << (Basket() ? Basket()->state : -9);
+  LaundryCarMain* basket = Basket();
+  ASSERT_NE(basket, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateRiding; }, 120));
+  EXPECT_EQ(basket->lane, 1);
+  const int32_t lives = hero->fields.lives;
+  const int32_t health = hero->health;
+
+  // Down lane 2 through the laundry and into the pan stopper in line C.
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->line == 2 && basket->progress > 0.7f; }, 1200)) << Where();
+  EXPECT_LT(basket->laundryLeft, 100) << "laundry collected on the way";
+  EXPECT_EQ(hero->health, health - 1) << "the stopper's blow";
+
+  // Right, by the keyboard, onto lane 1, which ends after line D: the post.
+  kit.Key('D', true);
+  EXPECT_TRUE(kit.StepUntil([&] { return basket->lane == 0; }, 3));
+  kit.Key('D', false);
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateCrashed; }, 1200)) << Where();
+  EXPECT_EQ(basket->line, 3);
+  EXPECT_TRUE(basketcase::GetRideShared().halted);
+  // He falls out, then the menu asks; A tries again.
+  ASSERT_TRUE(kit.StepUntil([&] { return Ride() != nullptr && Ride()->state == TaddoLaundryCar::kStateAsking; }, 600));
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateRiding; }, 120));
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_EQ(hero->fields.lives, lives - 1) << "a life spent on the new try";
+  EXPECT_EQ(basket->laundryLeft, 100);
+
+  // The whole chute on lane 2, every piece collected: on to Ethel's lab.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "wrathofjanice"; }, 3000))
+      << Where() << " laundry left " << basket->laundryLeft;
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 6.0f, 0.3f) << Where();
+  EXPECT_NEAR(at.z, 8.0f, 0.3f) << Where();
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskBasketCase));
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+}  // namespace
