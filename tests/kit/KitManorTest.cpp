@@ -1,0 +1,220 @@
+// The manor from our data in a new game, with the real hero by pad: the captain's room's
+// chapter start, Dolly's mission scene watched and skipped by pad A, her not-happy scene at
+// the captain's pad, and the way on through the secret passage into the doll-boss arena,
+// where the prelude plays and the battle begins.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KitCarnivalWalk.h"
+#include "core/LevelManager.h"
+#include "core/ProgressRecords.h"
+#include "core/SaveSlot.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "levels/manorhouse/ManorHouseLevelMain.h"
+#include "levels/manorhouse/boltroidbattle/DollyBossMain.h"
+#include "levels/manorhouse/captainsroom/DollyMain.h"
+#include "objects/BasicDoorMain.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "objects/CutsceneDriver.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "world/CollisionQueries.h"
+
+namespace {
+
+class KitManor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("manorhouse", "captainsroom")) << kit.Error();  // by hand: nothing in play leads to the manor yet
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  void Press(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step());
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step());
+  }
+  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
+    return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
+  }
+  // Steers at the point, slowing as he nears it, until `done` holds; the stick let go then.
+  bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) {
+        kit.Pad(0, platform::GamePadState{});
+        return true;
+      }
+      const Vector3 d = point - hero->GetWorldPosition();
+      const float scale = std::clamp(std::hypot(d.x, d.z) / 0.3f, 0.25f, 1.0f);
+      platform::GamePadState state = kitcarnival::StickToward(kit, *hero, point);
+      state.thumbLX = static_cast<std::int16_t>(state.thumbLX * scale);
+      state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
+      kit.Pad(0, state);
+      if (!kit.Step()) return false;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return done();
+  }
+  CutsceneDriver* Scene() const {
+    auto* actor = dynamic_cast<CutsceneAnimationScript*>(hero->GetScript());
+    return actor != nullptr ? actor->GetDriver() : nullptr;
+  }
+  std::string SceneClass() const {
+    CutsceneDriver* scene = Scene();
+    return scene != nullptr ? scene->GetClassName() : "";
+  }
+  static std::string CameraName() {
+    CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
+  }
+  bool Flag(int32_t ask) const { return ManorHouseLevelMain::Ask(ask); }
+  bool Hidden(const char* name) const {
+    const Critter* critter = kit.FindCritter(name);
+    return critter == nullptr || critter->TestFlags(TorvaSceneNode::kFlagHidden);
+  }
+  int32_t DoorState(const char* name) const {
+    const Critter* door = kit.FindCritter(name);
+    auto* script = door != nullptr ? dynamic_cast<BasicDoorMain*>(door->GetScript()) : nullptr;
+    return script != nullptr ? script->state : -1;
+  }
+  // Walks in from the arrival until the mission scene runs.
+  void WalkIntoTheMission() {
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 0.6f)}, [&] { return SceneClass() == "dollgivesmissioncutscene"; }))
+        << hero->GetWorldPosition().z;
+  }
+  // What the mission's end leaves, watched or skipped.
+  void ExpectTheMissionGiven() {
+    ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 20));
+    EXPECT_NEAR(hero->GetWorldPosition().z, 0.2f, 0.05f);
+    EXPECT_TRUE(hero->onGround);
+    EXPECT_FALSE(Hidden("dolly"));
+    EXPECT_FALSE(Hidden("poodle"));
+    EXPECT_FALSE(Hidden("activator_captainBrusque"));
+    EXPECT_TRUE(Flag(ManorHouseLevelMain::kAskSecondFloorUnlocked));
+    auto* dolly = dynamic_cast<DollyMain*>(kit.FindCritter("dolly")->GetScript());
+    ASSERT_NE(dolly, nullptr);
+    EXPECT_TRUE(dolly->missionGiven);
+    ASSERT_TRUE(kit.StepUntil([&] { return DoorState("passageEnter") == BasicDoorMain::kStateOpen; }, 60 * 5));
+    ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitManor, TheCaptainsRoomWaitsForTheHeroWithDollyHiddenAndThePassageShut) {
+  EXPECT_EQ(kit.CurrentZone(), "captainsroom");
+  EXPECT_TRUE(Hidden("dolly"));
+  EXPECT_TRUE(Hidden("poodle"));
+  EXPECT_TRUE(Hidden("activator_captainBrusque"));
+  EXPECT_FALSE(Hidden("captainbrusque"));
+  EXPECT_EQ(DoorState("passageEnter"), BasicDoorMain::kStateClosed);
+  // The shut passage stands across the way east: a sweep along it meets the door.
+  RefHandle<CollisionHit> hit;
+  Collide(hit, Vector3(1.8f, 0.1f, 0.0f), Vector3(3.0f, 0.1f, 0.0f), 0.04f, nullptr, 0);
+  ASSERT_TRUE(hit->IsHit());
+  ASSERT_NE(hit->node, nullptr);
+  EXPECT_EQ(ToLower(hit->node->GetName()), "passageenter");
+}
+
+TEST_F(KitManor, TheMissionPlaysThroughAndOpensThePassage) {
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  EXPECT_FALSE(Scene()->skippable);
+  EXPECT_TRUE(Hidden("dolly"));
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_08"; }, 60 * 10)) << CameraName();
+  EXPECT_FALSE(Hidden("dolly"));
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_010"; }, 60 * 10)) << CameraName();
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+  EXPECT_TRUE(kit.CurrentSaveSlot()->HasSeenCutscene("DollGivesMissionCutscene"));
+}
+
+TEST_F(KitManor, ASkipByPadAEndsTheMissionTheSameWayWithoutAJump) {
+  ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  ASSERT_TRUE(Scene()->skippable);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_03"; }, 60 * 5));
+  Press(1u << TaddoMain::kPadJump);
+  EXPECT_EQ(Scene(), nullptr);
+  // The press that skipped is not also his jump.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(kit.Step());
+    EXPECT_TRUE(hero->onGround) << i;
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+}
+
+TEST_F(KitManor, UnsolvedDollyIsNotHappyAtTheCaptainsPadAndGivesControlBack) {
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  Press(1u << TaddoMain::kPadJump);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
+  ASSERT_TRUE(Creep(kit.FindCritter("activator_captainBrusque")->GetWorldPosition(), onPad, 60 * 10))
+      << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+  Press(1u << TaddoMain::kPadAttack);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dollynothappy"; }, 30)) << CameraName();
+  EXPECT_FALSE(hero->controlEnabled);
+  auto* dolly = dynamic_cast<DollyMain*>(kit.FindCritter("dolly")->GetScript());
+  ASSERT_NE(dolly, nullptr);
+  EXPECT_EQ(dolly->state, DollyMain::kStateNotHappy);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5));
+  EXPECT_EQ(dolly->state, DollyMain::kStateIdle);
+}
+
+TEST_F(KitManor, ThroughThePassageThePreludePlaysAndTheBattleBegins) {
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  Press(1u << TaddoMain::kPadJump);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  ASSERT_TRUE(WalkThrough({Vector3(1.4f, 0.0f, 0.0f), Vector3(5.4f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << DoorState("passageExit");
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  Critter* dollNode = kit.FindCritter("dollyboss");
+  ASSERT_NE(dollNode, nullptr);
+  auto* doll = dynamic_cast<DollyBossMain*>(dollNode->GetScript());
+  ASSERT_NE(doll, nullptr);
+  EXPECT_TRUE(Hidden("dollyboss"));
+  EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.2f)}, [&] { return SceneClass() == "dollypreludecutscene"; }, 60 * 10))
+      << hero->GetWorldPosition().z;
+  EXPECT_TRUE(Hidden("entryhatch"));
+  EXPECT_TRUE(Hidden("crashLight01"));
+  EXPECT_TRUE(Hidden("dollyboss"));
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dp04"; }, 60 * 10)) << CameraName();
+  EXPECT_FALSE(Hidden("dollyboss"));
+  ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 20));
+  EXPECT_FALSE(Hidden("entryhatch"));
+  EXPECT_FALSE(Hidden("crashLight01"));
+  EXPECT_FALSE(Hidden("dollyboss"));
+  EXPECT_EQ(doll->state, DollyBossMain::kStateIdle);
+  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateClosed; }, 60 * 3));
+}
+
+}  // namespace
