@@ -145,7 +145,7 @@ TEST_F(KitHeroYardTuned, WalkingOffTheLipAtOnePointOneHangsHimButAtOnePointThree
           kit_.Pad(0, south);
           hung = dynamic_cast<TaddoHang*>(hero_->GetScript()) != nullptr;
           if (hero_->onGround && !hung) speedAtEdge = hero_->currentSpeed;
-          return hung || hero_->GetWorldPosition().y < kLipTop - 1.0f;
+          return hung || hero_->GetWorldPosition().y < kLipTop - 0.5f;  // fallen: the ground is a lip lower
         },
         600));
     kit_.Pad(0, platform::GamePadState{});

@@ -20,6 +20,7 @@
 #include "kit/GameKit.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/boltroidbattle/DollyBossMain.h"
+#include "levels/manorhouse/boltroidbattle/TrainSwitchMain.h"
 #include "levels/manorhouse/captainsroom/DollyMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
@@ -117,6 +118,42 @@ class KitManor : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
   }
 
+  // The mission skipped, then by pad through the passage into the arena, the prelude
+  // watched to the battle's start.
+  void IntoTheBattle() {
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  Press(1u << TaddoMain::kPadJump);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  ASSERT_TRUE(WalkThrough({Vector3(1.4f, 0.0f, 0.0f), Vector3(5.4f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << DoorState("passageExit");
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  Critter* dollNode = kit.FindCritter("dollyboss");
+  ASSERT_NE(dollNode, nullptr);
+  auto* doll = dynamic_cast<DollyBossMain*>(dollNode->GetScript());
+  ASSERT_NE(doll, nullptr);
+  EXPECT_TRUE(Hidden("dollyboss"));
+  EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.2f)}, [&] { return SceneClass() == "dollypreludecutscene"; }, 60 * 10))
+      << hero->GetWorldPosition().z;
+  EXPECT_TRUE(Hidden("entryhatch"));
+  EXPECT_TRUE(Hidden("crashLight01"));
+  EXPECT_TRUE(Hidden("dollyboss"));
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dp04"; }, 60 * 10)) << CameraName();
+  EXPECT_FALSE(Hidden("dollyboss"));
+  ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 20));
+  EXPECT_FALSE(Hidden("entryhatch"));
+  EXPECT_FALSE(Hidden("crashLight01"));
+  EXPECT_FALSE(Hidden("dollyboss"));
+  EXPECT_EQ(doll->state, DollyBossMain::kStateIdle);
+  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateClosed; }, 60 * 3));
+  }
+
   GameKit kit;
   Taddo* hero = nullptr;
 };
@@ -183,38 +220,40 @@ TEST_F(KitManor, UnsolvedDollyIsNotHappyAtTheCaptainsPadAndGivesControlBack) {
   EXPECT_EQ(dolly->state, DollyMain::kStateIdle);
 }
 
-TEST_F(KitManor, ThroughThePassageThePreludePlaysAndTheBattleBegins) {
-  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
-  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
-  Press(1u << TaddoMain::kPadJump);
-  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
-  ASSERT_TRUE(WalkThrough({Vector3(1.4f, 0.0f, 0.0f), Vector3(5.4f, 0.0f, 0.0f)},
-                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
-                          60 * 20))
-      << DoorState("passageExit");
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
-  ASSERT_NE(hero, nullptr);
-  Critter* dollNode = kit.FindCritter("dollyboss");
-  ASSERT_NE(dollNode, nullptr);
-  auto* doll = dynamic_cast<DollyBossMain*>(dollNode->GetScript());
+TEST_F(KitManor, ThroughThePassageThePreludePlaysAndTheBattleBegins) { ASSERT_NO_FATAL_FAILURE(IntoTheBattle()); }
+
+TEST_F(KitManor, ARideOnTheRedTrainFromSwitchACrashesIntoTheDoll) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheBattle());
+  auto* doll = dynamic_cast<DollyBossMain*>(kit.FindCritter("dollyboss")->GetScript());
   ASSERT_NE(doll, nullptr);
-  EXPECT_TRUE(Hidden("dollyboss"));
-  EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.2f)}, [&] { return SceneClass() == "dollypreludecutscene"; }, 60 * 10))
-      << hero->GetWorldPosition().z;
-  EXPECT_TRUE(Hidden("entryhatch"));
-  EXPECT_TRUE(Hidden("crashLight01"));
-  EXPECT_TRUE(Hidden("dollyboss"));
-  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dp04"; }, 60 * 10)) << CameraName();
-  EXPECT_FALSE(Hidden("dollyboss"));
-  ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 20));
-  EXPECT_FALSE(Hidden("entryhatch"));
-  EXPECT_FALSE(Hidden("crashLight01"));
-  EXPECT_FALSE(Hidden("dollyboss"));
-  EXPECT_EQ(doll->state, DollyBossMain::kStateIdle);
-  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateClosed; }, 60 * 3));
+  const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
+  ASSERT_TRUE(Creep(kit.FindCritter("activator_trainswitcha")->GetWorldPosition(), onPad, 60 * 10))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+  Press(1u << TaddoMain::kPadAttack);
+  Critter* train = kit.FindCritter("train_aa");
+  ASSERT_NE(train, nullptr);
+  auto* switchA = dynamic_cast<TrainSwitchMain*>(kit.FindCritter("trainSwitchA")->GetScript());
+  ASSERT_NE(switchA, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return !train->TestFlags(TorvaSceneNode::kFlagHidden); }, 60 * 3));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
+  // Up onto the deck at the station ahead, and stand still on it.
+  const Vector3 deck(-3.0f, 0.0f, 2.4f);
+  platform::GamePadState jump = kitcarnival::StickToward(kit, *hero, deck);
+  jump.buttons = 1u << TaddoMain::kPadJump;
+  kit.Pad(0, jump);
+  ASSERT_TRUE(kit.Step());
+  ASSERT_TRUE(Creep(deck, [&] { return hero->onGround && hero->onPlatform; }, 60 * 2))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().y << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return doll->state == DollyBossMain::kStateHit; }, 60 * 8))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  EXPECT_TRUE(switchA->used);
+  EXPECT_TRUE(Hidden("activator_trainswitcha"));
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_EQ(CameraName(), "camera_dollydamage1");
+  // Two seconds on she is damaged; her damage clip's end gives him back.
+  ASSERT_TRUE(kit.StepUntil([&] { return doll->injuryLevel == 1; }, 60 * 3));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ class RegionScriptTest : public critter_test::CritterWorld {
 using ShimmerRegionTest = RegionScriptTest;
 
 TEST_F(ShimmerRegionTest, PassValuesFillThePairsOfTheThreeVectorsOverTheirDefaults) {
-  const Pass none{};
+  const Pass none{1, 1, 0, 0, 1, 1};  // a new shimmer's own values
   const Pass pass1Defaults = ShimmerRegionMain::kPass1Defaults;
   struct Case {
     const char* keys;
@@ -144,7 +144,7 @@ TEST_F(ShimmerRegionTest, HiddenShimmerSavesWithoutTabsAndLoadsBackHidden) {
   EXPECT_EQ(saved,
             "shimmeron = 0;\n"
             "shimmerpass1 = 2.000000 3.000000 0.000000 -0.870000 1.000000 1.000000;\n"
-            "shimmerpass2 = 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000;\n");
+            "shimmerpass2 = 1.000000 1.000000 0.000000 0.000000 1.000000 1.000000;\n");
 
   // The region manager's save, read back as the next zone load reads it.
   std::string level;
@@ -157,7 +157,7 @@ TEST_F(ShimmerRegionTest, HiddenShimmerSavesWithoutTabsAndLoadsBackHidden) {
   ASSERT_NE(again->GetShimmer(), nullptr);
   EXPECT_TRUE(again->GetShimmer()->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_EQ(again->GetPass(0), (Pass{2, 3, 0, -0.87f, 1, 1}));
-  EXPECT_EQ(again->GetPass(1), Pass{});
+  EXPECT_EQ(again->GetPass(1), (Pass{1, 1, 0, 0, 1, 1}));
   EXPECT_EQ(again->SaveVariables(), saved);
 
   // Shown again, it saves as shown.

@@ -25,12 +25,27 @@ TEST(ReciprocalSqrt, FloorsAtSmallestNormalFloat) {
 }
 
 TEST(ReciprocalSqrt, EstimatesStayWithinTheirDocumentedError) {
-  // The processor estimates guarantee a relative error of at most 1.5 * 2^-12.
+  // The bound the processors' own estimate instructions guarantee, 1.5 * 2^-12.
   const double bound = 1.5 / 4096.0;
   for (float x = 0.01f; x < 1000.0f; x *= 1.37f) {
     EXPECT_NEAR(ReciprocalSqrtEstimate(x) * std::sqrt(static_cast<double>(x)), 1.0, bound) << x;
     EXPECT_NEAR(ReciprocalEstimate(x) * static_cast<double>(x), 1.0, bound) << x;
   }
+}
+
+// A heading along an axis normalises to exactly one, so its arc cosine against itself is
+// zero and a critter facing its target does not turn: the processor's estimate left it a few
+// ulps short on some machines and the walker turned by a third of a milliradian.
+TEST(ReciprocalSqrt, IsTheSameExactValueOnEveryProcessor) {
+  for (float x : {1.0f, 4.0f, 0.25f, 9.0f, 25.0f, 1024.0f}) {
+    EXPECT_EQ(ReciprocalSqrtFast(x), 1.0f / std::sqrt(x)) << x;
+    EXPECT_EQ(ReciprocalSqrtEstimate(x), 1.0f / std::sqrt(x)) << x;
+    EXPECT_EQ(ReciprocalEstimate(x), 1.0f / x) << x;
+  }
+  Vector3 heading(0.0f, 0.0f, 5.0f);
+  heading.NormalizeFast();
+  EXPECT_EQ(heading.Dot(Vector3(0.0f, 0.0f, 1.0f)), 1.0f);
+  EXPECT_EQ(std::acos(heading.Dot(Vector3(0.0f, 0.0f, 1.0f))), 0.0f);
 }
 
 TEST(Vector3, NormalizeFastScalesInPlaceAndReturnsTheFactor) {

@@ -4,17 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
-// The one place where the math library differs by processor: the SSE estimates where they
-// exist, exact division elsewhere (results then differ in the last bits).
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-
-float ReciprocalSqrtEstimate(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))); }
-float ReciprocalEstimate(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
-#else
+// The estimates are exact on every processor. The SSE estimate instructions give different
+// bits on different makers' processors, and a critter's turn (an arc cosine near 1), a hang
+// test or a belt contact built on them then went another way: the same recording played
+// differently from one machine to the next.
 float ReciprocalSqrtEstimate(float x) { return 1.0f / std::sqrt(x); }
 float ReciprocalEstimate(float x) { return 1.0f / x; }
-#endif
 
 float ReciprocalSqrtFast(float x) {
   const float m = std::max(x, FLT_MIN);
