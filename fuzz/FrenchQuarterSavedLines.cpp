@@ -7,7 +7,7 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, then main street's.
+// One class a line: the level's, the courtyard's, main street's, then the bakery's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -32,6 +32,17 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"CanGasMain", "CanGas"},
     {"SteamRollerMain", ""},
     {"WallBlockingSquareMain", ""},
+    {"BakeryRegionMain", "-"},
+    {"InFlourRegionMain", "-"},
+    {"BlenderMain", ""},
+    {"BlenderWeaponMain", "BlenderWeapon"},
+    {"WallSwitchMain", ""},
+    {"OvenMain", "Oven"},
+    {"GingerDeadManMain", "GingerDeadMan"},
+    {"FlourSackMain", "FlourSack"},
+    {"DialogueTaddoCarryRegionMain", "-"},
+    {"ScaleMain", ""},
+    {"DoorStorageRoomMain", "DoorStorageRoom"},
 };
 
 }  // namespace

@@ -410,7 +410,9 @@ Vector3 LaundryCarMain::Place(float dt) {
       jumpBlend = 1.0f;
       jumping = false;
     }
-    p = BasketLerp(previousLaneStart + lineDirection * h, p, jumpBlend);
+    // Lanes a float's range apart would blend to no number: land on the new one.
+    const Vector3 blended = BasketLerp(previousLaneStart + lineDirection * h, p, jumpBlend);
+    if (BasketFinite(blended)) p = blended;
   }
   basket->SetWorldPosition(p);
   const Vector3 flat(lineDirection.x, 0.0f, lineDirection.z);

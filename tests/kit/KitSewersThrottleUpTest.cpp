@@ -1,0 +1,160 @@
+// The throttle-up ride played by pad: the zone is loaded by hand (the rocket lab's plane
+// that leads here comes later); the plane boards the hero at once. He flies into the
+// tunnel's wall and crashes; a second later the menu asks and A tries again (a life
+// spent) in the plane; he flies the tunnel's length out through the last region to Ethel's
+// lab, the ride solved and waiting to be shown to her. On another run he crashes and gives
+// up with B, back to the rocket lab with a life less.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "levels/sewers/SewersLevelMain.h"
+#include "levels/sewers/throttleup/ThrottleUpAirplaneMain.h"
+#include "levels/sewers/throttleup/ThrottleUpRide.h"
+#include "levels/sewers/throttleup/ThrottleUpTryAgainMenu.h"
+#include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneServices.h"
+
+namespace {
+
+constexpr std::uint64_t kThrottleUpSeed = 116;
+constexpr std::uint16_t kThrottleUpPadA = 1u << 12;
+constexpr std::uint16_t kThrottleUpPadB = 1u << 13;
+// The stick pushed to put the nose down.
+constexpr std::int16_t kNoseDown = 32000;
+
+class KitSewersThrottleUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitOptions options;
+    options.seed = kThrottleUpSeed;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    kit.Reseed(kThrottleUpSeed);
+    // started by hand: nothing in play leads into the sewers yet
+    kit.Levels()->StartChapter("game:\\levels\\sewers", "stealthRoom", false);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  void EnterTheRide() {
+    // loaded by hand: the rocket lab's plane that leads here comes later
+    ASSERT_TRUE(kit.LoadLevel("sewers", "throttleup")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return Plane() != nullptr && Plane()->state == AirplaneMain::kStateFlying; }, 600))
+        << Where();
+  }
+
+  ThrottleUpAirplaneMain* Plane() const {
+    Critter* node = kit.FindCritter(throttleup::kPlaneName);
+    return node != nullptr ? dynamic_cast<ThrottleUpAirplaneMain*>(node->GetScript()) : nullptr;
+  }
+  ThrottleUpTryAgainMenu* Menu() const {
+    for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
+      if (auto* menu = dynamic_cast<ThrottleUpTryAgainMenu*>(node); menu != nullptr && menu->IsAlive()) return menu;
+    }
+    return nullptr;
+  }
+  std::string Where() const {
+    Critter* plane = kit.FindCritter(throttleup::kPlaneName);
+    if (plane == nullptr) return kit.CurrentZone() + ": no plane";
+    const Vector3 at = plane->GetWorldPosition();
+    return FormatString("%s plane at %.2f %.2f %.2f", kit.CurrentZone().c_str(), at.x, at.y, at.z);
+  }
+
+  // Full throttle with the stick pushed by y.
+  void Fly(std::int16_t stickY) {
+    platform::GamePadState state;
+    state.rightTrigger = 255;
+    state.thumbLY = stickY;
+    kit.Pad(0, state);
+  }
+  // Nose down under the bulkhead's hole and into its wall: the plane crashes, and a second
+  // later the menu asks.
+  void CrashIntoTheBulkhead() {
+    Fly(kNoseDown);
+    ASSERT_TRUE(kit.StepUntil([&] { return throttleup::GetRideShared().planeCrashed; }, 1200)) << Where();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step(50));
+    EXPECT_EQ(Menu(), nullptr) << "not before the second is out";
+    ASSERT_TRUE(kit.StepUntil([&] { return Menu() != nullptr; }, 30)) << Where();
+  }
+  void Tap(std::uint16_t buttons) {
+    platform::GamePadState state;
+    state.buttons = buttons;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitSewersThrottleUp, CrashesTriesAgainAndFliesOutToEthelsLab) {
+  EnterTheRide();
+  EXPECT_EQ(hero->fields.vehicle, throttleup::kPlaneName);
+  const int32_t lives = hero->fields.lives;
+  CrashIntoTheBulkhead();
+  Tap(kThrottleUpPadA);
+  EXPECT_EQ(Menu(), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->fields.respawnPending; }, 60));
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_EQ(hero->fields.lives, lives - 1) << "a life spent on the new try";
+  EXPECT_FALSE(throttleup::GetRideShared().planeCrashed);
+  EXPECT_TRUE(hero->GetFlags() & TorvaSceneNode::kFlagHidden) << "he sits in the plane again";
+
+  // Down the tunnel through the bulkhead's hole, the stick holding the plane at the hole's
+  // middle height, and out through the last region.
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (kit.CurrentZone() == "wrathofjanice") return true;
+        Critter* plane = kit.FindCritter(throttleup::kPlaneName);
+        if (plane == nullptr) return false;
+        // The nose's pitch aimed by the height off the hole's middle, the stick by the pitch.
+        const float y = plane->GetWorldPosition().y;
+        const float pitch = plane->GetRotation()->x;
+        const float aim = std::clamp((y - 4.0f) * 0.1f, -0.2f, 0.2f);
+        Fly(static_cast<std::int16_t>(std::clamp((aim - pitch) * 200000.0f, -32000.0f, 32000.0f)));
+        return false;
+      },
+      3000))
+      << Where();
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskThrottleUp));
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+TEST_F(KitSewersThrottleUp, GivesUpAfterACrashForTheRocketLabWithALifeLess) {
+  EnterTheRide();
+  const int32_t lives = hero->fields.lives;
+  CrashIntoTheBulkhead();
+  Tap(kThrottleUpPadB);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "rocketLab"; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->fields.lives, lives - 1);
+  EXPECT_EQ(hero->health, hero->maxHealth);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 6.0f, 0.3f);
+  EXPECT_NEAR(at.z, 6.0f, 0.5f);
+  EXPECT_FALSE(SewersLevelMain::Ask(SewersLevelMain::kAskThrottleUp));
+}
+
+}  // namespace
