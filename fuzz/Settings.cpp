@@ -1,6 +1,8 @@
 // Settings tables: bytes as a settings file (loaded through a memory file)
 // bound to one row of every type, then written out and read back.
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (file.OpenMemory(block.data(), int32_t(block.size()))) {
     const auto data = TextData::CreateFromStream(file, "settings");
     settings.LoadFromTextData(*data);
+  }
+  // A colour row always reads as a finite colour: the lamps and effects that take it divide
+  // and blend with it.
+  for (const float component : v.colour) {
+    if (!std::isfinite(component)) std::abort();
   }
   settings.GetInt("INTEGER", 0);
   settings.GetInt("REAL", 0);

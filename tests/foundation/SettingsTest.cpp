@@ -140,6 +140,23 @@ TEST(Settings, MissingKeysGoBackToTheirDefaults) {
   EXPECT_FLOAT_EQ(b.colour[0], 0.5f);
 }
 
+TEST(Settings, AColourComponentThatIsNoNumberTakesTheDefaults) {
+  const struct {
+    const char* text;
+    float expected[3];
+  } cases[] = {
+      {"FOG_COLOR = nan, 0.25, inf;", {0.5f, 0.25f, 0.5f}},
+      {"FOG_COLOR = 1e39, -1e39, 0.75;", {0.5f, 0.5f, 0.75f}},
+      {"FOG_COLOR = 0.1, 0.2, 0.3;", {0.1f, 0.2f, 0.3f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Bound b;
+    b.settings.LoadFromTextData(*TextData::CreateFromText(c.text, "file"));
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(b.colour[i], c.expected[i]) << i;
+  }
+}
+
 TEST(Settings, GettersByExactName) {
   Bound b;
   EXPECT_EQ(b.settings.GetInt("HEX_COUNT", -7), 16);

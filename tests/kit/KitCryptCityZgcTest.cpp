@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ class KitCryptCityZgc : public ::testing::Test {
       state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
       kit.Pad(0, state);
       if (!kit.Step()) return false;
+      Listen();
     }
     kit.Pad(0, platform::GamePadState{});
     return done();
@@ -155,6 +157,12 @@ class KitCryptCityZgc : public ::testing::Test {
     return !Carrying("gbcml");
   }
 
+  // What plays this frame, by name, into `heard`.
+  void Listen() {
+    for (const KitSound& sound : kit.PlayingSounds()) heard.insert(ToLower(StripExtension(GetFileName(sound.name))));
+  }
+  bool Heard(const char* name) const { return heard.count(name) > 0; }
+
   GbcmlMain* Light() const { return FindLightScript(); }
   int32_t Saved() const { return AskLightCount(nullptr, zgc::kLightGetSaved); }
   int32_t Lost() const { return AskLightCount(nullptr, zgc::kLightGetLost); }
@@ -166,6 +174,7 @@ class KitCryptCityZgc : public ::testing::Test {
 
   GameKit kit;
   Taddo* hero = nullptr;
+  std::set<std::string> heard;
 };
 
 TEST_F(KitCryptCityZgc, TheZoneStartsWithOneLevelScriptAWiderViewAndTheCounters) {
@@ -249,7 +258,13 @@ TEST_F(KitCryptCityZgc, ThreeZombiesHerdedHomeWinTheZone) {
     // Its zombie walks to the crypt and hops in while the crypt's camera watches.
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName().rfind("camera_absorb", 0) == 0; }, 60 * 10)) << Where();
     if (saved == 3) break;
-    ASSERT_TRUE(kit.StepUntil([&] { return Saved() == saved && hero->controlEnabled; }, 60 * 10)) << Where();
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          Listen();
+          return Saved() == saved && hero->controlEnabled;
+        },
+        60 * 10))
+        << Where();
     const Critter* zombie = kit.FindCritter(stop.zombie);
     ASSERT_NE(zombie, nullptr);
     EXPECT_TRUE(zombie->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -275,6 +290,7 @@ TEST_F(KitCryptCityZgc, ThreeZombiesHerdedHomeWinTheZone) {
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - celebrate.x, hero->GetWorldPosition().z - celebrate.z), 0.3f)
       << Where();
   EXPECT_EQ(kit.ScriptStack(*hero).back(), "taddocelebrate");
+
 }
 
 TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsThePuzzle) {
@@ -287,13 +303,30 @@ TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsTh
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 1.0f)}, 60 * 30)) << Where();
 
   // An imp snatches it into the imp crypt; the zombies walk in one after another.
-  ASSERT_TRUE(kit.StepUntil([&] { return Light() != nullptr && Light()->GetPlace() == kit.FindCritter("cryptimp"); },
-                            60 * 40))
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        Listen();
+        return Light() != nullptr && Light()->GetPlace() == kit.FindCritter("cryptimp");
+      },
+      60 * 40))
       << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return Lost() >= 1; }, 60 * 40)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.ScriptStack(*hero).back() == "taddodeath"; }, 60 * 150))
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        Listen();
+        return Lost() >= 1;
+      },
+      60 * 40))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        Listen();
+        return kit.ScriptStack(*hero).back() == "taddodeath";
+      },
+      60 * 150))
       << Where() << " lost " << Lost();
   EXPECT_EQ(Lost(), 3);
+  // Each lost zombie told by the voice line, the zombies heard moaning as they went.
+  for (const char* sound : {"zumbo_cc_zgc_03", "cczg_zlost"}) EXPECT_TRUE(Heard(sound)) << sound;
 
   // The respawn starts the puzzle again: every zombie home and shown, the counts at 0.
   ASSERT_TRUE(kit.StepUntil([&] { return Lost() == 0 && hero->controlEnabled; }, 60 * 20)) << Where();

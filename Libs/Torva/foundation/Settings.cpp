@@ -145,8 +145,17 @@ void Settings::LoadFromTextData(const TextData& data) {
         ApplyFloatDefault(row, variable);
       }
     } else {
-      TextDataParse::ScanFloats(data.GetString(row.name, DefaultText(row)), ',',
-                                static_cast<float*>(row.value), ComponentCount(row.type));
+      auto* components = static_cast<float*>(row.value);
+      TextDataParse::ScanFloats(data.GetString(row.name, DefaultText(row)), ',', components,
+                                ComponentCount(row.type));
+      // A colour lights and blends: a component that is no number takes the default's.
+      if (row.type == 5) {
+        float fallback[3] = {};
+        TextDataParse::ScanFloats(DefaultText(row), ',', fallback, 3);
+        for (int i = 0; i < 3; ++i) {
+          if (!std::isfinite(components[i])) components[i] = std::isfinite(fallback[i]) ? fallback[i] : 0.0f;
+        }
+      }
     }
   }
 }
