@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/sewers/SewersLevelMain.h"
