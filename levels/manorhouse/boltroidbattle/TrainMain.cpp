@@ -67,12 +67,24 @@ void TrainMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgume
       crunchArmed = argument.AsInt() != 0;
       return;
     case arena::kTrainCollide:
-      if (auto* node = dynamic_cast<CollidableNode*>(GetNode())) node->SetCollisionEnabled(argument.AsInt() != 0);
+      collisionFlag = argument.AsInt() != 0;
+      // A hero riding the deck is never dropped through it: his ride into the crash region
+      // is what sends the trains this.
+      if (auto* node = dynamic_cast<CollidableNode*>(GetNode())) node->SetCollisionEnabled(collisionFlag || RiderAboard());
       return;
     default:
       CritterMain::HandleMessage(sender, number, argument);
       return;
   }
+}
+
+bool TrainMain::RiderAboard() const {
+  auto* model = dynamic_cast<GatorNode*>(GetNode());
+  Taddo* hero = level_common::Hero();
+  Matrix4 bone;
+  if (model == nullptr || hero == nullptr || !hero->onPlatform || !model->GetBoneMatrixByName(bone, "move")) return false;
+  const Vector3 d = hero->GetWorldPosition() - Vector3(bone.m[3][0], bone.m[3][1], bone.m[3][2]);
+  return d.x * d.x + d.z * d.z < kDeckReach * kDeckReach;
 }
 
 void TrainMain::SetState(int32_t newState) {

@@ -18,6 +18,8 @@ class TrainMain : public CritterMain {
   enum State : int32_t { kStateUnplaced = -1, kStateStopped = 0 };
   // The distance from the train's "move" bone within which the hero rides it into her.
   static constexpr float kCrashReach = 2.0f;
+  // How far from the "move" bone a hero standing on a platform counts as riding the deck.
+  static constexpr float kDeckReach = 0.4f;
 
   TrainMain(TorvaSceneNode* node, const char* path1, const char* path2, const char* path3);
   ~TrainMain() override;
@@ -35,8 +37,11 @@ class TrainMain : public CritterMain {
 
   AssetHandle<AnimationClip> paths[3];
   bool crunchArmed = false;
+  // The collision flag the crash region last sent.
+  bool collisionFlag = true;
 
  private:
+  bool RiderAboard() const;
   void Crunch();
 };
 

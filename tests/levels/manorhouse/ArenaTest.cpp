@@ -233,6 +233,14 @@ TEST_F(ArenaTest, TheRegionsBeginTheBattleAndArmTheCrash) {
   EXPECT_TRUE(trainA->crunchArmed);
   EXPECT_FALSE(static_cast<CollidableNode*>(trainA->GetNode())->IsCollisionEnabled());
   EXPECT_FALSE(static_cast<CollidableNode*>(trainB->GetNode())->IsCollisionEnabled());
+  // A hero riding the red train's deck is not dropped through it.
+  crash->OnExit(hero);  // by hand: and out
+  hero->onPlatform = true;
+  hero->SetPosition(Vector3(0.1f, 0.05f, 5.0f));  // placed by hand: on the deck over the "move" bone
+  crash->OnEnter(hero);  // by hand: the ride comes in
+  EXPECT_TRUE(trainA->crunchArmed);
+  EXPECT_TRUE(static_cast<CollidableNode*>(trainA->GetNode())->IsCollisionEnabled());
+  EXPECT_FALSE(trainA->collisionFlag);
   crash->OnExit(hero);  // by hand: and out
   EXPECT_FALSE(trainA->crunchArmed);
   EXPECT_TRUE(static_cast<CollidableNode*>(trainA->GetNode())->IsCollisionEnabled());
