@@ -23,6 +23,8 @@
 #include "objects/CarriedObject.h"
 #include "levels/frenchquarter/bakery/WallSwitchMain.h"
 #include "objects/Critter.h"
+#include "world/AnimationClip.h"
+#include "world/AnimationInstance.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/SoundNode.h"
@@ -93,12 +95,51 @@ TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
   // The oven bakes its first man a second after he came in.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("ginger000") != nullptr; }, 180)) << kit.Error();
 
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)}, 1800,
-                                       [&] { return kit.CurrentZone() == "mainstreet"; }))
-      << kit.Error();
+  // By the keyboard this time: back, away from his camera, down the passage west.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(1.5f, 0.0f, 4.0f)}, 600)) << kit.Error();
+  kit.Key('S', true);
+  const bool left = kit.StepUntil([&] { return kit.CurrentZone() == "mainstreet"; }, 900);
+  kit.Key('S', false);
+  ASSERT_TRUE(left) << kit.Error() << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z;
   ASSERT_TRUE(ArriveInControl());
   hero = Hero();
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 5.5f, hero->GetWorldPosition().z - 7.2f), 0.5f);
+}
+
+TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRemark) {
+  WalkIn();
+  Taddo* hero = Hero();
+  auto* blender = ScriptOf<BlenderMain>("blender");
+  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* scale = ScriptOf<ScaleMain>("scale");
+  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+  ASSERT_TRUE(blender != nullptr && sack != nullptr && scale != nullptr && door != nullptr);
+  // Into the idle jar: hidden, out half a second later with the exit clip, nothing else.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
+                                       [&] { return hero->TestFlags(TorvaSceneNode::kFlagHidden); }))
+      << kit.Error();
+  const int hiddenFrames = [&] {
+    int frames = 0;
+    while (hero->TestFlags(TorvaSceneNode::kFlagHidden) && frames < 120 && kit.Step(1)) ++frames;
+    return frames;
+  }();
+  EXPECT_NEAR(hiddenFrames, 30, 2);
+  const AnimationInstanceRef clip = hero->GetAnimation();
+  ASSERT_TRUE(clip && clip->GetClip());
+  EXPECT_NE(clip->GetClip()->name.find("taddo_blenderexit"), std::string::npos) << clip->GetClip()->name;
+  EXPECT_EQ(blender->state, BlenderMain::kIdle);
+  EXPECT_EQ(sack->state, FlourSackMain::kStuck);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->GetTopScript() == hero->GetScriptStack().front(); }, 300));
+  EXPECT_EQ(ScriptOf<WallSwitchMain>("wallswitch")->pulledOnce, 0);
+
+  // Onto the scale and off again: the door opens a little and shuts; his remark once.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f), Vector3(8.5f, 0.0f, 2.0f)}, 1800,
+                                       [&] { return door->state == DoorStorageRoomMain::kHeldPartly; }))
+      << kit.Error() << " scale " << scale->state;
+  EXPECT_TRUE(scale->heroLanded);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f)}, 900)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorStorageRoomMain::kShut; }, 600)) << kit.Error();
+  EXPECT_EQ(scale->state, ScaleMain::kUp);
 }
 
 TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {

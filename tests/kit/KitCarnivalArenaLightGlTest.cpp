@@ -33,11 +33,7 @@
 
 namespace {
 
-struct ArenaRgb {
-  float r = 0.0f;
-  float g = 0.0f;
-  float b = 0.0f;
-};
+using ArenaRgb = KitRgb;
 
 class KitCarnivalArenaLightGl : public ::testing::Test {
  protected:
@@ -59,71 +55,10 @@ class KitCarnivalArenaLightGl : public ::testing::Test {
     return started && renderer_ != nullptr;
   }
 
-  // The middle of a frame drawn through a camera at `eye` looking at `at`, with no game time
-  // passing: the median of a 5 x 5 patch, so a texture's odd line or speck does not decide it.
-  ArenaRgb Looked(const Vector3& eye, const Vector3& at) {
-    auto camera = std::make_unique<GameCam>();
-    camera->SetPosition(eye);
-    camera->SetRotationFromDirection(at - eye);
-    camera->SetAspectRatio(static_cast<float>(renderer_->GetSceneWidth()) /
-                           static_cast<float>(renderer_->GetSceneHeight()));
-    const std::string name = "arenalightcam" + std::to_string(++shots_);
-    EXPECT_TRUE(GetCameraManager()->AddCamera(name, camera.get()));
-    camera.release();
-    GetCameraManager()->SetCurrentCamera(name, 0.0f);
-    InputManager* input = TorvaEngine::Instance()->GetInputManager();
-    const float scale = input->timeScale;
-    input->timeScale = 0.0f;
-    EXPECT_TRUE(kit_.Step(2));
-    input->timeScale = scale;
-    const GlImage image = ReadSceneTarget(*renderer_);
-    if (image.width < 5 || image.height < 5) return {};
-    std::array<std::vector<float>, 3> channels;
-    for (int dy = -2; dy <= 2; ++dy) {
-      for (int dx = -2; dx <= 2; ++dx) {
-        const GlPixel p = image.At(image.width / 2 + dx, image.height / 2 + dy);
-        channels[0].push_back(p.r);
-        channels[1].push_back(p.g);
-        channels[2].push_back(p.b);
-      }
-    }
-    for (std::vector<float>& c : channels) std::nth_element(c.begin(), c.begin() + 12, c.end());
-    return {channels[0][12], channels[1][12], channels[2][12]};
-  }
-
-  // What a face with world normal `normal` and texel `texel` reads: the texel scaled by the
-  // ambient plus the sun by the cosine of its angle to the face (none from behind).
-  static ArenaRgb Expected(const ArenaRgb& texel, const Vector3& normal, const LightNode& sun,
-                           const LightNode& ambient) {
-    const Vector3 toSun = sun.direction * -1.0f;
-    const float facing = std::max(0.0f, normal.Dot(toSun) / std::sqrt(toSun.LengthSquared()));
-    const Vector3 light = ambient.colour + sun.colour * facing;
-    return {std::min(255.0f, texel.r * light.x), std::min(255.0f, texel.g * light.y),
-            std::min(255.0f, texel.b * light.z)};
-  }
-
-  // A face of a model of `critter`: its centre and outward normal in the model's own space.
-  // The camera stands `distance` out along the normal and looks at the centre.
+  ArenaRgb Looked(const Vector3& eye, const Vector3& at) { return LookedAtCentre(kit_, *renderer_, shots_, eye, at); }
   void ExpectFace(const char* what, Critter& critter, const Vector3& centre, const Vector3& normal, float distance,
                   const ArenaRgb& texel, float texelSpread) {
-    const Quaternion rotation = critter.GetWorldRotation();
-    const Vector3 at = critter.GetWorldPosition() + rotation.Rotate(centre);
-    const Vector3 worldNormal = rotation.Rotate(normal);
-    const ArenaRgb seen = Looked(at + worldNormal * distance, at);
-    const LightNode* sun = kit_.FindWorldLight("Sun");
-    const LightNode* ambient = kit_.FindWorldLight("Ambient");
-    ASSERT_NE(sun, nullptr);
-    ASSERT_NE(ambient, nullptr);
-    const ArenaRgb expected = Expected(texel, worldNormal, *sun, *ambient);
-    // The rasterizer's rounding and filtering, and the texture's own spread scaled by the light.
-    const float lightScale = expected.g / std::max(1.0f, texel.g);
-    const auto tolerance = [&](float e) { return 4.0f + e * 0.05f + texelSpread * lightScale; };
-    SCOPED_TRACE(std::string(what) + ": read " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
-                 std::to_string(seen.b) + ", expected " + std::to_string(expected.r) + "," +
-                 std::to_string(expected.g) + "," + std::to_string(expected.b));
-    EXPECT_NEAR(seen.r, expected.r, tolerance(expected.r));
-    EXPECT_NEAR(seen.g, expected.g, tolerance(expected.g));
-    EXPECT_NEAR(seen.b, expected.b, tolerance(expected.b));
+    ExpectLitFace(kit_, *renderer_, shots_, what, critter, centre, normal, distance, texel, texelSpread);
   }
 
   FileTestFolder folder_;

@@ -1,7 +1,7 @@
 // The scare house's ride drawn on the OpenGL device offscreen at 16:9 and 4:3 and read back:
 // the crosshair where the stick has moved it, the needle hat's heat meter cold, half hot,
-// full and locked, and the try-again question at the middle of the window. Skipped where no
-// GL 4.5 context can be made.
+// full and locked, the try-again question at the middle of the window, and the pause page's
+// bar behind the chosen row. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "kit/KitGlSupport.h"
 #include "levels/carnival/scarehouse/CarRideMain.h"
 #include "levels/carnival/scarehouse/OverheatUI.h"
+#include "levels/carnival/scarehouse/RideState.h"
 #include "levels/carnival/scarehouse/ScareHouseTryAgainMenu.h"
 #include "levels/carnival/scarehouse/ShootingCam.h"
 #include "levels/carnival/scarehouse/ShootingUI.h"
@@ -23,6 +24,7 @@
 #include "player/Taddo.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
+#include "ui/HUDUI.h"
 #include "ui/UINode.h"
 
 namespace {
@@ -267,6 +269,50 @@ TEST_F(KitCarnivalScareHouseGl, TheTryAgainQuestionStandsAtTheMiddleOfTheWindow)
     EXPECT_GT(text.top, layout.height * 0.5f - 80.0f);
     EXPECT_LT(text.bottom, layout.height * 0.5f + 80.0f);
     EXPECT_GT(text.right - text.left, 300.0f);
+  }
+}
+
+TEST_F(KitCarnivalScareHouseGl, ThePausePagesBarMovesFromRestartToQuit) {
+  for (const ScareWindow& window : kScareWindows) {
+    SCOPED_TRACE(window.name);
+    if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    HUDUI* hud = HUDUI::Get();
+    ASSERT_NE(hud, nullptr);
+    // opened by hand as Start opens it: the on-screen window takes no scripted pad
+    hud->OpenPause();
+    ASSERT_TRUE(kit_.Step(30));
+    // Set by hand as the d-pad sets it: the bar behind "restart ride", then "quit ride".
+    scarehouse::GetRideShared().pauseSelection = 0;
+    const GlImage restart = StillFrame(kit_, *renderer_);
+    scarehouse::GetRideShared().pauseSelection = 1;
+    const GlImage quit = StillFrame(kit_, *renderer_);
+    scarehouse::GetRideShared().pauseSelection = 0;
+    // Round the page's column (the pause's own picture may stir elsewhere): the 512 by 48
+    // bar, centred on x 750, leaves the row at y 520 and comes to the row at y 588.
+    const float scale = static_cast<float>(window.width) / 1920.0f;
+    int upper = 0;
+    int lower = 0;
+    int outside = 0;
+    for (int y = 0; y < quit.height; ++y) {
+      const float v = (static_cast<float>(y) + 0.5f) / scale;
+      for (int x = 0; x < quit.width; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / scale;
+        if (u < 400.0f || u > 1100.0f || v < 420.0f || v > 740.0f) continue;
+        if (ScareClose(quit.At(x, y), restart.At(x, y))) continue;
+        if (u < 750.0f - 256.0f - 6.0f || u > 750.0f + 256.0f + 6.0f || v < 520.0f - 6.0f || v > 636.0f + 6.0f) {
+          ++outside;
+        } else if (v < 588.0f) {
+          ++upper;
+        } else {
+          ++lower;
+        }
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "upper " << upper << " lower " << lower << " outside " << outside);
+    EXPECT_GT(upper, 20);
+    EXPECT_GT(lower, 20);
+    EXPECT_EQ(outside, 0);
+    hud->ClosePause();  // closed by hand as it was opened
   }
 }
 

@@ -3,13 +3,18 @@
 // What the kit's OpenGL tests share: the game started on screen, its frames read back, and a
 // player's options file that asks for a plain window of a given size.
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/TaddoGameOptions.h"
 #include "objects/CameraManager.h"
+#include "objects/Critter.h"
 #include "objects/GameCam.h"
 #include "kit/GameKit.h"
 #include "platform/FileTestFolder.h"
@@ -17,6 +22,7 @@
 #include "render/RenderGlTestSupport.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/TorvaRenderer.h"
+#include "render/lights/LightNode.h"
 #include "scene/InputManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
@@ -126,4 +132,78 @@ inline KitOptions InWindow(const FileTestFolder& folder, int width, int height) 
   KitOptions options;
   options.folder = folder.Path();
   return options;
+}
+
+// The colour a model's face reads back in, against what its texel under the zone's lights
+// should give: the kit's lit-face read-backs.
+struct KitRgb {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+};
+
+// The middle of a frame drawn through a camera at `eye` looking at `at`, with no game time
+// passing: the median of a 5 x 5 patch, so a texture's odd line or speck does not decide it.
+// `shots` numbers the cameras made.
+inline KitRgb LookedAtCentre(GameKit& kit, TorvaRenderer& renderer, int& shots, const Vector3& eye, const Vector3& at) {
+  auto camera = std::make_unique<GameCam>();
+  camera->SetPosition(eye);
+  camera->SetRotationFromDirection(at - eye);
+  camera->SetAspectRatio(static_cast<float>(renderer.GetSceneWidth()) / static_cast<float>(renderer.GetSceneHeight()));
+  const std::string name = "litfacecam" + std::to_string(++shots);
+  EXPECT_TRUE(GetCameraManager()->AddCamera(name, camera.get()));
+  camera.release();
+  GetCameraManager()->SetCurrentCamera(name, 0.0f);
+  InputManager* input = TorvaEngine::Instance()->GetInputManager();
+  const float scale = input->timeScale;
+  input->timeScale = 0.0f;
+  EXPECT_TRUE(kit.Step(2));
+  input->timeScale = scale;
+  const GlImage image = ReadSceneTarget(renderer);
+  if (image.width < 5 || image.height < 5) return {};
+  std::array<std::vector<float>, 3> channels;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      const GlPixel p = image.At(image.width / 2 + dx, image.height / 2 + dy);
+      channels[0].push_back(p.r);
+      channels[1].push_back(p.g);
+      channels[2].push_back(p.b);
+    }
+  }
+  for (std::vector<float>& c : channels) std::nth_element(c.begin(), c.begin() + 12, c.end());
+  return {channels[0][12], channels[1][12], channels[2][12]};
+}
+
+// What a face with world normal `normal` and texel `texel` reads: the texel scaled by the
+// ambient plus the sun by the cosine of its angle to the face (none from behind).
+inline KitRgb LitTexel(const KitRgb& texel, const Vector3& normal, const LightNode& sun, const LightNode& ambient) {
+  const Vector3 toSun = sun.direction * -1.0f;
+  const float facing = std::max(0.0f, normal.Dot(toSun) / std::sqrt(toSun.LengthSquared()));
+  const Vector3 light = ambient.colour + sun.colour * facing;
+  return {std::min(255.0f, texel.r * light.x), std::min(255.0f, texel.g * light.y), std::min(255.0f, texel.b * light.z)};
+}
+
+// A face of a model of `critter` (its centre and outward normal in the model's own space),
+// seen from `distance` out along the normal, reads its texel lit by the zone's "Sun" and
+// "Ambient", within the rasterizer's rounding and the texture's own spread.
+inline void ExpectLitFace(GameKit& kit, TorvaRenderer& renderer, int& shots, const char* what, Critter& critter,
+                          const Vector3& centre, const Vector3& normal, float distance, const KitRgb& texel,
+                          float texelSpread) {
+  const Quaternion rotation = critter.GetWorldRotation();
+  const Vector3 at = critter.GetWorldPosition() + rotation.Rotate(centre);
+  const Vector3 worldNormal = rotation.Rotate(normal);
+  const KitRgb seen = LookedAtCentre(kit, renderer, shots, at + worldNormal * distance, at);
+  const LightNode* sun = kit.FindWorldLight("Sun");
+  const LightNode* ambient = kit.FindWorldLight("Ambient");
+  ASSERT_NE(sun, nullptr);
+  ASSERT_NE(ambient, nullptr);
+  const KitRgb expected = LitTexel(texel, worldNormal, *sun, *ambient);
+  const float lightScale = expected.g / std::max(1.0f, texel.g);
+  const auto tolerance = [&](float e) { return 4.0f + e * 0.05f + texelSpread * lightScale; };
+  SCOPED_TRACE(std::string(what) + ": read " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
+               std::to_string(seen.b) + ", expected " + std::to_string(expected.r) + "," + std::to_string(expected.g) +
+               "," + std::to_string(expected.b));
+  EXPECT_NEAR(seen.r, expected.r, tolerance(expected.r));
+  EXPECT_NEAR(seen.g, expected.g, tolerance(expected.g));
+  EXPECT_NEAR(seen.b, expected.b, tolerance(expected.b));
 }

@@ -79,6 +79,8 @@ class LaundryCarMain : public CritterMain {
   void Step(float dt, BasketSteer steer);
   // The steering the active device and the option keys give this frame.
   static BasketSteer ReadSteering();
+  // The contact sweep of a move between the two points: what it touches hears of it.
+  void SweepFrom(const Vector3& from, const Vector3& to);
 
   int32_t laundryLeft = 0;
   // Held by link: the counter and the rider may go with the scene before the basket.
@@ -110,7 +112,6 @@ class LaundryCarMain : public CritterMain {
   void Steer(BasketSteer steer);
   // Places the basket (and its rider) for this frame's progress; returns where it is.
   Vector3 Place(float dt);
-  void SweepFrom(const Vector3& from, const Vector3& to);
   void FocusHeroCamera(const Vector3& at) const;
   void DropSlideSound();
   void DropHud();
