@@ -65,13 +65,6 @@ Flame ColumnAbove(const GlImage& image, TorvaCamera& camera, TorvaRenderer& rend
   return flame;
 }
 
-bool HasShimmer(const TorvaSceneNode& node) {
-  for (const TorvaSceneNode* child : node.GetChildren()) {
-    if (dynamic_cast<const HeatShimmer*>(child) != nullptr) return true;
-  }
-  return false;
-}
-
 HeatShimmer* ShimmerOf(const TorvaSceneNode& node) {
   for (TorvaSceneNode* child : node.GetChildren()) {
     if (auto* shimmer = dynamic_cast<HeatShimmer*>(child)) return shimmer;
@@ -133,6 +126,28 @@ class KitMainStreetGl : public ::testing::Test {
     return image;
   }
 
+  // Main street loaded on screen in the window; false where no OpenGL 4.5 device can be made
+  // (or the start failed, recorded as a failure).
+  bool OpenStreet(const StreetWindow& window) {
+    kit_.Shutdown();
+    if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) return false;
+    // loaded by hand: these shots read the pipes' picture alone
+    EXPECT_TRUE(kit_.LoadLevel("frenchQuarter", "mainstreet")) << kit_.Error();
+    EXPECT_TRUE(kit_.StepUntilLoaded());
+    return true;
+  }
+
+  // The pipe's script, the pipe lit as a saved lit pipe loads; null (a failure) without one.
+  PipeGasMain* LightPipe(Critter& pipe) {
+    auto* script = dynamic_cast<PipeGasMain*>(pipe.GetScript());
+    EXPECT_NE(script, nullptr);
+    if (script == nullptr) return nullptr;
+    // Set by hand as a saved lit pipe loads: this reads the lit pipe's picture alone.
+    script->lit = true;
+    script->RefreshJet();
+    return script;
+  }
+
   OffscreenGl gl_;
   FileTestFolder folder_;
   GameKit kit_;
@@ -143,19 +158,11 @@ class KitMainStreetGl : public ::testing::Test {
 TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
   for (const StreetWindow& window : kStreetWindows) {
     SCOPED_TRACE(window.name);
-    kit_.Shutdown();
-    if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {
-      GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-    }
-    // loaded by hand: this reads the pipes' picture alone
-    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "mainstreet")) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
+    if (!OpenStreet(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* unlit = kit_.FindCritter("pipegas02");
     Critter* lit = kit_.FindCritter("pipegas03");
     ASSERT_NE(unlit, nullptr);
     ASSERT_NE(lit, nullptr);
-    auto* litScript = dynamic_cast<PipeGasMain*>(lit->GetScript());
-    ASSERT_NE(litScript, nullptr);
     const Vector3 a = unlit->GetWorldPosition();
     const Vector3 b = lit->GetWorldPosition();
     const Vector3 mid = (a + b) * 0.5f;
@@ -164,9 +171,8 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
     GameCam* camera = nullptr;
     ASSERT_TRUE(kit_.Step(30));
     const GlImage before = Shot(eye, at, camera);
-    // Set by hand as a saved lit pipe loads: this reads the lit pipe's picture alone.
-    litScript->lit = true;
-    litScript->RefreshJet();
+    PipeGasMain* litScript = LightPipe(*lit);
+    ASSERT_NE(litScript, nullptr);
     ASSERT_TRUE(kit_.Step(30));
     const GlImage after = Shot(eye, at, camera);
 
@@ -174,10 +180,10 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
     EXPECT_EQ(lit->GetModelLights(), 1);
     EXPECT_EQ(unlit->GetModelLights(), 0);
     ASSERT_NE(litScript->jet, nullptr);
-    EXPECT_TRUE(HasShimmer(*litScript->jet));
+    EXPECT_NE(ShimmerOf(*litScript->jet), nullptr);
     auto* unlitScript = dynamic_cast<PipeGasMain*>(unlit->GetScript());
     ASSERT_TRUE(unlitScript != nullptr && unlitScript->jet != nullptr);
-    EXPECT_FALSE(HasShimmer(*unlitScript->jet));
+    EXPECT_EQ(ShimmerOf(*unlitScript->jet), nullptr);
 
     // Above each pipe, before: the blue haze of unlit gas and nothing warmer than the street
     // behind it. After, the lit pipe's column holds its flame's orange tips; the unlit one's
@@ -201,20 +207,11 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
 TEST_F(KitMainStreetGl, ALitPipesShimmerBendsThePictureInsideItsSquareOnly) {
   for (const StreetWindow& window : kStreetWindows) {
     SCOPED_TRACE(window.name);
-    kit_.Shutdown();
-    if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {
-      GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
-    }
-    // loaded by hand: this reads the shimmer's picture alone
-    ASSERT_TRUE(kit_.LoadLevel("frenchQuarter", "mainstreet")) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
+    if (!OpenStreet(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* pipe = kit_.FindCritter("pipegas03");
     ASSERT_NE(pipe, nullptr);
-    auto* script = dynamic_cast<PipeGasMain*>(pipe->GetScript());
+    PipeGasMain* script = LightPipe(*pipe);
     ASSERT_NE(script, nullptr);
-    // Set by hand as a saved lit pipe loads: this reads the lit pipe's picture alone.
-    script->lit = true;
-    script->RefreshJet();
     ASSERT_TRUE(kit_.Step(30));
     ASSERT_NE(script->jet, nullptr);
     HeatShimmer* shimmer = ShimmerOf(*script->jet);

@@ -222,6 +222,32 @@ TEST_F(KitManor, UnsolvedDollyIsNotHappyAtTheCaptainsPadAndGivesControlBack) {
 
 TEST_F(KitManor, ThroughThePassageThePreludePlaysAndTheBattleBegins) { ASSERT_NO_FATAL_FAILURE(IntoTheBattle()); }
 
+TEST_F(KitManor, TheWayIntoTheArenaSavesAndAContinueComesBackToTheSameState) {
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  Press(1u << TaddoMain::kPadJump);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  ASSERT_TRUE(WalkThrough({Vector3(1.4f, 0.0f, 0.0f), Vector3(5.4f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts arrived = kit.StateParts();
+
+  // Continued from the save list: the arena as he came into it, the manor's flags kept.
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "boltroidbattle");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, arrived.saved);
+  EXPECT_EQ(continued.placed, arrived.placed);
+  EXPECT_TRUE(Flag(ManorHouseLevelMain::kAskSecondFloorUnlocked));
+  EXPECT_TRUE(Hidden("dollyboss"));
+  EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
+}
+
 TEST_F(KitManor, ARideOnTheRedTrainFromSwitchACrashesIntoTheDoll) {
   ASSERT_NO_FATAL_FAILURE(IntoTheBattle());
   auto* doll = dynamic_cast<DollyBossMain*>(kit.FindCritter("dollyboss")->GetScript());

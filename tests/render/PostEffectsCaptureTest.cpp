@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::uint32_t kScreenSpaceList = 0x200;
+constexpr std::uint32_t kHeatShimmer = 0x1000;
 
 // What the world renderer saw of each face.
 struct FaceRecord {
@@ -128,7 +129,7 @@ TEST_F(PostEffectsCaptureTest, SixFacesAreDrawnAndEverySwitchComesBack) {
     bool environmentMap;
     std::uint32_t flags;
   };
-  for (const Start& start : {Start{true, false, 2, true, kScreenSpaceList | 0x1},
+  for (const Start& start : {Start{true, false, 2, true, kScreenSpaceList | kHeatShimmer | 0x1},
                              Start{false, true, 1, false, 0x1}}) {
     SCOPED_TRACE(start.cullMode);
     TorvaCamera gameCamera;
@@ -162,7 +163,9 @@ TEST_F(PostEffectsCaptureTest, SixFacesAreDrawnAndEverySwitchComesBack) {
     const CubeRenderTargets& targets = *cube->staticPart->renderTargets;
     for (int i = 0; i < 6; ++i) {
       const FaceRecord& face = scene_->faces[i];
-      EXPECT_EQ(face.flags, start.flags & ~kScreenSpaceList) << i;
+      // Neither the screen-space list nor the shimmer, which would bend the scene target's
+      // picture into the face.
+      EXPECT_EQ(face.flags, start.flags & ~(kScreenSpaceList | kHeatShimmer)) << i;
       EXPECT_NE(face.camera, &gameCamera) << i;
       EXPECT_EQ(face.activeCamera, face.camera) << i;
       EXPECT_EQ(face.root, engine_->GetSceneManager()->GetRoot()) << i;

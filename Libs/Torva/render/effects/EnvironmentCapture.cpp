@@ -18,6 +18,10 @@ constexpr float kCubeFieldOfView = 1.5707964f;
 constexpr int kEnvironmentMap = 6;
 // Scene-renderer flag: draw the screen-space list.
 constexpr std::uint32_t kDrawScreenSpaceList = 0x200;
+// The heat shimmer bends a copy of the bound target, which a face's own target is not: the
+// faces leave it out with the screen-space list.
+constexpr std::uint32_t kDrawHeatShimmer = 0x1000;
+constexpr std::uint32_t kLeftOutOfFaces = kDrawScreenSpaceList | kDrawHeatShimmer;
 
 // +X, -X, +Y, -Y, +Z, -Z.
 const Vector3 kFaceDirections[CubeRenderTargets::kFaceCount] = {
@@ -114,10 +118,10 @@ TextureHandle CaptureEnvironmentMap(std::uint32_t size, const Vector3& position)
 
   SceneRendererInterface* sceneRenderer = GetRenderLayerList().GetSceneRenderer();
   const std::uint32_t flags = sceneRenderer != nullptr ? sceneRenderer->GetRenderFlags() : 0;
-  if (sceneRenderer != nullptr) sceneRenderer->SetRenderFlags(flags & ~kDrawScreenSpaceList);
+  if (sceneRenderer != nullptr) sceneRenderer->SetRenderFlags(flags & ~kLeftOutOfFaces);
   for (int face = 0; face < CubeRenderTargets::kFaceCount; ++face) RenderCubeFace(face, camera, *cube);
   if (sceneRenderer != nullptr) {
-    sceneRenderer->SetRenderFlags(sceneRenderer->GetRenderFlags() | (flags & kDrawScreenSpaceList));
+    sceneRenderer->SetRenderFlags(sceneRenderer->GetRenderFlags() | (flags & kLeftOutOfFaces));
   }
 
   if (engine != nullptr) engine->SetActiveCamera(previousCamera);
