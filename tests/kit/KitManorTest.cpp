@@ -1,7 +1,8 @@
 // The manor from our data in a new game, with the real hero by pad: the captain's room's
 // chapter start, Dolly's mission scene watched and skipped by pad A, her not-happy scene at
 // the captain's pad, and the way on through the secret passage into the doll-boss arena,
-// where the prelude plays and the battle begins.
+// where the prelude plays and the battle begins; a continue from the save the way in wrote;
+// rides on the red train from switches A and B into the doll.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "kit/GameKit.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/boltroidbattle/DollyBossMain.h"
+#include "levels/manorhouse/boltroidbattle/TrainMain.h"
 #include "levels/manorhouse/boltroidbattle/TrainSwitchMain.h"
 #include "levels/manorhouse/captainsroom/DollyMain.h"
 #include "objects/BasicDoorMain.h"
@@ -248,38 +250,50 @@ TEST_F(KitManor, TheWayIntoTheArenaSavesAndAContinueComesBackToTheSameState) {
   EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
 }
 
-TEST_F(KitManor, ARideOnTheRedTrainFromSwitchACrashesIntoTheDoll) {
+TEST_F(KitManor, RidesOnTheRedTrainFromSwitchesAAndBHitTheDollTwice) {
   ASSERT_NO_FATAL_FAILURE(IntoTheBattle());
   auto* doll = dynamic_cast<DollyBossMain*>(kit.FindCritter("dollyboss")->GetScript());
   ASSERT_NE(doll, nullptr);
-  const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
-  ASSERT_TRUE(Creep(kit.FindCritter("activator_trainswitcha")->GetWorldPosition(), onPad, 60 * 10))
-      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-  Press(1u << TaddoMain::kPadAttack);
   Critter* train = kit.FindCritter("train_aa");
   ASSERT_NE(train, nullptr);
-  auto* switchA = dynamic_cast<TrainSwitchMain*>(kit.FindCritter("trainSwitchA")->GetScript());
-  ASSERT_NE(switchA, nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return !train->TestFlags(TorvaSceneNode::kFlagHidden); }, 60 * 3));
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
-  // Up onto the deck at the station ahead, and stand still on it.
-  const Vector3 deck(-3.0f, 0.0f, 2.4f);
-  platform::GamePadState jump = kitcarnival::StickToward(kit, *hero, deck);
-  jump.buttons = 1u << TaddoMain::kPadJump;
-  kit.Pad(0, jump);
-  ASSERT_TRUE(kit.Step());
-  ASSERT_TRUE(Creep(deck, [&] { return hero->onGround && hero->onPlatform; }, 60 * 2))
-      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().y << " " << hero->GetWorldPosition().z;
-  ASSERT_TRUE(kit.StepUntil([&] { return doll->state == DollyBossMain::kStateHit; }, 60 * 8))
-      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
-  EXPECT_TRUE(switchA->used);
-  EXPECT_TRUE(Hidden("activator_trainswitcha"));
-  EXPECT_FALSE(hero->controlEnabled);
-  EXPECT_EQ(CameraName(), "camera_dollydamage1");
-  // Two seconds on she is damaged; her damage clip's end gives him back.
-  ASSERT_TRUE(kit.StepUntil([&] { return doll->injuryLevel == 1; }, 60 * 3));
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5));
+  const char* pads[2] = {"activator_trainswitcha", "activator_trainswitchb"};
+  const char* switches[2] = {"trainSwitchA", "trainSwitchB"};
+  const float stations[2] = {-3.0f, 0.0f};
+  const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
+  for (int ride = 0; ride < 2; ++ride) {
+    SCOPED_TRACE(ride);
+    auto* pulled = dynamic_cast<TrainSwitchMain*>(kit.FindCritter(switches[ride])->GetScript());
+    ASSERT_NE(pulled, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return pulled->IsActivatable(); }, 60 * 10));
+    ASSERT_TRUE(WalkThrough({Vector3(stations[ride], 0.0f, 3.6f)}, {}, 60 * 15))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+    ASSERT_TRUE(Creep(kit.FindCritter(pads[ride])->GetWorldPosition(), onPad, 60 * 10))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+    Press(1u << TaddoMain::kPadAttack);
+    ASSERT_TRUE(kit.StepUntil([&] { return !train->TestFlags(TorvaSceneNode::kFlagHidden); }, 60 * 3));
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
+    // Up onto the deck at the station ahead, and stand still on it.
+    const Vector3 deck(stations[ride], 0.0f, 2.4f);
+    platform::GamePadState jump = kitcarnival::StickToward(kit, *hero, deck);
+    jump.buttons = 1u << TaddoMain::kPadJump;
+    kit.Pad(0, jump);
+    ASSERT_TRUE(kit.Step());
+    ASSERT_TRUE(Creep(deck, [&] { return hero->onGround && hero->onPlatform; }, 60 * 2))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().y << " " << hero->GetWorldPosition().z;
+    ASSERT_TRUE(kit.StepUntil([&] { return doll->state == DollyBossMain::kStateHit; }, 60 * 8))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " health " << hero->health << " armed "
+        << dynamic_cast<TrainMain*>(train->GetScript())->crunchArmed << " doll " << doll->state << " level "
+        << doll->injuryLevel << " train " << dynamic_cast<TrainMain*>(train->GetScript())->state << " hidden " << Hidden("train_aa");
+    EXPECT_TRUE(pulled->used);
+    EXPECT_TRUE(Hidden(pads[ride]));
+    EXPECT_FALSE(hero->controlEnabled);
+    EXPECT_EQ(CameraName(), "camera_dollydamage" + std::to_string(ride + 1));
+    // Two seconds on she is damaged; her damage clip's end gives him back.
+    ASSERT_TRUE(kit.StepUntil([&] { return doll->injuryLevel == ride + 1; }, 60 * 3));
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5));
+  }
+  EXPECT_EQ(doll->injuryLevel, 2);
 }
 
 }  // namespace
