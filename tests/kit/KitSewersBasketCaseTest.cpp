@@ -29,6 +29,8 @@ namespace {
 
 constexpr std::uint64_t kSewersSeed = 72;
 constexpr std::uint16_t kSewersPadA = 1u << 12;
+constexpr std::uint16_t kSewersPadDown = 1u << 1;
+constexpr std::uint16_t kSewersPadStart = 1u << 4;
 
 class KitSewersBasketCase : public ::testing::Test {
  protected:
@@ -133,6 +135,69 @@ TEST_F(KitSewersBasketCase, BoardsCrashesTriesAgainAndRidesEveryPieceOfLaundryTo
   EXPECT_NEAR(at.z, 8.0f, 0.3f) << Where();
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskBasketCase));
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+TEST_F(KitSewersBasketCase, SavedOnTheRideAndContinuedHeIsAboardAtTheStartOfLineA) {
+  StartTheChapter();
+  WalkIntoTheRide();
+  LaundryCarMain* basket = nullptr;
+  ASSERT_TRUE(kit.StepUntil([&] { return (basket = Basket()) != nullptr && basket->state == LaundryCarMain::kStateRiding; }, 300));
+  kit.Save();  // saved by hand, as a save point does: this tests the ride across a save alone
+  const int32_t lives = hero->fields.lives;
+  const KitStateParts saved = kit.StateParts();
+
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "basketcase");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return (basket = Basket()) != nullptr && basket->state == LaundryCarMain::kStateRiding; }, 300));
+  EXPECT_NE(Ride(), nullptr);
+  // Boarded at the start of line A on lane 2, and still on that first line.
+  EXPECT_EQ(basket->line, 0);
+  EXPECT_EQ(basket->lane, 1);
+  EXPECT_EQ(basket->rider.Get(), hero);
+  EXPECT_EQ(hero->fields.lives, lives);
+  EXPECT_EQ(kit.StateParts().saved, saved.saved);
+}
+
+TEST_F(KitSewersBasketCase, ThePauseRestartsTheRideAndQuitsItForTheStealthRoomWithNoLifeSpent) {
+  StartTheChapter();
+  WalkIntoTheRide();
+  LaundryCarMain* basket = nullptr;
+  ASSERT_TRUE(kit.StepUntil([&] { return (basket = Basket()) != nullptr && basket->state == LaundryCarMain::kStateRiding; }, 300));
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->line >= 2; }, 1200)) << Where();
+  const int32_t lives = hero->fields.lives;
+
+  // Paused, the ride's page: "restart ride" chosen, and yes.
+  Tap(kSewersPadStart);
+  ASSERT_TRUE(kit.Step(2));
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.Step(2));
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->line == 0 && basket->state == LaundryCarMain::kStateRiding; }, 120))
+      << "line " << basket->line;
+  EXPECT_EQ(basket->laundryLeft, 100);
+  EXPECT_EQ(hero->fields.lives, lives);
+
+  // Paused again: down to "quit ride", and yes: the stealth room, no life spent.
+  Tap(kSewersPadStart);
+  ASSERT_TRUE(kit.Step(2));
+  Tap(kSewersPadDown);
+  EXPECT_EQ(basketcase::GetRideShared().pauseSelection, 1);
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.Step(2));
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "stealthRoom"; }, 300)) << Where();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->fields.lives, lives);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 6.0f, 0.3f) << Where();
+  EXPECT_NEAR(at.z, 8.0f, 0.5f) << Where();
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/sewers/SewersLevelMain.h"
@@ -155,6 +157,29 @@ TEST_F(KitSewersThrottleUp, GivesUpAfterACrashForTheRocketLabWithALifeLess) {
   EXPECT_NEAR(at.x, 6.0f, 0.3f);
   EXPECT_NEAR(at.z, 6.0f, 0.5f);
   EXPECT_FALSE(SewersLevelMain::Ask(SewersLevelMain::kAskThrottleUp));
+}
+
+TEST_F(KitSewersThrottleUp, SavedInThePlaneAndContinuedHeIsAboardAtItsHome) {
+  EnterTheRide();
+  kit.Save();  // saved by hand, as a save point does: this tests the ride across a save alone
+  const int32_t lives = hero->fields.lives;
+  const KitStateParts saved = kit.StateParts();
+
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "throttleup");
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return Plane() != nullptr && Plane()->state == AirplaneMain::kStateFlying; }, 600))
+      << Where();
+  EXPECT_EQ(hero->fields.vehicle, throttleup::kPlaneName);
+  Critter* plane = kit.FindCritter(throttleup::kPlaneName);
+  ASSERT_NE(plane, nullptr);
+  // Boarded at its home and only just away from it.
+  EXPECT_LT(std::fabs(plane->GetWorldPosition().x - plane->homePosition.x), 0.1f) << Where();
+  EXPECT_LT(std::fabs(plane->GetWorldPosition().z - plane->homePosition.z), 4.0f) << Where();
+  EXPECT_EQ(hero->fields.lives, lives);
+  EXPECT_EQ(kit.StateParts().saved, saved.saved);
 }
 
 }  // namespace
