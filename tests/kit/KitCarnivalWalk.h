@@ -63,4 +63,37 @@ inline bool WalkThrough(GameKit& kit, Critter& hero, const std::vector<Vector3>&
   return kit.StepUntil(done, std::max(left, 1));
 }
 
+// One press of the buttons: held for a frame, let go for a frame. False when the run ended.
+inline bool Press(GameKit& kit, std::uint16_t buttons) {
+  platform::GamePadState state;
+  state.buttons = buttons;
+  kit.Pad(0, state);
+  if (!kit.Step()) return false;
+  kit.Pad(0, platform::GamePadState{});
+  return kit.Step();
+}
+
+// Steers at the point, slowing as he nears it, until `done` holds (checked before each
+// frame); `each` runs after every frame. The stick is let go at the end; false when `limit`
+// frames run out first or the run ended.
+inline bool Creep(GameKit& kit, Critter& hero, const Vector3& point, const std::function<bool()>& done, int limit,
+                  const std::function<void()>& each = {}) {
+  for (int frame = 0; frame < limit; ++frame) {
+    if (done()) {
+      kit.Pad(0, platform::GamePadState{});
+      return true;
+    }
+    const Vector3 d = point - hero.GetWorldPosition();
+    const float scale = std::clamp(std::hypot(d.x, d.z) / 0.3f, 0.25f, 1.0f);
+    platform::GamePadState state = StickToward(kit, hero, point);
+    state.thumbLX = static_cast<std::int16_t>(state.thumbLX * scale);
+    state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
+    kit.Pad(0, state);
+    if (!kit.Step()) return false;
+    if (each) each();
+  }
+  kit.Pad(0, platform::GamePadState{});
+  return done();
+}
+
 }  // namespace kitcarnival

@@ -56,27 +56,6 @@ int ChangedIn(const GlImage& a, const GlImage& b, const ZgcBox& box) {
   return count;
 }
 
-GlPixel Mean(const GlImage& image, int x, int y, int half) {
-  GlPixel sum;
-  int count = 0;
-  for (int v = y - half; v <= y + half; ++v) {
-    for (int u = x - half; u <= x + half; ++u) {
-      if (u < 0 || v < 0 || u >= image.width || v >= image.height) continue;
-      const GlPixel& p = image.At(u, v);
-      sum.r += p.r;
-      sum.g += p.g;
-      sum.b += p.b;
-      ++count;
-    }
-  }
-  if (count > 0) {
-    sum.r /= static_cast<float>(count);
-    sum.g /= static_cast<float>(count);
-    sum.b /= static_cast<float>(count);
-  }
-  return sum;
-}
-
 float Brightness(const GlPixel& p) { return p.r + p.g + p.b; }
 
 class KitCryptCityZgcGl : public ::testing::Test {
@@ -190,7 +169,7 @@ TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop)
       int x = 0;
       int y = 0;
       EXPECT_TRUE(ProjectToScene(*camera_, *renderer_, body, x, y)) << what;
-      return Mean(image, x, y, half);
+      return MeanAround(image, x, y, half);
     };
     const GlPixel lit = look("idle");
     // The light set at the belle's crypt by hand, as the crypt sets it: she heads home.
@@ -211,11 +190,11 @@ TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop)
     int x = 0;
     int y = 0;
     ASSERT_TRUE(ProjectToScene(*camera_, *renderer_, body, x, y));
-    const GlPixel halfway = Mean(faded, x, y, half);
+    const GlPixel halfway = MeanAround(faded, x, y, half);
     zombie->SetFlags(TorvaSceneNode::kFlagHidden, true, false);  // hidden by hand: what lies behind her
     const GlImage behindImage = StillFrame(kit_, *renderer_);
     zombie->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    const GlPixel behind = Mean(behindImage, x, y, half);
+    const GlPixel behind = MeanAround(behindImage, x, y, half);
     globals.systemHud = systemHud;
     SCOPED_TRACE(::testing::Message() << "halfway " << halfway << " behind " << behind);
     EXPECT_GT(std::fabs(Brightness(halfway) - Brightness(behind)), 10.0f);
@@ -243,11 +222,11 @@ TEST_F(KitCryptCityZgcGl, TheLightsLampLightsTheGroundBesideIt) {
     int y = 0;
     ASSERT_TRUE(ProjectToScene(*camera_, *renderer_, ground, x, y));
     const int half = std::max(1, window.height / 90);
-    const GlPixel glow = Mean(on, x, y, half);
+    const GlPixel glow = MeanAround(on, x, y, half);
     lamp->Disable();  // switched off by hand: the ground without the lamp
     const GlImage off = StillFrame(kit_, *renderer_);
     lamp->Enable();
-    const GlPixel dark = Mean(off, x, y, half);
+    const GlPixel dark = MeanAround(off, x, y, half);
     globals.systemHud = systemHud;
     SCOPED_TRACE(::testing::Message() << "lamp on " << glow << " off " << dark);
     // Its colour is past full in every channel at this distance: the ground gains in each.

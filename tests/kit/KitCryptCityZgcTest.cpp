@@ -91,14 +91,7 @@ class KitCryptCityZgc : public ::testing::Test {
     return found;
   }
 
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
 
   Vector3 At(const char* name) const {
     Critter* critter = kit.FindCritter(name);
@@ -106,22 +99,7 @@ class KitCryptCityZgc : public ::testing::Test {
   }
 
   bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
-    for (int frame = 0; frame < limit; ++frame) {
-      if (done()) {
-        kit.Pad(0, platform::GamePadState{});
-        return true;
-      }
-      const Vector3 d = point - hero->GetWorldPosition();
-      const float scale = std::clamp(std::hypot(d.x, d.z) / 0.3f, 0.25f, 1.0f);
-      platform::GamePadState state = kitcarnival::StickToward(kit, *hero, point);
-      state.thumbLX = static_cast<std::int16_t>(state.thumbLX * scale);
-      state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
-      kit.Pad(0, state);
-      if (!kit.Step()) return false;
-      Listen();
-    }
-    kit.Pad(0, platform::GamePadState{});
-    return done();
+    return kitcarnival::Creep(kit, *hero, point, done, limit, [&] { Listen(); });
   }
 
   bool Carrying(const char* name) const {

@@ -81,6 +81,28 @@ inline GameCam* AimTestCamera(TorvaRenderer& renderer, const std::string& name, 
   return camera;
 }
 
+// The mean colour over the square of `half` pixels round (x, y), inside the image.
+inline GlPixel MeanAround(const GlImage& image, int x, int y, int half) {
+  GlPixel sum;
+  int count = 0;
+  for (int v = y - half; v <= y + half; ++v) {
+    for (int u = x - half; u <= x + half; ++u) {
+      if (u < 0 || v < 0 || u >= image.width || v >= image.height) continue;
+      const GlPixel& p = image.At(u, v);
+      sum.r += p.r;
+      sum.g += p.g;
+      sum.b += p.b;
+      ++count;
+    }
+  }
+  if (count > 0) {
+    sum.r /= static_cast<float>(count);
+    sum.g /= static_cast<float>(count);
+    sum.b /= static_cast<float>(count);
+  }
+  return sum;
+}
+
 // One frame with no game time passing, read back.
 inline GlImage StillFrame(GameKit& kit, TorvaRenderer& renderer) {
   InputManager* input = TorvaEngine::Instance()->GetInputManager();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/BundleTestSupport.h"
@@ -89,6 +90,21 @@ class SwitchFixture : public ::testing::Test {
     auto* script = new Script(critter);
     critter->AttachScript(script);
     return script;
+  }
+
+  // Clips of one track, each of its length, in one bundle of the animation cache.
+  void AddClips(const std::vector<std::pair<std::string, float>>& clips) {
+    auto* anims = dynamic_cast<AnimationCache*>(engine->GetAnimationCache());
+    ASSERT_NE(anims, nullptr);
+    HotBuilder bundle;
+    for (const auto& [name, seconds] : clips) {
+      AnimBuilder builder;
+      builder.duration = seconds;
+      builder.tracks.resize(1);
+      for (auto& scale : builder.tracks[0].scale) scale = AnimBuilder::Channel::Constant(1.0f);
+      bundle.AddStored(name + ".anim", builder.Build());
+    }
+    anims->AddBundle(MakeBundle(bundle), false);
   }
 
   // One frame of `dt` seconds: the clock, the timers, then each named script's update (when

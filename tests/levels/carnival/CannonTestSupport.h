@@ -89,21 +89,6 @@ class CannonFixture : public switch_test::SwitchFixture {
     locators_->ReadLocators(*TextData::CreateFromText(text, "world"), nullptr);
   }
 
-  // The clips in one bundle, each of its length.
-  void AddClips(const std::vector<std::pair<std::string, float>>& clips) {
-    auto* anims = dynamic_cast<AnimationCache*>(engine->GetAnimationCache());
-    ASSERT_NE(anims, nullptr);
-    HotBuilder bundle;
-    for (const auto& [name, seconds] : clips) {
-      AnimBuilder builder;
-      builder.duration = seconds;
-      builder.tracks.resize(1);
-      for (auto& scale : builder.tracks[0].scale) scale = AnimBuilder::Channel::Constant(1.0f);
-      bundle.AddStored(name + ".anim", builder.Build());
-    }
-    anims->AddBundle(MakeBundle(bundle), false);
-  }
-
   // A model of a root bone and, unless the name is empty, the named bone turned and placed
   // so in model space.
   ModelHandle BarrelModel(const std::string& bone, const Quaternion& turn, const Vector3& at) {

@@ -124,21 +124,6 @@ class ZgcFixture : public switch_test::SwitchFixture {
     return imp;
   }
 
-  // Clips of one track, each of its length, in one bundle.
-  void AddClips(const std::vector<std::pair<std::string, float>>& clips) {
-    auto* anims = dynamic_cast<AnimationCache*>(engine->GetAnimationCache());
-    ASSERT_NE(anims, nullptr);
-    HotBuilder bundle;
-    for (const auto& [name, seconds] : clips) {
-      AnimBuilder builder;
-      builder.duration = seconds;
-      builder.tracks.resize(1);
-      for (auto& scale : builder.tracks[0].scale) scale = AnimBuilder::Channel::Constant(1.0f);
-      bundle.AddStored(name + ".anim", builder.Build());
-    }
-    anims->AddBundle(MakeBundle(bundle), false);
-  }
-
   static void Send(TorvaScript* to, TorvaScript* from, int32_t number, MessageArgument argument = {}) {
     ASSERT_NE(to, nullptr);
     TorvaScript::Deliver(*to, from, number, argument);
