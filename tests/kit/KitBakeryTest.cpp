@@ -106,6 +106,30 @@ TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x - 5.5f, hero->GetWorldPosition().z - 7.2f), 0.5f);
 }
 
+// The street is another area: going out unloads the bakery, so its men cannot wait for him
+// there; coming back, the oven starts over and bakes a second after he is in.
+TEST_F(KitBakery, ComingBackTheOvenStartsOverASecondAfterHeIsIn) {
+  WalkIn();
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1; }, 180)) << kit.Error();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(1.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)}, 1200,
+                                       [&] { return kit.CurrentZone() == "mainstreet"; }))
+      << kit.Error();
+  ASSERT_TRUE(ArriveInControl());
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(5.5f, 0.0f, 6.5f), Vector3(5.5f, 0.0f, 10.5f)}, 1800,
+                                       [&] { return kit.CurrentZone() == "bakery"; }))
+      << kit.Error();
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+  auto* oven = ScriptOf<OvenMain>("oven");
+  ASSERT_NE(oven, nullptr);
+  EXPECT_FALSE(oven->IsPaused());
+  int frames = 0;
+  while (GingerDeadMan::LiveCount() == 0 && frames < 240 && kit.Step(1)) ++frames;
+  EXPECT_NEAR(frames, 60, 15) << kit.Error();
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 1);
+}
+
 TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRemark) {
   WalkIn();
   Taddo* hero = Hero();
