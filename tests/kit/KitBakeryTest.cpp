@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,41 @@ TEST_F(KitBakery, ComingBackTheOvenStartsOverASecondAfterHeIsIn) {
   while (GingerDeadMan::LiveCount() == 0 && frames < 240 && kit.Step(1)) ++frames;
   EXPECT_NEAR(frames, 60, 15) << kit.Error();
   EXPECT_EQ(GingerDeadMan::LiveCount(), 1);
+}
+
+// He waits by the door for the first man: it growls, lunges at him, and dies under his
+// spins; each is heard.
+TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
+  WalkIn();
+  Taddo* hero = Hero();
+  std::set<std::string> heard;
+  bool pressing = false;
+  int frames = 0;
+  for (; frames < 1200 && !(heard.count("gdmdeath") != 0 && heard.count("gdmattack") != 0 &&
+                            (heard.count("gdmgrowl01") != 0 || heard.count("gdmgrowl02") != 0));
+       ++frames) {
+    Critter* man = kit.FindCritter("ginger000");
+    const bool close = man != nullptr && heard.count("gdmattack") != 0 &&
+                       std::hypot(man->GetWorldPosition().x - hero->GetWorldPosition().x,
+                                  man->GetWorldPosition().z - hero->GetWorldPosition().z) < 1.5f;
+    platform::GamePadState pad;
+    pressing = close && !pressing;
+    if (pressing) pad.buttons = 1u << TaddoMain::kPadSpin;
+    kit.Pad(0, pad);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    // Heard by the file's stem: "game:/…/gdmattack.wav" is "gdmattack".
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of('/');
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(file.substr(0, file.find('.')));
+    }
+  }
+  kit.Pad(0, platform::GamePadState{});
+  std::string all;
+  for (const std::string& name : heard) all += name + " ";
+  EXPECT_TRUE(heard.count("gdmgrowl01") != 0 || heard.count("gdmgrowl02") != 0) << all;
+  EXPECT_EQ(heard.count("gdmattack"), 1u) << all;
+  EXPECT_EQ(heard.count("gdmdeath"), 1u) << all;
 }
 
 TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRemark) {
