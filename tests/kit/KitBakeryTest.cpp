@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -94,7 +95,7 @@ TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
   ASSERT_NE(sack, nullptr);
   EXPECT_EQ(sack->state, FlourSackMain::kStuck);
   // The oven bakes its first man a second after he came in.
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("ginger000") != nullptr; }, 180)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1; }, 180)) << kit.Error();
 
   // By the keyboard this time: back, away from his camera, down the passage west.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(1.5f, 0.0f, 4.0f)}, 600)) << kit.Error();
@@ -136,13 +137,17 @@ TEST_F(KitBakery, ComingBackTheOvenStartsOverASecondAfterHeIsIn) {
 TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
   WalkIn();
   Taddo* hero = Hero();
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1; }, 180)) << kit.Error();
+  // The men are numbered across the program's life.
+  char name[32];
+  std::snprintf(name, sizeof(name), "ginger%03d", OvenMain::NameCounter() - 1);
   std::set<std::string> heard;
   bool pressing = false;
   int frames = 0;
   for (; frames < 1200 && !(heard.count("gdmdeath") != 0 && heard.count("gdmattack") != 0 &&
                             (heard.count("gdmgrowl01") != 0 || heard.count("gdmgrowl02") != 0));
        ++frames) {
-    Critter* man = kit.FindCritter("ginger000");
+    Critter* man = kit.FindCritter(name);
     const bool close = man != nullptr && heard.count("gdmattack") != 0 &&
                        std::hypot(man->GetWorldPosition().x - hero->GetWorldPosition().x,
                                   man->GetWorldPosition().z - hero->GetWorldPosition().z) < 1.5f;
