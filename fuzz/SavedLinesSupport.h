@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/TextData.h"
 #include "objects/Critter.h"
+#include "objects/CritterManager.h"
 #include "scene/NodeTypeRegistry.h"
 #include "scene/ScriptManager.h"
 #include "scene/TorvaScript.h"
@@ -23,6 +25,19 @@ namespace fuzz {
 inline void DeleteNode(TorvaSceneNode* node) {
   node->Destroy();
   node->QueueIfDead();
+  ScriptManager::Instance().FlushDeletes();
+  NodeTypeRegistry::Instance().FlushPendingDeletes();
+}
+
+// The critters a class made as it was created (a blender's weapon, say): nothing else owns
+// them outside a zone.
+inline void DeleteSpawnedCritters() {
+  CritterManager* manager = GetCritterManager();
+  if (manager == nullptr) return;
+  std::vector<Critter*> spawned;
+  manager->CollectCrittersByPrefix(spawned, "", 0);
+  manager->Clear();
+  for (Critter* critter : spawned) critter->QueueIfDead();
   ScriptManager::Instance().FlushDeletes();
   NodeTypeRegistry::Instance().FlushPendingDeletes();
 }
@@ -64,6 +79,7 @@ void CheckClassesSettle(const uint8_t* bytes, size_t size, const char* blockName
       script->LoadVariables(block);
       std::string saved = script->SaveVariables();
       DeleteNode(node);
+      DeleteSpawnedCritters();
       return saved;
     });
   }

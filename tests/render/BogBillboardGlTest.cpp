@@ -35,7 +35,9 @@ class BogBillboardGl : public EffectGlTest {
     textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
     materials_ = std::make_unique<MaterialCache>();
     world_ = SmartRef<WorldData>(new WorldData());
-    world_->SetVertexData(std::vector<std::uint8_t>(std::size_t{4} * WorldData::kVertexSize, 0));
+    // The world keeps a view of its vertices, so they live as long as the test.
+    vertices_.assign(std::size_t{4} * WorldData::kVertexSize, 0);
+    world_->SetVertexData(vertices_);
     world_->SetDevice(renderer_->GetDevice());
     BogBuilder bog;
     const Vector3 corners[4] = {{x - 1.0f, -1.0f, z}, {x + 1.0f, -1.0f, z}, {x + 1.0f, 1.0f, z}, {x - 1.0f, 1.0f, z}};
@@ -75,6 +77,7 @@ class BogBillboardGl : public EffectGlTest {
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<MaterialCache> materials_;
   SmartRef<WorldData> world_;
+  std::vector<std::uint8_t> vertices_;
   std::vector<std::uint8_t> image_;
   std::vector<std::uint8_t> container_;
   std::unique_ptr<ZoneNode> zone_;
