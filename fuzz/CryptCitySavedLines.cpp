@@ -25,11 +25,45 @@ constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"ZombieHulaGirlMain", "ZombieHulaGirl"},
     {"CryptImpMain", ""},
     {"ZGCImpMain", "ZGCImp"},
+    // The gatekeeper jam.
+    {"GatekeeperJamRegionMain", "-"},
+    {"SkeletonJazzGuyCCMain", ""},
+    {"BarMain", ""},
+    {"GateHarpMain", ""},
+    {"MondoMolePuzzleRegionMain", "-"},
+    {"MoleGate_BMain", ""},
+    {"MoleTomb_AMain", ""},
+    {"GateMoleMain", ""},
+};
+
+// Classes whose lines depend on the node's name: the gate that keeps the yard's solved flag
+// (any case) and a harp bar.
+struct NamedClass {
+  const char* className;
+  const char* nodeName;
+};
+constexpr NamedClass kNamedCryptCityClasses[] = {
+    {"MoleGate_AMain", "molegate_a"},
+    {"MoleGate_AMain", "moleGate_A"},
+    {"BarMain", "bar3"},
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::CheckClassesSettle(bytes, size, "cryptcity", kCryptCityClasses);
+  for (const NamedClass& entry : kNamedCryptCityClasses) {
+    fuzz::CheckSavedLinesSettle(bytes, size, "cryptcity", [&entry](const TextData& block) {
+      auto* node = new Critter();
+      node->SetName(entry.nodeName);
+      TorvaScript* script = ScriptManager::Instance().CreateScript(entry.className, node);
+      if (script == nullptr || script->GetClassName().empty()) std::abort();
+      node->AttachScript(script);
+      script->LoadVariables(block);
+      std::string saved = script->SaveVariables();
+      fuzz::DeleteNode(node);
+      return saved;
+    });
+  }
   return 0;
 }
