@@ -2,8 +2,7 @@
 // laundry counter (its icon and the count at their places, the count swelling while it
 // pulses) and the rides' try-again questions centred across the screen, the throttle-up
 // menu's two lines at their heights in the interface's layout, and each ride's pause page's
-// bar behind the chosen row. Skipped where no GL 4.5
-// context can be made.
+// bar behind the chosen row. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
