@@ -32,27 +32,6 @@ struct GateWindow {
 constexpr GateWindow kGateWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kGateGlSeed = 69;
 
-GlPixel MeanAround(const GlImage& image, int x, int y, int half) {
-  GlPixel sum;
-  int count = 0;
-  for (int v = y - half; v <= y + half; ++v) {
-    for (int u = x - half; u <= x + half; ++u) {
-      if (u < 0 || v < 0 || u >= image.width || v >= image.height) continue;
-      const GlPixel& p = image.At(u, v);
-      sum.r += p.r;
-      sum.g += p.g;
-      sum.b += p.b;
-      ++count;
-    }
-  }
-  if (count > 0) {
-    sum.r /= static_cast<float>(count);
-    sum.g /= static_cast<float>(count);
-    sum.b /= static_cast<float>(count);
-  }
-  return sum;
-}
-
 class KitCryptCityGatekeeperGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
