@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
   ASSERT_NE(sack, nullptr);
   EXPECT_EQ(sack->state, FlourSackMain::kStuck);
   // The oven bakes its first man a second after he came in.
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("ginger000") != nullptr; }, 180)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1; }, 180)) << kit.Error();
 
   // By the keyboard this time: back, away from his camera, down the passage west.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(1.5f, 0.0f, 4.0f)}, 600)) << kit.Error();
@@ -128,6 +130,45 @@ TEST_F(KitBakery, ComingBackTheOvenStartsOverASecondAfterHeIsIn) {
   while (GingerDeadMan::LiveCount() == 0 && frames < 240 && kit.Step(1)) ++frames;
   EXPECT_NEAR(frames, 60, 15) << kit.Error();
   EXPECT_EQ(GingerDeadMan::LiveCount(), 1);
+}
+
+// He waits by the door for the first man: it growls, lunges at him, and dies under his
+// spins; each is heard.
+TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
+  WalkIn();
+  Taddo* hero = Hero();
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1; }, 180)) << kit.Error();
+  // The men are numbered across the program's life.
+  char name[32];
+  std::snprintf(name, sizeof(name), "ginger%03d", OvenMain::NameCounter() - 1);
+  std::set<std::string> heard;
+  bool pressing = false;
+  int frames = 0;
+  for (; frames < 1200 && !(heard.count("gdmdeath") != 0 && heard.count("gdmattack") != 0 &&
+                            (heard.count("gdmgrowl01") != 0 || heard.count("gdmgrowl02") != 0));
+       ++frames) {
+    Critter* man = kit.FindCritter(name);
+    const bool close = man != nullptr && heard.count("gdmattack") != 0 &&
+                       std::hypot(man->GetWorldPosition().x - hero->GetWorldPosition().x,
+                                  man->GetWorldPosition().z - hero->GetWorldPosition().z) < 1.5f;
+    platform::GamePadState pad;
+    pressing = close && !pressing;
+    if (pressing) pad.buttons = 1u << TaddoMain::kPadSpin;
+    kit.Pad(0, pad);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    // Heard by the file's stem: "game:/…/gdmattack.wav" is "gdmattack".
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of('/');
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(file.substr(0, file.find('.')));
+    }
+  }
+  kit.Pad(0, platform::GamePadState{});
+  std::string all;
+  for (const std::string& name : heard) all += name + " ";
+  EXPECT_TRUE(heard.count("gdmgrowl01") != 0 || heard.count("gdmgrowl02") != 0) << all;
+  EXPECT_EQ(heard.count("gdmattack"), 1u) << all;
+  EXPECT_EQ(heard.count("gdmdeath"), 1u) << all;
 }
 
 TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRemark) {
