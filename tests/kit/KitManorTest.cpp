@@ -2,7 +2,7 @@
 // chapter start, Dolly's mission scene watched and skipped by pad A, her not-happy scene at
 // the captain's pad, and the way on through the secret passage into the doll-boss arena,
 // where the prelude plays and the battle begins; a continue from the save the way in wrote;
-// rides on the red train from switches A and B into the doll.
+// rides on the red train from switches A, B and C into the doll, and her destruction.
 
 #include <gtest/gtest.h>
 
@@ -250,17 +250,17 @@ TEST_F(KitManor, TheWayIntoTheArenaSavesAndAContinueComesBackToTheSameState) {
   EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
 }
 
-TEST_F(KitManor, RidesOnTheRedTrainFromSwitchesAAndBHitTheDollTwice) {
+TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle) {
   ASSERT_NO_FATAL_FAILURE(IntoTheBattle());
   auto* doll = dynamic_cast<DollyBossMain*>(kit.FindCritter("dollyboss")->GetScript());
   ASSERT_NE(doll, nullptr);
   Critter* train = kit.FindCritter("train_aa");
   ASSERT_NE(train, nullptr);
-  const char* pads[2] = {"activator_trainswitcha", "activator_trainswitchb"};
-  const char* switches[2] = {"trainSwitchA", "trainSwitchB"};
-  const float stations[2] = {-3.0f, 0.0f};
+  const char* pads[3] = {"activator_trainswitcha", "activator_trainswitchb", "activator_trainswitchc"};
+  const char* switches[3] = {"trainSwitchA", "trainSwitchB", "trainSwitchC"};
+  const float stations[3] = {-3.0f, 0.0f, 3.0f};
   const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
-  for (int ride = 0; ride < 2; ++ride) {
+  for (int ride = 0; ride < 3; ++ride) {
     SCOPED_TRACE(ride);
     auto* pulled = dynamic_cast<TrainSwitchMain*>(kit.FindCritter(switches[ride])->GetScript());
     ASSERT_NE(pulled, nullptr);
@@ -289,11 +289,24 @@ TEST_F(KitManor, RidesOnTheRedTrainFromSwitchesAAndBHitTheDollTwice) {
     EXPECT_TRUE(Hidden(pads[ride]));
     EXPECT_FALSE(hero->controlEnabled);
     EXPECT_EQ(CameraName(), "camera_dollydamage" + std::to_string(ride + 1));
+    if (ride == 2) break;
     // Two seconds on she is damaged; her damage clip's end gives him back.
     ASSERT_TRUE(kit.StepUntil([&] { return doll->injuryLevel == ride + 1; }, 60 * 3));
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 5));
   }
   EXPECT_EQ(doll->injuryLevel, 2);
+  // The third crash is her last: the destruction plays and the battle ends with him in control.
+  ASSERT_TRUE(kit.StepUntil([&] { return SceneClass() == "dollydestructioncutscene"; }, 60 * 5)) << SceneClass();
+  ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 30)) << CameraName();
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
+  EXPECT_TRUE(Hidden("dollyboss"));
+  EXPECT_FALSE(Hidden("rewardDollyBoss"));
+  for (const char* name : switches) {
+    auto* locked = dynamic_cast<TrainSwitchMain*>(kit.FindCritter(name)->GetScript());
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->locked) << name;
+    EXPECT_FALSE(locked->IsActivatable()) << name;
+  }
 }
 
 }  // namespace

@@ -46,15 +46,18 @@ void BattleBeginRegionMain::OnEnter(TorvaSceneNode* node) {
 
 TrainCollideRegionMain::TrainCollideRegionMain(TorvaSceneNode* node) : TorvaScript(node) {}
 
-// While something stands in the crash region the trains pass through each other and the
-// first may crash into the doll.
-void TrainCollideRegionMain::OnEnter(TorvaSceneNode* /*node*/) {
+// While the hero is in the crash region the trains pass through each other and the first
+// may crash into the doll. Only he counts: the doll's grenades cross it too, and one leaving
+// mid-ride must not disarm the crash under him.
+void TrainCollideRegionMain::OnEnter(TorvaSceneNode* node) {
+  if (node == nullptr || node != GetCritterManagerInterface().GetHero()) return;
   level_common::SendTo(arena::kTrains[0], this, arena::kTrainArmCrunch, 1);
   level_common::SendTo(arena::kTrains[0], this, arena::kTrainCollide, 0);
   level_common::SendTo(arena::kTrains[1], this, arena::kTrainCollide, 0);
 }
 
-void TrainCollideRegionMain::OnExit(TorvaSceneNode* /*node*/) {
+void TrainCollideRegionMain::OnExit(TorvaSceneNode* node) {
+  if (node == nullptr || node != GetCritterManagerInterface().GetHero()) return;
   level_common::SendTo(arena::kTrains[0], this, arena::kTrainArmCrunch, 0);
   level_common::SendTo(arena::kTrains[0], this, arena::kTrainCollide, 1);
   level_common::SendTo(arena::kTrains[1], this, arena::kTrainCollide, 1);

@@ -241,10 +241,18 @@ TEST_F(ArenaTest, TheRegionsBeginTheBattleAndArmTheCrash) {
   EXPECT_TRUE(trainA->crunchArmed);
   EXPECT_TRUE(static_cast<CollidableNode*>(trainA->GetNode())->IsCollisionEnabled());
   EXPECT_FALSE(trainA->collisionFlag);
+  // Anything else crossing the region, such as the doll's grenades, leaves the crash as it is.
+  crash->OnExit(trainB->GetNode());  // by hand: something else leaves mid-ride
+  EXPECT_TRUE(trainA->crunchArmed);
+  EXPECT_FALSE(trainA->collisionFlag);
   crash->OnExit(hero);  // by hand: and out
   EXPECT_FALSE(trainA->crunchArmed);
   EXPECT_TRUE(static_cast<CollidableNode*>(trainA->GetNode())->IsCollisionEnabled());
   EXPECT_TRUE(static_cast<CollidableNode*>(trainB->GetNode())->IsCollisionEnabled());
+  crash->OnEnter(trainB->GetNode());  // by hand: something else comes in
+  crash->OnEnter(nullptr);
+  EXPECT_FALSE(trainA->crunchArmed);
+  EXPECT_TRUE(trainA->collisionFlag);
 }
 
 TEST_F(ArenaTest, TheHatchIsOpenAtEveryLoadAndRespawn) {
