@@ -135,38 +135,28 @@ void BM_BakeryBusiestFrame(benchmark::State& state) {
     pieces->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand: the grind's pieces alone
     pieces->LaunchAll();
     const float dt = GatorNode::GetClock().GetStep();
-    Clock::duration frame{};
-    Clock::duration moves{};
-    Clock::duration raw{};
-    std::vector<creature_moves::Mover> movers;
-    double moverCount = 0.0;
     double flying = 0.0;
     int lunging = 0;
-    bool ended = false;
-    for (int i = 0; i < kBakeryTimedFrames && !ended; ++i) {
-      const Clock::time_point start = Clock::now();
-      ended = !step();
-      frame += Clock::now() - start;
-      if (ended) break;
-      creature_moves::Collect(movers, BakeryMoveOf);
-      creature_moves::Measure<Clock>(movers, dt, kBakeryMoveRounds, moves, raw);
-      moverCount += static_cast<double>(movers.size());
-      lunging = std::max(lunging, BakeryMenLunging());
-      for (const BlenderPiece& piece : pieces->GetPieces()) flying += piece.active ? 1.0 : 0.0;
-    }
-    if (ended) {
+    creature_moves::FrameFigures figures;
+    if (!creature_moves::TimeFrames<Clock>(
+            kBakeryTimedFrames, kBakeryMoveRounds, dt, BakeryMoveOf, step, [](int) {},
+            [&](const std::vector<creature_moves::Mover>&) {
+              lunging = std::max(lunging, BakeryMenLunging());
+              for (const BlenderPiece& piece : pieces->GetPieces()) flying += piece.active ? 1.0 : 0.0;
+            },
+            figures)) {
       state.SkipWithError(("a frame ended the level: " + kit.Error()).c_str());
       break;
     }
-    frameMs = std::chrono::duration<double, std::milli>(frame).count() / kBakeryTimedFrames;
-    moveMs = std::chrono::duration<double, std::milli>(moves).count() / kBakeryTimedFrames;
-    rawMs = std::chrono::duration<double, std::milli>(raw).count() / kBakeryTimedFrames;
-    moversPerFrame = moverCount / kBakeryTimedFrames;
+    frameMs = figures.frameMs;
+    moveMs = figures.moveMs;
+    rawMs = figures.rawMs;
+    moversPerFrame = figures.moversPerFrame;
     piecesFlying = flying / kBakeryTimedFrames;
     lungingMost = lunging;
     men = GingerDeadMan::LiveCount();
     belt = conveyor->speed != 0.0f;
-    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.SetIterationTime(figures.seconds);
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;

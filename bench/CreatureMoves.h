@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -129,6 +130,46 @@ void Measure(const std::vector<Mover>& movers, float dt, int rounds, typename Cl
   }
   moves += fastestMoves;
   raw += fastestRaw;
+}
+
+// What a zone benchmark's timed frames measured, a frame's share of each.
+struct FrameFigures {
+  double frameMs = 0.0;
+  double moveMs = 0.0;
+  double rawMs = 0.0;
+  double moversPerFrame = 0.0;
+  double seconds = 0.0;  // all the timed frames: the iteration's time
+};
+
+// Plays `frames` frames by `step` (false when a frame ended the level), timing each one, then
+// makes the frame's moves again from where it left each creature and holds them against their
+// raw sweeps. `beforeFrame(i)` runs untimed before each frame, `afterFrame(movers)` after it,
+// for what the benchmark counts besides. False when a frame ended the level.
+template <typename Clock, typename Step, typename Before, typename After>
+bool TimeFrames(int frames, int rounds, float dt, const MoveOf& moveOf, Step&& step, Before&& beforeFrame,
+                After&& afterFrame, FrameFigures& figures) {
+  typename Clock::duration frame{};
+  typename Clock::duration moves{};
+  typename Clock::duration raw{};
+  std::vector<Mover> movers;
+  double moverCount = 0.0;
+  for (int i = 0; i < frames; ++i) {
+    beforeFrame(i);
+    const auto start = Clock::now();
+    const bool ok = step();
+    frame += Clock::now() - start;
+    if (!ok) return false;
+    Collect(movers, moveOf);
+    Measure<Clock>(movers, dt, rounds, moves, raw);
+    moverCount += static_cast<double>(movers.size());
+    afterFrame(movers);
+  }
+  figures.frameMs = std::chrono::duration<double, std::milli>(frame).count() / frames;
+  figures.moveMs = std::chrono::duration<double, std::milli>(moves).count() / frames;
+  figures.rawMs = std::chrono::duration<double, std::milli>(raw).count() / frames;
+  figures.moversPerFrame = moverCount / frames;
+  figures.seconds = std::chrono::duration<double>(frame).count();
+  return true;
 }
 
 }  // namespace creature_moves

@@ -114,32 +114,20 @@ void BM_GatekeeperYardBusiestFrame(benchmark::State& state) {
     }
     const size_t queued = yard->popups.entries.size();
     const float dt = GatorNode::GetClock().GetStep();
-    Clock::duration frame{};
-    Clock::duration moves{};
-    Clock::duration raw{};
-    std::vector<creature_moves::Mover> movers;
-    double moverCount = 0.0;
-    bool ended = false;
-    for (int i = 0; i < kYardTimedFrames && !ended; ++i) {
-      const Clock::time_point start = Clock::now();
-      ended = !step();
-      frame += Clock::now() - start;
-      if (ended) break;
-      creature_moves::Collect(movers, YardMoveOf);
-      creature_moves::Measure<Clock>(movers, dt, kYardMoveRounds, moves, raw);
-      moverCount += static_cast<double>(movers.size());
-    }
-    if (ended) {
+    creature_moves::FrameFigures figures;
+    if (!creature_moves::TimeFrames<Clock>(
+            kYardTimedFrames, kYardMoveRounds, dt, YardMoveOf, step, [](int) {},
+            [](const std::vector<creature_moves::Mover>&) {}, figures)) {
       state.SkipWithError(("a frame ended the level: " + kit.Error()).c_str());
       break;
     }
-    frameMs = std::chrono::duration<double, std::milli>(frame).count() / kYardTimedFrames;
-    moveMs = std::chrono::duration<double, std::milli>(moves).count() / kYardTimedFrames;
-    rawMs = std::chrono::duration<double, std::milli>(raw).count() / kYardTimedFrames;
-    moversPerFrame = moverCount / kYardTimedFrames;
+    frameMs = figures.frameMs;
+    moveMs = figures.moveMs;
+    rawMs = figures.rawMs;
+    moversPerFrame = figures.moversPerFrame;
     molesUp = up;
     cutsQueued = static_cast<double>(queued);
-    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.SetIterationTime(figures.seconds);
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;

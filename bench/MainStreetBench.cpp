@@ -108,36 +108,27 @@ void BM_MainStreetBusiestFrame(benchmark::State& state) {
       break;
     }
     const float dt = GatorNode::GetClock().GetStep();
-    Clock::duration frame{};
-    Clock::duration moves{};
-    Clock::duration raw{};
-    std::vector<creature_moves::Mover> movers;
-    bool ended = false;
-    for (int i = 0; i < kMainStreetTimedFrames && !ended; ++i) {
-      const Clock::time_point start = Clock::now();
-      ended = !kit.Step(1);
-      frame += Clock::now() - start;
-      if (ended) break;
-      // The frame's moves again, from where it left each creature, then their raw sweeps.
-      creature_moves::Collect(movers, MainStreetMoveOf);
-      creature_moves::Measure<Clock>(movers, dt, kMainStreetMoveRounds, moves, raw);
-      for (const creature_moves::Mover& mover : movers) {
-        (dynamic_cast<WrenchMain*>(mover.critter->GetScript()) != nullptr ? wrenchMoves : frogMoves) += 1.0;
-      }
-    }
-    if (ended) {
+    creature_moves::FrameFigures figures;
+    if (!creature_moves::TimeFrames<Clock>(
+            kMainStreetTimedFrames, kMainStreetMoveRounds, dt, MainStreetMoveOf, [&] { return kit.Step(1); },
+            [](int) {},
+            [&](const std::vector<creature_moves::Mover>& movers) {
+              for (const creature_moves::Mover& mover : movers) {
+                (dynamic_cast<WrenchMain*>(mover.critter->GetScript()) != nullptr ? wrenchMoves : frogMoves) += 1.0;
+              }
+            },
+            figures)) {
       state.SkipWithError(("a frame ended the level: " + kit.Error()).c_str());
       break;
     }
-    const double seconds = std::chrono::duration<double>(frame).count() / kMainStreetTimedFrames;
-    frameMs = seconds * 1000.0;
-    moveMs = std::chrono::duration<double, std::milli>(moves).count() / kMainStreetTimedFrames;
-    rawMs = std::chrono::duration<double, std::milli>(raw).count() / kMainStreetTimedFrames;
+    frameMs = figures.frameMs;
+    moveMs = figures.moveMs;
+    rawMs = figures.rawMs;
     frogMoves /= kMainStreetTimedFrames;
     wrenchMoves /= kMainStreetTimedFrames;
     // The iteration's time is all the timed frames: a warm-up of that much manual time then
     // takes a few loads of the zone, not thousands.
-    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.SetIterationTime(figures.seconds);
   }
   globals.mainstreetFrogTrapCount = savedCount;
   GasPumpHintCount = 0;

@@ -112,33 +112,25 @@ void BM_ManorArenaBusiestFrame(benchmark::State& state) {
       break;
     }
     const float dt = GatorNode::GetClock().GetStep();
-    Clock::duration frame{};
-    Clock::duration moves{};
-    Clock::duration raw{};
-    std::vector<creature_moves::Mover> movers;
-    double moverCount = 0.0;
     double bulletCount = 0.0;
-    for (int i = 0; i < kArenaTimedFrames && ok; ++i) {
-      ArenaTopUp(kArenaSettleFrames + i);
-      bulletCount += ArenaCount("bullet");
-      const Clock::time_point start = Clock::now();
-      ok = step();
-      frame += Clock::now() - start;
-      if (!ok) break;
-      creature_moves::Collect(movers, ArenaMoveOf);
-      creature_moves::Measure<Clock>(movers, dt, kArenaMoveRounds, moves, raw);
-      moverCount += static_cast<double>(movers.size());
-    }
+    creature_moves::FrameFigures figures;
+    ok = creature_moves::TimeFrames<Clock>(
+        kArenaTimedFrames, kArenaMoveRounds, dt, ArenaMoveOf, step,
+        [&](int i) {
+          ArenaTopUp(kArenaSettleFrames + i);
+          bulletCount += ArenaCount("bullet");
+        },
+        [](const std::vector<creature_moves::Mover>&) {}, figures);
     if (!ok) {
       state.SkipWithError(("a frame ended the level: " + kit.Error()).c_str());
       break;
     }
-    frameMs = std::chrono::duration<double, std::milli>(frame).count() / kArenaTimedFrames;
-    moveMs = std::chrono::duration<double, std::milli>(moves).count() / kArenaTimedFrames;
-    rawMs = std::chrono::duration<double, std::milli>(raw).count() / kArenaTimedFrames;
-    moversPerFrame = moverCount / kArenaTimedFrames;
+    frameMs = figures.frameMs;
+    moveMs = figures.moveMs;
+    rawMs = figures.rawMs;
+    moversPerFrame = figures.moversPerFrame;
     bulletsPerFrame = bulletCount / kArenaTimedFrames;
-    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.SetIterationTime(figures.seconds);
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;

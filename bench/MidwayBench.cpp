@@ -142,33 +142,19 @@ void BM_MidwayBusiestFrame(benchmark::State& state) {
     // The view back on the hero, so the gators keep after him while the wheel turns.
     RestorePlayerCamera(0.0f);
     const float dt = GatorNode::GetClock().GetStep();
-    Clock::duration frame{};
-    Clock::duration moves{};
-    Clock::duration raw{};
-    std::vector<creature_moves::Mover> movers;
-    double moverCount = 0.0;
     int chasing = 0;
-    bool ended = false;
-    for (int i = 0; i < kMidwayTimedFrames && !ended; ++i) {
-      const Clock::time_point start = Clock::now();
-      ended = !step();
-      frame += Clock::now() - start;
-      if (ended) break;
-      // The frame's moves again, from where it left each creature, then their raw sweeps.
-      creature_moves::Collect(movers, MidwayMoveOf);
-      creature_moves::Measure<Clock>(movers, dt, kMidwayMoveRounds, moves, raw);
-      moverCount += static_cast<double>(movers.size());
-      chasing = std::max(chasing, MidwayChasingGators());
-    }
-    if (ended) {
+    creature_moves::FrameFigures figures;
+    if (!creature_moves::TimeFrames<Clock>(
+            kMidwayTimedFrames, kMidwayMoveRounds, dt, MidwayMoveOf, step, [](int) {},
+            [&](const std::vector<creature_moves::Mover>&) { chasing = std::max(chasing, MidwayChasingGators()); },
+            figures)) {
       state.SkipWithError(("a frame ended the level: " + kit.Error()).c_str());
       break;
     }
-    const double seconds = std::chrono::duration<double>(frame).count() / kMidwayTimedFrames;
-    frameMs = seconds * 1000.0;
-    moveMs = std::chrono::duration<double, std::milli>(moves).count() / kMidwayTimedFrames;
-    rawMs = std::chrono::duration<double, std::milli>(raw).count() / kMidwayTimedFrames;
-    moversPerFrame = moverCount / kMidwayTimedFrames;
+    frameMs = figures.frameMs;
+    moveMs = figures.moveMs;
+    rawMs = figures.rawMs;
+    moversPerFrame = figures.moversPerFrame;
     chasingMost = chasing;
     awake = MidwayAwakeFrogs();
     wheelTurning = wheel->GetAnimationSpeed() > 0.0f && wheelScript->GetUpdateCount() > 0;
@@ -176,7 +162,7 @@ void BM_MidwayBusiestFrame(benchmark::State& state) {
     boothLit = light != nullptr && light->IsEnabled();
     // The iteration's time is all the timed frames: a warm-up of that much manual time then
     // takes a few loads of the zone, not thousands.
-    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.SetIterationTime(figures.seconds);
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;
