@@ -287,31 +287,13 @@ TEST_F(KitCarnivalScareHouseGl, ThePausePagesBarMovesFromRestartToQuit) {
     scarehouse::GetRideShared().pauseSelection = 1;
     const GlImage quit = StillFrame(kit_, *renderer_);
     scarehouse::GetRideShared().pauseSelection = 0;
-    // Round the page's column (the pause's own picture may stir elsewhere): the 512 by 48
-    // bar, centred on x 750, leaves the row at y 520 and comes to the row at y 588.
-    const float scale = static_cast<float>(window.width) / 1920.0f;
-    int upper = 0;
-    int lower = 0;
-    int outside = 0;
-    for (int y = 0; y < quit.height; ++y) {
-      const float v = (static_cast<float>(y) + 0.5f) / scale;
-      for (int x = 0; x < quit.width; ++x) {
-        const float u = (static_cast<float>(x) + 0.5f) / scale;
-        if (u < 400.0f || u > 1100.0f || v < 420.0f || v > 740.0f) continue;
-        if (ScareClose(quit.At(x, y), restart.At(x, y))) continue;
-        if (u < 750.0f - 256.0f - 6.0f || u > 750.0f + 256.0f + 6.0f || v < 520.0f - 6.0f || v > 636.0f + 6.0f) {
-          ++outside;
-        } else if (v < 588.0f) {
-          ++upper;
-        } else {
-          ++lower;
-        }
-      }
-    }
-    SCOPED_TRACE(::testing::Message() << "upper " << upper << " lower " << lower << " outside " << outside);
-    EXPECT_GT(upper, 20);
-    EXPECT_GT(lower, 20);
-    EXPECT_EQ(outside, 0);
+    // The 512 by 48 bar, centred on x 750, leaves the row at y 520 and comes to the row at y 588.
+    const PauseBarMove move = ComparePauseBar(restart, quit, 750.0f - 256.0f, 520.0f, 588.0f);
+    SCOPED_TRACE(::testing::Message() << "upper " << move.upper << " lower " << move.lower << " outside "
+                                      << move.outside);
+    EXPECT_GT(move.upper, 20);
+    EXPECT_GT(move.lower, 20);
+    EXPECT_EQ(move.outside, 0);
     hud->ClosePause();  // closed by hand as it was opened
   }
 }

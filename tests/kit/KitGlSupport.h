@@ -113,6 +113,45 @@ inline GlImage StillFrame(GameKit& kit, TorvaRenderer& renderer) {
   return ReadSceneTarget(renderer);
 }
 
+// Where a ride pause page's frames differ with the bar behind "restart ride" and then behind
+// "quit ride", counted round the page's column (the pause's own picture may stir elsewhere),
+// in the interface layout's units (1920 across): above the quit row, from it down, and
+// anywhere but the bar's two places.
+struct PauseBarMove {
+  int upper = 0;
+  int lower = 0;
+  int outside = 0;
+};
+
+inline PauseBarMove ComparePauseBar(const GlImage& restart, const GlImage& quit, float barLeft, float restartY,
+                                    float quitY, float barWidth = 512.0f, float barHeight = 48.0f) {
+  constexpr float kAround = 100.0f;
+  constexpr float kEdge = 6.0f;
+  const float scale = static_cast<float>(quit.width) / 1920.0f;
+  const float barRight = barLeft + barWidth;
+  const float barBottom = quitY + barHeight;
+  PauseBarMove move;
+  for (int y = 0; y < quit.height; ++y) {
+    const float v = (static_cast<float>(y) + 0.5f) / scale;
+    if (v < restartY - kAround || v > barBottom + kAround) continue;
+    for (int x = 0; x < quit.width; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / scale;
+      if (u < barLeft - kAround || u > barRight + kAround) continue;
+      const GlPixel& a = quit.At(x, y);
+      const GlPixel& b = restart.At(x, y);
+      if (std::fabs(a.r - b.r) <= 2.0f && std::fabs(a.g - b.g) <= 2.0f && std::fabs(a.b - b.b) <= 2.0f) continue;
+      if (u < barLeft - kEdge || u > barRight + kEdge || v < restartY - kEdge || v > barBottom + kEdge) {
+        ++move.outside;
+      } else if (v < quitY) {
+        ++move.upper;
+      } else {
+        ++move.lower;
+      }
+    }
+  }
+  return move;
+}
+
 // The player's options asking for a plain window of this size, where the kit's run keeps its
 // per-user folder.
 inline void WriteWindowOptions(const std::filesystem::path& folder, int width, int height) {

@@ -1,11 +1,13 @@
 // The sewers' rides drawn on the OpenGL device offscreen at 16:9 and 4:3 and read back: the
 // laundry counter (its icon and the count at their places, the count swelling while it
 // pulses) and the rides' try-again questions centred across the screen, the throttle-up
-// menu's two lines at their heights in the interface's layout. Skipped where no GL 4.5
-// context can be made.
+// menu's two lines at their heights in the interface's layout, and each ride's pause page's
+// bar behind the chosen row. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,11 +16,14 @@
 #include "levels/sewers/basketcase/LaundryBitsHud.h"
 #include "levels/sewers/basketcase/LaundryCarMain.h"
 #include "levels/sewers/basketcase/TaddoLaundryCar.h"
+#include "levels/sewers/throttleup/ThrottleUpAirplaneMain.h"
+#include "levels/sewers/throttleup/ThrottleUpRide.h"
 #include "levels/sewers/throttleup/ThrottleUpTryAgainMenu.h"
 #include "objects/Critter.h"
 #include "player/Taddo.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneServices.h"
+#include "ui/HUDUI.h"
 
 namespace {
 
@@ -68,6 +73,11 @@ class KitSewersRidesGl : public ::testing::Test {
   // The basket-case ride in a window of this size, the hero aboard. False (the test skips)
   // where no GL 4.5 device can be made.
   bool Start(const SewersWindow& window) {
+    return StartIn(window, basketcase::kAreaName, [&] { return Counter() != nullptr; });
+  }
+
+  // The sewers' zone in a window of this size, once its ride is under way.
+  bool StartIn(const SewersWindow& window, const char* zone, const std::function<bool()>& underWay) {
     kit_.Shutdown();
     KitOptions options = InWindow(folder_, window.width, window.height);
     options.seed = kSewersGlSeed;
@@ -78,9 +88,9 @@ class KitSewersRidesGl : public ::testing::Test {
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
     // Loaded by hand: this reads the ride's pictures alone.
-    EXPECT_TRUE(kit_.LoadLevel("sewers", "basketcase")) << kit_.Error();
+    EXPECT_TRUE(kit_.LoadLevel("sewers", zone)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntil([&] { return Counter() != nullptr; }, 600)) << kit_.Error();
+    EXPECT_TRUE(kit_.StepUntil(underWay, 600)) << kit_.Error();
     // The HUD's fade-in settles.
     EXPECT_TRUE(kit_.Step(30)) << kit_.Error();
     return started && renderer_ != nullptr;
@@ -167,6 +177,54 @@ TEST_F(KitSewersRidesGl, TheTryAgainQuestionsAreCentredAcrossTheScreen) {
     EXPECT_GT(lines.bottom, ThrottleUpTryAgainMenu::kQuestionY);
     EXPECT_LT(lines.bottom, ThrottleUpTryAgainMenu::kQuestionY + 80.0f);
     planeMenu->Destroy();
+  }
+}
+
+// Each ride's pause page: where its bar's left edge and its two rows are in the layout, and
+// where the page keeps the chosen row.
+struct SewersPausePage {
+  const char* zone;
+  float barLeft;
+  float restartY;
+  float quitY;
+  std::int32_t* selection;
+  bool (*underWay)(GameKit& kit);
+};
+
+TEST_F(KitSewersRidesGl, ThePausePagesBarMovesFromRestartToQuit) {
+  const SewersPausePage pages[] = {
+      {basketcase::kAreaName, 530.0f, 500.0f, 590.0f, &basketcase::GetRideShared().pauseSelection,
+       [](GameKit& kit) { return kit.FindNode("laundrybitshud") != nullptr; }},
+      {throttleup::kAreaName, 490.0f, 520.0f, 588.0f, &throttleup::GetRideShared().pauseSelection,
+       [](GameKit& kit) {
+         Critter* plane = kit.FindCritter(throttleup::kPlaneName);
+         auto* main = plane != nullptr ? dynamic_cast<ThrottleUpAirplaneMain*>(plane->GetScript()) : nullptr;
+         return main != nullptr && main->state == AirplaneMain::kStateFlying;
+       }},
+  };
+  for (const SewersPausePage& page : pages) {
+    for (const SewersWindow& window : kSewersWindows) {
+      SCOPED_TRACE(::testing::Message() << page.zone << " " << window.name);
+      if (!StartIn(window, page.zone, [&] { return page.underWay(kit_); })) {
+        GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+      }
+      HUDUI* hud = HUDUI::Get();
+      ASSERT_NE(hud, nullptr);
+      hud->OpenPause();  // opened by hand as Start opens it: the on-screen window takes no scripted pad
+      ASSERT_TRUE(kit_.Step(30));
+      *page.selection = 0;  // set by hand as the d-pad sets it: the bar behind "restart ride"
+      const GlImage restart = StillFrame(kit_, *renderer_);
+      *page.selection = 1;  // set by hand as the d-pad sets it: the bar behind "quit ride"
+      const GlImage quit = StillFrame(kit_, *renderer_);
+      *page.selection = 0;
+      const PauseBarMove move = ComparePauseBar(restart, quit, page.barLeft, page.restartY, page.quitY);
+      SCOPED_TRACE(::testing::Message() << "upper " << move.upper << " lower " << move.lower << " outside "
+                                        << move.outside);
+      EXPECT_GT(move.upper, 20);
+      EXPECT_GT(move.lower, 20);
+      EXPECT_EQ(move.outside, 0);
+      hud->ClosePause();  // closed by hand as it was opened
+    }
   }
 }
 
