@@ -202,7 +202,7 @@ void BM_ScareHouseNeedlesAmongMonsters(benchmark::State& state) {
         fastestSteps = std::min(fastestSteps, Clock::now() - stepStart);
         // placed by hand: back where the frame left each, so every round flies the same step
         for (ScareNeedle& n : needles) {
-          n.script->GetNode()->SetWorldPosition(n.position);
+          n.script->GetNode()->SetWorldPosition(n.position);  // placed by hand: this case tests one behaviour alone
           n.script->age = n.age;
         }
         const auto rawStart = Clock::now();

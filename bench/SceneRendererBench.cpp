@@ -103,7 +103,7 @@ class BenchScene {
     if (textures_ == nullptr) textures_ = std::make_unique<TextureCache>(renderer_->GetDevice());
     for (int i = 0; i < count; ++i) {
       nodes_.push_back(std::make_unique<HeatShimmer>(Vector3(0.4f, 0.4f, 0.4f)));
-      nodes_.back()->SetPosition(Vector3(static_cast<float>(i % 16) * 2.0f - 16.0f, 2.0f + static_cast<float>(i / 16),
+      nodes_.back()->SetPosition(Vector3(static_cast<float>(i % 16) * 2.0f - 16.0f, 2.0f + static_cast<float>(i / 16),  // placed by hand: this case tests one behaviour alone
                                          10.0f + static_cast<float>(i % 5)));
       root_.AddChild(nodes_.back().get());
     }

@@ -186,7 +186,7 @@ struct KitRgb {
 // `shots` numbers the cameras made.
 inline KitRgb LookedAtCentre(GameKit& kit, TorvaRenderer& renderer, int& shots, const Vector3& eye, const Vector3& at) {
   auto camera = std::make_unique<GameCam>();
-  camera->SetPosition(eye);
+  camera->SetPosition(eye);  // placed by hand: this case tests one behaviour alone
   camera->SetRotationFromDirection(at - eye);
   camera->SetAspectRatio(static_cast<float>(renderer.GetSceneWidth()) / static_cast<float>(renderer.GetSceneHeight()));
   const std::string name = "litfacecam" + std::to_string(++shots);

@@ -139,7 +139,7 @@ TEST_F(SceneRendererFrame, TheTranslucentPassesFollowRenderAlphaNodesFirst) {
 
 TEST_F(SceneRendererFrame, TheHeatShimmerBendsTheOpaqueSceneBeforeTheTranslucentsAreDrawn) {
   Populate();
-  Add(std::make_unique<HeatShimmer>(Vector3(0.5f, 0.5f, 0.5f)))->SetPosition(Vector3(0.0f, 0.0f, 6.0f));
+  Add(std::make_unique<HeatShimmer>(Vector3(0.5f, 0.5f, 0.5f)))->SetPosition(Vector3(0.0f, 0.0f, 6.0f));  // placed by hand: this case tests one behaviour alone
   // Whatever the order of the translucents, it comes after the opaque scene and before them;
   // it is not one of the alpha pass's nodes.
   EXPECT_EQ(Join(Frame()), "ground solid water custom shimmer glass fog fire effect menu");

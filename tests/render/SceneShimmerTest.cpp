@@ -31,7 +31,7 @@ class SceneShimmer : public SceneRendererTest {
 
   HeatShimmer* Shimmer(const Vector3& position, float size = 0.5f) {
     HeatShimmer* shimmer = Add(std::make_unique<HeatShimmer>(Vector3(size, size * 0.5f, -size)));
-    shimmer->SetPosition(position);
+    shimmer->SetPosition(position);  // placed by hand: this case tests one behaviour alone
     return shimmer;
   }
 
@@ -150,7 +150,7 @@ TEST_F(SceneShimmer, NoShimmerToDrawMakesNoCopy) {
   HeatShimmer* shimmer = Shimmer(Vector3(0.0f, 0.0f, 6.0f));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    shimmer->SetPosition(c.position);
+    shimmer->SetPosition(c.position);  // placed by hand: this case tests one behaviour alone
     shimmer->SetFlags(TorvaSceneNode::kFlagHidden, c.hidden, false);
     scene_->SetRenderFlags(c.flags);
     GetRenderLayerList().mirrorPass = c.mirrorPass;
@@ -161,7 +161,7 @@ TEST_F(SceneShimmer, NoShimmerToDrawMakesNoCopy) {
   // In view again: drawn.
   GetRenderLayerList().mirrorPass = false;
   scene_->SetRenderFlags(SceneRenderer::kDefaultFlags);
-  shimmer->SetPosition(Vector3(0.0f, 0.0f, 6.0f));
+  shimmer->SetPosition(Vector3(0.0f, 0.0f, 6.0f));  // placed by hand: this case tests one behaviour alone
   shimmer->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
   Frame();
   EXPECT_EQ(Copies(), 1u);

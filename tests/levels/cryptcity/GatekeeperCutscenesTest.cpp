@@ -29,7 +29,7 @@ class GatekeeperCutscenesTest : public GatekeeperFixture {
     jazz->GetNode()->SetRotationFromDirection(Vector3(1, 0, 0));
     hero->availableWhammies = {"hoodoo"};
     hero->whammySkills = {"hoodoo"};
-    hero->SetWorldPosition(Vector3(9, 0, 9));
+    hero->SetWorldPosition(Vector3(9, 0, 9));  // placed by hand: this case tests one behaviour alone
   }
 
   template <class Cutscene>
@@ -83,7 +83,7 @@ TEST_F(GatekeeperCutscenesTest, ASkippedWelcomePutsTheJazzGuyBackAndStartsTheJam
     SCOPED_TRACE(whammy ? "whammy ready" : "no whammy");
     hero->PopScriptsToBase();
     jazz->SetState(SkeletonJazzGuyCCMain::kStanding);
-    jazz->GetNode()->SetWorldPosition(Vector3(2, 0, 2));
+    jazz->GetNode()->SetWorldPosition(Vector3(2, 0, 2));  // placed by hand: this case tests one behaviour alone
     hero->SetWhammyReady(whammy);
     hero->controlEnabled = false;
     hero->SetAnimationSpeed(0.5f);

@@ -57,7 +57,7 @@ class GatekeeperHarpTest : public GatekeeperFixture {
   void TurnAt(int32_t position) {
     jam->MoveToBar(position);
     jam->SetState(Jam::kPlaying);
-    hero->SetWorldPosition(jam->harpPositions[static_cast<size_t>(position)]);
+    hero->SetWorldPosition(jam->harpPositions[static_cast<size_t>(position)]);  // placed by hand: this case tests one behaviour alone
   }
 
   void Pad(uint16_t buttons, float stickX = 0.0f, std::initializer_list<int> keys = {}) {

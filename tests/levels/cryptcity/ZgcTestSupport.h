@@ -86,7 +86,7 @@ class ZgcFixture : public switch_test::SwitchFixture {
     EXPECT_NE(node, nullptr) << type;
     if (node == nullptr) return nullptr;
     node->SetName(name);
-    node->SetPosition(at);
+    node->SetPosition(at);  // placed by hand: this case tests one behaviour alone
     node->homePosition = at;
     Scene().AddNode(node, 0);
     manager.RegisterCritter(name, node);
@@ -107,7 +107,7 @@ class ZgcFixture : public switch_test::SwitchFixture {
   CryptImpMain* SpawnImpCrypt() {
     auto* node = new Critter();
     node->SetName("cryptimp");
-    node->SetPosition(Vector3(0.0f, 0.0f, -8.0f));
+    node->SetPosition(Vector3(0.0f, 0.0f, -8.0f));  // placed by hand: this case tests one behaviour alone
     Scene().AddNode(node, 0);
     manager.RegisterCritter("cryptimp", node);
     auto* script = dynamic_cast<CryptImpMain*>(ScriptManager::Instance().CreateScript("CryptImpMain", node));

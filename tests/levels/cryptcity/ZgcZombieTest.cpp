@@ -168,7 +168,7 @@ TEST_F(ZgcZombieTest, TheFirstSavedZombieSpeaksEveryLostOneToo) {
     hero->voiceLines.Clear(false, 0.0f);
     Send(zombie, nullptr, zgc::kZombieReset);
     PlaceLightInImpCrypt();
-    zombie->GetNode()->SetPosition(Vector3(0.0f, 0.0f, -5.0f));
+    zombie->GetNode()->SetPosition(Vector3(0.0f, 0.0f, -5.0f));  // placed by hand: this case tests one behaviour alone
     Tick(zombie, 125);
     EXPECT_EQ(AskLightCount(nullptr, zgc::kLightGetLost), lost);
     EXPECT_EQ(Voices(), (std::vector<std::string>{"zumbo_cc_zgc_03"}));

@@ -33,7 +33,7 @@ class BakeryBlender : public BakeryFixture {
     GetGlobals().systemGravity = 9.8f;
     // The seat in front of the jar, facing away from it.
     blender = MakeOn<BlenderMain>("blender", BoneModel("locator_taddoblender", Vector3(0, 0.5f, 1), Vector3(0, 0, 1)));
-    hero->SetPosition(Vector3(0, 0, 3));
+    hero->SetPosition(Vector3(0, 0, 3));  // placed by hand: this case tests one behaviour alone
   }
 
   // The hero jumps in: his sweep touches the jar with a surface contact.
@@ -146,7 +146,7 @@ TEST_F(BakeryBlender, ObjectsFallingInGoHomeAndACarriedSackStaysWhereHeWas) {
   frog->SetName("frog");
   Scene().AddNode(frog, 0);
   frog->homePosition = Vector3(5, 0, 5);
-  frog->SetPosition(Vector3(0, 1, 0));
+  frog->SetPosition(Vector3(0, 1, 0));  // placed by hand: this case tests one behaviour alone
   blender->OnCollidedBy(1, frog, nullptr);
   EXPECT_EQ(frog->GetWorldPosition().x, 5.0f);
   EXPECT_EQ(hero->GetTopScript(), heroBase);
@@ -164,7 +164,7 @@ TEST_F(BakeryBlender, ObjectsFallingInGoHomeAndACarriedSackStaysWhereHeWas) {
     object->homePosition = Vector3(-4, 0, -4);
     hero->PopScriptsToBase();
     hero->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
-    hero->SetPosition(Vector3(0, 0, 3));
+    hero->SetPosition(Vector3(0, 0, 3));  // placed by hand: this case tests one behaviour alone
     hero->PickUpObject(object);
     ASSERT_EQ(hero->carriedObject.Get(), object) << c.name;
     JumpIn();

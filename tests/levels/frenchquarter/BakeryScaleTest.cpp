@@ -163,14 +163,14 @@ TEST_F(BakeryScale, ASackLandsOnceOnAFlatFloorAndGoesHomeWhenDroppedOutside) {
   sack->GetCritter()->homePosition = Vector3(3, 0, 3);
   sack->state = FlourSackMain::kStateFree;
   sack->EnableUpdate();
-  sack->GetNode()->SetPosition(Vector3(0, 1, 2));
+  sack->GetNode()->SetPosition(Vector3(0, 1, 2));  // placed by hand: this case tests one behaviour alone
   ASSERT_TRUE(RunUntil([&] { return sack->GetUpdateCount() == 0; }, 3.0f, All()));
   EXPECT_NEAR(sack->GetNode()->GetWorldPosition().y, 0.0f, 0.05f);
   EXPECT_EQ(sack->GetNode()->GetWorldPosition().x, 0.0f);
 
   TorvaScript::Deliver(*sack, nullptr, FlourSackMain::kMessageHeroOutside, 0);
   TorvaScript::Deliver(*sack, nullptr, FlourSackMain::kMessagePutDown, 0);
-  sack->GetNode()->SetPosition(Vector3(0, 1, 2));
+  sack->GetNode()->SetPosition(Vector3(0, 1, 2));  // placed by hand: this case tests one behaviour alone
   ASSERT_TRUE(RunUntil([&] { return sack->GetUpdateCount() == 0; }, 3.0f, All()));
   EXPECT_EQ(sack->GetNode()->GetWorldPosition().x, 3.0f);
 }
@@ -178,11 +178,11 @@ TEST_F(BakeryScale, ASackLandsOnceOnAFlatFloorAndGoesHomeWhenDroppedOutside) {
 TEST_F(BakeryScale, TheCarryRegionIgnoresEntriesFartherThanOneFromTheSackAndStaysUnused) {
   auto* region = MakeOn<DialogueTaddoCarryRegionMain>("DialogueTaddoCarry", ModelHandle());
   region->dialogue = "taddo_q_b_carry";
-  hero->SetPosition(Vector3(0, 0, 3.2f));
+  hero->SetPosition(Vector3(0, 0, 3.2f));  // placed by hand: this case tests one behaviour alone
   region->OnEnter(hero);
   EXPECT_FALSE(region->hintdone);
   EXPECT_TRUE(voice.lines.empty());
-  hero->SetPosition(Vector3(0, 0, 2.5f));
+  hero->SetPosition(Vector3(0, 0, 2.5f));  // placed by hand: this case tests one behaviour alone
   region->OnEnter(hero);
   EXPECT_TRUE(region->hintdone);
   EXPECT_EQ(voice.lines, std::vector<std::string>{"taddo_q_b_carry"});

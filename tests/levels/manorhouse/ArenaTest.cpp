@@ -116,7 +116,7 @@ TEST_F(ArenaTest, ACrunchHitsTheDollOnlyRisingArmedWithTheHeroAliveWithinTwo) {
     TorvaScript::Deliver(*trainB, nullptr, 20, 0);  // by hand: as above
     TorvaScript::Deliver(*trainA, nullptr, arena::kTrainArmCrunch, c.armed ? 1 : 0);  // by hand: the crash region
     trainA->GetNode()->SetPosition(Vector3());
-    trainB->GetNode()->SetPosition(Vector3());
+    trainB->GetNode()->SetPosition(Vector3());  // placed by hand: this case tests one behaviour alone
     static_cast<GatorNode*>(trainA->GetNode())->SetAnimationSpeed(0.5f);
     static_cast<GatorNode*>(trainB->GetNode())->SetAnimationSpeed(0.5f);
     hero->SetPosition(Vector3(0.0f, 0.0f, 5.0f + c.distance));  // placed by hand: the ride
@@ -183,7 +183,7 @@ TEST_F(ArenaTest, ThePullSendsTheTrainsTheHintOnceAVisitAndTheTourStepsZeroForMi
   EXPECT_EQ(PreparedMusic(), "dollyprelude");
   EXPECT_EQ(BoltroidBattleRegionMain::Find(), zone);
   auto* pad = pads[0]->GetNode();
-  pad->SetPosition(Vector3(1.0f, 0.0f, 2.0f));
+  pad->SetPosition(Vector3(1.0f, 0.0f, 2.0f));  // placed by hand: this case tests one behaviour alone
   pad->SetRotation(Quaternion::FromDirection(Vector3(1.0f, 0.0f, 0.0f)));
   for (int pull = 0; pull < 2; ++pull) {
     SCOPED_TRACE(pull);

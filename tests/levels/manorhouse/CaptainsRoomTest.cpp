@@ -212,7 +212,7 @@ TEST_F(CaptainsRoomTest, AfterTheFirstIdleSheDecidesAtOnceThenEveryThreeToSix) {
 
 TEST_F(CaptainsRoomTest, TheGiggleEventPlaysALineAtHerFromTwoToTenUnits) {
   MakeRoom();
-  dolly->OnAnimationEvent("trigger_giggle", 1.0f, 0.0f, 0);
+  dolly->OnAnimationEvent("trigger_giggle", 1.0f, 0.0f, 0);  // sent by hand: this case tests one behaviour alone
   TorvaSceneNode* line = nullptr;
   for (TorvaSceneNode* child : dolly->GetNode()->GetChildren()) {
     if (child->GetName() == "dolly_giggle") line = child;
@@ -226,7 +226,7 @@ TEST_F(CaptainsRoomTest, TheGiggleEventPlaysALineAtHerFromTwoToTenUnits) {
   EXPECT_EQ(cue.rfind("dolly_bm_0", 0), 0u) << cue;
   // Other events say nothing.
   const size_t children = dolly->GetNode()->GetChildren().size();
-  dolly->OnAnimationEvent("trigger_other", 1.0f, 0.0f, 0);
+  dolly->OnAnimationEvent("trigger_other", 1.0f, 0.0f, 0);  // sent by hand: this case tests one behaviour alone
   EXPECT_EQ(dolly->GetNode()->GetChildren().size(), children);
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 using basketcase_test::BasketCaseFixture;
-using basketcase_test::RailSpec;
+using basketcase_test::RailLayout;
 
 using basketcase_test::kPadA;
 using basketcase_test::kPadB;
@@ -110,9 +110,9 @@ TEST_F(BasketCaseRide, SteeringJumpsToTheFirstLaneThatHasTheLineAndNothingWhileJ
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RailSpec spec;
-    spec.missing = c.missing;
-    BuildRail(spec);
+    RailLayout layout;
+    layout.missing = c.missing;
+    BuildRail(layout);
     MakeBasket();
     Arrive();
     ASSERT_TRUE(basket->StartLine(0, c.fromLane, LaundryCarMain::kModeStart));  // placed by hand: the lane to steer from
@@ -149,9 +149,9 @@ TEST_F(BasketCaseRide, AJumpWhoseClipHasNoLengthLandsAtOnce) {
 }
 
 TEST_F(BasketCaseRide, ALaneThatEndsCrashesIntoThePostAndTheHeroFalls) {
-  RailSpec spec;
-  spec.missing = {{1, 2}};  // lane 2 has no line C
-  BuildRail(spec);
+  RailLayout layout;
+  layout.missing = {{1, 2}};  // lane 2 has no line C
+  BuildRail(layout);
   MakeBasket();
   TaddoLaundryCar* ride = Arrive();
   for (int i = 0; i < 2000 && basket->state == LaundryCarMain::kStateRiding; ++i) RideFrame();
@@ -221,10 +221,10 @@ TEST_F(BasketCaseRide, TheFinishSolvesOnlyWithAllTheLaundryTheFirstTime) {
 }
 
 TEST_F(BasketCaseRide, SpeedStaysWithinItsBoundsAndFallsOnAnUphillLine) {
-  RailSpec spec;
-  spec.drops = std::vector<float>(16, -3.0f);  // steep: the top speed
-  spec.drops[3] = 1.0f;                       // line D climbs
-  BuildRail(spec);
+  RailLayout layout;
+  layout.drops = std::vector<float>(16, -3.0f);  // steep: the top speed
+  layout.drops[3] = 1.0f;                       // line D climbs
+  BuildRail(layout);
   MakeBasket();
   Arrive();
   while (basket->line < 3 && basket->state == LaundryCarMain::kStateRiding) {

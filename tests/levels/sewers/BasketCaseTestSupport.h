@@ -51,22 +51,22 @@ class TextUi final : public GameUiInterface {
 
 // The rail: line L (0..15) of lane n (0..3) runs from z = 3L to 3L + 3 at x = n, level but
 // for the lines given a drop.
-struct RailSpec {
+struct RailLayout {
   // Lines absent per lane, as "lane:line".
   std::vector<std::pair<int, int>> missing;
   // The drop along each line (y at the end minus y at the start).
   std::vector<float> drops = std::vector<float>(16, 0.0f);
 };
 
-inline std::string RailLocators(const RailSpec& spec) {
+inline std::string RailLocators(const RailLayout& layout) {
   std::string text = "[Locators] {\n";
   float y = 10.0f;
   std::vector<float> ys{y};
-  for (float drop : spec.drops) ys.push_back(y += drop);
+  for (float drop : layout.drops) ys.push_back(y += drop);
   for (int lane = 0; lane < 4; ++lane) {
     for (int line = 0; line < 16; ++line) {
       bool absent = false;
-      for (const auto& [l, n] : spec.missing) absent = absent || (l == lane && n == line);
+      for (const auto& [l, n] : layout.missing) absent = absent || (l == lane && n == line);
       if (absent) continue;
       for (bool end : {false, true}) {
         const std::string name = BasketLineLocator(line, lane, end);
@@ -188,8 +188,8 @@ class BasketCaseFixture : public switch_test::SwitchFixture {
     return out;
   }
 
-  void BuildRail(const RailSpec& spec = {}) {
-    const std::unique_ptr<TextData> world = TextData::CreateFromText(RailLocators(spec), "world");
+  void BuildRail(const RailLayout& layout = {}) {
+    const std::unique_ptr<TextData> world = TextData::CreateFromText(RailLocators(layout), "world");
     locators->ReadLocators(*world, nullptr);
   }
 
