@@ -62,14 +62,6 @@ class TumblerRoomTest : public ManorFixture {
     }
     return turning;
   }
-  CarriedObject* GiveHero(const std::string& name) {
-    auto* object = new CarriedObject();
-    object->SetName(name);
-    hero->AddChild(object);
-    manager.RegisterCritter(name, object);
-    hero->carriedObject = object;
-    return object;
-  }
 };
 
 TEST_F(TumblerRoomTest, AFloorTurnsOneStepAtOneRadianASecondAndFromHomeGoesOnFromNothing) {
