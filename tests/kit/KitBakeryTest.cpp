@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "levels/frenchquarter/bakery/WallSwitchMain.h"
 #include "objects/ActivatorMain.h"
 #include "objects/Critter.h"
+#include "objects/Locator.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
 #include "scene/TorvaEngine.h"
@@ -201,6 +203,8 @@ class KitBakery : public ::testing::Test {
       return hero->carriedObject.Get() == sackNode;
     })) << kit.Error();
   }
+
+  void PutDownFacingTheScale(float to, float within);
 
   GameKit kit;
   std::set<std::string> heard;
@@ -649,6 +653,71 @@ TEST_F(KitBakery, AfterTheGrindThePadIsGoneAndTheSackGivesItsLinesAndRidesIntoTh
   ASSERT_TRUE(ArriveInControl());
   WalkIn();
   EXPECT_EQ(kit.FindCritter("activator_wallswitch"), nullptr);
+}
+// Put down beside the scale but facing along it, the sack stays on the floor; put down facing
+// it, close, it is lobbed at the scale, which takes it: the door opens fully and he
+// celebrates. `to` is where he walks east to before putting it down; the sack comes to
+// rest within `within` of the scale's spot and stays there.
+void KitBakery::PutDownFacingTheScale(float to, float within) {
+  WalkIn();
+  Taddo* hero = Hero();
+  ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
+  ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar());
+  auto* scale = ScriptOf<ScaleMain>("scale");
+  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+  const Locator* spot = kit.FindLocator("locator_flourOnScale");
+  ASSERT_TRUE(scale != nullptr && door != nullptr && sack != nullptr && sackNode != nullptr && spot != nullptr);
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({Vector3(9.2f, 0.0f, 5.2f)}));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && !Playing("zumbo_q_b_04"); }, 900));
+
+  // West of the scale, walking south: the scale is at his left hand.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.3f, 0.0f, 5.0f), Vector3(7.7f, 0.0f, 3.0f), Vector3(7.7f, 0.0f, 2.1f)}, 2400))
+      << kit.Error();
+  heard.clear();
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << kit.Error();
+  ASSERT_TRUE(StepListening([&] { return sack->GetUpdateCount() == 0 && hero->controlEnabled && TopScriptIsMain(); }, 300))
+      << kit.Error();
+  EXPECT_TRUE(Heard("qb_sacktaduc"));
+  EXPECT_EQ(sack->state, FlourSackMain::kStateFree);
+  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  EXPECT_GT(std::hypot(sackNode->GetWorldPosition().x - spot->location.x, sackNode->GetWorldPosition().z - spot->location.z), 0.5f);
+
+  // Up again, a step back, and east toward the scale: down facing it, it flies onto it.
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({}));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.5f, 0.0f, 2.0f), Vector3(to, 0.0f, 2.0f)}, 1200)) << kit.Error();
+  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << kit.Error();
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorStorageRoomMain::kOpen; }, 600))
+      << kit.Error() << " scale " << scale->state << " sack " << sack->state;
+  EXPECT_EQ(scale->state, ScaleMain::kUnderSack);
+  EXPECT_EQ(sack->state, FlourSackMain::kOnScale);
+  bool celebrated = false;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        for (const std::string& script : kit.ScriptStack(*hero)) celebrated = celebrated || ToLower(script).find("celebrate") != std::string::npos;
+        return hero->controlEnabled;
+      },
+      600))
+      << kit.Error();
+  EXPECT_TRUE(celebrated);
+  // It lies where the scale took it, and stays there.
+  ASSERT_TRUE(kit.Step(120));
+  const Vector3 rests = sackNode->GetWorldPosition();
+  EXPECT_LT(std::hypot(rests.x - spot->location.x, rests.z - spot->location.z), within) << rests.x << "," << rests.z;
+  ASSERT_TRUE(kit.Step(120));
+  EXPECT_LT(std::hypot(sackNode->GetWorldPosition().x - rests.x, sackNode->GetWorldPosition().z - rests.z), 0.01f);
+}
+
+TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFacingTheScale(8.2f, 0.1f); }
+
+// From closer the sack touches the plate's side as it leaves his hands: the scale takes it
+// there, and it stays against the plate instead of sliding on into the storage room.
+TEST_F(KitBakery, PutDownRightByTheScaleTheSackStaysWhereTheScaleTookIt) {
+  // The plate's half width and the sack's radius.
+  PutDownFacingTheScale(8.3f, 0.25f * std::numbers::sqrt2_v<float> + 0.14f);
 }
 
 }  // namespace
