@@ -24,6 +24,7 @@
 #include "levels/frenchquarter/bakery/DoorStorageRoomMain.h"
 #include "levels/frenchquarter/bakery/FlourSackMain.h"
 #include "levels/frenchquarter/bakery/GingerDeadMan.h"
+#include "levels/frenchquarter/bakery/GingerDeadManMain.h"
 #include "levels/frenchquarter/bakery/OvenMain.h"
 #include "levels/frenchquarter/bakery/ScaleMain.h"
 #include "levels/frenchquarter/bakery/TaddoGiblets.h"
@@ -375,9 +376,33 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 240)) << kit.Error();
 
   // Into the jar: ground, the pieces flying; the oven stops, the sack falls, he comes out.
+  // The men about are caught in the blender's attack: each plays its blended clip and dies.
+  std::vector<std::string> men;
+  for (int n = 0; n < OvenMain::NameCounter(); ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    if (kit.FindCritter(name) != nullptr) men.push_back(name);
+  }
+  ASSERT_FALSE(men.empty());
+  ASSERT_EQ(static_cast<int>(men.size()), GingerDeadMan::LiveCount());
+  std::set<std::string> blended;
+  const auto watchTheMen = [&] {
+    for (const std::string& name : men) {
+      const auto* man = ScriptOf<GingerDeadManMain>(name.c_str());
+      if (man != nullptr && man->state == GingerDeadManMain::kBlended) blended.insert(name);
+    }
+  };
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
                                        [&] { return blender->state == BlenderMain::kGrinding; }))
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        watchTheMen();
+        return GingerDeadMan::LiveCount() == 0;
+      },
+      300))
+      << kit.Error();
+  EXPECT_EQ(blended.size(), men.size());
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   ASSERT_NE(blender->GetGiblets(), nullptr);
   EXPECT_FALSE(blender->GetGiblets()->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -718,6 +743,83 @@ TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFaci
 TEST_F(KitBakery, PutDownRightByTheScaleTheSackStaysWhereTheScaleTookIt) {
   // The plate's half width and the sack's radius.
   PutDownFacingTheScale(8.3f, 0.25f * std::numbers::sqrt2_v<float> + 0.14f);
+}
+
+// Waiting by the switch: the oven bakes its first man a second after he is in, the next
+// two five seconds apart, then none while the three live; he beats all three down, and
+// the oven bakes again within five seconds.
+TEST_F(KitBakery, TheOvenBakesAWaveOfThreeAndTheNextOnlyWhenAllThreeAreDead) {
+  const int first = OvenMain::NameCounter();
+  std::vector<long> baked;
+  const auto count = [&] {
+    while (static_cast<int>(baked.size()) < OvenMain::NameCounter() - first) baked.push_back(kit.Frames());
+  };
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(5.5f, 0.0f, 6.5f), Vector3(5.5f, 0.0f, 10.5f)}, 1800,
+                                       [&] { return kit.CurrentZone() == "bakery"; }))
+      << kit.Error();
+  const long in = kit.Frames();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return Hero() != nullptr && Hero()->controlEnabled;
+      },
+      600));
+  Taddo* hero = Hero();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 6.8f)}, 1800, [&] {
+    count();
+    return std::hypot(hero->GetWorldPosition().x - 6.0f, hero->GetWorldPosition().z - 6.8f) < 0.15f;
+  }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() >= 3;
+      },
+      1200))
+      << kit.Error();
+  EXPECT_NEAR(baked[0] - in, 60, 3);
+  EXPECT_NEAR(baked[1] - baked[0], 300, 3);
+  EXPECT_NEAR(baked[2] - baked[1], 300, 3);
+  for (int frame = 0; frame < 900; ++frame) {
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    count();
+  }
+  EXPECT_EQ(baked.size(), 3u);
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 3);
+
+  // Each in turn, spun down where it roams.
+  for (int n = first; n < first + 3; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    SCOPED_TRACE(name);
+    bool spin = false;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          count();
+          Critter* man = kit.FindCritter(name);
+          if (man == nullptr) return true;
+          const Vector3 d = man->GetWorldPosition() - hero->GetWorldPosition();
+          platform::GamePadState pad = kitcarnival::StickToward(kit, *hero, man->GetWorldPosition());
+          spin = std::hypot(d.x, d.z) < 0.35f && !spin;
+          if (spin) pad.buttons = 1u << TaddoMain::kPadSpin;
+          kit.Pad(0, pad);
+          return false;
+        },
+        3600))
+        << kit.Error() << " health " << hero->health;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+  const long cleared = kit.Frames();
+  const size_t before = baked.size();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() > before;
+      },
+      400))
+      << kit.Error();
+  EXPECT_LE(baked.back() - cleared, 301);
+  EXPECT_GT(hero->health, 0);
 }
 
 }  // namespace
