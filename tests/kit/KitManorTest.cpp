@@ -309,23 +309,7 @@ TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle
     EXPECT_FALSE(locked->IsActivatable()) << name;
   }
 
-  // Out through the open hatch to the captain's room, which saves the arena, and back in: the
-  // battle stays won. A continue from the save the way back wrote brings him to the arena's
-  // entrance again, as every arrival does, with the same state.
-  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateOpen; }, 60 * 3));
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f), Vector3(0.0f, 0.0f, 8.2f)},
-                          [&] { return kit.CurrentZone() != "boltroidbattle" || kit.FindCritter("taddo") != hero; },
-                          60 * 20))
-      << hero->GetWorldPosition().z;
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "captainsroom"; }, 60 * 10)) << kit.CurrentZone();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
-  ASSERT_NE(hero, nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
-  ASSERT_TRUE(WalkThrough({Vector3(5.6f, 0.0f, 0.0f)},
-                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
-                          60 * 20))
-      << hero->GetWorldPosition().x;
+  // What a won arena comes back with, at its entrance as every arrival is.
   const auto arriveWon = [&] {
     ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
@@ -348,6 +332,37 @@ TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle
       EXPECT_EQ(locked->state, TrainSwitchMain::kStatePulled) << name;
     }
   };
+
+  // Saved the moment the hatch stands open, the pads still fading out, and continued: the
+  // battle stays won, the same again from a second save there.
+  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateOpen; }, 60 * 3));
+  for (const char* name : pads) ASSERT_NE(kit.FindCritter(name), nullptr) << name << " gone before the save";
+  KitStateParts atOnce[2];
+  for (KitStateParts& parts : atOnce) {
+    kit.Save();  // saved by hand, as a save point does: the arena has none, and this tests its state across a save alone
+    ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+    ASSERT_NO_FATAL_FAILURE(arriveWon());
+    parts = kit.StateParts();
+  }
+  EXPECT_EQ(atOnce[1].saved, atOnce[0].saved);
+  EXPECT_EQ(atOnce[1].placed, atOnce[0].placed);
+
+  // Out down the passage to the captain's room, which saves the arena, and back in: the
+  // battle stays won. A continue from the save the way back wrote brings him to the arena's
+  // entrance again, as every arrival does, with the same state.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f), Vector3(0.0f, 0.0f, 8.2f)},
+                          [&] { return kit.CurrentZone() != "boltroidbattle" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "captainsroom"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+  ASSERT_TRUE(WalkThrough({Vector3(5.6f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << hero->GetWorldPosition().x;
   ASSERT_NO_FATAL_FAILURE(arriveWon());
   const KitStateParts cameBack = kit.StateParts();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
