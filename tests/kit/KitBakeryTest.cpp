@@ -24,6 +24,7 @@
 #include "levels/frenchquarter/bakery/DoorStorageRoomMain.h"
 #include "levels/frenchquarter/bakery/FlourSackMain.h"
 #include "levels/frenchquarter/bakery/GingerDeadMan.h"
+#include "levels/frenchquarter/bakery/GingerDeadManMain.h"
 #include "levels/frenchquarter/bakery/OvenMain.h"
 #include "levels/frenchquarter/bakery/ScaleMain.h"
 #include "levels/frenchquarter/bakery/TaddoGiblets.h"
@@ -337,14 +338,32 @@ TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRema
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->GetTopScript() == hero->GetScriptStack().front(); }, 300));
   EXPECT_EQ(ScriptOf<WallSwitchMain>("wallswitch")->pulledOnce, 0);
 
-  // Onto the scale and off again: the door opens a little and shuts; his remark once.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f), Vector3(8.5f, 0.0f, 2.0f)}, 1800,
-                                       [&] { return door->state == DoorStorageRoomMain::kHeldPartly; }))
-      << kit.Error() << " scale " << scale->state;
-  EXPECT_TRUE(scale->heroLanded);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f)}, 900)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorStorageRoomMain::kShut; }, 600)) << kit.Error();
-  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  // Onto the scale and off again: the door opens a little and shuts; his remark once, and
+  // not again on a later visit, the bakery saved and loaded between.
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    heard.clear();
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f), Vector3(8.5f, 0.0f, 2.0f)}, 1800, [&] {
+      Listen();
+      return door->state == DoorStorageRoomMain::kHeldPartly;
+    })) << kit.Error() << " scale " << scale->state;
+    EXPECT_TRUE(scale->heroLanded);
+    ASSERT_TRUE(WalkListening({Vector3(8.5f, 0.0f, 4.0f)}, 900)) << kit.Error();
+    ASSERT_TRUE(StepListening([&] { return door->state == DoorStorageRoomMain::kShut; }, 600)) << kit.Error();
+    EXPECT_EQ(scale->state, ScaleMain::kUp);
+    EXPECT_EQ(Heard("taddo_q_b_02"), visit == 0);
+    if (visit == 1) break;
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 4.0f), Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+                                         3000, [&] { return kit.CurrentZone() == "mainstreet"; }))
+        << kit.Error();
+    ASSERT_TRUE(ArriveInControl());
+    WalkIn();
+    hero = Hero();
+    scale = ScriptOf<ScaleMain>("scale");
+    door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+    ASSERT_TRUE(hero != nullptr && scale != nullptr && door != nullptr);
+    EXPECT_TRUE(scale->heroLanded);
+  }
 }
 
 TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
@@ -375,9 +394,33 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 240)) << kit.Error();
 
   // Into the jar: ground, the pieces flying; the oven stops, the sack falls, he comes out.
+  // The men about are caught in the blender's attack: each plays its blended clip and dies.
+  std::vector<std::string> men;
+  for (int n = 0; n < OvenMain::NameCounter(); ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    if (kit.FindCritter(name) != nullptr) men.push_back(name);
+  }
+  ASSERT_FALSE(men.empty());
+  ASSERT_EQ(static_cast<int>(men.size()), GingerDeadMan::LiveCount());
+  std::set<std::string> blended;
+  const auto watchTheMen = [&] {
+    for (const std::string& name : men) {
+      const auto* man = ScriptOf<GingerDeadManMain>(name.c_str());
+      if (man != nullptr && man->state == GingerDeadManMain::kBlended) blended.insert(name);
+    }
+  };
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
                                        [&] { return blender->state == BlenderMain::kGrinding; }))
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        watchTheMen();
+        return GingerDeadMan::LiveCount() == 0;
+      },
+      300))
+      << kit.Error();
+  EXPECT_EQ(blended.size(), men.size());
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   ASSERT_NE(blender->GetGiblets(), nullptr);
   EXPECT_FALSE(blender->GetGiblets()->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -709,6 +752,23 @@ void KitBakery::PutDownFacingTheScale(float to, float within) {
   EXPECT_LT(std::hypot(rests.x - spot->location.x, rests.z - spot->location.z), within) << rests.x << "," << rests.z;
   ASSERT_TRUE(kit.Step(120));
   EXPECT_LT(std::hypot(sackNode->GetWorldPosition().x - rests.x, sackNode->GetWorldPosition().z - rests.z), 0.01f);
+
+  // Over the plate's edge and off again: the scale no longer minds him.
+  heard.clear();
+  bool onPlate = false;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 2.6f), Vector3(8.6f, 0.0f, 2.2f), Vector3(9.2f, 0.0f, 2.6f)},
+                                       1200, [&] {
+                                         Listen();
+                                         const Vector3 at = hero->GetWorldPosition();
+                                         onPlate = onPlate || (std::fabs(at.x - 8.5f) < 0.25f && std::fabs(at.z - 2.0f) < 0.25f);
+                                         return std::hypot(at.x - 9.2f, at.z - 2.6f) < 0.15f;
+                                       }))
+      << kit.Error();
+  EXPECT_TRUE(onPlate);
+  ASSERT_TRUE(Linger(60));
+  EXPECT_EQ(scale->state, ScaleMain::kUnderSack);
+  EXPECT_EQ(door->state, DoorStorageRoomMain::kOpen);
+  EXPECT_FALSE(Heard("qb_vscale"));
 }
 
 TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFacingTheScale(8.2f, 0.1f); }
@@ -718,6 +778,83 @@ TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFaci
 TEST_F(KitBakery, PutDownRightByTheScaleTheSackStaysWhereTheScaleTookIt) {
   // The plate's half width and the sack's radius.
   PutDownFacingTheScale(8.3f, 0.25f * std::numbers::sqrt2_v<float> + 0.14f);
+}
+
+// Waiting by the switch: the oven bakes its first man a second after he is in, the next
+// two five seconds apart, then none while the three live; he beats all three down, and
+// the oven bakes again within five seconds.
+TEST_F(KitBakery, TheOvenBakesAWaveOfThreeAndTheNextOnlyWhenAllThreeAreDead) {
+  const int first = OvenMain::NameCounter();
+  std::vector<long> baked;
+  const auto count = [&] {
+    while (static_cast<int>(baked.size()) < OvenMain::NameCounter() - first) baked.push_back(kit.Frames());
+  };
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(5.5f, 0.0f, 6.5f), Vector3(5.5f, 0.0f, 10.5f)}, 1800,
+                                       [&] { return kit.CurrentZone() == "bakery"; }))
+      << kit.Error();
+  const long in = kit.Frames();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return Hero() != nullptr && Hero()->controlEnabled;
+      },
+      600));
+  Taddo* hero = Hero();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 6.8f)}, 1800, [&] {
+    count();
+    return std::hypot(hero->GetWorldPosition().x - 6.0f, hero->GetWorldPosition().z - 6.8f) < 0.15f;
+  }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() >= 3;
+      },
+      1200))
+      << kit.Error();
+  EXPECT_NEAR(baked[0] - in, 60, 3);
+  EXPECT_NEAR(baked[1] - baked[0], 300, 3);
+  EXPECT_NEAR(baked[2] - baked[1], 300, 3);
+  for (int frame = 0; frame < 900; ++frame) {
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    count();
+  }
+  EXPECT_EQ(baked.size(), 3u);
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 3);
+
+  // Each in turn, spun down where it roams.
+  for (int n = first; n < first + 3; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    SCOPED_TRACE(name);
+    bool spin = false;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          count();
+          Critter* man = kit.FindCritter(name);
+          if (man == nullptr) return true;
+          const Vector3 d = man->GetWorldPosition() - hero->GetWorldPosition();
+          platform::GamePadState pad = kitcarnival::StickToward(kit, *hero, man->GetWorldPosition());
+          spin = std::hypot(d.x, d.z) < 0.35f && !spin;
+          if (spin) pad.buttons = 1u << TaddoMain::kPadSpin;
+          kit.Pad(0, pad);
+          return false;
+        },
+        3600))
+        << kit.Error() << " health " << hero->health;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+  const long cleared = kit.Frames();
+  const size_t before = baked.size();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() > before;
+      },
+      400))
+      << kit.Error();
+  EXPECT_LE(baked.back() - cleared, 301);
+  EXPECT_GT(hero->health, 0);
 }
 
 }  // namespace
