@@ -21,6 +21,19 @@ constexpr fuzz::SavedClass kManorClasses[] = {
     {"Train_AbMain", ""},
     {"EntryHatchMain", ""},
     {"PoodleTargetMain", ""},
+    // The eggs' zones.
+    {"VexmoEggMain", ""},
+    {"EggFireBugMain", "EggFireBug"},
+    {"EggImpMain", ""},
+    {"PowderKegMain", ""},
+    {"CrossBowMain", ""},
+    {"DynamiteMain", "Dynamite"},
+    {"LeverTNTMain", ""},
+    {"PlayroomRegionMain", "-"},
+    {"TinToyTerrorRegionMain", "-"},
+    {"ChandelierMain", ""},
+    {"Switch_bathroomMain", ""},
+    {"Switch_diningRoomMain", ""},
 };
 
 }  // namespace

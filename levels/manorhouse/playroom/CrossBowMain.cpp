@@ -143,8 +143,10 @@ void TaddoCrossBow::StartAiming() {
   camera->distance = length;
   camera->yawMin = camera->yawMax = 0.0f;
   camera->yaw = 0.0f;
-  camera->pitchMin = g.trophyroomCrossbowMaxPitchDown;
-  camera->pitchMax = g.trophyroomCrossbowMaxPitchUp;
+  // The camera's pitch turns the aim down as it grows: the shot's climb of 0.2 to 0.6 is
+  // its pitch of -0.6 to -0.2.
+  camera->pitchMin = -g.trophyroomCrossbowMaxPitchUp;
+  camera->pitchMax = -g.trophyroomCrossbowMaxPitchDown;
   camera->pitch = RandomFloatInRange(camera->pitchMin, camera->pitchMax);
   camera->yawSpeed = camera->pitchSpeed = g.trophyroomCrossbowTurnSpeed;
   cameras->RemoveCamera(kCameraName);
