@@ -41,6 +41,8 @@ bool BoneTranslation(TorvaSceneNode* node, const char* name, Vector3& out) {
 CrossBowMain::CrossBowMain(TorvaSceneNode* node) : CritterMain(node) {
   const std::string& name = node != nullptr ? node->GetName() : std::string();
   letter = name.empty() ? 0 : name.back();
+  // Solid: the hero stands on its pad behind it, not in it.
+  if (Critter* critter = GetCritter()) critter->kind = kCritterProp;
 }
 
 CrossBowMain::~CrossBowMain() = default;
