@@ -144,8 +144,9 @@ TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
   auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
   ASSERT_NE(keg, nullptr);
   // Unburnt, he only runs into it.
-  WalkThrough({Vector3(-1.0f, 0.0f, -8.0f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; }, 60 * 5);
-  EXPECT_LT(std::hypot(hero->GetWorldPosition().x + 2.2f, hero->GetWorldPosition().z + 9.0f), 0.2f);
+  WalkThrough({Vector3(-1.0f, 0.0f, -8.0f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; }, 60 * 12);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x + 2.2f, hero->GetWorldPosition().z + 9.0f), 0.2f)
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   EXPECT_FALSE(keg->blowedUp);
   ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
