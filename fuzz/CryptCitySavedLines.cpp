@@ -34,6 +34,15 @@ constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"MoleGate_BMain", ""},
     {"MoleTomb_AMain", ""},
     {"GateMoleMain", ""},
+    // The rat race rodeo.
+    {"RatRaceRodeoRegionMain", "-"},
+    {"RodeoRatMain", ""},
+    {"TaddoOnRatMain", ""},
+    {"FloorHoleMain", ""},
+    {"EntranceRampMain", ""},
+    {"ExitRampMain", ""},
+    {"MrsGCollapsedMain", ""},
+    {"RockChunkMain", ""},
 };
 
 // Classes whose lines depend on the node's name: the gate that keeps the yard's solved flag
