@@ -8,6 +8,7 @@
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "levels/cryptcity/gatekeeperjam/BarMain.h"
+#include "levels/common/LevelLookups.h"
 #include "levels/cryptcity/mausoleum/MausoleumNames.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -28,6 +29,9 @@ TORVA_REGISTER_SCRIPT(DoorExitMain);
 namespace {
 
 using namespace mausoleum;
+using level_common::FindCritter;
+
+TorvaScript* FindScript(const std::string& name) { return level_common::TopScriptOf(name); }
 
 constexpr const char* kRemovedPads[] = {"activator_A", "activator_B", "activator_C", "activator_lantern",
                                         "activator_locator_fireFliesA", "activator_locator_fireFliesB"};

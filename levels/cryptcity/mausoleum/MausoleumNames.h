@@ -8,7 +8,6 @@
 
 #include "scene/MessageArgument.h"
 
-class Critter;
 class TorvaScript;
 
 namespace mausoleum {
@@ -51,10 +50,6 @@ constexpr int32_t kNetAskHolds = 25;
 constexpr int32_t kNetAskCaught = 26;
 constexpr int32_t kNetEmpty = 120;
 
-// The live critter of that name (any case); null when none.
-Critter* FindCritter(const std::string& name);
-// Its top script; null when the critter or its script is missing.
-TorvaScript* FindScript(const std::string& name);
 // A one-byte question to the named critter: false when it is missing or does not answer.
 bool AskBool(const std::string& name, TorvaScript* sender, int32_t number);
 // Whether the bell reports the puzzle solved (false without a bell).
