@@ -1,9 +1,11 @@
 // The bakery from our data, the real hero driven by the pad: in by main street's north
 // door and back; the puzzle played through, from the wall switch to the storage room's
-// door; saved on the way out and continued as it was.
+// door; saved on the way out and continued as it was; the zone's hints while he lingers,
+// the flour his steps raise, the oven's belt under him, and the sack's lines and hint.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/bakery/BakeryRegionMain.h"
 #include "levels/frenchquarter/bakery/BlenderMain.h"
+#include "levels/frenchquarter/bakery/Conveyor.h"
+#include "levels/frenchquarter/bakery/DialogueTaddoCarryRegionMain.h"
 #include "levels/frenchquarter/bakery/DoorStorageRoomMain.h"
 #include "levels/frenchquarter/bakery/FlourSackMain.h"
 #include "levels/frenchquarter/bakery/GingerDeadMan.h"
@@ -24,7 +28,14 @@
 #include "levels/frenchquarter/bakery/TaddoGiblets.h"
 #include "objects/CarriedObject.h"
 #include "levels/frenchquarter/bakery/WallSwitchMain.h"
+#include "objects/ActivatorMain.h"
 #include "objects/Critter.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
+#include "foundation/Strings.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
 #include "player/Taddo.h"
@@ -44,6 +55,15 @@ class KitBakery : public ::testing::Test {
   }
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
+  static RegionTrigger* Region(const char* name) {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+    return regions != nullptr ? regions->FindRegion(name) : nullptr;
+  }
+  BakeryRegionMain* Zone() const {
+    RegionTrigger* region = Region("bakery");
+    return region != nullptr ? dynamic_cast<BakeryRegionMain*>(region->GetScript()) : nullptr;
+  }
 
   bool ArriveInControl() {
     return kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded() &&
@@ -64,8 +84,10 @@ class KitBakery : public ::testing::Test {
     return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
   }
 
-  // One press of the pad's button, held until `done` (at most a second).
+  // One press of the pad's button, after a frame let go, held until `done` (at most a second).
   bool Press(int button, const std::function<bool()>& done) {
+    kit.Pad(0, platform::GamePadState{});
+    if (!kit.Step(1)) return false;
     platform::GamePadState press;
     press.buttons = 1u << button;
     const bool pressed = kit.StepUntil(
@@ -78,7 +100,127 @@ class KitBakery : public ::testing::Test {
     return pressed;
   }
 
+  // The stems of the sounds playing now join those heard: "game:/…/gdmattack.wav" is "gdmattack".
+  void Listen() {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of('/');
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(ToLower(file.substr(0, file.find('.'))));
+    }
+  }
+  bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
+  bool Playing(const std::string& stem) const {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      if (ToLower(sound.name).find(stem) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Steps until `done`, listening after every frame.
+  bool StepListening(const std::function<bool()>& done, int limit) {
+    return kit.StepUntil(
+        [&] {
+          Listen();
+          return done();
+        },
+        limit);
+  }
+  // Stands where he is for the frames, listening.
+  bool Linger(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (!kit.Step(1)) return false;
+      Listen();
+    }
+    return true;
+  }
+  // Walks through the points, listening on the way; true once at the last.
+  bool WalkListening(const std::vector<Vector3>& points, int limit) {
+    Taddo* hero = Hero();
+    const Vector3 last = points.back();
+    return kitcarnival::WalkThrough(kit, *hero, points, limit, [&] {
+      Listen();
+      return std::hypot(hero->GetWorldPosition().x - last.x, hero->GetWorldPosition().z - last.z) < 0.15f;
+    });
+  }
+  bool TopScriptIsMain() const {
+    Taddo* hero = Hero();
+    return hero != nullptr && !hero->GetScriptStack().empty() && hero->GetTopScript() == hero->GetScriptStack().front();
+  }
+
+  // From the arrival to the switch's pad and a pull: the blender spins, and he has his
+  // control back once the camera returns to him.
+  void PullTheSwitch() {
+    Taddo* hero = Hero();
+    auto* wallSwitch = ScriptOf<WallSwitchMain>("wallswitch");
+    auto* blender = ScriptOf<BlenderMain>("blender");
+    ASSERT_TRUE(wallSwitch != nullptr && blender != nullptr);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 7.4f)}, 1800,
+                                         [&] { return hero->fields.activatorTarget == "wallswitch"; }))
+        << kit.Error() << " target " << hero->fields.activatorTarget;
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != WallSwitchMain::kUp; })) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return blender->state == BlenderMain::kSpinningUp; }, 120)) << kit.Error();
+    ASSERT_TRUE(StepListening([&] { return hero->controlEnabled && blender->state == BlenderMain::kSpinning; }, 300))
+        << kit.Error();
+  }
+
+  // From the switch into the spinning jar: ground, out again three seconds later with the
+  // sack down beside the jar, and his control back. `shaken` runs as the sack starts to fall.
+  void GoIntoTheSpinningJar(const std::function<void()>& shaken = {}) {
+    Taddo* hero = Hero();
+    auto* blender = ScriptOf<BlenderMain>("blender");
+    auto* sack = ScriptOf<FlourSackMain>("floursack");
+    ASSERT_TRUE(blender != nullptr && sack != nullptr);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
+                                         [&] { return blender->state == BlenderMain::kGrinding; }))
+        << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+    ASSERT_TRUE(StepListening([&] { return sack->state != FlourSackMain::kStuck; }, 300)) << kit.Error();
+    if (shaken) shaken();
+    ASSERT_TRUE(StepListening([&] { return sack->state == FlourSackMain::kStateFree; }, 300)) << kit.Error();
+    ASSERT_TRUE(StepListening([&] { return hero->controlEnabled && TopScriptIsMain(); }, 600)) << kit.Error();
+    auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+    ASSERT_NE(sackNode, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return sack->GetUpdateCount() == 0 || sackNode->onGround; }, 300));
+  }
+
+  // Round the jar, clear of it (touching it would put him in), to the sack and onto his back.
+  void PickUpTheSack(const std::vector<Vector3>& way) {
+    Taddo* hero = Hero();
+    auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_TRUE(sackNode != nullptr && main != nullptr);
+    const Vector3 sackAt = sackNode->GetWorldPosition();
+    std::vector<Vector3> points = way;
+    points.push_back(Vector3(sackAt.x, 0.0f, sackAt.z - 0.4f));
+    points.push_back(sackAt);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, points, 2400, [&] {
+      Listen();
+      return main->FindPickupTarget() == sackNode;
+    })) << kit.Error() << " sack at " << sackAt.x << "," << sackAt.y << "," << sackAt.z << " hero at "
+        << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+    ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] {
+      Listen();
+      return hero->carriedObject.Get() == sackNode;
+    })) << kit.Error();
+  }
+
   GameKit kit;
+  std::set<std::string> heard;
+};
+
+// Records where the hero stood as each effect under a name was made.
+class EffectsAtHero final : public TorvaParticleManager::CreateListener {
+ public:
+  EffectsAtHero(const GameKit& kit, std::string name) : kit_(kit), name_(std::move(name)) {}
+  void OnEffectCreated(FireFlyNode* node) override {
+    const Critter* hero = kit_.FindCritter("taddo");
+    if (node != nullptr && hero != nullptr && ToLower(node->GetName()).rfind(name_, 0) == 0) {
+      at.push_back(const_cast<Critter*>(hero)->GetWorldPosition());
+    }
+  }
+  std::vector<Vector3> at;
+
+ private:
+  const GameKit& kit_;
+  std::string name_;
 };
 
 TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
@@ -141,7 +283,6 @@ TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
   // The men are numbered across the program's life.
   char name[32];
   std::snprintf(name, sizeof(name), "ginger%03d", OvenMain::NameCounter() - 1);
-  std::set<std::string> heard;
   bool pressing = false;
   int frames = 0;
   for (; frames < 1200 && !(heard.count("gdmdeath") != 0 && heard.count("gdmattack") != 0 &&
@@ -156,12 +297,7 @@ TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
     if (pressing) pad.buttons = 1u << TaddoMain::kPadSpin;
     kit.Pad(0, pad);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    // Heard by the file's stem: "game:/…/gdmattack.wav" is "gdmattack".
-    for (const KitSound& sound : kit.PlayingSounds()) {
-      const size_t slash = sound.name.find_last_of('/');
-      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      heard.insert(file.substr(0, file.find('.')));
-    }
+    Listen();
   }
   kit.Pad(0, platform::GamePadState{});
   std::string all;
@@ -251,15 +387,7 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
   ASSERT_NE(sackNode, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return sack->GetUpdateCount() == 0 || sackNode->onGround; }, 300));
-  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
-  ASSERT_NE(main, nullptr);
-  const Vector3 sackAt = sackNode->GetWorldPosition();
-  // Round the jar, clear of it: touching it would put him back in.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.2f, 0.0f, 5.2f), Vector3(sackAt.x, 0.0f, sackAt.z - 0.4f), sackAt},
-                                       1800, [&] { return main->FindPickupTarget() == sackNode; }))
-      << kit.Error() << " sack at " << sackAt.x << "," << sackAt.y << "," << sackAt.z << " hero at "
-      << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
-  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == sackNode; })) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({Vector3(9.2f, 0.0f, 5.2f)}));
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.3f, 0.0f, 5.0f), Vector3(7.55f, 0.0f, 3.0f), Vector3(7.55f, 0.0f, 2.0f)}, 2400,
                                        [&] { return hero->fields.activatorTarget == "Scale"; }))
       << kit.Error() << " target " << hero->fields.activatorTarget;
@@ -293,6 +421,234 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   // The oven stays cold: no man is baked.
   ASSERT_TRUE(kit.Step(180));
   EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+}
+
+// Lingering: the switch's hint comes again and again until the switch is pulled, then
+// falls silent; the sack's two hints are spoken while it hangs stuck, the second again
+// and again; and a stuck sack is nothing to pick up however close he stands.
+TEST_F(KitBakery, TheHintsComeWhileThePuzzleWaitsAndStopOnceTheSwitchIsPulled) {
+  WalkIn();
+  Taddo* hero = Hero();
+  BakeryRegionMain* zone = Zone();
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->GetHints().size(), 3u);
+  // The men stay by their places across the room; he waits by the switch, away from them.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 6.8f)}, 1800)) << kit.Error();
+  const int hintWait = 2 * 60 * 60 + 120;
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    heard.clear();
+    ASSERT_TRUE(StepListening([&] { return Heard("taddo_h_b_01"); }, hintWait)) << kit.Error();
+    EXPECT_EQ(zone->GetHintIndex(), 0);
+    ASSERT_TRUE(kit.Step(600));
+  }
+  EXPECT_GT(hero->health, 0);
+
+  ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 6.8f)}, 600)) << kit.Error();
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return zone->GetHintIndex() == 1; }, hintWait)) << kit.Error();
+  EXPECT_FALSE(Heard("taddo_h_b_01"));
+  ASSERT_TRUE(StepListening([&] { return Heard("taddo_h_b_02"); }, hintWait)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+
+  // Under the hook, while the sack's last hint keeps coming: jumping up to it, he finds
+  // nothing to take, and the press takes nothing.
+  auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+  ASSERT_TRUE(sackNode != nullptr && main != nullptr);
+  const Vector3 hook = sackNode->GetWorldPosition();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 4.6f), Vector3(hook.x, 0.0f, 4.6f), Vector3(hook.x, 0.0f, hook.z)},
+                                       2400)) << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    heard.clear();
+    float highest = 0.0f;
+    ASSERT_TRUE(StepListening(
+        [&] {
+          if (!hero->onGround) return Heard("taddo_h_b_03");
+          // Another jump, and the pick-up pressed at its top.
+          if (!Press(TaddoMain::kPadJump, [&] { return !hero->onGround; })) return true;
+          kit.Pad(0, platform::GamePadState{});
+          while (!hero->onGround && kit.Step(1)) {
+            Listen();
+            highest = std::max(highest, hero->GetWorldPosition().y);
+            EXPECT_NE(main->FindPickupTarget(), sackNode);
+            if (hero->velocity.y <= 0.0f) {
+              platform::GamePadState press;
+              press.buttons = 1u << TaddoMain::kPadPickup;
+              kit.Pad(0, press);
+            }
+          }
+          kit.Pad(0, platform::GamePadState{});
+          EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+          return Heard("taddo_h_b_03");
+        },
+        hintWait))
+        << kit.Error();
+    EXPECT_EQ(zone->GetHintIndex(), 2);
+    // High enough that his reach met the sack's height.
+    EXPECT_GT(highest + hero->GetHeight(), hook.y) << highest;
+    EXPECT_LT(std::hypot(hero->GetWorldPosition().x - hook.x, hero->GetWorldPosition().z - hook.z), 0.2f);
+    EXPECT_EQ(ScriptOf<FlourSackMain>("floursack")->state, FlourSackMain::kStuck);
+  }
+  EXPECT_GT(hero->health, 0);
+}
+
+// With the switch pulled and the sack shaken down, the zone's three hints pass silently.
+TEST_F(KitBakery, WithTheSwitchPulledAndTheSackDownTheHintsStaySilent) {
+  WalkIn();
+  BakeryRegionMain* zone = Zone();
+  ASSERT_NE(zone, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
+  ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar());
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return zone->GetHintIndex() == 3; }, 3 * (2 * 60 * 60 + 120))) << kit.Error();
+  ASSERT_TRUE(Linger(2 * 60 * 60));
+  for (const char* line : {"taddo_h_b_01", "taddo_h_b_02", "taddo_h_b_03"}) EXPECT_FALSE(Heard(line)) << line;
+  EXPECT_EQ(zone->GetHintIndex(), 3);
+}
+
+// His steps raise flour only on the floured floor round the blender.
+TEST_F(KitBakery, HisStepsRaiseFlourOnlyOnTheFlouredFloor) {
+  WalkIn();
+  Taddo* hero = Hero();
+  RegionTrigger* flour = Region("InFlour");
+  ASSERT_NE(flour, nullptr);
+  TorvaParticleManager* particles = TorvaParticleManager::Get();
+  ASSERT_NE(particles, nullptr);
+  EffectsAtHero dust(kit, "dustburstmed");
+  particles->AddCreateListener(&dust);
+  // Along the tiles south of the floured floor, then across it and off it again.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(5.5f, 0.0f, 4.0f), Vector3(9.5f, 0.0f, 3.8f)}, 1800)) << kit.Error();
+  EXPECT_TRUE(dust.at.empty()) << dust.at.size();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.3f, 0.0f, 4.9f), Vector3(6.0f, 0.0f, 4.9f), Vector3(5.0f, 0.0f, 4.9f)}, 1800))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  const size_t onFlour = dust.at.size();
+  EXPECT_GE(onFlour, 4u);
+  // The floured floor's box is square to the room.
+  const Vector3 middle = flour->GetLocation();
+  const Vector3 half = flour->GetLoadedScale() * 0.5f;
+  for (const Vector3& at : dust.at) {
+    EXPECT_LE(std::fabs(at.x - middle.x), half.x) << at.x << "," << at.z;
+    EXPECT_LE(std::fabs(at.z - middle.z), half.z) << at.x << "," << at.z;
+  }
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(2.0f, 0.0f, 4.9f), Vector3(2.0f, 0.0f, 6.5f)}, 1800)) << kit.Error();
+  EXPECT_EQ(dust.at.size(), onFlour);
+  EXPECT_TRUE(hero->footstepSurfaceName.empty());
+  particles->RemoveCreateListener(&dust);
+}
+
+// He stands still on the belt: while a man rides out of the oven it carries him away from
+// the oven, and when the man is out it stops and he stands.
+TEST_F(KitBakery, TheBeltCarriesHimWhileAManRidesOut) {
+  WalkIn();
+  Taddo* hero = Hero();
+  auto* oven = ScriptOf<OvenMain>("oven");
+  auto* belt = dynamic_cast<Conveyor*>(kit.FindCritter("conveyor"));
+  ASSERT_TRUE(oven != nullptr && belt != nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1 && oven->riding == 0; }, 600)) << kit.Error();
+  EXPECT_EQ(belt->speed, 0.0f);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(3.25f, 0.0f, 2.8f), Vector3(3.25f, 0.0f, 1.1f)}, 1200))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.Step(20));
+  const Vector3 standing = hero->GetWorldPosition();
+  ASSERT_TRUE(kit.StepUntil([&] { return belt->speed != 0.0f; }, 400)) << kit.Error();
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - standing.x, hero->GetWorldPosition().z - standing.z), 0.02f);
+  std::vector<Vector3> ridden;
+  while (belt->speed != 0.0f && ridden.size() < 300 && kit.Step(1)) ridden.push_back(hero->GetWorldPosition());
+  ASSERT_LT(ridden.size(), 300u);
+  EXPECT_GT(ridden.back().z - standing.z, 0.5f);
+  EXPECT_NEAR(ridden.back().x, standing.x, 0.05f);
+  const Vector3 stopped = hero->GetWorldPosition();
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - stopped.x, hero->GetWorldPosition().z - stopped.z), 0.02f);
+}
+
+// After the grind: the switch's pad fades and is gone, even when he comes back; the carry
+// line waits for him to bring the sack; the drop hint comes with the first pick-up only;
+// and the sack on his back when he jumps into the idle jar stays where he put it.
+TEST_F(KitBakery, AfterTheGrindThePadIsGoneAndTheSackGivesItsLinesAndRidesIntoTheJar) {
+  WalkIn();
+  Taddo* hero = Hero();
+  ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
+  // The pad begins to fade as the sack is shaken loose, and is gone by the time he is out.
+  ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar([&] {
+    auto* pad = ScriptOf<ActivatorMain>("activator_wallswitch");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->state, ActivatorMain::kStateFading);
+  }));
+  EXPECT_EQ(kit.FindCritter("activator_wallswitch"), nullptr);
+  auto* wallSwitch = ScriptOf<WallSwitchMain>("wallswitch");
+  auto* blender = ScriptOf<BlenderMain>("blender");
+  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+  RegionTrigger* carryRegion = Region("DialogueTaddoCarry");
+  ASSERT_TRUE(wallSwitch != nullptr && blender != nullptr && sack != nullptr && sackNode != nullptr && carryRegion != nullptr);
+  auto* carry = dynamic_cast<DialogueTaddoCarryRegionMain*>(carryRegion->GetScript());
+  ASSERT_NE(carry, nullptr);
+  EXPECT_TRUE(carryRegion->IsEnabled());
+  ASSERT_TRUE(kit.StepUntil([&] { return wallSwitch->state == WallSwitchMain::kUp; }, 300));
+
+  // Across the carry region with empty hands, the sack far behind: no line, and the
+  // region still waits.
+  heard.clear();
+  ASSERT_TRUE(WalkListening({Vector3(9.2f, 0.0f, 5.0f), Vector3(9.2f, 0.0f, 3.0f), Vector3(6.0f, 0.0f, 3.0f),
+                             Vector3(6.0f, 0.0f, 6.8f), Vector3(6.0f, 0.0f, 7.4f)},
+                            3000))
+      << kit.Error();
+  EXPECT_FALSE(Heard("taddo_q_b_carry"));
+  EXPECT_FALSE(carry->hintdone);
+  // On the pad's place: no prompt, and the press moves nothing.
+  ASSERT_TRUE(kit.Step(10));
+  EXPECT_EQ(hero->fields.activatorTarget, "");
+  ASSERT_FALSE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != WallSwitchMain::kUp; }));
+  EXPECT_EQ(blender->state, BlenderMain::kIdle);
+
+  // The sack up: the drop hint with its line; down again and up again: no second hint.
+  heard.clear();
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({Vector3(6.0f, 0.0f, 4.0f), Vector3(9.2f, 0.0f, 5.0f)}));
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_q_b_04"); }, 120)) << kit.Error();
+  const std::vector<std::string> shown = kit.OnScreenText();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& text) { return text.find("put the sack down") != std::string::npos; }));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && !Playing("zumbo_q_b_04"); }, 900));
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && sackNode->onGround; }, 300)) << kit.Error();
+  heard.clear();
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({}));
+  ASSERT_TRUE(Linger(240));
+  EXPECT_FALSE(Heard("zumbo_q_b_04"));
+
+  // Into the carry region with it on his back: his line, once.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.2f, 0.0f, 4.0f)}, 1200, [&] {
+    Listen();
+    return Heard("taddo_q_b_carry");
+  })) << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_TRUE(carry->hintdone);
+
+  // Into the idle jar with it: he is out half a second later, the sack on the floor where he
+  // went in.
+  const Vector3 home = sackNode->homePosition;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.2f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
+                                       [&] { return hero->TestFlags(TorvaSceneNode::kFlagHidden); }))
+      << kit.Error();
+  EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+  const Vector3 wentIn = sackNode->GetWorldPosition();
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->TestFlags(TorvaSceneNode::kFlagHidden); }, 120));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && TopScriptIsMain(); }, 300));
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_EQ(sack->state, FlourSackMain::kStateFree);
+  EXPECT_LT(std::hypot(sackNode->GetWorldPosition().x - wentIn.x, sackNode->GetWorldPosition().z - wentIn.z), 0.3f);
+  EXPECT_GT(std::hypot(sackNode->GetWorldPosition().x - home.x, sackNode->GetWorldPosition().z - home.z), 0.5f);
+  EXPECT_LT(sackNode->GetWorldPosition().y, 0.2f);
+
+  // Out to the street and back: the pad stays gone.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 4.0f), Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+                                       3000, [&] { return kit.CurrentZone() == "mainstreet"; }))
+      << kit.Error();
+  ASSERT_TRUE(ArriveInControl());
+  WalkIn();
+  EXPECT_EQ(kit.FindCritter("activator_wallswitch"), nullptr);
 }
 
 }  // namespace
