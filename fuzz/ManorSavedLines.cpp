@@ -21,6 +21,9 @@ constexpr fuzz::SavedClass kManorClasses[] = {
     {"Train_AbMain", ""},
     {"EntryHatchMain", ""},
     {"PoodleTargetMain", ""},
+    {"FrontPorchRegionMain", "-"},
+    {"ChicoryMain", ""},
+    {"PhonographMain", ""},
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ TEST(ManorRegistration, EveryManorClassIsRegisteredByItsName) {
       "TrainSwitchBMain",        "TrainSwitchCMain",         "Train_AaMain",            "Train_AbMain",
       "DollyDestructionCutscene", "DollyPreludeCutscene",    "BattleBeginRegionMain",   "BulletMain",
       "DollyBossMain",           "DollySkirtMain",           "PoodleGrenadeMain",       "PoodleTargetMain",
+      "FrontPorchRegionMain",    "GlowberryTangleRegionMain", "TaddoArrivalFrontPorchCutscene", "ChicoryMain",
+      "TaddoGettingChewed",      "AreaLoad_TumblerRoomRegionMain", "PhonographMain",        "TaddoPlayPhonograph",
+      "RecordAlbumMain",         "RecordOnPlayerMain",       "RagDollMain",
   };
   ScriptManager& scripts = ScriptManager::Instance();
   for (const char* name : names) EXPECT_TRUE(scripts.IsClassRegistered(name)) << name;
