@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "levels/frenchquarter/bakery/DoorStorageRoomMain.h"
 #include "levels/frenchquarter/bakery/FlourSackMain.h"
 #include "levels/frenchquarter/bakery/GingerDeadMan.h"
+#include "levels/frenchquarter/bakery/GingerDeadManMain.h"
 #include "levels/frenchquarter/bakery/OvenMain.h"
 #include "levels/frenchquarter/bakery/ScaleMain.h"
 #include "levels/frenchquarter/bakery/TaddoGiblets.h"
@@ -30,6 +32,7 @@
 #include "levels/frenchquarter/bakery/WallSwitchMain.h"
 #include "objects/ActivatorMain.h"
 #include "objects/Critter.h"
+#include "objects/Locator.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
 #include "scene/TorvaEngine.h"
@@ -202,6 +205,8 @@ class KitBakery : public ::testing::Test {
     })) << kit.Error();
   }
 
+  void PutDownFacingTheScale(float to, float within);
+
   GameKit kit;
   std::set<std::string> heard;
 };
@@ -371,9 +376,33 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 240)) << kit.Error();
 
   // Into the jar: ground, the pieces flying; the oven stops, the sack falls, he comes out.
+  // The men about are caught in the blender's attack: each plays its blended clip and dies.
+  std::vector<std::string> men;
+  for (int n = 0; n < OvenMain::NameCounter(); ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    if (kit.FindCritter(name) != nullptr) men.push_back(name);
+  }
+  ASSERT_FALSE(men.empty());
+  ASSERT_EQ(static_cast<int>(men.size()), GingerDeadMan::LiveCount());
+  std::set<std::string> blended;
+  const auto watchTheMen = [&] {
+    for (const std::string& name : men) {
+      const auto* man = ScriptOf<GingerDeadManMain>(name.c_str());
+      if (man != nullptr && man->state == GingerDeadManMain::kBlended) blended.insert(name);
+    }
+  };
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
                                        [&] { return blender->state == BlenderMain::kGrinding; }))
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        watchTheMen();
+        return GingerDeadMan::LiveCount() == 0;
+      },
+      300))
+      << kit.Error();
+  EXPECT_EQ(blended.size(), men.size());
   EXPECT_TRUE(hero->TestFlags(TorvaSceneNode::kFlagHidden));
   ASSERT_NE(blender->GetGiblets(), nullptr);
   EXPECT_FALSE(blender->GetGiblets()->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -649,6 +678,148 @@ TEST_F(KitBakery, AfterTheGrindThePadIsGoneAndTheSackGivesItsLinesAndRidesIntoTh
   ASSERT_TRUE(ArriveInControl());
   WalkIn();
   EXPECT_EQ(kit.FindCritter("activator_wallswitch"), nullptr);
+}
+// Put down beside the scale but facing along it, the sack stays on the floor; put down facing
+// it, close, it is lobbed at the scale, which takes it: the door opens fully and he
+// celebrates. `to` is where he walks east to before putting it down; the sack comes to
+// rest within `within` of the scale's spot and stays there.
+void KitBakery::PutDownFacingTheScale(float to, float within) {
+  WalkIn();
+  Taddo* hero = Hero();
+  ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
+  ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar());
+  auto* scale = ScriptOf<ScaleMain>("scale");
+  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
+  const Locator* spot = kit.FindLocator("locator_flourOnScale");
+  ASSERT_TRUE(scale != nullptr && door != nullptr && sack != nullptr && sackNode != nullptr && spot != nullptr);
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({Vector3(9.2f, 0.0f, 5.2f)}));
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && !Playing("zumbo_q_b_04"); }, 900));
+
+  // West of the scale, walking south: the scale is at his left hand.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(9.3f, 0.0f, 5.0f), Vector3(7.7f, 0.0f, 3.0f), Vector3(7.7f, 0.0f, 2.1f)}, 2400))
+      << kit.Error();
+  heard.clear();
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << kit.Error();
+  ASSERT_TRUE(StepListening([&] { return sack->GetUpdateCount() == 0 && hero->controlEnabled && TopScriptIsMain(); }, 300))
+      << kit.Error();
+  EXPECT_TRUE(Heard("qb_sacktaduc"));
+  EXPECT_EQ(sack->state, FlourSackMain::kStateFree);
+  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  EXPECT_GT(std::hypot(sackNode->GetWorldPosition().x - spot->location.x, sackNode->GetWorldPosition().z - spot->location.z), 0.5f);
+
+  // Up again, a step back, and east toward the scale: down facing it, it flies onto it.
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSack({}));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.5f, 0.0f, 2.0f), Vector3(to, 0.0f, 2.0f)}, 1200)) << kit.Error();
+  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << kit.Error();
+  EXPECT_FALSE(hero->controlEnabled);
+  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorStorageRoomMain::kOpen; }, 600))
+      << kit.Error() << " scale " << scale->state << " sack " << sack->state;
+  EXPECT_EQ(scale->state, ScaleMain::kUnderSack);
+  EXPECT_EQ(sack->state, FlourSackMain::kOnScale);
+  bool celebrated = false;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        for (const std::string& script : kit.ScriptStack(*hero)) celebrated = celebrated || ToLower(script).find("celebrate") != std::string::npos;
+        return hero->controlEnabled;
+      },
+      600))
+      << kit.Error();
+  EXPECT_TRUE(celebrated);
+  // It lies where the scale took it, and stays there.
+  ASSERT_TRUE(kit.Step(120));
+  const Vector3 rests = sackNode->GetWorldPosition();
+  EXPECT_LT(std::hypot(rests.x - spot->location.x, rests.z - spot->location.z), within) << rests.x << "," << rests.z;
+  ASSERT_TRUE(kit.Step(120));
+  EXPECT_LT(std::hypot(sackNode->GetWorldPosition().x - rests.x, sackNode->GetWorldPosition().z - rests.z), 0.01f);
+}
+
+TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFacingTheScale(8.2f, 0.1f); }
+
+// From closer the sack touches the plate's side as it leaves his hands: the scale takes it
+// there, and it stays against the plate instead of sliding on into the storage room.
+TEST_F(KitBakery, PutDownRightByTheScaleTheSackStaysWhereTheScaleTookIt) {
+  // The plate's half width and the sack's radius.
+  PutDownFacingTheScale(8.3f, 0.25f * std::numbers::sqrt2_v<float> + 0.14f);
+}
+
+// Waiting by the switch: the oven bakes its first man a second after he is in, the next
+// two five seconds apart, then none while the three live; he beats all three down, and
+// the oven bakes again within five seconds.
+TEST_F(KitBakery, TheOvenBakesAWaveOfThreeAndTheNextOnlyWhenAllThreeAreDead) {
+  const int first = OvenMain::NameCounter();
+  std::vector<long> baked;
+  const auto count = [&] {
+    while (static_cast<int>(baked.size()) < OvenMain::NameCounter() - first) baked.push_back(kit.Frames());
+  };
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(5.5f, 0.0f, 6.5f), Vector3(5.5f, 0.0f, 10.5f)}, 1800,
+                                       [&] { return kit.CurrentZone() == "bakery"; }))
+      << kit.Error();
+  const long in = kit.Frames();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return Hero() != nullptr && Hero()->controlEnabled;
+      },
+      600));
+  Taddo* hero = Hero();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 6.8f)}, 1800, [&] {
+    count();
+    return std::hypot(hero->GetWorldPosition().x - 6.0f, hero->GetWorldPosition().z - 6.8f) < 0.15f;
+  }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() >= 3;
+      },
+      1200))
+      << kit.Error();
+  EXPECT_NEAR(baked[0] - in, 60, 3);
+  EXPECT_NEAR(baked[1] - baked[0], 300, 3);
+  EXPECT_NEAR(baked[2] - baked[1], 300, 3);
+  for (int frame = 0; frame < 900; ++frame) {
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    count();
+  }
+  EXPECT_EQ(baked.size(), 3u);
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 3);
+
+  // Each in turn, spun down where it roams.
+  for (int n = first; n < first + 3; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ginger%03d", n);
+    SCOPED_TRACE(name);
+    bool spin = false;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          count();
+          Critter* man = kit.FindCritter(name);
+          if (man == nullptr) return true;
+          const Vector3 d = man->GetWorldPosition() - hero->GetWorldPosition();
+          platform::GamePadState pad = kitcarnival::StickToward(kit, *hero, man->GetWorldPosition());
+          spin = std::hypot(d.x, d.z) < 0.35f && !spin;
+          if (spin) pad.buttons = 1u << TaddoMain::kPadSpin;
+          kit.Pad(0, pad);
+          return false;
+        },
+        3600))
+        << kit.Error() << " health " << hero->health;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+  const long cleared = kit.Frames();
+  const size_t before = baked.size();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        count();
+        return baked.size() > before;
+      },
+      400))
+      << kit.Error();
+  EXPECT_LE(baked.back() - cleared, 301);
+  EXPECT_GT(hero->health, 0);
 }
 
 }  // namespace

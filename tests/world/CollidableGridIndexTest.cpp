@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,63 @@ TEST(CollidableGrid, GatherKeepsItsSlotsAscendingAndLetsGoOfAnotherGridsNodes) {
   EXPECT_EQ(out, (std::vector<uint32_t>{0, 1}));
 }
 
+
+// A crowd on a lattice, more slots than one word group of the gather's marks holds, with
+// a stack of posts in one cell: as posts wander far from the rest and back (the grid's
+// index of cells growing, giving way to its table, and coming back at the next build),
+// each gather holds every node the exact sphere test keeps, ascending, and stays near.
+TEST(CollidableGrid, GatherFindsEveryNodeInReachAsNodesWanderFarAndBack) {
+  std::vector<std::unique_ptr<TestCylinder>> posts;
+  const auto add = [&posts](const Vector3& at) {
+    posts.push_back(std::make_unique<TestCylinder>());
+    posts.back()->SetHeight(0.4f);
+    posts.back()->SetRadius(0.2f);
+    posts.back()->SetPosition(at);
+  };
+  for (int i = 0; i < 5000; ++i) add({static_cast<float>(i % 100) - 50.0f, 0.0f, static_cast<float>(i / 100) - 25.0f});
+  for (int i = 0; i < 7; ++i) add({0.3f, 0.0f, 0.3f});
+  std::vector<CollidableLists::Entry> nodes(posts.size());
+  for (size_t i = 0; i < posts.size(); ++i) nodes[i].node = posts[i].get();
+
+  const auto expectGathersMatch = [&](const std::string& when, const std::vector<Vector3>& centres) {
+    CollidableGrid& grid = CollidableGrid::Global();
+    for (const Vector3& centre : centres) {
+      for (const float reach : {0.1f, 1.5f}) {
+        std::vector<uint32_t> out;
+        grid.Gather(centre, reach, out);
+        EXPECT_TRUE(std::is_sorted(out.begin(), out.end()) && std::adjacent_find(out.begin(), out.end()) == out.end())
+            << when;
+        EXPECT_LT(out.size(), 100u) << when;
+        for (size_t i = 0; i < posts.size(); ++i) {
+          const float bound = posts[i]->GetBoundingRadius();
+          const Vector3 c = posts[i]->GetWorldPosition() + Vector3(0.0f, bound, 0.0f);
+          if (std::sqrt((c - centre).LengthSquared()) > bound + reach) continue;
+          EXPECT_TRUE(std::binary_search(out.begin(), out.end(), static_cast<uint32_t>(i)))
+              << when << ": post " << i << " near (" << centre.x << ", " << centre.z << ") not gathered";
+        }
+      }
+    }
+  };
+  CollidableGrid::Global().Build(nodes);
+  const std::vector<Vector3> lattice = {{0.3f, 0.3f, 0.3f}, {-49.5f, 0.2f, -24.5f}, {49.0f, 0.2f, 24.0f}, {10.5f, 0.4f, 3.5f}};
+  expectGathersMatch("built", lattice);
+  // Just past the lattice, then far past it, then farther than any small index reaches.
+  posts[10]->SetPosition({70.0f, 0.0f, 0.0f});
+  posts[20]->SetPosition({0.0f, 0.0f, -60.0f});
+  expectGathersMatch("past the lattice", {{70.0f, 0.2f, 0.0f}, {0.0f, 0.2f, -60.0f}, {-40.0f, 0.2f, -15.0f}});
+  posts[30]->SetPosition({400.0f, 3.0f, 0.0f});
+  expectGathersMatch("far off", {{400.0f, 3.2f, 0.0f}, {70.0f, 0.2f, 0.0f}, {-30.5f, 0.2f, 0.5f}});
+  posts[40]->SetPosition({0.0f, 0.0f, 90000.0f});
+  posts[50]->SetPosition({-90000.0f, 5000.0f, 0.0f});
+  expectGathersMatch("very far off", {{0.0f, 0.2f, 90000.0f}, {-90000.0f, 5000.2f, 0.0f}, {30.0f, 0.2f, 10.0f}});
+  for (const int post : {10, 20, 30, 40, 50}) posts[static_cast<size_t>(post)]->SetPosition({0.1f, 0.0f, 0.2f});
+  expectGathersMatch("all back in one cell", lattice);
+  CollidableGrid::Global().Build(nodes);
+  expectGathersMatch("built again", lattice);
+  for (size_t i = 0; i < posts.size(); i += 97) posts[i]->SetPosition(*posts[i]->GetPosition() + Vector3(0.6f, 0.0f, -0.7f));
+  expectGathersMatch("moved a little", lattice);
+  CollidableGrid::Global().Clear();
+}
 }  // namespace
 
 namespace {

@@ -169,6 +169,10 @@ void FlourSackMain::Update() {
   Critter* sack = GetCritter();
   if (sack == nullptr) return;
   if (state == kOnScale) {
+    // The scale takes it from inside its own move, which then hands back the lob's speed:
+    // on the scale it only settles.
+    sack->velocity.x = 0.0f;
+    sack->velocity.z = 0.0f;
     sack->MoveWithCollision(sack->GetGravity(), 0);
     return;
   }

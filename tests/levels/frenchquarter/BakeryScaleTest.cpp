@@ -86,6 +86,22 @@ TEST_F(BakeryScale, TheSackOpensTheDoorFullyForGoodAndTheHeroCelebrates) {
   EXPECT_EQ(sack->SaveVariables(), "\tstate = 7;\n");
 }
 
+// The scale takes the sack from inside the sack's own move, which then hands back the speed
+// the lob had left: on the scale it only settles, it never slides on.
+TEST_F(BakeryScale, ASackOnTheScaleSettlesWhereItLandsWhateverSpeedItCameWith) {
+  SetWorld(collide_test::MakeFloor(0.0f, 20.0f, 0x10001));
+  sack->GetNode()->SetPosition(Vector3(0, 0.2f, 3.8f));  // placed by hand: this case tests one behaviour alone
+  sack->EnableUpdate();
+  scale->OnCollidedBy(1, sack->GetNode(), nullptr);
+  ASSERT_EQ(sack->state, FlourSackMain::kOnScale);
+  sack->GetCritter()->velocity = Vector3(1.5f, 0.0f, -0.5f);
+  Run(1.0f, All());
+  const Vector3 at = sack->GetNode()->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(at.z, 3.8f, 1e-4f);
+  EXPECT_NEAR(at.y, 0.0f, 0.05f);
+}
+
 TEST_F(BakeryScale, TheSackLandingWhileTheDoorRunsBackOrHoldsStillOpensItFullyAndSavesIt) {
   struct Case {
     const char* when;

@@ -17,6 +17,10 @@ constexpr int32_t kGridCellLimit = (1 << 20) - 1;
 constexpr float kGridLargeRadiusFactor = 1.0f;
 // More cells than this in a query's range, and the grid looks at every slot instead.
 constexpr int64_t kGridRangeWalkLimit = 64;
+// The dense index covers at most this many cells, or this many per slot: a few bytes a
+// node, and small enough to stay in the processor's caches.
+constexpr int64_t kGridDenseLeastLimit = 4096;
+constexpr int64_t kGridDensePerSlot = 16;
 
 uint64_t PackCell(int32_t x, int32_t y, int32_t z) {
   const auto part = [](int32_t v) { return static_cast<uint64_t>(static_cast<uint32_t>(v) & 0x1FFFFFu); };
@@ -45,6 +49,35 @@ int32_t ClampedCell(float v, float cellSize) {
 
 }  // namespace
 
+void CollidableGrid::SlotList::Insert(uint32_t s) {
+  uint32_t* at = std::upper_bound(data(), data() + size_, s);
+  if (at != data() && at[-1] == s) return;
+  if (size_ == capacity_) {
+    // Doubled, into a block of its own; the old one goes once the slots are over.
+    const uint32_t capacity = capacity_ * 2;
+    auto* grown = new uint32_t[capacity];
+    const auto before = static_cast<size_t>(at - data());
+    std::copy(data(), at, grown);
+    grown[before] = s;
+    std::copy(at, data() + size_, grown + before + 1);
+    if (capacity_ > kInline) delete[] heap_;
+    heap_ = grown;
+    capacity_ = capacity;
+    ++size_;
+    return;
+  }
+  std::copy_backward(at, data() + size_, data() + size_ + 1);
+  *at = s;
+  ++size_;
+}
+
+void CollidableGrid::SlotList::Erase(uint32_t s) {
+  uint32_t* at = std::lower_bound(data(), data() + size_, s);
+  if (at == data() + size_ || *at != s) return;
+  std::copy(at + 1, data() + size_, at);
+  --size_;
+}
+
 CollidableGrid::~CollidableGrid() {
   if (watchingGrid == this) {
     watchingGrid = nullptr;
@@ -67,9 +100,10 @@ void CollidableGrid::Clear() {
   pendingSlots_.clear();
   always_.clear();
   marks_.clear();
+  markedWords_.clear();
   table_.clear();
   cellKeys_.clear();
-  for (std::vector<uint32_t>& list : cellLists_) {
+  for (SlotList& list : cellLists_) {
     list.clear();
     spareLists_.push_back(std::move(list));
   }
@@ -77,6 +111,7 @@ void CollidableGrid::Clear() {
   largestRadius_ = 0.0f;
   occupiedLo_ = {kGridCellLimit, kGridCellLimit, kGridCellLimit};
   occupiedHi_ = {-kGridCellLimit, -kGridCellLimit, -kGridCellLimit};
+  denseOn_ = false;
   ++changes_;
 }
 
@@ -85,7 +120,7 @@ size_t CollidableGrid::TableIndex(uint64_t key) const {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_));
 }
 
-std::vector<uint32_t>* CollidableGrid::FindCell(uint64_t key) {
+CollidableGrid::SlotList* CollidableGrid::FindCell(uint64_t key) {
   if (table_.empty()) return nullptr;
   const size_t mask = table_.size() - 1;
   for (size_t at = TableIndex(key);; at = (at + 1) & mask) {
@@ -95,8 +130,43 @@ std::vector<uint32_t>* CollidableGrid::FindCell(uint64_t key) {
   }
 }
 
-std::vector<uint32_t>& CollidableGrid::CellFor(uint64_t key) {
-  if (std::vector<uint32_t>* found = FindCell(key)) return *found;
+CollidableGrid::SlotList* CollidableGrid::FindCell(int32_t x, int32_t y, int32_t z) {
+  if (!denseOn_) return FindCell(PackCell(x, y, z));
+  if (!InDenseBox(x, y, z)) return nullptr;
+  const uint32_t at = dense_[DenseIndex(x, y, z)];
+  return at != 0 ? &cellLists_[at - 1] : nullptr;
+}
+
+void CollidableGrid::IndexDensely() {
+  denseOn_ = false;
+  if (cellKeys_.empty()) return;
+  const int64_t limit = std::max(kGridDenseLeastLimit, kGridDensePerSlot * static_cast<int64_t>(slots_.size()));
+  // A margin around the cells met so far, so that nodes wandering out of the box rarely
+  // call for another index; without it when the margin makes the box too large.
+  for (int pass = 0; pass < 2 && !denseOn_; ++pass) {
+    int64_t volume = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int64_t extent = int64_t{occupiedHi_[axis]} - occupiedLo_[axis] + 1;
+      const int64_t margin = pass == 0 ? extent / 8 + 1 : 0;
+      denseLo_[axis] = static_cast<int32_t>(std::max<int64_t>(occupiedLo_[axis] - margin, -kGridCellLimit));
+      denseHi_[axis] = static_cast<int32_t>(std::min<int64_t>(occupiedHi_[axis] + margin, kGridCellLimit));
+      volume *= int64_t{denseHi_[axis]} - denseLo_[axis] + 1;
+      if (volume > limit) break;
+    }
+    if (volume > limit) continue;
+    dense_.assign(static_cast<size_t>(volume), 0u);
+    denseOn_ = true;
+  }
+  if (!denseOn_) return;
+  for (size_t cell = 0; cell < cellKeys_.size(); ++cell) {
+    const uint64_t key = cellKeys_[cell];
+    dense_[DenseIndex(UnpackCellPart(key, 0), UnpackCellPart(key, 21), UnpackCellPart(key, 42))] =
+        static_cast<uint32_t>(cell + 1);
+  }
+}
+
+CollidableGrid::SlotList& CollidableGrid::CellFor(uint64_t key) {
+  if (SlotList* found = FindCell(key)) return *found;
   // At most half full, so that a miss ends soon.
   if (2 * (cellKeys_.size() + 1) > table_.size()) {
     tableBits_ = table_.empty() ? 6 : tableBits_ + 1;
@@ -112,6 +182,16 @@ std::vector<uint32_t>& CollidableGrid::CellFor(uint64_t key) {
     spareLists_.pop_back();
   }
   Insert(key, cell);
+  if (denseOn_) {
+    const int32_t x = UnpackCellPart(key, 0);
+    const int32_t y = UnpackCellPart(key, 21);
+    const int32_t z = UnpackCellPart(key, 42);
+    if (InDenseBox(x, y, z)) {
+      dense_[DenseIndex(x, y, z)] = cell + 1;
+    } else {
+      IndexDensely();
+    }
+  }
   return cellLists_.back();
 }
 
@@ -154,6 +234,7 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
   slots_.resize(nodes.size());
   spheres_.resize(nodes.size());
   marks_.assign((nodes.size() + 63) / 64, 0);
+  markedWords_.assign((marks_.size() + 63) / 64, 0);
   for (size_t i = 0; i < nodes.size(); ++i) {
     CollidableNode* node = nodes[i].node;
     slots_[i].node = node;
@@ -161,6 +242,7 @@ void CollidableGrid::Build(const std::vector<CollidableLists::Entry>& nodes) {
     node->SetTransformWatched(true);
     Place(static_cast<uint32_t>(i));
   }
+  IndexDensely();
 }
 
 void CollidableGrid::OnTransformChanged(TorvaSceneNode* node) {
@@ -188,14 +270,13 @@ void CollidableGrid::NoteChanged(CollidableNode* node) {
 
 void CollidableGrid::Unplace(uint32_t s) {
   Slot& slot = slots_[s];
-  std::vector<uint32_t>* list = &always_;
+  SlotList* list = &always_;
   if (slot.inCell) {
     list = FindCell(slot.cell);
     if (list == nullptr) return;
   }
   // The list stays ascending; an emptied cell keeps its storage for the next node in it.
-  const auto found = std::lower_bound(list->begin(), list->end(), s);
-  if (found != list->end() && *found == s) list->erase(found);
+  list->Erase(s);
 }
 
 void CollidableGrid::Place(uint32_t s) {
@@ -216,23 +297,24 @@ void CollidableGrid::Place(uint32_t s) {
     cellular = r >= 0.0f && r <= kGridLargeRadiusFactor * cellSize_ && CellOf(centre.x, cellSize_, x) &&
                CellOf(centre.y, cellSize_, y) && CellOf(centre.z, cellSize_, z);
   }
-  std::vector<uint32_t>* list = &always_;
+  SlotList* list = &always_;
   if (cellular) {
     slot.inCell = true;
     slot.cell = PackCell(x, y, z);
-    list = &CellFor(slot.cell);
     largestRadius_ = std::max(largestRadius_, r);
+    // First, so that a dense index made again for a new cell covers it.
     const int32_t at[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
       occupiedLo_[axis] = std::min(occupiedLo_[axis], at[axis]);
       occupiedHi_[axis] = std::max(occupiedHi_[axis], at[axis]);
     }
+    list = &CellFor(slot.cell);
   } else {
     slot.inCell = false;
   }
   spheres_[s] = PlacedSphere{centre, r, cellular};
   // Ascending, so that a gather merges its cells' lists in slot order without a sort.
-  list->insert(std::upper_bound(list->begin(), list->end(), s), s);
+  list->Insert(s);
 }
 
 void CollidableGrid::PlacePending() {
@@ -283,30 +365,36 @@ void CollidableGrid::Gather(const Vector3& centre, float reach, std::vector<uint
     }
     return;
   }
-  // The slots met are marked in a bit per slot, then read out word by word: ascending
-  // without a sort, whatever the cells' order.
-  size_t firstWord = marks_.size();
-  size_t lastWord = 0;
-  const auto mark = [this, &firstWord, &lastWord](const std::vector<uint32_t>& list) {
+  // The slots met are marked in a bit per slot and their words in a bit per word, then
+  // read out word by word: ascending without a sort, whatever the cells' order.
+  size_t firstGroup = markedWords_.size();
+  size_t lastGroup = 0;
+  const auto mark = [this, &firstGroup, &lastGroup](const SlotList& list) {
     for (uint32_t s : list) {
       const size_t word = s >> 6;
+      const size_t group = word >> 6;
       marks_[word] |= uint64_t{1} << (s & 63);
-      firstWord = std::min(firstWord, word);
-      lastWord = std::max(lastWord, word);
+      markedWords_[group] |= uint64_t{1} << (word & 63);
+      firstGroup = std::min(firstGroup, group);
+      lastGroup = std::max(lastGroup, group);
     }
   };
   mark(always_);
   for (int32_t x = lo[0]; x <= hi[0]; ++x) {
     for (int32_t y = lo[1]; y <= hi[1]; ++y) {
       for (int32_t z = lo[2]; z <= hi[2]; ++z) {
-        if (const std::vector<uint32_t>* list = FindCell(PackCell(x, y, z))) mark(*list);
+        if (const SlotList* list = FindCell(x, y, z)) mark(*list);
       }
     }
   }
-  for (size_t word = firstWord; word <= lastWord && word < marks_.size(); ++word) {
-    for (uint64_t bits = marks_[word]; bits != 0; bits &= bits - 1) {
-      out.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+  for (size_t group = firstGroup; group <= lastGroup && group < markedWords_.size(); ++group) {
+    for (uint64_t words = markedWords_[group]; words != 0; words &= words - 1) {
+      const size_t word = group * 64 + static_cast<size_t>(std::countr_zero(words));
+      for (uint64_t bits = marks_[word]; bits != 0; bits &= bits - 1) {
+        out.push_back(static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+      }
+      marks_[word] = 0;
     }
-    marks_[word] = 0;
+    markedWords_[group] = 0;
   }
 }
