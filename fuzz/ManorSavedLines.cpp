@@ -24,6 +24,13 @@ constexpr fuzz::SavedClass kManorClasses[] = {
     {"FrontPorchRegionMain", "-"},
     {"ChicoryMain", ""},
     {"PhonographMain", ""},
+    {"FloorAMain", ""},
+    {"FloorCMain", ""},
+    {"SwitchBMain", ""},
+    {"BellTrophyHungMain", ""},
+    {"PullCordMain", ""},
+    {"ButlerTumblerRoomMain", ""},
+    {"DoorFoyerMain", ""},
 };
 
 }  // namespace

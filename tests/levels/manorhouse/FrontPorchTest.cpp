@@ -49,15 +49,6 @@ class FrontPorchTest : public ManorFixture {
     snooze = Make<RecordingTarget>("chicorySnoozeColl");
     return MakeOn<ChicoryMain>("chicory", BoneModel("move", Vector3(0.0f, 0.25f, 0.35f)), Vector3(0.0f, 0.0f, -1.2f));
   }
-  // A carried object of that name in the hero's hands.
-  CarriedObject* GiveHero(const std::string& name) {
-    auto* object = new CarriedObject();
-    object->SetName(name);
-    hero->AddChild(object);
-    manager.RegisterCritter(name, object);
-    hero->carriedObject = object;
-    return object;
-  }
   static bool Solid(const RecordingTarget* target) { return target->GetNode() != nullptr && dynamic_cast<Critter*>(target->GetNode())->IsCollisionEnabled(); }
 
   RecordingTarget* wall = nullptr;

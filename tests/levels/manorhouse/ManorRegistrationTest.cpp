@@ -17,7 +17,14 @@ TEST(ManorRegistration, EveryManorClassIsRegisteredByItsName) {
       "DollyBossMain",           "DollySkirtMain",           "PoodleGrenadeMain",       "PoodleTargetMain",
       "FrontPorchRegionMain",    "GlowberryTangleRegionMain", "TaddoArrivalFrontPorchCutscene", "ChicoryMain",
       "TaddoGettingChewed",      "AreaLoad_TumblerRoomRegionMain", "PhonographMain",        "TaddoPlayPhonograph",
-      "RecordAlbumMain",         "RecordOnPlayerMain",       "RagDollMain",
+      "RecordAlbumMain",         "RecordOnPlayerMain",       "RagDollMain",              "BusyButlerMain",
+      "ButlerTumblerRoomMain",   "ButlerStartRegionMain",    "ButlerResetRegionMain",    "ButlerStartTumblerRegionMain",
+      "ButlerResetTumblerRegionMain", "PathHiddenMain",      "TumblerRoomRegionMain",    "FloorAMain",
+      "FloorBMain",              "FloorCMain",               "SwitchAMain",              "SwitchBMain",
+      "SwitchCMain",             "AreaLoadTumblerLocatorMain", "BellTrophyMain",         "BellTrophyHungMain",
+      "BellCMain",               "PullCordMain",             "TaddoHangBell",            "TaddoPullCord",
+      "DoorFoyerMain",           "WindowToPlayroomMain",     "HWThirdFloorBRegionMain",  "HWThirdFloorDRegionMain",
+      "GhostBridgeMain",         "VexmoAppearsTumblerCutscene",
   };
   ScriptManager& scripts = ScriptManager::Instance();
   for (const char* name : names) EXPECT_TRUE(scripts.IsClassRegistered(name)) << name;

@@ -23,6 +23,7 @@
 #include "foundation/TextData.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "objects/CameraManager.h"
+#include "objects/CarriedObject.h"
 #include "objects/GameCam.h"
 #include "objects/HitInfo.h"
 #include "objects/LocatorManager.h"
@@ -202,6 +203,16 @@ class ManorFixture : public switch_test::SwitchFixture {
     auto model = std::make_unique<GatorModel>(FormatString("game:/models/manor%zu.gator", models_.size()));
     EXPECT_TRUE(model->LoadFromImage(m.Build(), nullptr));
     return Keep(std::move(model));
+  }
+
+  // A carried object of that name in the hero's hands (the carry code's work, by hand).
+  CarriedObject* GiveHero(const std::string& name) {
+    auto* object = new CarriedObject();
+    object->SetName(name);
+    hero->AddChild(object);
+    manager.RegisterCritter(name, object);
+    hero->carriedObject = object;
+    return object;
   }
 
   // A model made by the test, kept for the fixture's life.
