@@ -338,14 +338,32 @@ TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRema
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->GetTopScript() == hero->GetScriptStack().front(); }, 300));
   EXPECT_EQ(ScriptOf<WallSwitchMain>("wallswitch")->pulledOnce, 0);
 
-  // Onto the scale and off again: the door opens a little and shuts; his remark once.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f), Vector3(8.5f, 0.0f, 2.0f)}, 1800,
-                                       [&] { return door->state == DoorStorageRoomMain::kHeldPartly; }))
-      << kit.Error() << " scale " << scale->state;
-  EXPECT_TRUE(scale->heroLanded);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f)}, 900)) << kit.Error();
-  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorStorageRoomMain::kShut; }, 600)) << kit.Error();
-  EXPECT_EQ(scale->state, ScaleMain::kUp);
+  // Onto the scale and off again: the door opens a little and shuts; his remark once, and
+  // not again on a later visit, the bakery saved and loaded between.
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    heard.clear();
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.5f, 0.0f, 4.0f), Vector3(8.5f, 0.0f, 2.0f)}, 1800, [&] {
+      Listen();
+      return door->state == DoorStorageRoomMain::kHeldPartly;
+    })) << kit.Error() << " scale " << scale->state;
+    EXPECT_TRUE(scale->heroLanded);
+    ASSERT_TRUE(WalkListening({Vector3(8.5f, 0.0f, 4.0f)}, 900)) << kit.Error();
+    ASSERT_TRUE(StepListening([&] { return door->state == DoorStorageRoomMain::kShut; }, 600)) << kit.Error();
+    EXPECT_EQ(scale->state, ScaleMain::kUp);
+    EXPECT_EQ(Heard("taddo_q_b_02"), visit == 0);
+    if (visit == 1) break;
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 4.0f), Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+                                         3000, [&] { return kit.CurrentZone() == "mainstreet"; }))
+        << kit.Error();
+    ASSERT_TRUE(ArriveInControl());
+    WalkIn();
+    hero = Hero();
+    scale = ScriptOf<ScaleMain>("scale");
+    door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+    ASSERT_TRUE(hero != nullptr && scale != nullptr && door != nullptr);
+    EXPECT_TRUE(scale->heroLanded);
+  }
 }
 
 TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
@@ -734,6 +752,23 @@ void KitBakery::PutDownFacingTheScale(float to, float within) {
   EXPECT_LT(std::hypot(rests.x - spot->location.x, rests.z - spot->location.z), within) << rests.x << "," << rests.z;
   ASSERT_TRUE(kit.Step(120));
   EXPECT_LT(std::hypot(sackNode->GetWorldPosition().x - rests.x, sackNode->GetWorldPosition().z - rests.z), 0.01f);
+
+  // Over the plate's edge and off again: the scale no longer minds him.
+  heard.clear();
+  bool onPlate = false;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 2.6f), Vector3(8.6f, 0.0f, 2.2f), Vector3(9.2f, 0.0f, 2.6f)},
+                                       1200, [&] {
+                                         Listen();
+                                         const Vector3 at = hero->GetWorldPosition();
+                                         onPlate = onPlate || (std::fabs(at.x - 8.5f) < 0.25f && std::fabs(at.z - 2.0f) < 0.25f);
+                                         return std::hypot(at.x - 9.2f, at.z - 2.6f) < 0.15f;
+                                       }))
+      << kit.Error();
+  EXPECT_TRUE(onPlate);
+  ASSERT_TRUE(Linger(60));
+  EXPECT_EQ(scale->state, ScaleMain::kUnderSack);
+  EXPECT_EQ(door->state, DoorStorageRoomMain::kOpen);
+  EXPECT_FALSE(Heard("qb_vscale"));
 }
 
 TEST_F(KitBakery, PutDownFacingTheScaleTheSackIsLobbedOntoItsSpot) { PutDownFacingTheScale(8.2f, 0.1f); }
