@@ -1,27 +1,33 @@
 // The scare house's ride drawn on the OpenGL device offscreen at 16:9 and 4:3 and read back:
 // the crosshair where the stick has moved it, the needle hat's heat meter cold, half hot,
-// full and locked, the try-again question at the middle of the window, and the pause page's
-// bar behind the chosen row. Skipped where no GL 4.5 context can be made.
+// full and locked, the try-again question at the middle of the window, the pause page's bar
+// behind the chosen row, and a ghost blended over the house at its 0.8 opacity. Skipped where
+// no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "kit/KitGlSupport.h"
 #include "levels/carnival/scarehouse/CarRideMain.h"
+#include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"
 #include "levels/carnival/scarehouse/OverheatUI.h"
 #include "levels/carnival/scarehouse/RideState.h"
+#include "levels/carnival/scarehouse/ScareHouseMonsterMain.h"
 #include "levels/carnival/scarehouse/ScareHouseTryAgainMenu.h"
 #include "levels/carnival/scarehouse/ShootingCam.h"
 #include "levels/carnival/scarehouse/ShootingUI.h"
 #include "levels/carnival/scarehouse/TaddoCarRide.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "objects/Locator.h"
 #include "player/Taddo.h"
+#include "render/models/GatorModel.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "ui/HUDUI.h"
@@ -295,6 +301,70 @@ TEST_F(KitCarnivalScareHouseGl, ThePausePagesBarMovesFromRestartToQuit) {
     EXPECT_GT(move.lower, 20);
     EXPECT_EQ(move.outside, 0);
     hud->ClosePause();  // closed by hand as it was opened
+  }
+}
+
+TEST_F(KitCarnivalScareHouseGl, AGhostIsBlendedOverTheHouseAtItsOpacity) {
+  for (const ScareWindow& window : kScareWindows) {
+    SCOPED_TRACE(window.name);
+    if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    // Ridden without fire until the first path's locator lets its first ghost out; read 20
+    // frames on, once it has risen before the car and before the second comes (0.5 s on).
+    Critter* ghost = nullptr;
+    ASSERT_TRUE(kit_.StepUntil(
+        [&] {
+          ghost = kit_.FindCritter("ghost");
+          return ghost != nullptr;
+        },
+        60 * 20));
+    auto* monster = dynamic_cast<ScareHouseMonsterMain*>(ghost->GetScript());
+    ASSERT_NE(monster, nullptr);
+    ASSERT_NE(monster->GetSpawner(), nullptr);
+    EXPECT_EQ(monster->GetSpawner()->locator, kit_.FindLocator("locator_monsterSpawn01"));
+    ASSERT_TRUE(kit_.Step(20));
+    ASSERT_EQ(kit_.FindCritter("ghost"), ghost) << "one ghost out";
+    ASSERT_EQ(ghost->GetParamInt(0), 204) << "drawn at 0.8";
+
+    // The middle of the sheet, below the eyes (data-src/levels/carnival/models/
+    // monsterghost_base.model.tdf), through its root bone's skinning and its node.
+    const GatorModel* model = ghost->GetModel().Get();
+    ASSERT_NE(model, nullptr);
+    const int32_t root = model->FindBone("root");
+    ASSERT_GE(root, 0);
+    ASSERT_LT(static_cast<size_t>(root), ghost->GetPose().size());
+    Matrix4 world;
+    ghost->GetWorldMatrix(world);
+    const Vector3 sheet = world.TransformPoint(ghost->GetPose()[static_cast<size_t>(root)].TransformPoint(
+        Vector3(0.0f, 0.13f, 0.0f)));
+    int x = 0;
+    int y = 0;
+    TorvaCamera* camera = kit_.CurrentCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, sheet, x, y));
+    ASSERT_GE(x, 1);
+    ASSERT_LT(x, renderer_->GetSceneWidth() - 1);
+    ASSERT_GE(y, 1);
+    ASSERT_LT(y, renderer_->GetSceneHeight() - 1);
+
+    // The house behind it, the ghost drawn whole, and as the ride draws it.
+    GlImage drawn;
+    GlImage behind;
+    WithAndWithout(*ghost, drawn, behind);
+    ghost->SetParam(0, 255.0f, false);  // set by hand: the ghost at full opacity for one frame
+    const GlImage whole = StillFrame(kit_, *renderer_);
+    ghost->SetParam(0, 204.0f, false);  // its own opacity again
+    const GlPixel under = MeanAround(behind, x, y, 1);
+    const GlPixel over = MeanAround(whole, x, y, 1);
+    const GlPixel seen = MeanAround(drawn, x, y, 1);
+    SCOPED_TRACE(::testing::Message() << "at (" << x << ", " << y << "): behind " << under << ", whole " << over
+                                      << ", drawn " << seen);
+    // The pale sheet covers the point: far lighter than the dark house.
+    EXPECT_GT(over.g, under.g + 80.0f);
+    // Blended once at 0.8: a second blend (0.96 of the sheet) reads some 20 levels too light.
+    for (const auto& [s, o, u] :
+         {std::tuple{seen.r, over.r, under.r}, std::tuple{seen.g, over.g, under.g}, std::tuple{seen.b, over.b, under.b}}) {
+      EXPECT_NEAR(s, u + 0.8f * (o - u), 4.0f);
+    }
   }
 }
 

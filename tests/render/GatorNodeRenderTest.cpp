@@ -488,6 +488,55 @@ TEST_F(GatorNodeInstancedTest, TranslucentMeshesGoToTheSecondPass) {
   GetTextureCache()->ReleaseBundles(true);
 }
 
+// The scene draws its alpha list twice: pass 2 for the opaque meshes of its nodes, pass 1 for
+// every mesh. A node blended as a whole must come out of pass 1 only, or it blends twice.
+TEST_F(GatorNodeInstancedTest, ANodeBlendedWholeDrawsInTheBlendedPassOnly) {
+  struct Case {
+    const char* name;
+    bool ghost;
+    uint32_t flags;
+    float opacity;  // parameter 0 of a translucent node; a ghost's fraction
+    bool drawnInPassTwo;
+  };
+  const Case cases[] = {
+      {"plain", false, 0u, 255.0f, true},
+      {"translucent at full opacity", false, 0x8u, 255.0f, true},
+      {"translucent at half opacity", false, 0x8u, 128.0f, false},
+      {"ghost at 0.8", true, 0u, 0.8f, false},
+      {"ghost at full opacity", true, 0u, 1.0f, false},
+  };
+  renderer_->BindSceneTarget();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GatorNode* node = Node(ChainModel(2));
+    if (c.ghost) {
+      node->SetSpookyEffect(0, 0, 0u, c.opacity, false);
+    } else {
+      node->SetFlags(c.flags, true, false);
+      node->SetParam(0, c.opacity, false);
+    }
+    scene_.Reset();
+    ModelDrawList list;
+    node->PrepareInstancedDraw(scene_, Matrix4{}, list);
+    scene_.UploadInstances();
+
+    Device().ClearRecords();
+    node->RenderPass(scene_, Matrix4{}, list, 2);
+    EXPECT_EQ(Device().GetDraws().empty(), !c.drawnInPassTwo);
+    EXPECT_EQ(Draws(platform::HeadlessCall::DrawIndexedInstanced).size(), c.drawnInPassTwo ? list.size() : 0u);
+
+    // The blended pass draws it, a ghost through its capture and one composite over the scene.
+    Device().ClearRecords();
+    node->RenderPass(scene_, Matrix4{}, list, 1);
+    EXPECT_EQ(Draws(platform::HeadlessCall::DrawIndexedInstanced).size(), list.size());
+    const auto& draws = Device().GetDraws();
+    ASSERT_FALSE(draws.empty());
+    if (c.ghost) {
+      EXPECT_EQ(draws.back().state->renderTargets[0], SceneView()) << "the composite goes over the scene";
+    }
+  }
+}
+
 TEST_F(GatorNodeInstancedTest, InstancedGlowRunsEdgeGlowBlurAndComposite) {
   GatorNode* node = Node(ChainModel(2));
   node->SetOutlineGlow(TextureHandle(), Vector3(0.0f, 1.0f, 0.0f), 0.02f, 0.04f, 2.0f);

@@ -486,8 +486,9 @@ void GatorNode::PrepareInstancedDraw(SceneInstanceData& scene, const Matrix4& wo
 void GatorNode::RenderPass(SceneInstanceData& scene, const Matrix4& world, const ModelDrawList& list, int passType,
                            bool& passStateKept) {
   // A node its own opacity blends is drawn whole in the blended pass (1). Drawn in the pass
-  // of the blended nodes' opaque meshes (2) as well, those meshes would blend twice.
-  if (passType == 2 && !spooky_ && TestFlags(kNodeTranslucent) && ClampedOpacity(*this) < 255) return;
+  // of the blended nodes' opaque meshes (2) as well, those meshes would blend twice. A ghost
+  // always composites at its opacity, so it too is drawn in the blended pass only.
+  if (passType == 2 && (spooky_ || (TestFlags(kNodeTranslucent) && ClampedOpacity(*this) < 255))) return;
   if (forceGlow_) drawModeEnabled_ = true;
   if (drawModeEnabled_ && drawMode_ != 0) {
     if (TestFlags(kNodeGlowInTranslucentPass)) {
