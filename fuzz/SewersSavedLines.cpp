@@ -7,7 +7,8 @@
 
 namespace {
 
-// One class a line: the level's, the basket-case ride's, then the throttle-up ride's.
+// One class a line: the level's, the basket-case ride's, the throttle-up ride's, then the
+// trials' (main tunnel, chutes, propeller room, rocket lab).
 constexpr fuzz::SavedClass kSewersClasses[] = {
     {"SewersLevelMain", "-"},
     {"LaundryCarMain", ""},
@@ -19,6 +20,25 @@ constexpr fuzz::SavedClass kSewersClasses[] = {
     {"ThrottleUpAirplaneExitArea", ""},
     {"AreaLoad_RocketLabTURegionMain", "-"},
     {"AreaLoad_WrathOfJaniceTURegionMain", "-"},
+    {"MainTunnelRegionMain", "-"},
+    {"DoorRockBlockMain", ""},
+    {"ReverseElevatorMain", ""},
+    {"WheelPlatformAMain", ""},
+    {"SwitchBoxGateMain", ""},
+    {"DoorRockBlockHintRegionMain", "-"},
+    {"Switch_ArmorDilloChuteMain", ""},
+    {"Switch_SwitchBoxGateMain", ""},
+    {"ArmorDilloChuteMain", ""},
+    {"ChuteKillerDilloMain", ""},
+    {"PropellerMain", ""},
+    {"Switch_ShimmerAMain", ""},
+    {"Switch_PropellerMain", ""},
+    {"ElevatorPropellorRoomMain", ""},
+    {"FlamePipesMain", ""},
+    {"GasCanisterMain", "GasCanister"},
+    {"LiftMain", ""},
+    {"ShortcutHatchMain", ""},
+    {"Airplane_RocketLabMain", "Airplane"},
 };
 
 }  // namespace

@@ -271,7 +271,7 @@ bool Switch_PropellerMain::IsActivatable() {
     TorvaScript::Deliver(*propeller, this, PropellerMain::kMessageAllVentsOff, &allOff);
     if (!allOff) return false;
   }
-  return SwitchMain::CanActivate();
+  return SwitchMain::IsActivatable();
 }
 
 void Switch_PropellerMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {

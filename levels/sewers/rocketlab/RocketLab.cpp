@@ -448,7 +448,7 @@ void ShortcutHatchMain::OnAnimationFinished() {
 }
 
 bool Airplane_RocketLabMain::IsActivatable() {
-  if (!AirplaneMain::CanActivate()) return false;
+  if (!AirplaneMain::IsActivatable()) return false;
   const Taddo* hero = level_common::Hero();
   const auto* carried = hero != nullptr ? dynamic_cast<const Critter*>(hero->carriedObject.Get()) : nullptr;
   return carried != nullptr && ToLower(carried->GetTypeName()) == rocketlab::kCanisterName;
