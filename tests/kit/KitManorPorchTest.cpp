@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,13 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/manorhouse/frontporch/ChicoryMain.h"
+#include "levels/manorhouse/frontporch/PhonographMain.h"
+#include "levels/manorhouse/GhostButlers.h"
+#include "levels/manorhouse/ManorHouseLevelMain.h"
+#include "levels/manorhouse/tumblerroom/BellTrophy.h"
+#include "levels/manorhouse/tumblerroom/TumblerFloors.h"
+#include "levels/manorhouse/tumblerroom/VexmoAppearsTumblerCutscene.h"
+#include "objects/CarriedObject.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CutsceneDriver.h"
@@ -24,6 +32,9 @@
 #include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "render/models/GatorNode.h"
+#include "world/AnimationClip.h"
+#include "world/AnimationInstance.h"
 
 namespace {
 
@@ -76,6 +87,139 @@ class KitManorPorch : public ::testing::Test {
   bool InControl() const {
     Taddo* hero = Hero();
     return hero != nullptr && Scene() == nullptr && hero->controlEnabled && hero->onGround;
+  }
+
+  // Steers at the point, slowing as he nears it, until `done` holds; the stick let go then.
+  bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
+    Taddo* hero = Hero();
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) {
+        kit.Pad(0, platform::GamePadState{});
+        return true;
+      }
+      const Vector3 d = point - hero->GetWorldPosition();
+      const float scale = std::clamp(std::hypot(d.x, d.z) / 0.3f, 0.25f, 1.0f);
+      platform::GamePadState state = kitcarnival::StickToward(kit, *hero, point);
+      state.thumbLX = static_cast<std::int16_t>(state.thumbLX * scale);
+      state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
+      kit.Pad(0, state);
+      if (!kit.Step()) return false;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return done();
+  }
+  // Holds the buttons for a frame and lets go, until `done` holds.
+  bool PressUntil(int button, const std::function<bool()>& done, int limit = 60) {
+    Press(static_cast<std::uint16_t>(1u << button));
+    return kit.StepUntil(done, limit);
+  }
+  bool OnPad(const char* target) const {
+    Taddo* hero = Hero();
+    return hero != nullptr && ToLower(hero->fields.activatorTarget) == target;
+  }
+  // The arrival skipped: the hero on the porch with control.
+  void ArriveSkipped() {
+    ASSERT_NO_FATAL_FAILURE(StartTheChapter(true));
+    ASSERT_TRUE(kit.StepUntil([&] { return SceneClass() == "taddoarrivalfrontporchcutscene"; }, 600));
+    Press(1u << TaddoMain::kPadJump);
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 2));
+  }
+  // The album picked up from the boards.
+  void TakeTheAlbum() {
+    Taddo* hero = Hero();
+    auto* album = dynamic_cast<CarriedObject*>(kit.FindCritter("RecordAlbum"));
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_TRUE(album != nullptr && main != nullptr);
+    const Vector3 at = album->GetWorldPosition();
+    ASSERT_TRUE(WalkThrough({Vector3(at.x, 0.0f, at.z + 0.5f), at}, [&] { return main->FindPickupTarget() == album; }))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == album; }));
+  }
+  // Onto the phonograph's pad and the record played.
+  void PlayTheRecord() {
+    ASSERT_TRUE(WalkThrough({Vector3(-1.6f, 0.0f, 1.6f)}, {}));
+    ASSERT_TRUE(Creep(kit.FindCritter("activator_phonograph")->GetWorldPosition(), [&] { return OnPad("phonograph"); },
+                      60 * 10))
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z << " " << Hero()->fields.activatorTarget;
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return Phonograph()->state == PhonographMain::kStatePlaying; }));
+  }
+  std::string ClipOfDoll() const {
+    auto* doll = dynamic_cast<GatorNode*>(kit.FindCritter("ragdoll01"));
+    const AnimationInstanceRef playing = doll != nullptr ? doll->GetAnimation() : AnimationInstanceRef();
+    return playing && playing->GetClip() ? ToLower(StripExtension(GetFileName(playing->GetClip()->name))) : "";
+  }
+  // From the porch's arrival by pad: the album played, past the hound into the tumbler room,
+  // Vexmo's head watched there.
+  void IntoTheTumblerRoom() {
+    ASSERT_NO_FATAL_FAILURE(ArriveSkipped());
+    ChicoryMain* chicory = Chicory();
+    ASSERT_NE(chicory, nullptr);
+    // Empty-handed, the phonograph offers nothing.
+    EXPECT_FALSE(Phonograph()->IsActivatable());
+    ASSERT_NO_FATAL_FAILURE(TakeTheAlbum());
+    ASSERT_NO_FATAL_FAILURE(PlayTheRecord());
+    EXPECT_EQ(Hero()->carriedObject.Get(), nullptr);
+    EXPECT_NE(kit.FindCritter("RecordOnPlayer"), nullptr);
+    EXPECT_EQ(chicory->state, ChicoryMain::kStateAttackDoll);
+    EXPECT_EQ(ClipOfDoll(), "ragdoll01_chicorysingledollattack");
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 3));
+    bool caught = false;
+    ASSERT_TRUE(WalkThrough({Vector3(-0.9f, 0.0f, 1.0f), Vector3(-1.0f, 0.0f, -1.2f), Vector3(-0.2f, 0.0f, -2.3f),
+                             Vector3(0.0f, 0.0f, -4.05f)},
+                            [&] {
+                              caught = caught || chicory->state == ChicoryMain::kStateChewing;
+                              return kit.CurrentZone() != "frontporch";
+                            },
+                            60 * 12))
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z << " state " << chicory->state;
+    EXPECT_FALSE(caught);
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom" && Hero() != nullptr; }, 60 * 20))
+        << kit.CurrentZone();
+    // The first visit shows Vexmo's head.
+    ASSERT_TRUE(kit.StepUntil([&] { return SceneClass() == "vexmoappearstumblercutscene"; }, 600)) << CameraName();
+    auto* scene = dynamic_cast<VexmoAppearsTumblerCutscene*>(Scene());
+    ASSERT_NE(scene, nullptr);
+    bool headShown = false;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          if (TorvaSceneNode* head = scene->headNode.Get()) headShown = headShown || !head->TestFlags(TorvaSceneNode::kFlagHidden);
+          return InControl();
+        },
+        60 * 30));
+    EXPECT_TRUE(headShown);
+    EXPECT_NEAR(Hero()->GetWorldPosition().z, 18.6f, 0.2f);
+  }
+  template <class Script>
+  Script* ScriptOf(const char* name) const {
+    Critter* node = kit.FindCritter(name);
+    return node != nullptr ? dynamic_cast<Script*>(node->GetScript()) : nullptr;
+  }
+  // Onto the switch until it is down, then off it until it is up again: one turn of its floor.
+  void PressSwitch(const char* name, const Vector3& away) {
+    auto* button = ScriptOf<TumblerRoomSwitchMain>(name);
+    ASSERT_NE(button, nullptr);
+    const Vector3 at = button->GetNode()->GetWorldPosition();
+    ASSERT_TRUE(Creep(at, [&] { return button->state == TumblerRoomSwitchMain::kStatePressed; }, 60 * 6))
+        << name << " " << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z;
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->controlEnabled && CameraName() == "taddocam"; }, 60 * 4)) << name;
+    ASSERT_TRUE(Creep(away, [&] { return button->state == TumblerRoomSwitchMain::kStateUp; }, 60 * 4)) << name;
+  }
+  // Each press turns the floor by an eighth; lined up is along the shaft (half or whole turns).
+  void LineUp(const char* floorName, const char* switchName, const Vector3& away) {
+    auto* floor = ScriptOf<TumblerRoomFloorMain>(floorName);
+    ASSERT_NE(floor, nullptr);
+    for (int press = 0; press < 8 && floor->index != 3 && floor->index != 7; ++press) {
+      ASSERT_TRUE(kit.StepUntil([&] { return floor->state == TumblerRoomFloorMain::kStateIdle; }, 60 * 4));
+      ASSERT_NO_FATAL_FAILURE(PressSwitch(switchName, away));
+      ASSERT_TRUE(kit.StepUntil([&] { return floor->state == TumblerRoomFloorMain::kStateIdle; }, 60 * 4));
+    }
+    EXPECT_TRUE(floor->index == 3 || floor->index == 7) << floorName << " " << floor->index;
+  }
+  PhonographMain* Phonograph() const {
+    Critter* node = kit.FindCritter("phonograph");
+    return node != nullptr ? dynamic_cast<PhonographMain*>(node->GetScript()) : nullptr;
   }
 
   GameKit kit;
@@ -137,6 +281,74 @@ TEST_F(KitManorPorch, WalkingUpToTheHoundShesCaughtChewedAndThrownBackOntoThePor
   EXPECT_EQ(chicory->biteCount, 1);
   EXPECT_NEAR(Hero()->GetWorldPosition().z, 1.4f, 0.1f);
   EXPECT_EQ(CameraName(), "taddocam");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitManorPorch, HePlaysTheAlbumAndSlipsPastWhileSheAttacksTheRagDollIntoTheTumblerRoom) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitManorPorch, InTheTumblerRoomHeLinesTheFloorsUpHangsTheBellAndPullsTheCordForTheButler) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
+  const Vector3 landing(0.3f, -2.0f, 18.4f);
+  ASSERT_NO_FATAL_FAILURE(LineUp("FloorB", "SwitchB", landing));
+  ASSERT_NO_FATAL_FAILURE(LineUp("FloorC", "SwitchC", landing));
+  // Up the shaft over the three planks to the third floor.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -1.0f, 10.4f),
+                           Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.0f, 0.0f, 1.2f)},
+                          {}, 60 * 40))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+  EXPECT_NEAR(Hero()->GetWorldPosition().y, 0.0f, 0.05f);
+  // The cord first: without the bell it only clanks.
+  ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
+      << Hero()->fields.activatorTarget;
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
+  auto* cord = ScriptOf<PullCordMain>("pullcord");
+  ASSERT_NE(cord, nullptr);
+  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
+  ASSERT_TRUE(kit.StepUntil([&] { return cord->state == PullCordMain::kStateReady && InControl(); }, 60 * 5));
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
+  // The trophy onto his head and to the hanger.
+  Taddo* hero = Hero();
+  auto* trophy = dynamic_cast<CarriedObject*>(kit.FindCritter("belltrophy"));
+  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+  ASSERT_TRUE(trophy != nullptr && main != nullptr);
+  ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -0.2f), trophy->GetWorldPosition()},
+                          [&] { return main->FindPickupTarget() == trophy; }))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(PressUntil(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == trophy; }));
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 3));
+  ASSERT_TRUE(Creep(kit.FindCritter("activator_bellhanger")->GetWorldPosition(), [&] { return OnPad("bellc"); }, 60 * 10))
+      << hero->fields.activatorTarget << " " << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return CameraName() == "camera_bellhang"; }));
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl() && CameraName() == "taddocam"; }, 60 * 5));
+  auto* hung = ScriptOf<BellTrophyHungMain>("BellTrophyHung");
+  ASSERT_NE(hung, nullptr);
+  EXPECT_EQ(hung->state, BellTrophyHungMain::kStateShown);
+  EXPECT_EQ(kit.FindCritter("belltrophy"), nullptr);
+  // Now the cord rings the bell and the butler comes down the stairs.
+  ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
+      << hero->fields.activatorTarget;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
+  auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+  ASSERT_NE(butler, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateDownstairs; }, 60 * 3));
+  EXPECT_EQ(CameraName(), "camera_butlerdownstairs");
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
+  ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateFirstFloor && InControl(); },
+                            60 * 10));
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>("activator_pullcord") != nullptr &&
+               !kit.FindCritter("activator_pullcord")->TestFlags(TorvaSceneNode::kFlagHidden));
 }
 
 }  // namespace
