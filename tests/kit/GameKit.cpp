@@ -599,7 +599,9 @@ KitStateParts GameKit::StateParts() const {
   parts.saved = saved.Get();
 
   Fnv transforms;
-  Fnv placed;
+  // Each critter hashed alone and the hashes sorted: removing a node moves the scene's last
+  // child into its place, so the order a zone's objects stand in is no part of the state.
+  std::vector<std::uint64_t> critters;
   SceneManager* scene = Engine() != nullptr ? Engine()->GetSceneManager() : nullptr;
   if (scene != nullptr && scene->GetRoot() != nullptr) {
     std::vector<const TorvaSceneNode*> walk{scene->GetRoot()};
@@ -610,20 +612,25 @@ KitStateParts GameKit::StateParts() const {
       const std::string& name = node.GetName();
       const std::string stem = name.substr(0, name.find_last_not_of("0123456789") + 1);
       const bool critter = dynamic_cast<const Critter*>(&node) != nullptr;
+      Fnv placed;
       transforms.Add(stem);
-      if (critter) placed.Add(stem);
+      placed.Add(stem);
       const Vector3& position = *node.GetPosition();
       const Quaternion& rotation = *node.GetRotation();
       const Vector3& scale = *node.GetScale();
       for (const float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
                                 scale.x, scale.y, scale.z}) {
         transforms.Add(value);
-        if (critter) placed.Add(value);
+        placed.Add(value);
       }
+      if (critter) critters.push_back(placed.Get());
       walk.insert(walk.end(), node.GetChildren().begin(), node.GetChildren().end());
     }
   }
   parts.transforms = transforms.Get();
+  std::sort(critters.begin(), critters.end());
+  Fnv placed;
+  for (const std::uint64_t critter : critters) placed.Add(critter);
   parts.placed = placed.Get();
 
   Fnv generators;

@@ -78,7 +78,8 @@ struct KitStateParts {
   std::uint64_t saved = 0;
   // Every scene node's name and position, rotation and scale, quantized.
   std::uint64_t transforms = 0;
-  // The same of the critters alone: the hero and the zone's objects, which a save places.
+  // The same of the critters alone, in any order: the hero and the zone's objects, which a
+  // save places.
   std::uint64_t placed = 0;
   // The core, particle and wave-noise generators.
   std::uint64_t generators = 0;

@@ -63,6 +63,15 @@ TEST(GameKit, TheStateHashFollowsTheGameAndNotTheCall) {
   ASSERT_NE(door, nullptr);
   door->SetWorldPosition(door->GetWorldPosition() + Vector3(0.5f, 0.0f, 0.0f));
   EXPECT_NE(kit.StateParts().placed, moved.placed);
+  // Where the objects stand counts, not the order of the scene's lists, which removing a
+  // node shuffles (the last child takes its place).
+  const KitStateParts ordered = kit.StateParts();
+  TorvaSceneNode* parent = door->GetParent();
+  ASSERT_NE(parent, nullptr);
+  ASSERT_NE(parent->GetChildren().back(), door);
+  parent->AddChild(door);  // moved by hand to the end of its parent's list
+  EXPECT_NE(kit.StateParts().transforms, ordered.transforms);
+  EXPECT_EQ(kit.StateParts().placed, ordered.placed);
   ASSERT_TRUE(kit.Step(1));
   EXPECT_EQ(kit.StateParts().frames, first.frames + 1);
 }

@@ -292,33 +292,11 @@ class KitCarnivalMidway : public ::testing::Test {
     return door != nullptr ? door->state : -1;
   }
 
-  // Start, the pause menu's quit (Y, then A), and on the title a press, then, once its ring
-  // has turned to "continue", A again: the game as the save left it.
+  // The pause menu's quit, which saves, and the title's continue: the game as the save left it.
   bool QuitToTheTitleAndContinue() {
-    const auto pause = [] {
-      return dynamic_cast<PauseUI*>(HUDUI::Get() != nullptr ? HUDUI::Get()->FindWidget("pause") : nullptr);
-    };
-    Press(1u << PadButtonNumber::Start);
-    if (HUDUI::Get() == nullptr || !HUDUI::Get()->pauseOpen || pause() == nullptr) return Failed("no pause menu");
-    Press(1u << PadButtonNumber::Y);
-    if (pause()->page != PauseUI::kPageQuit) return Failed("no quit page");
-    Press(1u << PadButtonNumber::A);
     hero = nullptr;
-    if (!kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "zumboshop"; }, 120) || !kit.StepUntilLoaded()) {
-      return Failed("not back at the title");
-    }
-    const auto atContinue = [] {
-      return CurrentMenuState() == ZumboShopLevelMain::kContinue && !MenuCameraMoving();
-    };
-    // The title waits for a press before its ring turns to "continue", a save being there.
-    if (!kit.StepUntil([&] { return atContinue() || CurrentMenuState() == ZumboShopLevelMain::kWaitForStart; }, 900)) {
-      return Failed("no title");
-    }
-    if (!atContinue()) Press(1u << PadButtonNumber::A);
-    if (!kit.StepUntil(atContinue, 900)) return Failed("the title's ring not at continue");
-    Press(1u << PadButtonNumber::A);
-    if (!kit.StepUntil([&] { return kit.CurrentZone() == "midway"; }, 300)) return Failed("not back on the midway");
-
+    failure = kitcarnival::QuitToTheTitleAndContinue(kit, "midway");
+    if (!failure.empty()) return false;
     Arrive();
     return hero != nullptr && hero->controlEnabled;
   }

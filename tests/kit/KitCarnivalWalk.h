@@ -1,18 +1,26 @@
 #pragma once
 
 // The carnival journeys' autopilot: it reads where the hero is through the kit and steers
-// the pad's stick, as a player would, relative to the camera he sees through.
+// the pad's stick, as a player would, relative to the camera he sees through; and the pause
+// menu's quit to the title with its continue.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "objects/Critter.h"
 #include "platform/GamePad.h"
+#include "scene/InputDevice.h"
+#include "ui/FrontEndMenu.h"
+#include "ui/HUDUI.h"
+#include "ui/PauseUI.h"
+#include "ui/ZumboShopLevelMain.h"
 
 namespace kitcarnival {
 
@@ -94,6 +102,33 @@ inline bool Creep(GameKit& kit, Critter& hero, const Vector3& point, const std::
   }
   kit.Pad(0, platform::GamePadState{});
   return done();
+}
+
+// Start, the pause menu's quit (Y, then A), which saves, and on the title a press, then, once
+// its ring has turned to "continue", A again, until the game is back in `zone`. Empty when it
+// got there; otherwise what failed.
+inline std::string QuitToTheTitleAndContinue(GameKit& kit, const std::string& zone) {
+  const auto pause = [] {
+    return dynamic_cast<PauseUI*>(HUDUI::Get() != nullptr ? HUDUI::Get()->FindWidget("pause") : nullptr);
+  };
+  if (!Press(kit, 1u << PadButtonNumber::Start)) return "the run ended";
+  if (HUDUI::Get() == nullptr || !HUDUI::Get()->pauseOpen || pause() == nullptr) return "no pause menu";
+  if (!Press(kit, 1u << PadButtonNumber::Y)) return "the run ended";
+  if (pause()->page != PauseUI::kPageQuit) return "no quit page";
+  if (!Press(kit, 1u << PadButtonNumber::A)) return "the run ended";
+  if (!kit.StepUntil([&] { return ToLower(kit.CurrentZone()) == "zumboshop"; }, 120) || !kit.StepUntilLoaded()) {
+    return "not back at the title";
+  }
+  const auto atContinue = [] { return CurrentMenuState() == ZumboShopLevelMain::kContinue && !MenuCameraMoving(); };
+  // The title waits for a press before its ring turns to "continue", a save being there.
+  if (!kit.StepUntil([&] { return atContinue() || CurrentMenuState() == ZumboShopLevelMain::kWaitForStart; }, 900)) {
+    return "no title";
+  }
+  if (!atContinue() && !Press(kit, 1u << PadButtonNumber::A)) return "the run ended";
+  if (!kit.StepUntil(atContinue, 900)) return "the title's ring not at continue";
+  if (!Press(kit, 1u << PadButtonNumber::A)) return "the run ended";
+  if (!kit.StepUntil([&] { return kit.CurrentZone() == zone; }, 300)) return "not back in " + zone;
+  return {};
 }
 
 }  // namespace kitcarnival

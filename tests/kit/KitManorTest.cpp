@@ -2,7 +2,8 @@
 // chapter start, Dolly's mission scene watched and skipped by pad A, her not-happy scene at
 // the captain's pad, and the way on through the secret passage into the doll-boss arena,
 // where the prelude plays and the battle begins; a continue from the save the way in wrote;
-// rides on the red train from switches A, B and C into the doll, and her destruction.
+// rides on the red train from switches A, B and C into the doll, and her destruction, which
+// leaving and coming back, and a continue, keep.
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,7 @@ TEST_F(KitManor, TheWayIntoTheArenaSavesAndAContinueComesBackToTheSameState) {
   EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
 }
 
-TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle) {
+TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattleForGood) {
   ASSERT_NO_FATAL_FAILURE(IntoTheBattle());
   auto* doll = dynamic_cast<DollyBossMain*>(kit.FindCritter("dollyboss")->GetScript());
   ASSERT_NE(doll, nullptr);
@@ -307,6 +308,68 @@ TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle
     EXPECT_TRUE(locked->locked) << name;
     EXPECT_FALSE(locked->IsActivatable()) << name;
   }
+
+  // What a won arena comes back with, at its entrance as every arrival is.
+  const auto arriveWon = [&] {
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+    ASSERT_TRUE(kit.Step(30));
+    EXPECT_NEAR(hero->GetWorldPosition().z, 7.2f, 0.3f);
+    EXPECT_EQ(DoorState("entryhatch"), BasicDoorMain::kStateOpen);
+    EXPECT_TRUE(Hidden("dollyboss"));
+    EXPECT_FALSE(Hidden("rewardDollyBoss"));
+    for (const char* name : {"poodletarget01", "poodletarget02", "poodletarget03", "poodletarget04"}) {
+      EXPECT_TRUE(Hidden(name)) << name;
+    }
+    for (const char* name : pads) EXPECT_EQ(kit.FindCritter(name), nullptr) << name;
+    for (const char* name : switches) {
+      auto* locked = dynamic_cast<TrainSwitchMain*>(kit.FindCritter(name)->GetScript());
+      ASSERT_NE(locked, nullptr);
+      EXPECT_TRUE(locked->locked) << name;
+      EXPECT_EQ(locked->state, TrainSwitchMain::kStatePulled) << name;
+    }
+  };
+
+  // Saved the moment the hatch stands open, the pads still fading out, and continued: the
+  // battle stays won, the same again from a second save there.
+  ASSERT_TRUE(kit.StepUntil([&] { return DoorState("entryhatch") == BasicDoorMain::kStateOpen; }, 60 * 3));
+  for (const char* name : pads) ASSERT_NE(kit.FindCritter(name), nullptr) << name << " gone before the save";
+  KitStateParts atOnce[2];
+  for (KitStateParts& parts : atOnce) {
+    kit.Save();  // saved by hand, as a save point does: the arena has none, and this tests its state across a save alone
+    ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+    ASSERT_NO_FATAL_FAILURE(arriveWon());
+    parts = kit.StateParts();
+  }
+  EXPECT_EQ(atOnce[1].saved, atOnce[0].saved);
+  EXPECT_EQ(atOnce[1].placed, atOnce[0].placed);
+
+  // Out down the passage to the captain's room, which saves the arena, and back in: the
+  // battle stays won. A continue from the save the way back wrote brings him to the arena's
+  // entrance again, as every arrival does, with the same state.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 5.6f), Vector3(0.0f, 0.0f, 8.2f)},
+                          [&] { return kit.CurrentZone() != "boltroidbattle" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "captainsroom"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+  ASSERT_TRUE(WalkThrough({Vector3(5.6f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << hero->GetWorldPosition().x;
+  ASSERT_NO_FATAL_FAILURE(arriveWon());
+  const KitStateParts cameBack = kit.StateParts();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(arriveWon());
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, cameBack.saved);
+  EXPECT_EQ(continued.placed, cameBack.placed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/boltroidbattle/ArenaMessages.h"
 #include "levels/manorhouse/boltroidbattle/ArenaRegions.h"
+#include "objects/ActivatorMain.h"
 #include "objects/AnimCam.h"
 #include "objects/CameraManager.h"
 #include "objects/CritterManager.h"
@@ -116,6 +117,8 @@ void TrainSwitchMain::HandleMessage(TorvaScript* sender, int32_t number, Message
           model->SetAnimation(downClip, false, true);
           model->SetAnimationSpeed(0.0f);
         }
+        // The won battle took the pad away; one saved while it faded out would come back.
+        level_common::SendTo(GetActivatorName(), this, ActivatorMain::kMessageKill);
       }
       CritterMain::HandleMessage(sender, number, argument);
       return;

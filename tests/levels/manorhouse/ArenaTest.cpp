@@ -11,6 +11,7 @@
 #include "levels/manorhouse/boltroidbattle/ArenaRegions.h"
 #include "levels/manorhouse/boltroidbattle/TrainMain.h"
 #include "levels/manorhouse/boltroidbattle/TrainSwitchMain.h"
+#include "objects/ActivatorMain.h"
 #include "objects/CutsceneRegionMain.h"
 
 namespace {
@@ -157,13 +158,16 @@ TEST_F(ArenaTest, ALockedSwitchLoadsPulledAndStaysPulled) {
   EXPECT_EQ(switches[1]->state, TrainSwitchMain::kStatePulled);
   EXPECT_EQ(ClipOf(switches[1]->GetNode()), "switchstarttrain_down");
   EXPECT_FLOAT_EQ(static_cast<GatorNode*>(switches[1]->GetNode())->GetAnimationSpeed(), 0.0f);
+  // Its pad, saved while it faded out at the win, is taken away.
+  EXPECT_EQ(CountDeliveries(pads[1], ActivatorMain::kMessageKill), 1u);
   for (int32_t number : {arena::kSwitchBackUp, arena::kSwitchTrainsStopped}) {
     TorvaScript::Deliver(*switches[1], nullptr, number, 0);  // by hand: the trains' messages
     EXPECT_EQ(switches[1]->state, TrainSwitchMain::kStatePulled);
   }
   EXPECT_EQ(switches[1]->SaveVariables(), "\t\tlocked = 1;\n");
-  // An unlocked one goes back up.
+  // An unlocked one goes back up and keeps its pad.
   ZoneLoaded(switches[0]);
+  EXPECT_EQ(CountDeliveries(pads[0], ActivatorMain::kMessageKill), 0u);
   switches[0]->SetState(TrainSwitchMain::kStatePulled);
   TorvaScript::Deliver(*switches[0], nullptr, arena::kSwitchBackUp, 0);  // by hand: as above
   EXPECT_EQ(switches[0]->state, TrainSwitchMain::kStateUp);
