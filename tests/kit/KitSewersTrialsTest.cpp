@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
@@ -19,11 +20,16 @@
 #include "levels/sewers/maintunnel/ArmorDilloChutes.h"
 #include "levels/sewers/maintunnel/MainTunnel.h"
 #include "levels/sewers/maintunnel/VexmoAppearsMainTunnelCutscene.h"
+#include "levels/sewers/propellerroom/PropellerRoom.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "objects/Locator.h"
+#include "objects/ShimmerRegionMain.h"
+#include "render/effects/HeatShimmer.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "shared/SwitchMain.h"
 #include "render/models/GatorNode.h"
 #include "scene/TorvaCamera.h"
 #include <cstdio>
@@ -94,6 +100,57 @@ class KitSewersTrials : public ::testing::Test {
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
   }
 
+  // Onto the switch's use pad and a pull by the attack button, until the switch moves.
+  void PullSwitch(const std::vector<Vector3>& way, const std::string& name) {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, way, 3000, [&] { return hero->fields.activatorTarget == name; }))
+        << Where() << " target " << hero->fields.activatorTarget;
+    auto* wallSwitch = ScriptOf<SwitchMain>(name);
+    ASSERT_NE(wallSwitch, nullptr) << name;
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; })) << name;
+    ASSERT_TRUE(kit.StepUntil([&] { return wallSwitch->pulled && hero->controlEnabled; }, 900)) << name;
+  }
+
+  // The button held until `done` (at most 60 frames), then let go.
+  bool Press(int button, const std::function<bool()>& done) {
+    kit.Pad(0, platform::GamePadState{});
+    if (!kit.Step(1)) return false;
+    platform::GamePadState press;
+    press.buttons = static_cast<std::uint16_t>(1u << button);
+    const bool pressed = kit.StepUntil(
+        [&] {
+          kit.Pad(0, press);
+          return done();
+        },
+        60);
+    kit.Pad(0, platform::GamePadState{});
+    return pressed;
+  }
+
+  // Into the tunnel and through the first visit's cutscene, skipped by A.
+  void IntoTheTunnelPastTheHead() {
+    StartTheChapter();
+    ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
+    kit.CurrentSaveSlot()->MarkCutsceneSeen("VexmoAppearsMainTunnelCutscene");  // by hand: a save that has seen the scene
+    WalkIntoTheMainTunnel();
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.5f)}, 600,
+                                         [&] { return !hero->controlEnabled; }))
+        << Where();
+    ASSERT_TRUE(kit.Step(30));
+    Tap(kTrialsPadA);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60)) << testing::PrintToString(kit.ScriptStack(*hero));
+    // Skipped in its first shot, he stands where the scene leaves him, and the press was no jump.
+    const Locator* standing = kit.FindLocator("locator_taddostanding");
+    ASSERT_NE(standing, nullptr);
+    EXPECT_NEAR(hero->GetWorldPosition().x, standing->location.x, 0.05f) << Where();
+    EXPECT_NEAR(hero->GetWorldPosition().z, standing->location.z, 0.05f) << Where();
+    for (int frame = 0; frame < 20; ++frame) {
+      ASSERT_TRUE(kit.Step());
+      EXPECT_TRUE(hero->onGround) << frame;
+    }
+  }
+
+  void ThroughTheWesternBlock();
+
   template <class Script>
   Script* ScriptOf(const std::string& name) const {
     Critter* critter = kit.FindCritter(name);
@@ -130,6 +187,85 @@ TEST_F(KitSewersTrials, IntoTheMainTunnelTheBlocksAreCountedAfterTheZoneScriptsF
   EXPECT_FALSE(listening());
   EXPECT_NEAR(hero->GetWorldPosition().x, standing->location.x, 0.05f) << Where();
   EXPECT_NEAR(hero->GetWorldPosition().z, standing->location.z, 0.05f) << Where();
+}
+
+TEST_F(KitSewersTrials, TheChuteSwitchReleasesAnArmadilloWhoseBlastClearsTheWesternBlock) {
+  ThroughTheWesternBlock();
+}
+
+void KitSewersTrials::ThroughTheWesternBlock() {
+  IntoTheTunnelPastTheHead();
+  PullSwitch({Vector3(3.0f, 0.0f, 5.0f), Vector3(0.4f, 0.0f, 5.0f)}, "switch_ArmorDilloChute");
+  auto* chute = ScriptOf<ArmorDilloChuteMain>("ChuteA");
+  ASSERT_NE(chute, nullptr);
+  EXPECT_TRUE(chute->open);
+  auto* block = ScriptOf<DoorRockBlockMain>("doorrockblockB");
+  ASSERT_NE(block, nullptr);
+  // He waits before the block for an armadillo to roll at him.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(2.0f, 0.0f, 7.0f), Vector3(2.0f, 0.0f, 9.3f)}, 2000)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return block->cleared; }, 60 * 20)) << Where();
+  EXPECT_EQ(maintunnel::RockBlocksStanding(), 1) << "counted off by the armadillo";
+  EXPECT_TRUE(block->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden);
+  // Through the doorway it barred, into the west room.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(2.0f, 0.0f, 11.5f)}, 2000)) << Where();
+  EXPECT_TRUE(block->cleared);
+}
+
+TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
+  ThroughTheWesternBlock();
+  WalkInto({Vector3(3.0f, 0.0f, 19.0f), Vector3(3.0f, 0.0f, 22.85f)}, "propellerroom");
+  auto* propeller = ScriptOf<PropellerMain>("propeller");
+  ASSERT_NE(propeller, nullptr);
+  EXPECT_EQ(propeller->state, PropellerMain::kTurning);
+  {
+    TorvaSceneNode* region = kit.FindNode("shimmerA");
+    auto* shimmer = region != nullptr ? dynamic_cast<ShimmerRegionMain*>(region->GetScript()) : nullptr;
+    ASSERT_TRUE(shimmer != nullptr && shimmer->GetShimmer() != nullptr);
+    EXPECT_FALSE(shimmer->GetShimmer()->GetFlags() & TorvaSceneNode::kFlagHidden) << "a running vent shimmers";
+  }
+  EXPECT_NE(propeller->GetSound(), nullptr) << "its hum";
+  struct Vent {
+    const char* name;
+    Vector3 pad;
+    float target;
+  };
+  const Vent vents[] = {
+      {"switch_shimmerC", Vector3(11.6f, 0.0f, 4.0f), 1.5f},
+      {"switch_shimmerA", Vector3(0.4f, 0.0f, 4.0f), 1.0f},
+      {"switch_shimmerB", Vector3(0.4f, 0.0f, 8.0f), 0.5f},
+      {"switch_shimmerD", Vector3(11.6f, 0.0f, 8.0f), 0.0f},
+  };
+  int32_t slowDowns = 0;
+  for (const Vent& vent : vents) {
+    SCOPED_TRACE(vent.name);
+    const Vector3 before(vent.pad.x < 6.0f ? 2.0f : 10.0f, 0.0f, vent.pad.z);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {before, vent.pad}, 3000,
+                                         [&] { return hero->fields.activatorTarget == vent.name; }))
+        << Where();
+    auto* wallSwitch = ScriptOf<SwitchMain>(vent.name);
+    ASSERT_NE(wallSwitch, nullptr);
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return propeller->slowing || propeller->state != PropellerMain::kTurning; }, 120));
+    EXPECT_FLOAT_EQ(propeller->targetSpeed, vent.target);
+    EXPECT_EQ(propeller->slowDowns, ++slowDowns);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 30)) << "the slow-down's camera gives him back";
+  }
+  EXPECT_EQ(propeller->state, PropellerMain::kStopped);
+  // Every vent's shimmer has gone.
+  for (const char* name : {"shimmerA", "shimmerB", "shimmerC", "shimmerD"}) {
+    TorvaSceneNode* region = kit.FindNode(name);
+    auto* shimmer = region != nullptr ? dynamic_cast<ShimmerRegionMain*>(region->GetScript()) : nullptr;
+    ASSERT_TRUE(shimmer != nullptr && shimmer->GetShimmer() != nullptr) << name;
+    EXPECT_TRUE(shimmer->GetShimmer()->GetFlags() & TorvaSceneNode::kFlagHidden) << name;
+  }
+  // The drop switch, usable now.
+  PullSwitch({Vector3(6.0f, 0.0f, 7.0f), Vector3(6.0f, 0.0f, 9.6f)}, "switch_propeller");
+  ASSERT_TRUE(kit.StepUntil([&] { return SewersLevelMain::Ask(SewersLevelMain::kAskPropellerRoom); }, 60 * 10));
+  EXPECT_EQ(propeller->state, PropellerMain::kDropped);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "wrathofjanice"; }, 60 * 10)) << Where();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
 }
 
 }  // namespace
