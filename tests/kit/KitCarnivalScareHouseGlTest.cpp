@@ -13,6 +13,7 @@
 
 #include "core/Globals.h"
 #include "core/LevelManager.h"
+#include "foundation/Strings.h"
 #include "kit/KitGlSupport.h"
 #include "levels/carnival/scarehouse/CarRideMain.h"
 #include "levels/carnival/scarehouse/MonsterSpawnLocatorMain.h"

@@ -20,6 +20,7 @@
 #include "levels/manorhouse/frontporch/ChicoryMain.h"
 #include "levels/manorhouse/frontporch/PhonographMain.h"
 #include "levels/manorhouse/GhostButlers.h"
+#include "levels/manorhouse/PathHidden.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/tumblerroom/BellTrophy.h"
 #include "levels/manorhouse/tumblerroom/TumblerFloors.h"
@@ -151,8 +152,10 @@ class KitManorPorch : public ::testing::Test {
   }
   // From the porch's arrival by pad: the album played, past the hound into the tumbler room,
   // Vexmo's head watched there.
-  void IntoTheTumblerRoom() {
+  void IntoTheTumblerRoom(bool thirdFloorOpen = false) {
     ASSERT_NO_FATAL_FAILURE(ArriveSkipped());
+    // Dolly's thanks opens the third floor, and it waits for both of the manor's puzzles.
+    if (thirdFloorOpen) ManorHouseLevelMain::Set(ManorHouseLevelMain::kThirdFloorUnlocked);  // by hand: Dolly's thanks
     ChicoryMain* chicory = Chicory();
     ASSERT_NE(chicory, nullptr);
     // Empty-handed, the phonograph offers nothing.
@@ -217,6 +220,62 @@ class KitManorPorch : public ::testing::Test {
     }
     EXPECT_TRUE(floor->index == 3 || floor->index == 7) << floorName << " " << floor->index;
   }
+  // In the tumbler room by pad: two floors lined up, the cord pulled before the bell, the bell
+  // hung, the cord pulled again and the butler down the stairs.
+  void FloorsBellAndCord() {
+    const Vector3 landing(0.3f, -2.0f, 18.4f);
+    ASSERT_NO_FATAL_FAILURE(LineUp("FloorB", "SwitchB", landing));
+    ASSERT_NO_FATAL_FAILURE(LineUp("FloorC", "SwitchC", landing));
+    // Up the shaft over the three planks to the third floor.
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -1.0f, 10.4f),
+                             Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.0f, 0.0f, 1.2f)},
+                            {}, 60 * 40))
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+    EXPECT_NEAR(Hero()->GetWorldPosition().y, 0.0f, 0.05f);
+    // The cord first: without the bell it only clanks.
+    ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
+        << Hero()->fields.activatorTarget;
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
+    auto* cord = ScriptOf<PullCordMain>("pullcord");
+    ASSERT_NE(cord, nullptr);
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return cord->state == PullCordMain::kStateReady && InControl(); }, 60 * 5));
+    EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
+    // The trophy onto his head and to the hanger.
+    Taddo* hero = Hero();
+    auto* trophy = dynamic_cast<CarriedObject*>(kit.FindCritter("belltrophy"));
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_TRUE(trophy != nullptr && main != nullptr);
+    ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -0.2f), trophy->GetWorldPosition()},
+                            [&] { return main->FindPickupTarget() == trophy; }))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == trophy; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 3));
+    ASSERT_TRUE(Creep(kit.FindCritter("activator_bellhanger")->GetWorldPosition(), [&] { return OnPad("bellc"); }, 60 * 10))
+        << hero->fields.activatorTarget << " " << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return CameraName() == "camera_bellhang"; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl() && CameraName() == "taddocam"; }, 60 * 5));
+    auto* hung = ScriptOf<BellTrophyHungMain>("BellTrophyHung");
+    ASSERT_NE(hung, nullptr);
+    EXPECT_EQ(hung->state, BellTrophyHungMain::kStateShown);
+    EXPECT_EQ(kit.FindCritter("belltrophy"), nullptr);
+    // Now the cord rings the bell and the butler comes down the stairs.
+    ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
+        << hero->fields.activatorTarget;
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+    ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
+    auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+    ASSERT_NE(butler, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateDownstairs; }, 60 * 3));
+    EXPECT_EQ(CameraName(), "camera_butlerdownstairs");
+    EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
+    ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateFirstFloor && InControl(); },
+                              60 * 10));
+    EXPECT_EQ(CameraName(), "taddocam");
+    EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>("activator_pullcord") != nullptr &&
+                 !kit.FindCritter("activator_pullcord")->TestFlags(TorvaSceneNode::kFlagHidden));
+  }
   PhonographMain* Phonograph() const {
     Critter* node = kit.FindCritter("phonograph");
     return node != nullptr ? dynamic_cast<PhonographMain*>(node->GetScript()) : nullptr;
@@ -265,14 +324,17 @@ TEST_F(KitManorPorch, WalkingUpToTheHoundShesCaughtChewedAndThrownBackOntoThePor
   ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 2));
   ChicoryMain* chicory = Chicory();
   ASSERT_NE(chicory, nullptr);
+  // By the keyboard this time: away from his camera, at the hound.
   bool growled = false;
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.0f)},
-                          [&] {
-                            growled = growled || !chicory->growlArmed;
-                            return chicory->state == ChicoryMain::kStateChewing;
-                          }))
-      << Hero()->GetWorldPosition().z;
-  kit.Pad(0, platform::GamePadState{});
+  kit.Key('S', true);
+  const bool caught = kit.StepUntil(
+      [&] {
+        growled = growled || !chicory->growlArmed;
+        return chicory->state == ChicoryMain::kStateChewing;
+      },
+      60 * 10);
+  kit.Key('S', false);
+  ASSERT_TRUE(caught) << Hero()->GetWorldPosition().z;
   EXPECT_TRUE(growled);
   EXPECT_EQ(CameraName(), "camera_taddocaught");
   EXPECT_NE(dynamic_cast<TaddoGettingChewed*>(Hero()->GetScript()), nullptr);
@@ -297,58 +359,93 @@ namespace {
 
 TEST_F(KitManorPorch, InTheTumblerRoomHeLinesTheFloorsUpHangsTheBellAndPullsTheCordForTheButler) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
+  ASSERT_NO_FATAL_FAILURE(FloorsBellAndCord());
+}
+
+TEST_F(KitManorPorch, BackOnThePorchTheHoundSleepsForGoodAndAContinueComesBackToTheSameState) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
+  ASSERT_NO_FATAL_FAILURE(FloorsBellAndCord());
+  // Back down the shaft and out by the passage south: the way out saves.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 1.2f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.0f, -1.0f, 7.0f),
+                           Vector3(0.0f, -1.0f, 10.4f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -2.0f, 18.0f),
+                           Vector3(0.0f, -2.0f, 21.0f)},
+                          [&] { return kit.CurrentZone() != "tumblerroom"; }, 60 * 40))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "frontporch" && Hero() != nullptr; }, 60 * 20));
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5));
+  ChicoryMain* chicory = Chicory();
+  ASSERT_NE(chicory, nullptr);
+  EXPECT_EQ(chicory->state, ChicoryMain::kStateAsleep);
+  EXPECT_NEAR(chicory->GetNode()->GetWorldPosition().x, 1.6f, 0.01f);
+  EXPECT_FALSE(kit.FindCritter("vemmsBananaWall")->IsCollisionEnabled());
+  EXPECT_TRUE(kit.FindCritter("chicorySnoozeColl")->IsCollisionEnabled());
+  EXPECT_EQ(Phonograph()->state, PhonographMain::kStatePlayed);
+  EXPECT_NE(kit.FindCritter("RecordOnPlayer"), nullptr);
+  EXPECT_EQ(kit.FindCritter("RecordOnPlayer1"), nullptr);
+  EXPECT_EQ(kit.FindCritter("activator_phonograph"), nullptr);
+  // Nothing chews him on the way out to the rail.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f)}, {}, 60 * 10));
+  EXPECT_EQ(chicory->biteCount, 0);
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts back = kit.StateParts();
+
+  // Continued from the save list: the porch as he came back to it, the manor's flags kept.
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "frontporch");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5));
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f)}, {}, 60 * 10));
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, back.saved);
+  EXPECT_EQ(continued.placed, back.placed);
+  EXPECT_EQ(Chicory()->state, ChicoryMain::kStateAsleep);
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitManorPorch, OnceTheThirdFloorIsOpenHeCrossesTheGhostBridgeBesideTheWalkingButler) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom(true));
+  auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+  ASSERT_NE(butler, nullptr);
+  EXPECT_EQ(butler->state, ButlerTumblerRoomMain::kStateThirdFloor);
+  auto* bridge = dynamic_cast<PathHidden*>(kit.FindCritter("ghostBridge"));
+  ASSERT_NE(bridge, nullptr);
   const Vector3 landing(0.3f, -2.0f, 18.4f);
   ASSERT_NO_FATAL_FAILURE(LineUp("FloorB", "SwitchB", landing));
   ASSERT_NO_FATAL_FAILURE(LineUp("FloorC", "SwitchC", landing));
-  // Up the shaft over the three planks to the third floor.
+  // Far from the butler the bridge shows round him but is no floor.
+  EXPECT_TRUE(bridge->revealed);
+  EXPECT_FALSE(bridge->IsCollisionEnabled());
   ASSERT_TRUE(WalkThrough({Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -1.0f, 10.4f),
-                           Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.0f, 0.0f, 1.2f)},
+                           Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.4f, 0.0f, 1.0f),
+                           Vector3(0.4f, 0.0f, -0.6f)},
                           {}, 60 * 40))
       << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
-  EXPECT_NEAR(Hero()->GetWorldPosition().y, 0.0f, 0.05f);
-  // The cord first: without the bell it only clanks.
-  ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
-      << Hero()->fields.activatorTarget;
-  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
-  auto* cord = ScriptOf<PullCordMain>("pullcord");
-  ASSERT_NE(cord, nullptr);
-  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
-  ASSERT_TRUE(kit.StepUntil([&] { return cord->state == PullCordMain::kStateReady && InControl(); }, 60 * 5));
-  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
-  // The trophy onto his head and to the hanger.
+  // Into the start region: he sets off across the gap, and the hero keeps beside him.
+  ASSERT_TRUE(Creep(Vector3(0.0f, 0.0f, -0.8f), [&] { return butler->state == ButlerTumblerRoomMain::kStateGhostWalk; },
+                    60 * 5));
   Taddo* hero = Hero();
-  auto* trophy = dynamic_cast<CarriedObject*>(kit.FindCritter("belltrophy"));
-  auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
-  ASSERT_TRUE(trophy != nullptr && main != nullptr);
-  ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -0.2f), trophy->GetWorldPosition()},
-                          [&] { return main->FindPickupTarget() == trophy; }))
-      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
-  ASSERT_TRUE(PressUntil(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == trophy; }));
-  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 3));
-  ASSERT_TRUE(Creep(kit.FindCritter("activator_bellhanger")->GetWorldPosition(), [&] { return OnPad("bellc"); }, 60 * 10))
-      << hero->fields.activatorTarget << " " << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return CameraName() == "camera_bellhang"; }));
-  ASSERT_TRUE(kit.StepUntil([&] { return InControl() && CameraName() == "taddocam"; }, 60 * 5));
-  auto* hung = ScriptOf<BellTrophyHungMain>("BellTrophyHung");
-  ASSERT_NE(hung, nullptr);
-  EXPECT_EQ(hung->state, BellTrophyHungMain::kStateShown);
-  EXPECT_EQ(kit.FindCritter("belltrophy"), nullptr);
-  // Now the cord rings the bell and the butler comes down the stairs.
-  ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
-      << hero->fields.activatorTarget;
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-  ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
-  auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
-  ASSERT_NE(butler, nullptr);
-  ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateDownstairs; }, 60 * 3));
-  EXPECT_EQ(CameraName(), "camera_butlerdownstairs");
-  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskButlerSummoned));
-  ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateFirstFloor && InControl(); },
-                            60 * 10));
-  EXPECT_EQ(CameraName(), "taddocam");
-  EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>("activator_pullcord") != nullptr &&
-               !kit.FindCritter("activator_pullcord")->TestFlags(TorvaSceneNode::kFlagHidden));
+  float lowest = hero->GetWorldPosition().y;
+  bool alwaysSolidOverTheGap = true;
+  for (int frame = 0; frame < 60 * 20 && hero->GetWorldPosition().z > -7.7f; ++frame) {
+    const Vector3 at = butler->GetNode()->GetWorldPosition();
+    kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(at.x, 0.0f, at.z + 0.4f)));
+    ASSERT_TRUE(kit.Step());
+    const Vector3 me = hero->GetWorldPosition();
+    lowest = std::min(lowest, me.y);
+    if (me.z < -1.6f && me.z > -7.4f) alwaysSolidOverTheGap = alwaysSolidOverTheGap && bridge->IsCollisionEnabled();
+    if (me.y < -1.0f) break;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_LT(hero->GetWorldPosition().z, -7.6f);
+  EXPECT_GT(lowest, -0.1f);
+  EXPECT_TRUE(alwaysSolidOverTheGap);
 }
 
 }  // namespace
