@@ -41,10 +41,6 @@ void PlayOnce(TorvaSceneNode* node, const AssetHandle<AnimationClip>& clip) {
   if (model != nullptr && clip) model->SetAnimation(clip, false, false);
 }
 
-std::string OneTabLine(const char* key, int32_t value) {
-  return "\t" + std::string(key) + " = " + std::to_string(value) + ";\n";
-}
-
 Taddo* MausoleumHero() { return dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero()); }
 
 void Send(TorvaScript* receiver, TorvaScript* sender, int32_t number, MessageArgument argument = {}) {
