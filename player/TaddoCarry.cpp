@@ -49,7 +49,8 @@ CarriedObject* TaddoMain::FindPickupTarget() const {
   const Vector3 at = hero->GetWorldPosition();
   const float radius = hero->GetRadius();
   const float height = hero->GetHeight();
-  std::vector<Critter*> near;
+  // Nothing below runs a script, so the kept list cannot be asked for twice at once.
+  std::vector<Critter*>& near = pickupNear_;
   critters->CollectCrittersNear(at, kPickupReach, near);
   const CarriedObject* carried = hero->carriedObject;
   CarriedObject* best = nullptr;

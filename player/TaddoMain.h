@@ -214,4 +214,7 @@ class TaddoMain : public TaddoShared {
   bool IsHolding() const;
   bool IsInjured() const;
   void PlayClip(const ClipHandle& clip, float blend, bool loop);
+
+  // The pick-up search's critters in reach, kept from frame to frame.
+  mutable std::vector<Critter*> pickupNear_{};
 };

@@ -279,8 +279,11 @@ void HUDUI::UpdateSelf(float dt) {
 }
 
 void HUDUI::UpdateWidgets() {
-  // A widget's script, then the widget, as the scene update runs them.
-  for (TorvaSceneNode* child : std::vector<TorvaSceneNode*>(GetChildren())) {
+  // A widget's script, then the widget, as the scene update runs them. The kept list is
+  // taken for the pass, so a pass begun inside it makes its own.
+  std::vector<TorvaSceneNode*> children = std::move(widgetPass_);
+  children.assign(GetChildren().begin(), GetChildren().end());
+  for (TorvaSceneNode* child : children) {
     if (!HasLiveChild(child)) continue;
     auto* widget = dynamic_cast<UINode*>(child);
     if (widget == nullptr) continue;
@@ -290,6 +293,8 @@ void HUDUI::UpdateWidgets() {
     }
     if (HasLiveChild(widget)) widget->LateUpdate();
   }
+  children.clear();
+  widgetPass_ = std::move(children);
 }
 
 void HUDUI::UpdateHudScene() {
@@ -385,12 +390,16 @@ void HUDUI::Render() {
 // Each widget draws at its own local matrix: its offset from its rest point, which its
 // drawing adds to its place in the layout.
 void HUDUI::RenderWidgets() {
-  for (TorvaSceneNode* child : std::vector<TorvaSceneNode*>(GetChildren())) {
+  std::vector<TorvaSceneNode*> children = std::move(widgetPass_);
+  children.assign(GetChildren().begin(), GetChildren().end());
+  for (TorvaSceneNode* child : children) {
     if (!HasLiveChild(child) || child->TestFlags(kFlagHidden)) continue;
     Matrix4 local;
     child->GetLocalMatrix(local);
     child->Render(local);
   }
+  children.clear();
+  widgetPass_ = std::move(children);
 }
 
 void HUDUI::RenderHudScene() {

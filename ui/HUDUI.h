@@ -185,6 +185,9 @@ class HUDUI : public UINode, public HUDUIBase {
   std::map<std::string, TorvaSceneNode*, std::less<>> widgets_;
   std::vector<OnScreenLine> lines_;
   std::vector<Subtitle> subtitles_;
+  // The widgets as a pass over them began (their scripts may change the children), kept
+  // from frame to frame.
+  std::vector<TorvaSceneNode*> widgetPass_;
 };
 
 // Whole seconds as hours, minutes and seconds (the saved-games screen).

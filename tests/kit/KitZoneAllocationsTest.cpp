@@ -65,22 +65,25 @@ TEST_P(KitZoneAllocations, SettledFramesAllocateNoMoreThanTheZonesBound) {
   EXPECT_LE(allocations, z.bound) << z.level << "/" << z.zone << " over " << kCountedFrames << " frames";
 }
 
-// Each bound is the zone's count when it was pinned, with a quarter more for headroom.
+// Each bound is the zone's count when it was pinned, with a quarter more for headroom and
+// never under one allocation in ten frames. Most zones' settled frames allocate nothing;
+// what is left is things made as the zone plays (one-shot sounds, the fan boat's wake, an
+// onion's sounds) and the race HUD's text.
 INSTANTIATE_TEST_SUITE_P(, KitZoneAllocations,
-                         ::testing::Values(ZoneBound{"bayou", "crawdadjimmys", 950},
-                                           ZoneBound{"bayou", "crawdadtest", 750},
-                                           ZoneBound{"bayou", "earthwoodandwater", 950},
-                                           ZoneBound{"bayou", "hurricanehannah", 800},
-                                           ZoneBound{"bayou", "jimmysfanboat", 1450},
-                                           ZoneBound{"bayou", "oniontest", 1450},
-                                           ZoneBound{"bayou", "pellardsship", 800},
-                                           ZoneBound{"bayou", "sausageworks", 800},
-                                           ZoneBound{"bayou", "subpond", 800},
-                                           ZoneBound{"bayou", "thebogwallow", 2050},
-                                           ZoneBound{"carnival", "bumpercarbumpoff", 650},
-                                           ZoneBound{"carnival", "houseomirrors", 650},
-                                           ZoneBound{"carnival", "insidevexmobot", 800},
-                                           ZoneBound{"carnival", "landorides", 650}),
+                         ::testing::Values(ZoneBound{"bayou", "crawdadjimmys", 12},
+                                           ZoneBound{"bayou", "crawdadtest", 105},
+                                           ZoneBound{"bayou", "earthwoodandwater", 18},
+                                           ZoneBound{"bayou", "hurricanehannah", 12},
+                                           ZoneBound{"bayou", "jimmysfanboat", 700},
+                                           ZoneBound{"bayou", "oniontest", 380},
+                                           ZoneBound{"bayou", "pellardsship", 12},
+                                           ZoneBound{"bayou", "sausageworks", 12},
+                                           ZoneBound{"bayou", "subpond", 12},
+                                           ZoneBound{"bayou", "thebogwallow", 660},
+                                           ZoneBound{"carnival", "bumpercarbumpoff", 12},
+                                           ZoneBound{"carnival", "houseomirrors", 12},
+                                           ZoneBound{"carnival", "insidevexmobot", 12},
+                                           ZoneBound{"carnival", "landorides", 20}),
                          [](const ::testing::TestParamInfo<ZoneBound>& info) {
                            return std::string(info.param.level) + "_" + info.param.zone;
                          });

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "SceneRendererTestFixture.h"
+#include "foundation/EngineAllocator.h"
+#include "kit/KitAllocations.h"
 #include "foundation/BaseMetric.h"
 #include "foundation/CWorkQueue.h"
 #include "foundation/MetricsCounter.h"
@@ -336,4 +338,37 @@ TEST_F(SceneRendererTest, ASecondRendererFeedsTheMetricsAlreadyRegistered) {
   second.CollectNodes();
   EXPECT_EQ(static_cast<DebugMetrics::MetricsCounter*>(nodes)->value.load(), 1);
   MetricsTable::SetMetricsOn(wasOn);
+}
+
+// The depth sort orders items far to near as a stable sort does (equal depths keep their
+// order) for lists shorter than, as long as, and many times its sorted runs, and once a
+// list has been sorted, a list as long allocates nothing.
+TEST_F(SceneRendererTest, DepthSortKeepsEqualDepthsInOrderAndItsStorage) {
+  uint32_t seed = 11;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{100}, size_t{1000}}) {
+    RenderItemList list(count);
+    for (size_t i = 0; i < count; ++i) {
+      // Few distinct depths, so that most items tie with others.
+      list[i].viewDepth = static_cast<float>(next() % 7) - 3.0f;
+      list[i].boxMin.x = static_cast<float>(i);
+    }
+    std::vector<std::pair<float, float>> expected;
+    for (const RenderItem& item : list) expected.emplace_back(item.viewDepth, item.boxMin.x);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    SceneRendererTestAccess::SortByDepth(*scene_, list);
+    std::vector<std::pair<float, float>> sorted;
+    for (const RenderItem& item : list) sorted.emplace_back(item.viewDepth, item.boxMin.x);
+    EXPECT_EQ(sorted, expected) << count << " items";
+  }
+  if (!kit_allocations::NewIsCounted()) return;
+  RenderItemList again(1000);
+  for (size_t i = 0; i < again.size(); ++i) again[i].viewDepth = static_cast<float>(next() % 50);
+  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
+  SceneRendererTestAccess::SortByDepth(*scene_, again);
+  EXPECT_EQ(EngineAllocator::GetStats().totalAllocations - before, 0u);
 }

@@ -30,6 +30,7 @@ struct SceneRendererTestAccess {
   // The last frame's slices of its collection and pose phases.
   static int CollectSlices(SceneRenderer& r) { return r.collectSlices_.GetCount(); }
   static int PoseSlices(SceneRenderer& r) { return r.poseSlices_.GetCount(); }
+  static void SortByDepth(SceneRenderer& r, RenderItemList& list) { r.SortByDepth(list); }
 };
 
 // A node that logs its draws under its label.

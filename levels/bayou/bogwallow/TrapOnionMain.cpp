@@ -78,13 +78,24 @@ void TrapOnionMain::Update() {
   if (node == nullptr) return;
   const Vector3 at = node->GetWorldPosition();
   bool triggerStillNear = false;
-  for (Critter* onion : CollectOnionCritters()) {
+  onionsInView_.clear();
+  if (const CritterManager* critters = GetCritterManager()) {
+    critters->CollectCrittersByPrefix(onionsInView_, kOnionPrefix, 0);
+  }
+  Critter* caught = nullptr;
+  for (Critter* onion : onionsInView_) {
     if (!InReach(at, onion->GetWorldPosition())) continue;
     // The onion the trap let go must leave its reach before it may set it off again.
     if (!triggerOnion.empty() && onion->GetName() == triggerOnion) {
       triggerStillNear = true;
       continue;
     }
+    caught = onion;
+    break;
+  }
+  onionsInView_.clear();
+  if (caught != nullptr) {
+    Critter* onion = caught;
     PlaceOnionSeenByRegions(*onion, at);
     if (Taddo* hero = OnionTrapHero()) hero->controlEnabled = false;
     SwitchToCamera(kTrapCamera, 0.0f, false, 0.0f);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "objects/CritterMain.h"
 #include "objects/MonsterMain.h"
@@ -63,4 +64,7 @@ class TrapOnionMain : public CritterMain {
   void Capture();
   void SendTriggerHome();
   void HandIn();
+
+  // The onions an open trap looks over each frame, kept from frame to frame.
+  std::vector<Critter*> onionsInView_{};
 };

@@ -290,12 +290,44 @@ RenderItemList& SceneRenderer::GetBucket(int bucket) {
   return list;
 }
 
+namespace {
+
+// Equal depths keep their order, as std::stable_sort keeps them, but the merges go through
+// storage kept from frame to frame instead of a buffer taken for each sort.
+template <class Key>
+void StableSortByDepth(std::vector<Key>& keys, std::vector<Key>& scratch) {
+  constexpr std::size_t kRun = 16;
+  const std::size_t count = keys.size();
+  for (std::size_t lo = 0; lo < count; lo += kRun) {
+    const std::size_t hi = std::min(count, lo + kRun);
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+      const Key key = keys[i];
+      std::size_t at = i;
+      for (; at > lo && key.depth < keys[at - 1].depth; --at) keys[at] = keys[at - 1];
+      keys[at] = key;
+    }
+  }
+  if (count <= kRun) return;
+  scratch.resize(count);
+  const auto shallower = [](const Key& a, const Key& b) { return a.depth < b.depth; };
+  for (std::size_t width = kRun; width < count; width *= 2) {
+    for (std::size_t lo = 0; lo < count; lo += 2 * width) {
+      const auto first = keys.begin() + static_cast<std::ptrdiff_t>(lo);
+      const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(std::min(count, lo + width));
+      const auto last = keys.begin() + static_cast<std::ptrdiff_t>(std::min(count, lo + 2 * width));
+      std::merge(first, middle, middle, last, scratch.begin() + static_cast<std::ptrdiff_t>(lo), shallower);
+    }
+    keys.swap(scratch);
+  }
+}
+
+}  // namespace
+
 void SceneRenderer::SortByDepth(RenderItemList& list) {
   // The items are large: sort their keys, then move each item once.
   sortKeys_.clear();
   for (std::size_t i = 0; i < list.size(); ++i) sortKeys_.push_back({list[i].viewDepth, static_cast<std::uint32_t>(i)});
-  std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
-                   [](const SortKey& a, const SortKey& b) { return a.depth < b.depth; });
+  StableSortByDepth(sortKeys_, sortKeyScratch_);
   bool ordered = true;
   for (std::size_t i = 0; i < sortKeys_.size() && ordered; ++i) ordered = sortKeys_[i].index == i;
   if (ordered) return;
@@ -325,8 +357,7 @@ void SceneRenderer::SortByDepth(RenderItemList& list, RenderItemList CollectSlic
   };
   for (std::size_t slice = 0; slice < slices; ++slice) add(collectOut_[slice].*held);
   add(list);
-  std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
-                   [](const SortKey& a, const SortKey& b) { return a.depth < b.depth; });
+  StableSortByDepth(sortKeys_, sortKeyScratch_);
   sortScratch_.clear();
   sortScratch_.reserve(sortKeys_.size());
   for (const SortKey& key : sortKeys_) sortScratch_.push_back(std::move(*sortSources_[key.index]));

@@ -415,6 +415,7 @@ class SceneRenderer : public SceneRendererInterface {
     std::uint32_t index;
   };
   std::vector<SortKey> sortKeys_;
+  std::vector<SortKey> sortKeyScratch_;
   RenderItemList sortScratch_;
   // The node pass's drawn nodes, stamped when it ends.
   std::vector<TorvaSceneNode*> drawnNodes_;
