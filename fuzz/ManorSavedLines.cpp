@@ -31,6 +31,19 @@ constexpr fuzz::SavedClass kManorClasses[] = {
     {"PullCordMain", ""},
     {"ButlerTumblerRoomMain", ""},
     {"DoorFoyerMain", ""},
+    // The eggs' zones.
+    {"VexmoEggMain", ""},
+    {"EggFireBugMain", "EggFireBug"},
+    {"EggImpMain", ""},
+    {"PowderKegMain", ""},
+    {"CrossBowMain", ""},
+    {"DynamiteMain", "Dynamite"},
+    {"LeverTNTMain", ""},
+    {"PlayroomRegionMain", "-"},
+    {"TinToyTerrorRegionMain", "-"},
+    {"ChandelierMain", ""},
+    {"Switch_bathroomMain", ""},
+    {"Switch_diningRoomMain", ""},
 };
 
 }  // namespace

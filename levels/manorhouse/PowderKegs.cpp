@@ -43,7 +43,10 @@ bool IsDeadForBlast(const Critter& critter) {
 
 }  // namespace vexmoegg
 
-PowderKegMain::PowderKegMain(TorvaSceneNode* node) : CritterMain(node) {}
+PowderKegMain::PowderKegMain(TorvaSceneNode* node) : CritterMain(node) {
+  // Solid: the hero runs into it.
+  if (Critter* critter = GetCritter()) critter->kind = kCritterProp;
+}
 
 PowderKegMain::~PowderKegMain() = default;
 

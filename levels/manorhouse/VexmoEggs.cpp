@@ -82,7 +82,11 @@ void ReportZoneCleared() {
 VexmoEggMain::VexmoEggMain(TorvaSceneNode* node) : CritterMain(node) {
   openClip = level_common::Clip("vexmoegg_open");
   idleClip = level_common::Clip("vexmoegg_idle");
-  if (Critter* critter = GetCritter()) critter->pausable = true;
+  if (Critter* critter = GetCritter()) {
+    critter->pausable = true;
+    // Solid: the hero walks round it.
+    critter->kind = kCritterProp;
+  }
 }
 
 VexmoEggMain::~VexmoEggMain() = default;

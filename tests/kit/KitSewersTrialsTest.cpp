@@ -21,6 +21,8 @@
 #include "levels/sewers/maintunnel/MainTunnel.h"
 #include "levels/sewers/maintunnel/VexmoAppearsMainTunnelCutscene.h"
 #include "levels/sewers/propellerroom/PropellerRoom.h"
+#include "levels/sewers/rocketlab/RocketLab.h"
+#include "objects/CarriedObject.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "objects/Locator.h"
@@ -29,6 +31,7 @@
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "shared/AirplaneMain.h"
 #include "shared/SwitchMain.h"
 #include "render/models/GatorNode.h"
 #include "scene/TorvaCamera.h"
@@ -150,6 +153,21 @@ class KitSewersTrials : public ::testing::Test {
   }
 
   void ThroughTheWesternBlock();
+  void IntoTheRocketLab();
+
+  // Walks up to the carried object and picks it up.
+  void PickUp(const std::string& name, const std::vector<Vector3>& way) {
+    auto* object = dynamic_cast<CarriedObject*>(kit.FindCritter(name));
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_TRUE(object != nullptr && main != nullptr) << name;
+    const Vector3 at = object->GetWorldPosition();
+    std::vector<Vector3> points = way;
+    points.push_back(Vector3(at.x, 0.0f, at.z - 0.3f));
+    points.push_back(at);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, points, 3000, [&] { return main->FindPickupTarget() == object; }))
+        << Where();
+    ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == object; })) << Where();
+  }
 
   template <class Script>
   Script* ScriptOf(const std::string& name) const {
@@ -266,6 +284,105 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+void KitSewersTrials::IntoTheRocketLab() {
+  IntoTheTunnelPastTheHead();
+  // The canister set down before the eastern block blows it away.
+  PickUp("gascanister", {Vector3(9.0f, 0.0f, 3.5f)});
+  auto* canister = ScriptOf<GasCanisterMain>("gascanister");
+  auto* block = ScriptOf<DoorRockBlockMain>("doorrockblock");
+  ASSERT_TRUE(canister != nullptr && block != nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(10.0f, 0.0f, 9.2f)}, 2000)) << Where();
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return block->cleared; }, 60 * 4)) << Where();
+  EXPECT_EQ(maintunnel::RockBlocksStanding(), 2) << "a canister's blast leaves the count";
+  // Through the doorway, the box gate's switch, and the gate.
+  auto* gate = ScriptOf<SwitchBoxGateMain>("SwitchBoxGate");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->state, BasicDoorMain::kStateClosed);
+  PullSwitch({Vector3(10.0f, 0.0f, 11.5f), Vector3(11.0f, 0.0f, 14.0f), Vector3(11.6f, 0.0f, 14.0f)}, "switch_SwitchBoxGate");
+  ASSERT_TRUE(kit.StepUntil([&] { return gate->state == BasicDoorMain::kStateOpen; }, 60 * 5));
+  EXPECT_TRUE(gate->locked);
+  WalkInto({Vector3(9.0f, 0.0f, 17.0f), Vector3(9.0f, 0.0f, 22.9f)}, "rocketLab");
+}
+
+TEST_F(KitSewersTrials, ACanisterBlowsTheEasternBlockTheBoxGateOpensAndTheRocketLabIsCrossedToThePlane) {
+  IntoTheRocketLab();
+  // Ethel meets him as he walks in; watched to its end, he stands at its end place with control.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.5f)}, 600,
+                                       [&] { return !hero->controlEnabled; }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 30)) << testing::PrintToString(kit.ScriptStack(*hero));
+  const Locator* end = kit.FindLocator("locator_RLTaddoEnd");
+  ASSERT_NE(end, nullptr);
+  EXPECT_NEAR(hero->GetWorldPosition().z, end->location.z, 0.05f) << Where();
+  EXPECT_FALSE(hero->frozen);
+  EXPECT_FALSE(hero->GetFlags() & TorvaSceneNode::kFlagHidden);
+  EXPECT_EQ(kit.FindCritter("professorethel"), nullptr);
+  auto* quick = ScriptOf<QuickCanisterMain>("quickcanister");
+  ASSERT_NE(quick, nullptr);
+  EXPECT_TRUE(quick->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden) << "the lab is unsolved";
+
+  // Into a lit jet: he burns.
+  auto* pipes = ScriptOf<FlamePipesMain>("flamePipes1");
+  ASSERT_NE(pipes, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.5f)}, 2000)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 4));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 7.25f)}, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->IsOnFire(); }, 60 * 5)) << Where() << " mask " << pipes->flameMask;
+  // Out of the jets' reach until the fire dies.
+  kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 5.0f)}, 600);
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->IsOnFire() && hero->controlEnabled; }, 60 * 8)) << Where();
+
+  // The canister carried into a jet bursts.
+  auto* canister = ScriptOf<GasCanisterMain>("gascanister");
+  ASSERT_NE(canister, nullptr);
+  PickUp("gascanister", {Vector3(3.0f, 0.0f, 5.5f)});
+  ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 4));
+  const auto burst = [&] { return (canister->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden) != 0; };
+  kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.5f), Vector3(4.5f, 0.0f, 7.25f)}, 600, burst);
+  ASSERT_TRUE(kit.StepUntil([&] { return canister->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden; }, 60 * 5))
+      << Where();
+  EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return !(canister->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden); }, 90));
+  kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 5.0f)}, 600);
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->IsOnFire() && hero->controlEnabled; }, 60 * 8)) << Where();
+
+  // Again, timed between the jets, then the lift to the gallery and the plane.
+  PickUp("gascanister", {Vector3(3.0f, 0.0f, 5.5f)});
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.55f)}, 1200)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return (pipes->flameMask & 4) != 0; }, 60 * 6));
+  ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 3));
+  auto* lift = ScriptOf<LiftMain>("lift3");
+  ASSERT_NE(lift, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 8.55f)}, 600)) << Where();
+  EXPECT_EQ(hero->carriedObject.Get(), canister->GetNode()) << "through the gap unburnt";
+  ASSERT_TRUE(kit.StepUntil([&] { return lift->state == BasicDoorMain::kStateOpen; }, 60 * 5)) << Where();
+  EXPECT_GT(hero->GetWorldPosition().y, 2.3f) << "carried up";
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 2.5f, 10.0f), Vector3(8.0f, 2.5f, 11.3f)}, 2000,
+                                       [&] { return hero->fields.activatorTarget == "airplane_RocketLab"; }))
+      << Where() << " target " << hero->fields.activatorTarget;
+  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return kit.Levels()->changeRequested || kit.CurrentZone() == "throttleup"; }))
+      << Where();
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskRocketLab));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "throttleup"; }, 600));
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  FindHero();
+  const auto aboard = [&] {
+    Critter* plane = kit.FindCritter("ThrottleUpAirplane");
+    auto* flying = plane != nullptr ? dynamic_cast<AirplaneMain*>(plane->GetScript()) : nullptr;
+    return flying != nullptr && flying->state == AirplaneMain::kStateFlying && ToLower(hero->fields.vehicle) == "throttleupairplane";
+  };
+  ASSERT_TRUE(kit.StepUntil(aboard, 600)) << Where() << " vehicle " << hero->fields.vehicle;
+
+  // The save that level change made continues aboard the plane, with the lab solved.
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "throttleup");
+  FindHero();
+  ASSERT_TRUE(kit.StepUntil(aboard, 600)) << Where() << " vehicle " << hero->fields.vehicle;
+  EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskRocketLab));
 }
 
 }  // namespace

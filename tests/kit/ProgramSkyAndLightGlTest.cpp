@@ -243,7 +243,7 @@ TEST_F(ProgramSkyAndLightGl, TheCourtyardsPavingAndTheHeroShowTheirOwnColours) {
   const Vector3 feet = hero->GetWorldPosition();
   {
     // The hero's clothes and his head, from data-src/media/taddo_cloth.dds.tdf and
-    // taddo_skin.dds.tdf.
+    // taddoSkin.dds.tdf.
     SCOPED_TRACE("the hero's clothes");
     const Vector3 body{feet.x, feet.y + 0.09f, feet.z};
     expectShade(Looked(Vector3{body.x, body.y + 0.1f, body.z - 1.0f}, body), Rgb{58.0f, 94.0f, 156.0f}, 0.35f,

@@ -41,6 +41,8 @@ bool BoneTranslation(TorvaSceneNode* node, const char* name, Vector3& out) {
 CrossBowMain::CrossBowMain(TorvaSceneNode* node) : CritterMain(node) {
   const std::string& name = node != nullptr ? node->GetName() : std::string();
   letter = name.empty() ? 0 : name.back();
+  // Solid: the hero stands on its pad behind it, not in it.
+  if (Critter* critter = GetCritter()) critter->kind = kCritterProp;
 }
 
 CrossBowMain::~CrossBowMain() = default;
@@ -143,8 +145,10 @@ void TaddoCrossBow::StartAiming() {
   camera->distance = length;
   camera->yawMin = camera->yawMax = 0.0f;
   camera->yaw = 0.0f;
-  camera->pitchMin = g.trophyroomCrossbowMaxPitchDown;
-  camera->pitchMax = g.trophyroomCrossbowMaxPitchUp;
+  // The camera's pitch turns the aim down as it grows: the shot's climb of 0.2 to 0.6 is
+  // its pitch of -0.6 to -0.2.
+  camera->pitchMin = -g.trophyroomCrossbowMaxPitchUp;
+  camera->pitchMax = -g.trophyroomCrossbowMaxPitchDown;
   camera->pitch = RandomFloatInRange(camera->pitchMin, camera->pitchMax);
   camera->yawSpeed = camera->pitchSpeed = g.trophyroomCrossbowTurnSpeed;
   cameras->RemoveCamera(kCameraName);

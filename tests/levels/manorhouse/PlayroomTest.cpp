@@ -140,7 +140,11 @@ TEST_F(PlayroomTest, FireHeldWhileMountingDoesNothingAndAPressWhileAimingLaunche
   Frame({state});
   EXPECT_EQ(state->state, TaddoCrossBow::kStateAim);
 
+  // Along the barrel (-z), climbing by the pitch.
   const Vector3 aim = camera->viewDirection;
+  EXPECT_NEAR(aim.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(aim.y, std::sin(-camera->pitch), 1e-4f);
+  EXPECT_NEAR(aim.z, -std::cos(camera->pitch), 1e-4f);
   PressFire();
   Frame({state});
   EXPECT_EQ(state->state, TaddoFlying::kFlying);
@@ -171,8 +175,10 @@ TEST_F(PlayroomTest, ThePitchStartsAnywhereWithinItsLimitsAndTheCameraGoesHoweve
     ASSERT_TRUE(RunUntil([&] { return state->state == TaddoCrossBow::kStateAim; }, 1.0f, {state}));
     AimingCam* camera = state->LiveAimCamera();
     ASSERT_NE(camera, nullptr);
-    EXPECT_GE(camera->pitch, 0.2f);
-    EXPECT_LE(camera->pitch, 0.6f);
+    // The shot climbs by 0.2 to 0.6 (the camera's pitch grows downwards).
+    EXPECT_GE(-camera->pitch, 0.2f);
+    EXPECT_LE(-camera->pitch, 0.6f);
+    EXPECT_GT(camera->viewDirection.y, 0.0f);
     pitches.push_back(camera->pitch);
     // Killed while aiming: the aiming camera goes with the state.
     state->Kill();

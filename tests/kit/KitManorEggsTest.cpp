@@ -1,0 +1,233 @@
+// The manor's playroom from our data with the real hero by pad: the egg counter, a fire bug
+// of an egg dying and hatching again recoloured, the crossbow over the chasm, the fireplace
+// and the powder keg that blows its egg and the hero up.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KitCarnivalWalk.h"
+#include "core/LevelManager.h"
+#include "kit/GameKit.h"
+#include "levels/manorhouse/EggMonsters.h"
+#include "levels/manorhouse/ManorHouseLevelMain.h"
+#include "levels/manorhouse/PowderKegs.h"
+#include "levels/manorhouse/VexmoEggs.h"
+#include "levels/manorhouse/playroom/CrossBowMain.h"
+#include "levels/manorhouse/playroom/DynamiteMain.h"
+#include "levels/manorhouse/playroom/PlayroomRegionMain.h"
+#include "objects/AreaExitRegion.h"
+#include "render/models/TextureSwapList.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+
+namespace {
+
+class KitManorEggs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the way in is the tumbler room's window, which nothing in play reaches yet
+    ASSERT_TRUE(kit.LoadLevel("manorhouse", "playroom")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
+    return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
+  }
+  bool Press(std::uint16_t buttons) { return kitcarnival::Press(kit, buttons); }
+  std::string Top() const { return hero->GetScript() != nullptr ? hero->GetScript()->GetClassName() : ""; }
+  static std::string CameraName() {
+    CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
+  }
+  template <class T>
+  T* ScriptOf(const char* name) const {
+    Critter* critter = kit.FindCritter(name);
+    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
+  }
+
+  // From the arrival onto crossbow A's pad, used, and fired once the aim is up: he lands on
+  // the far side of the chasm.
+  void CrossNorth() {
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 2.1f)}, {}, 60 * 10)) << hero->GetWorldPosition().z;
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 30));
+    ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
+    ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "aimingcam"; }, 60 * 3)) << CameraName();
+    kit.Step(10);
+    ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
+    ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddocrossbow"; }, 60 * 15)) << Top();
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 60 * 10));
+    ASSERT_LT(hero->GetWorldPosition().z, -2.0f);
+  }
+  // Into the fireplace until he burns.
+  void CatchFire() {
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -7.0f)}, [&] { return hero->IsOnFire(); }, 60 * 20))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  }
+  // The blown-up state run out and his control back.
+  void ExpectBlownUpAndBack() {
+    EXPECT_EQ(Top(), "taddoblowedup");
+    EXPECT_FALSE(hero->IsOnFire());
+    EXPECT_FALSE(hero->controlEnabled);
+    EXPECT_TRUE(SkinSwapped());
+    ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddoblowedup"; }, 60 * 5)) << Top();
+    EXPECT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+    EXPECT_FALSE(SkinSwapped());
+  }
+  // His skin drawn as the blown-up one.
+  bool SkinSwapped() const {
+    const TextureSwapList* swaps = hero->GetTextureSwaps();
+    return swaps != nullptr && !swaps->IsEmpty();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitManorEggs, ThePlayroomCountsItsEggsAndItsMonstersKnowThem) {
+  EXPECT_EQ(kit.CurrentZone(), "playroom");
+  EXPECT_EQ(ActiveVexmoEggCount, 3);
+  for (const char* name : {"vexmoegg01", "vexmoegg02", "vexmoegg03"}) {
+    auto* egg = ScriptOf<VexmoEggMain>(name);
+    ASSERT_NE(egg, nullptr) << name;
+    EXPECT_EQ(egg->state, VexmoEggMain::kStateIdle);
+  }
+  auto* bug = ScriptOf<EggFireBugMain>("eggfirebug");
+  ASSERT_NE(bug, nullptr);
+  EXPECT_EQ(bug->eggName, "vexmoegg01");
+  EXPECT_NE(dynamic_cast<EggFireBug*>(bug->GetNode()), nullptr);
+  auto* imp = ScriptOf<EggImpMain>("eggimp");
+  ASSERT_NE(imp, nullptr);
+  EXPECT_EQ(imp->eggName, "vexmoegg02");
+  EXPECT_EQ(ScriptOf<VexmoEggMain>("vexmoegg01")->liveMonsters, std::list<std::string>{"eggfirebug"});
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NE(keg, nullptr);
+  EXPECT_EQ(keg->eggName, "vexmoegg01");
+  auto* bow = ScriptOf<CrossBowMain>("crossbowA");
+  ASSERT_NE(bow, nullptr);
+  EXPECT_EQ(bow->activatorName, "activator_crossbowa");
+}
+
+TEST_F(KitManorEggs, TheCrossbowCarriesHimOverTheChasm) {
+  // Onto the pad, and the use.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 2.1f)}, {}, 60 * 10)) << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 30));
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() == "taddocrossbow"; }, 60)) << Top();
+  EXPECT_EQ(CameraName(), "camera_crossbowa");
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "aimingcam"; }, 60 * 3)) << CameraName();
+  kit.Step(10);
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddocrossbow"; }, 60 * 15)) << Top();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 60 * 10));
+  EXPECT_LT(hero->GetWorldPosition().z, -2.0f);
+  EXPECT_GT(hero->GetWorldPosition().y, -0.1f);
+}
+
+TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
+  ASSERT_NO_FATAL_FAILURE(CrossNorth());
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NE(keg, nullptr);
+  // Unburnt, he only runs into it.
+  WalkThrough({Vector3(-1.0f, 0.0f, -8.0f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; }, 60 * 12);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x + 2.2f, hero->GetWorldPosition().z + 9.0f), 0.2f)
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  EXPECT_FALSE(keg->blowedUp);
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
+  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
+                          60 * 15))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " burning " << hero->IsOnFire();
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
+  EXPECT_EQ(ActiveVexmoEggCount, 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectBlownUpAndBack());
+  EXPECT_FALSE(hero->celebrateRequested);
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));
+}
+
+TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
+  ASSERT_NO_FATAL_FAILURE(CrossNorth());
+  // The keg's egg first, as above.
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
+  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
+                          60 * 15));
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() == "taddomain" && hero->controlEnabled; }, 60 * 5)) << Top();
+  ASSERT_EQ(ActiveVexmoEggCount, 2);
+
+  // The lever by its pad: a stick falls in; the lever cannot be used again while it lies there.
+  auto* lever = ScriptOf<LeverTNTMain>("levertnt");
+  ASSERT_NE(lever, nullptr);
+  // Round the fireplace, not through it.
+  ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -5.0f), Vector3(2.0f, 0.0f, -5.0f), Vector3(3.4f, 0.0f, -5.0f)}, {}, 60 * 20))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("dynamite") != nullptr; }, 60 * 5)) << lever->state;
+  // Looked up each time: it is gone once it goes off.
+  const auto state = [&] {
+    auto* stick = ScriptOf<DynamiteMain>("dynamite");
+    return stick != nullptr ? stick->state : -1;
+  };
+  EXPECT_FALSE(lever->IsActivatable());
+  ASSERT_TRUE(kit.StepUntil([&] { return state() == CarriedObjectMain::kStateFree && hero->controlEnabled; }, 60 * 5));
+
+  // Picked up unburnt, carried between the two eggs and put down there.
+  const Vector3 fell = kit.FindCritter("dynamite")->GetWorldPosition();
+  ASSERT_TRUE(WalkThrough({Vector3(fell.x, 0.0f, fell.z + 0.5f), Vector3(fell.x, 0.0f, fell.z - 0.4f)}, [&] {
+    const Vector3 h = hero->GetWorldPosition();
+    return std::hypot(h.x - fell.x, h.z - fell.z) < 0.08f;
+  }, 60 * 10));
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadPickup));
+  ASSERT_TRUE(kit.StepUntil([&] { return state() == CarriedObjectMain::kStateCarried; }, 60 * 3)) << Top();
+  EXPECT_EQ(Top(), "taddocarrylight");
+  ASSERT_TRUE(WalkThrough({Vector3(2.7f, 0.0f, -8.6f)}, {}, 60 * 15))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  kit.Step(10);
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadPickup));
+  ASSERT_TRUE(kit.StepUntil([&] { return state() == CarriedObjectMain::kStateFree; }, 60 * 3));
+  const Vector3 at = kit.FindCritter("dynamite")->GetWorldPosition();
+
+  // Alight in the fireplace, back to the stick and a grab at it: it goes off in his hands.
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
+  ASSERT_TRUE(WalkThrough({Vector3(at.x - 0.5f, 0.0f, at.z), Vector3(at.x + 0.4f, 0.0f, at.z)}, [&] {
+    const Vector3 h = hero->GetWorldPosition();
+    return std::hypot(h.x - at.x, h.z - at.z) < 0.08f;
+  }, 60 * 15)) << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " stick at " << at.x << " " << at.z;
+  ASSERT_TRUE(hero->IsOnFire());
+  ASSERT_TRUE(Press(1u << TaddoMain::kPadPickup));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("dynamite") == nullptr; }, 60 * 2)) << Top();
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg02")->blowedUp);
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg03")->blowedUp);
+  EXPECT_EQ(ActiveVexmoEggCount, 0);
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));
+  // The last egg went with a stick: the lever's pad is gone with it.
+  EXPECT_EQ(kit.FindCritter("activator_levertnt"), nullptr);
+  // The way out now records the chapter.
+  TorvaEngine* engine = TorvaEngine::Instance();
+  RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+  ASSERT_NE(regions, nullptr);
+  RegionTrigger* exit = regions->FindRegion("AreaLoad_Playroom2TumblerRoom");
+  ASSERT_NE(exit, nullptr);
+  auto* exitScript = dynamic_cast<AreaLoadRegionMain*>(exit->GetScript());
+  ASSERT_NE(exitScript, nullptr);
+  EXPECT_TRUE(exitScript->activateChapter);
+  // Blown over, and up again to celebrate.
+  ASSERT_NO_FATAL_FAILURE(ExpectBlownUpAndBack());
+  EXPECT_TRUE(kit.StepUntil([&] { return Top() == "taddocelebrate"; }, 60 * 3)) << Top();
+}
+
+}  // namespace
