@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,19 @@ class KitManorEggs : public ::testing::Test {
     return swaps != nullptr && !swaps->IsEmpty();
   }
 
+  // The stems of the sounds playing now join those heard: "game:/…/impdeath.wav" is "impdeath".
+  void Listen() {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of("/\\");
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(ToLower(file.substr(0, file.find('.'))));
+    }
+  }
+  bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
+
   GameKit kit;
   Taddo* hero = nullptr;
+  std::set<std::string> heard;
 };
 
 TEST_F(KitManorEggs, ThePlayroomCountsItsEggsAndItsMonstersKnowThem) {
@@ -228,6 +240,70 @@ TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
   // Blown over, and up again to celebrate.
   ASSERT_NO_FATAL_FAILURE(ExpectBlownUpAndBack());
   EXPECT_TRUE(kit.StepUntil([&] { return Top() == "taddocelebrate"; }, 60 * 3)) << Top();
+}
+
+TEST_F(KitManorEggs, AnImpOfAnEggDiesAndItsEggHatchesAnotherRecolouredWithItsCue) {
+  ASSERT_NO_FATAL_FAILURE(CrossNorth());
+  auto* egg = ScriptOf<VexmoEggMain>("vexmoegg02");
+  ASSERT_NE(egg, nullptr);
+  // Up to the imp and at it with the attack button until it is down.
+  ASSERT_NE(kit.FindCritter("eggimp"), nullptr);
+  ASSERT_GT(kit.FindCritter("eggimp")->health, 0);
+  int swings = 0;
+  for (int frame = 0; frame < 60 * 90; frame += 8) {
+    Critter* imp = kit.FindCritter("eggimp");
+    if (imp == nullptr || imp->health <= 0) break;
+    const Vector3 to = imp->GetWorldPosition() - hero->GetWorldPosition();
+    if (to.x * to.x + to.z * to.z > 0.04f) {
+      kit.Pad(0, kitcarnival::StickToward(kit, *hero, imp->GetWorldPosition()));
+      ASSERT_TRUE(kit.Step(8));
+      Listen();
+    } else {
+      kit.Pad(0, platform::GamePadState{});
+      // Slaps, and a spin now and then past its block.
+      ASSERT_TRUE(Press(++swings % 3 == 0 ? 1u << TaddoMain::kPadSpin : 1u << TaddoMain::kPadAttack));
+      ASSERT_TRUE(kit.Step(6));
+      Listen();
+    }
+  }
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil([&] {
+    Listen();
+    return kit.FindCritter("eggimp") == nullptr;
+  }, 60 * 5));
+  EXPECT_TRUE(Heard("impdeath"));
+  // Its replacement waits in the egg, hidden and dormant, then comes out.
+  ASSERT_EQ(egg->hatchQueue.size(), 1u);
+  const std::string name = egg->hatchQueue.front();
+  EXPECT_EQ(name, "eggimp001");
+  Critter* hatched = kit.FindCritter(name);
+  ASSERT_NE(hatched, nullptr);
+  EXPECT_TRUE(hatched->TestFlags(TorvaSceneNode::kFlagHidden));
+  ASSERT_TRUE(kit.StepUntil([&] {
+    Listen();
+    return !hatched->TestFlags(TorvaSceneNode::kFlagHidden);
+  }, 60 * 6));
+  EXPECT_TRUE(egg->hatchQueue.empty());
+  EXPECT_EQ(egg->liveMonsters.back(), name);
+  for (int i = 0; i < 10 && !Heard("bmug_eggspn"); ++i) {
+    Listen();
+    kit.Step();
+  }
+  EXPECT_TRUE(Heard("bmug_eggspn"));
+  auto* script = dynamic_cast<EggImpMain*>(hatched->GetScript());
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->textureSwaps["imp"], "imp2");
+  ASSERT_TRUE(kit.StepUntil([&] { return !script->isDormant; }, 60 * 3));
+  EXPECT_EQ(ActiveVexmoEggCount, 3);
+}
+
+TEST_F(KitManorEggs, LeavingForTheTumblerRoomRecordsIt) {
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
+  ASSERT_TRUE(WalkThrough({Vector3(-3.4f, 0.0f, 3.3f), Vector3(-3.4f, 0.0f, 6.95f)},
+                          [&] { return kit.CurrentZone() != "playroom" || kit.FindCritter("taddo") != hero; }, 60 * 20))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom"; }, 60 * 10)) << kit.CurrentZone();
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
 }
 
 }  // namespace
