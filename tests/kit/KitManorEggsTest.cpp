@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "KitCarnivalWalk.h"
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "levels/manorhouse/EggMonsters.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
@@ -94,6 +96,35 @@ class KitManorEggs : public ::testing::Test {
   bool SkinSwapped() const {
     const TextureSwapList* swaps = hero->GetTextureSwaps();
     return swaps != nullptr && !swaps->IsEmpty();
+  }
+
+  // Up to the egg's imp and at it by pad until it is down and gone, its cry heard.
+  void BeatTheImp() {
+    ASSERT_NE(kit.FindCritter("eggimp"), nullptr);
+    ASSERT_GT(kit.FindCritter("eggimp")->health, 0);
+    int swings = 0;
+    for (int frame = 0; frame < 60 * 90; frame += 8) {
+      Critter* imp = kit.FindCritter("eggimp");
+      if (imp == nullptr || imp->health <= 0) break;
+      const Vector3 to = imp->GetWorldPosition() - hero->GetWorldPosition();
+      if (to.x * to.x + to.z * to.z > 0.04f) {
+        kit.Pad(0, kitcarnival::StickToward(kit, *hero, imp->GetWorldPosition()));
+        ASSERT_TRUE(kit.Step(8));
+        Listen();
+      } else {
+        kit.Pad(0, platform::GamePadState{});
+        // Slaps, and a spin now and then past its block.
+        ASSERT_TRUE(Press(++swings % 3 == 0 ? 1u << TaddoMain::kPadSpin : 1u << TaddoMain::kPadAttack));
+        ASSERT_TRUE(kit.Step(6));
+        Listen();
+      }
+    }
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntil([&] {
+      Listen();
+      return kit.FindCritter("eggimp") == nullptr;
+    }, 60 * 5));
+    EXPECT_TRUE(Heard("impdeath"));
   }
 
   // The stems of the sounds playing now join those heard: "game:/…/impdeath.wav" is "impdeath".
@@ -246,32 +277,7 @@ TEST_F(KitManorEggs, AnImpOfAnEggDiesAndItsEggHatchesAnotherRecolouredWithItsCue
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
   auto* egg = ScriptOf<VexmoEggMain>("vexmoegg02");
   ASSERT_NE(egg, nullptr);
-  // Up to the imp and at it with the attack button until it is down.
-  ASSERT_NE(kit.FindCritter("eggimp"), nullptr);
-  ASSERT_GT(kit.FindCritter("eggimp")->health, 0);
-  int swings = 0;
-  for (int frame = 0; frame < 60 * 90; frame += 8) {
-    Critter* imp = kit.FindCritter("eggimp");
-    if (imp == nullptr || imp->health <= 0) break;
-    const Vector3 to = imp->GetWorldPosition() - hero->GetWorldPosition();
-    if (to.x * to.x + to.z * to.z > 0.04f) {
-      kit.Pad(0, kitcarnival::StickToward(kit, *hero, imp->GetWorldPosition()));
-      ASSERT_TRUE(kit.Step(8));
-      Listen();
-    } else {
-      kit.Pad(0, platform::GamePadState{});
-      // Slaps, and a spin now and then past its block.
-      ASSERT_TRUE(Press(++swings % 3 == 0 ? 1u << TaddoMain::kPadSpin : 1u << TaddoMain::kPadAttack));
-      ASSERT_TRUE(kit.Step(6));
-      Listen();
-    }
-  }
-  kit.Pad(0, platform::GamePadState{});
-  ASSERT_TRUE(kit.StepUntil([&] {
-    Listen();
-    return kit.FindCritter("eggimp") == nullptr;
-  }, 60 * 5));
-  EXPECT_TRUE(Heard("impdeath"));
+  ASSERT_NO_FATAL_FAILURE(BeatTheImp());
   // Its replacement waits in the egg, hidden and dormant, then comes out.
   ASSERT_EQ(egg->hatchQueue.size(), 1u);
   const std::string name = egg->hatchQueue.front();
@@ -302,6 +308,78 @@ TEST_F(KitManorEggs, LeavingForTheTumblerRoomRecordsIt) {
   ASSERT_TRUE(WalkThrough({Vector3(-3.4f, 0.0f, 3.3f), Vector3(-3.4f, 0.0f, 6.95f)},
                           [&] { return kit.CurrentZone() != "playroom" || kit.FindCritter("taddo") != hero; }, 60 * 20))
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom"; }, 60 * 10)) << kit.CurrentZone();
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
+}
+
+TEST_F(KitManorEggs, ASaveKeepsTheBrokenEggUncountedAndTheQueueWaitingInItsEgg) {
+  ASSERT_NO_FATAL_FAILURE(CrossNorth());
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
+  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
+                          60 * 15));
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() == "taddomain" && hero->controlEnabled; }, 60 * 5)) << Top();
+  ASSERT_NO_FATAL_FAILURE(BeatTheImp());
+  ASSERT_EQ(ScriptOf<VexmoEggMain>("vexmoegg02")->hatchQueue, std::deque<std::string>{"eggimp001"});
+  ASSERT_EQ(ActiveVexmoEggCount, 2);
+
+  KitStateParts atOnce[2];
+  for (KitStateParts& parts : atOnce) {
+    kit.Save();  // saved by hand, as a save point does: the playroom has none, and this tests its state across a save alone
+    ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "playroom");
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    // The broken egg and keg stay broken and the egg is not counted; the imp waits for its egg.
+    EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
+    EXPECT_TRUE(ScriptOf<PowderKegMain>("powderkeg01")->blowedUp);
+    EXPECT_EQ(ActiveVexmoEggCount, 2);
+    auto* egg = ScriptOf<VexmoEggMain>("vexmoegg02");
+    ASSERT_NE(egg, nullptr);
+    EXPECT_EQ(egg->hatchQueue, std::deque<std::string>{"eggimp001"});
+    Critter* waiting = kit.FindCritter("eggimp001");
+    ASSERT_NE(waiting, nullptr);
+    // The zone's start shows a waiting imp where its egg stands; it stays dormant until hatched.
+    EXPECT_FALSE(waiting->TestFlags(TorvaSceneNode::kFlagHidden));
+    auto* imp = dynamic_cast<EggImpMain*>(waiting->GetScript());
+    ASSERT_NE(imp, nullptr);
+    EXPECT_TRUE(imp->isDormant);
+    // One imp of that egg's, not two.
+    EXPECT_EQ(kit.FindCritter("eggimp"), nullptr);
+    parts = kit.StateParts();
+  }
+  EXPECT_EQ(atOnce[1].saved, atOnce[0].saved);
+}
+
+TEST_F(KitManorEggs, TheWayOutIsWalkedByTheKeysToo) {
+  // The movement keys held as the stick would point toward each spot in turn, seen from the
+  // camera: along the south wall to the passage, then down it.
+  const auto keysToward = [&](const Vector3& point) {
+    const Vector3 d = point - hero->GetWorldPosition();
+    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
+    const int threshold = 12000;
+    kit.Key('W', stick.thumbLY > threshold);
+    kit.Key('S', stick.thumbLY < -threshold);
+    kit.Key('D', stick.thumbLX > threshold);
+    kit.Key('A', stick.thumbLX < -threshold);
+  };
+  const auto release = [&] {
+    for (const char key : {'W', 'A', 'S', 'D'}) kit.Key(key, false);
+  };
+  const bool inPassage = kit.StepUntil([&] {
+    keysToward(Vector3(-3.4f, 0.0f, 3.6f));
+    return std::hypot(hero->GetWorldPosition().x + 3.4f, hero->GetWorldPosition().z - 3.6f) < 0.15f;
+  }, 60 * 20);
+  release();
+  ASSERT_TRUE(inPassage) << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  const bool left = kit.StepUntil([&] {
+    if (kit.CurrentZone() != "playroom" || kit.FindCritter("taddo") != hero) return true;
+    keysToward(Vector3(-3.4f, 0.0f, 7.2f));
+    return false;
+  }, 60 * 15);
+  release();
+  ASSERT_TRUE(left) << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom"; }, 60 * 10)) << kit.CurrentZone();
   EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
 }
