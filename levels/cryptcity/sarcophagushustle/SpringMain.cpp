@@ -8,6 +8,7 @@
 #include "core/HeroInterface.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/CoreSystem.h"
+#include "foundation/Strings.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/common/PlaySoundOnNode.h"
 #include "objects/Critter.h"
