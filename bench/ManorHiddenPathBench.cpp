@@ -1,7 +1,7 @@
-// A frame of 64 hidden paths round the walking ghost butler, headless through the test kit in
-// the tumbler room: each path is a ghost bridge revealed round the butler on his ghost walk,
-// drawn through its mask on the headless device. The counters give the frame's milliseconds
-// and its share of a 60 Hz frame, and the same frame with the 64 models as plain nodes.
+// A ballroom frame of 64 hidden paths round the walking busy butler, headless through the test
+// kit: each path is revealed round the butler on his walk and drawn through its mask on the
+// headless device. The counters give the frame's milliseconds and its share of a 60 Hz frame,
+// and the same frame with the 64 models as plain nodes.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,6 @@
 #include "kit/GameKit.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/GhostButlers.h"
-#include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PathHidden.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
@@ -33,35 +32,35 @@ void PathStopRecordingDraws() {
   }
 }
 
-// The tumbler room with the butler on his ghost walk and 64 copies of the bridge's model,
-// as hidden paths or as plain nodes; the mean milliseconds of a frame, or a negative number
+// The ballroom with the busy butler on his walk and 64 copies of the path's model, as hidden
+// paths or as plain nodes; the mean milliseconds of a frame, or a negative number
 // when the zone did not come up.
 double PathFrameMs(bool hidden, std::string& error) {
   using Clock = std::chrono::steady_clock;
   GameKit kit;
   // Loaded by hand: this measures the frame alone.
-  if (!kit.Start() || !kit.LoadLevel("manorhouse", "tumblerroom") || !kit.StepUntilLoaded() ||
+  if (!kit.Start() || !kit.LoadLevel("manorhouse", "ballroom") || !kit.StepUntilLoaded() ||
       !kit.StepUntilHeroArrived()) {
-    error = "the tumbler room did not load: " + kit.Error();
+    error = "the ballroom did not load: " + kit.Error();
     return -1.0;
   }
   PathStopRecordingDraws();
-  Critter* butlerNode = kit.FindCritter("ButlerTumblerRoom");
-  auto* butler = butlerNode != nullptr ? dynamic_cast<ButlerTumblerRoomMain*>(butlerNode->GetScript()) : nullptr;
+  Critter* butlerNode = kit.FindCritter("busybutler");
+  auto* butler = butlerNode != nullptr ? dynamic_cast<BusyButlerMain*>(butlerNode->GetScript()) : nullptr;
   if (butler == nullptr) {
-    error = "no tumbler-room butler";
+    error = "no busy butler";
     return -1.0;
   }
-  ManorHouseLevelMain::Set(ManorHouseLevelMain::kThirdFloorUnlocked);  // by hand: Dolly's thanks
-  butler->SetState(ButlerTumblerRoomMain::kStateGhostWalk);             // by hand: as the start region sets him off
-  // placed by hand: the hero on the third floor beside the bridge's start, within its reach
-  if (Critter* hero = kit.FindCritter("taddo")) hero->SetWorldPosition(Vector3(0.3f, 0.0f, -1.0f));
-  const ModelHandle model = level_common::Model("ghostBridge_base");
+  butlerNode->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand: as once the bell summoned him
+  butler->SetState(BusyButlerMain::kStateWalking);                   // by hand: as the start region sets him off
+  // placed by hand: the hero at the path's start, within its reach
+  if (Critter* hero = kit.FindCritter("taddo")) hero->SetWorldPosition(Vector3(0.3f, 0.0f, 1.2f));
+  const ModelHandle model = level_common::Model("pathHidden_base");
   CritterManagerInterface& critters = GetCritterManagerInterface();
   for (int i = 0; i < kPathCount; ++i) {
     // Spawned by hand: the ballroom's paths, all modelled where they lie and placed at the origin.
     const std::string name = "benchpath" + std::to_string(i);
-    critters.SpawnCritter(name, hidden ? "GhostBridge" : "benchPlainPath", nullptr, model, Vector3(),
+    critters.SpawnCritter(name, hidden ? "PathHidden" : "benchPlainPath", nullptr, model, Vector3(),
                           Quaternion(), 1);
   }
   for (int i = 0; i < kPathSettleFrames; ++i) {

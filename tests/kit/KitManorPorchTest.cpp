@@ -449,3 +449,55 @@ TEST_F(KitManorPorch, OnceTheThirdFloorIsOpenHeCrossesTheGhostBridgeBesideTheWal
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitManorPorch, InTheBallroomTheHiddenPathHoldsHimOnlyNearTheBusyButler) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
+  ASSERT_NO_FATAL_FAILURE(FloorsBellAndCord());
+  // Down to the first floor and west through its doorway.
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 1.2f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.0f, -1.0f, 7.0f),
+                           Vector3(0.0f, -1.0f, 10.4f), Vector3(-0.5f, -2.0f, 11.5f), Vector3(-4.4f, -2.0f, 11.5f)},
+                          [&] { return kit.CurrentZone() != "tumblerroom"; }, 60 * 40))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "ballroom" && Hero() != nullptr; }, 60 * 20));
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5));
+  auto* butler = ScriptOf<BusyButlerMain>("busybutler");
+  auto* path = dynamic_cast<PathHidden*>(kit.FindCritter("pathHidden01"));
+  ASSERT_TRUE(butler != nullptr && path != nullptr);
+  // Summoned by the bell, he waits at his start: the path shows round him but, the hero
+  // standing back, is no floor yet.
+  EXPECT_TRUE(butler->state == BusyButlerMain::kStateWaiting || butler->state == BusyButlerMain::kStateSpitting);
+  EXPECT_TRUE(path->revealed);
+  EXPECT_FALSE(path->IsCollisionEnabled());
+  Taddo* hero = Hero();
+  ASSERT_TRUE(Creep(Vector3(0.0f, 0.0f, 1.1f), [&] { return butler->state == BusyButlerMain::kStateWalking; }, 60 * 5));
+  float lowest = hero->GetWorldPosition().y;
+  bool solidBesideHim = true;
+  for (int frame = 0; frame < 60 * 20 && hero->GetWorldPosition().z > -5.3f; ++frame) {
+    const Vector3 at = butler->GetNode()->GetWorldPosition();
+    kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(at.x, 0.0f, at.z + 0.4f)));
+    ASSERT_TRUE(kit.Step());
+    const Vector3 me = hero->GetWorldPosition();
+    lowest = std::min(lowest, me.y);
+    if (me.z < 0.9f && me.z > -4.9f) solidBesideHim = solidBesideHim && path->IsCollisionEnabled();
+    if (me.y < -1.0f) break;
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_LT(hero->GetWorldPosition().z, -5.2f);
+  EXPECT_GT(lowest, -0.1f);
+  EXPECT_TRUE(solidBesideHim);
+  // Left behind on the far landing while he walks back round, the path is no floor for him.
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const Vector3 d = butler->GetNode()->GetWorldPosition() - hero->GetWorldPosition();
+        return std::sqrt(d.LengthSquared()) > 1.6f;
+      },
+      60 * 20));
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_FALSE(path->IsCollisionEnabled());
+}
+
+}  // namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ManorTestSupport.h"
+#include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/GhostButlers.h"
 #include "levels/manorhouse/PathHidden.h"
-#include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/tumblerroom/TumblerDoors.h"
 
 namespace {

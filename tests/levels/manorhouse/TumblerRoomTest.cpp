@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ManorTestSupport.h"
+#include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/tumblerroom/BellTrophy.h"
 #include "levels/manorhouse/tumblerroom/TumblerDoors.h"
 #include "levels/manorhouse/tumblerroom/TumblerFloors.h"
