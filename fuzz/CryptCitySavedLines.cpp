@@ -48,6 +48,15 @@ constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"CannonCartMain", ""},
     {"CryptBlock_AaMain", ""},
     {"SpringMain", "Spring"},
+    // The rat race rodeo.
+    {"RatRaceRodeoRegionMain", "-"},
+    {"RodeoRatMain", ""},
+    {"TaddoOnRatMain", ""},
+    {"FloorHoleMain", ""},
+    {"EntranceRampMain", ""},
+    {"ExitRampMain", ""},
+    {"MrsGCollapsedMain", ""},
+    {"RockChunkMain", ""},
 };
 
 // Classes whose lines depend on the node's name: the gate that keeps the yard's solved flag
