@@ -1,0 +1,97 @@
+// Tin toy terror from our data with the real hero by pad: the floor switches work the
+// chandelier (open and ticking, then closed a second after he steps off) and the burning
+// hero's keg takes the zone's last egg, which records the zone solved.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KitCarnivalWalk.h"
+#include "kit/GameKit.h"
+#include "levels/manorhouse/ManorHouseLevelMain.h"
+#include "levels/manorhouse/PowderKegs.h"
+#include "levels/manorhouse/VexmoEggs.h"
+#include "levels/manorhouse/tintoyterror/TinToyTerror.h"
+#include "objects/Critter.h"
+#include "player/Taddo.h"
+#include "render/models/GatorNode.h"
+
+namespace {
+
+class KitManorTinToy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the way in is the manor's upper floor, which nothing in play reaches yet
+    ASSERT_TRUE(kit.LoadLevel("manorhouse", "tintoyterror")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
+    return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
+  }
+  template <class T>
+  T* ScriptOf(const char* name) const {
+    Critter* critter = kit.FindCritter(name);
+    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeStepsOff) {
+  EXPECT_EQ(ActiveVexmoEggCount, 1);
+  auto* chandelier = ScriptOf<ChandelierMain>("chandelier");
+  ASSERT_NE(chandelier, nullptr);
+  auto* model = dynamic_cast<GatorNode*>(chandelier->GetNode());
+  ASSERT_NE(model, nullptr);
+  EXPECT_GT(chandelier->scrollU, 0.0f);
+  EXPECT_EQ(chandelier->state, BasicDoorMain::kStateClosed);
+  EXPECT_FALSE(model->IsUVScrolling());
+  // Onto the bathroom switch and standing there.
+  ASSERT_TRUE(WalkThrough({Vector3(-2.0f, 0.0f, 1.5f)}, [&] { return chandelier->state == BasicDoorMain::kStateOpening; },
+                          60 * 10))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  EXPECT_TRUE(model->IsUVScrolling());
+  ASSERT_TRUE(kit.StepUntil([&] { return chandelier->state == BasicDoorMain::kStateOpen; }, 60 * 3));
+  EXPECT_NE(chandelier->tick.Get(), nullptr);
+  EXPECT_FALSE(model->IsUVScrolling());
+  // Off it: the plate rises a second later and the chandelier closes, scrolling backwards.
+  bool closingBackwards = false;
+  const auto watch = [&] {
+    closingBackwards = closingBackwards ||
+                       (chandelier->state == BasicDoorMain::kStateClosing && model->GetUVScrollScale(0) < 0.0f);
+    return false;
+  };
+  WalkThrough({Vector3(0.0f, 0.0f, 2.2f)}, watch, 60 * 4);
+  ASSERT_TRUE(kit.StepUntil([&] {
+    watch();
+    return chandelier->state == BasicDoorMain::kStateClosed;
+  }, 60 * 4)) << chandelier->state;
+  EXPECT_TRUE(closingBackwards);
+  EXPECT_EQ(chandelier->tick.Get(), nullptr);
+}
+
+TEST_F(KitManorTinToy, TheLastEggOfTinToyTerrorRecordsTheZoneSolved) {
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NE(keg, nullptr);
+  ASSERT_TRUE(WalkThrough({Vector3(-2.0f, 0.0f, -1.5f)}, [&] { return hero->IsOnFire(); }, 60 * 15));
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.6f), Vector3(0.8f, 0.0f, -2.2f)}, [&] { return keg->blowedUp; }, 60 * 15))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
+  EXPECT_EQ(ActiveVexmoEggCount, 0);
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedUG));
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));
+  EXPECT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddocelebrate"; },
+                            60 * 6));
+}
+
+}  // namespace
