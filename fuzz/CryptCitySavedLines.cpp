@@ -57,6 +57,7 @@ constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"ExitRampMain", ""},
     {"MrsGCollapsedMain", ""},
     {"RockChunkMain", ""},
+    {"MrsGMain", ""},
 };
 
 // Classes whose lines depend on the node's name: the gate that keeps the yard's solved flag
