@@ -13,6 +13,7 @@
 #include "levels/common/LevelLookups.h"
 #include "levels/common/PlaySoundOnNode.h"
 #include "levels/common/StateLines.h"
+#include "objects/CarriedObject.h"
 #include "objects/CameraManager.h"
 #include "player/AimingCam.h"
 #include "player/Taddo.h"
