@@ -92,22 +92,7 @@ class KitManorPorch : public ::testing::Test {
 
   // Steers at the point, slowing as he nears it, until `done` holds; the stick let go then.
   bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
-    Taddo* hero = Hero();
-    for (int frame = 0; frame < limit; ++frame) {
-      if (done()) {
-        kit.Pad(0, platform::GamePadState{});
-        return true;
-      }
-      const Vector3 d = point - hero->GetWorldPosition();
-      const float scale = std::clamp(std::hypot(d.x, d.z) / 0.3f, 0.25f, 1.0f);
-      platform::GamePadState state = kitcarnival::StickToward(kit, *hero, point);
-      state.thumbLX = static_cast<std::int16_t>(state.thumbLX * scale);
-      state.thumbLY = static_cast<std::int16_t>(state.thumbLY * scale);
-      kit.Pad(0, state);
-      if (!kit.Step()) return false;
-    }
-    kit.Pad(0, platform::GamePadState{});
-    return done();
+    return kitcarnival::Creep(kit, *Hero(), point, done, limit);
   }
   // Holds the buttons for a frame and lets go, until `done` holds.
   bool PressUntil(int button, const std::function<bool()>& done, int limit = 60) {
