@@ -605,6 +605,9 @@ TEST_F(KitBakery, TheBeltCarriesHimWhileAManRidesOut) {
   std::vector<Vector3> ridden;
   while (belt->speed != 0.0f && ridden.size() < 300 && kit.Step(1)) ridden.push_back(hero->GetWorldPosition());
   ASSERT_LT(ridden.size(), 300u);
+  ASSERT_GT(ridden.size(), 30u);
+  // A unit a second away from the oven, as far as the belt's end.
+  EXPECT_NEAR(ridden[29].z - standing.z, 0.5f, 0.05f);
   EXPECT_GT(ridden.back().z - standing.z, 0.5f);
   EXPECT_NEAR(ridden.back().x, standing.x, 0.05f);
   const Vector3 stopped = hero->GetWorldPosition();
