@@ -163,6 +163,11 @@ TEST(Strings, WideConversionRoundTrips) {
   for (int i = 0; i < 600; ++i) longText += "\xC3\xA9z";
   EXPECT_EQ(ToWide(longText).size(), 1200u);
   EXPECT_EQ(ToNarrow(ToWide(longText)), longText);
+
+  // Appending leaves what was there and adds what ToWide gives.
+  std::u16string kept = u"kept ";
+  AppendWide(kept, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xBA \x80");
+  EXPECT_EQ(kept, u"kept \u00e9\u20ac\U0001F3BA \uFFFD");
 }
 
 TEST(Strings, MalformedTextBecomesReplacementCharacters) {

@@ -68,13 +68,13 @@ TEST_P(KitZoneAllocations, SettledFramesAllocateNoMoreThanTheZonesBound) {
 // Each bound is the zone's count when it was pinned, with a quarter more for headroom and
 // never under one allocation in ten frames. Most zones' settled frames allocate nothing;
 // what is left is things made as the zone plays (one-shot sounds, the fan boat's wake, an
-// onion's sounds) and the race HUD's text.
+// onion's sounds).
 INSTANTIATE_TEST_SUITE_P(, KitZoneAllocations,
                          ::testing::Values(ZoneBound{"bayou", "crawdadjimmys", 12},
                                            ZoneBound{"bayou", "crawdadtest", 105},
                                            ZoneBound{"bayou", "earthwoodandwater", 18},
                                            ZoneBound{"bayou", "hurricanehannah", 12},
-                                           ZoneBound{"bayou", "jimmysfanboat", 700},
+                                           ZoneBound{"bayou", "jimmysfanboat", 550},
                                            ZoneBound{"bayou", "oniontest", 380},
                                            ZoneBound{"bayou", "pellardsship", 12},
                                            ZoneBound{"bayou", "sausageworks", 12},

@@ -165,7 +165,12 @@ std::string FormatStringV(const char* format, va_list args) {
 
 std::u16string ToWide(std::string_view text) {
   std::u16string out;
-  out.reserve(text.size());
+  AppendWide(out, text);
+  return out;
+}
+
+void AppendWide(std::u16string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   size_t i = 0;
   while (i < text.size()) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -220,7 +225,6 @@ std::u16string ToWide(std::string_view text) {
     }
     i = j;
   }
-  return out;
 }
 
 std::string ToNarrow(std::u16string_view text) {

@@ -36,6 +36,8 @@ std::string FormatStringV(const char* format, va_list args) __attribute__((forma
 // UTF-8 <-> UTF-16. Malformed input never fails: each bad sequence becomes
 // U+FFFD.
 std::u16string ToWide(std::string_view text);
+// The same, added to the end of out (whose storage a caller may keep between calls).
+void AppendWide(std::u16string& out, std::string_view text);
 std::string ToNarrow(std::u16string_view text);
 
 // Replaces the characters that are unsafe in a folder name with '_'. A name

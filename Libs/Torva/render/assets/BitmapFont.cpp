@@ -420,8 +420,13 @@ void BitmapFont::DrawLines(float x, const char16_t* text, std::uint32_t colour, 
 BitmapFont::Result BitmapFont::DrawTextNarrow(float x, float y, std::uint32_t colour, const char* text,
                                               std::uint32_t flags, float wrapWidth) {
   if (text == nullptr) return kOk;
-  const std::u16string wide = ToWide(text);
-  return DrawText(x, y, colour, wide.c_str(), flags, wrapWidth);
+  // The kept text is taken for the call, so a draw begun inside it makes its own.
+  std::u16string wide = std::move(narrowText_);
+  wide.clear();
+  AppendWide(wide, text);
+  const Result result = DrawText(x, y, colour, wide.c_str(), flags, wrapWidth);
+  narrowText_ = std::move(wide);
+  return result;
 }
 
 float MeasureCharWidth(char16_t character) {

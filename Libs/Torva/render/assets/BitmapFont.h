@@ -127,6 +127,7 @@ class BitmapFont {
   int nestingCount_ = 0;
   std::uint32_t batchedVertexCount_ = 0;
   std::vector<std::uint8_t> batch_;  // kVertexSize bytes per vertex
+  std::u16string narrowText_;        // DrawTextNarrow's text, kept between calls
 };
 
 // Width of one character at inline scale 1 in the font DrawText last wrapped with; the
