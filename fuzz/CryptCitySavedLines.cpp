@@ -34,6 +34,20 @@ constexpr fuzz::SavedClass kCryptCityClasses[] = {
     {"MoleGate_BMain", ""},
     {"MoleTomb_AMain", ""},
     {"GateMoleMain", ""},
+    // The mausoleum and the sarcophagus hustle.
+    {"GwistlethorpeMausoleumRegionMain", "-"},
+    {"BellMain", ""},
+    {"BellRingerLeftMain", ""},
+    {"DoorExitMain", ""},
+    {"LanternMain", ""},
+    {"FireFliesMain", "FireFlies"},
+    {"NetMain", "Net"},
+    {"MirrorUrnMain", ""},
+    {"SarcophagusHustleRegionMain", "-"},
+    {"CannonMain", "Cannon"},
+    {"CannonCartMain", ""},
+    {"CryptBlock_AaMain", ""},
+    {"SpringMain", "Spring"},
     // The rat race rodeo.
     {"RatRaceRodeoRegionMain", "-"},
     {"RodeoRatMain", ""},
@@ -56,6 +70,8 @@ constexpr NamedClass kNamedCryptCityClasses[] = {
     {"MoleGate_AMain", "molegate_a"},
     {"MoleGate_AMain", "moleGate_A"},
     {"BarMain", "bar3"},
+    {"SwitchCryptMain", "B"},
+    {"SwitchCryptMain", "x"},
 };
 
 }  // namespace

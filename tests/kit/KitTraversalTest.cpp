@@ -280,7 +280,7 @@ TEST_F(KitTraversal, ItsSwingHookIsGoneOnceAnotherLevelIsLoaded) {
 }
 
 TEST_F(KitTraversal, TheCannonShootsHimIntoTheWallWhereHeSplatsAndSlidesDown) {
-  Critter* cannon = kit_.FindCritter("cannon");
+  Critter* cannon = kit_.FindCritter("traverseCannon");
   ASSERT_NE(cannon, nullptr);
   Place({5.0f, 0.0f, 5.8f});
   ASSERT_TRUE(RunAt(

@@ -1,0 +1,28 @@
+#include "levels/cryptcity/mausoleum/MausoleumNames.h"
+
+#include "levels/common/LevelLookups.h"
+#include "scene/TorvaScript.h"
+
+namespace mausoleum {
+
+std::string OneTabLine(const char* key, int32_t value) {
+  return "\t" + std::string(key) + " = " + std::to_string(value) + ";\n";
+}
+
+bool AskBool(const std::string& name, TorvaScript* sender, int32_t number) {
+  TorvaScript* script = level_common::TopScriptOf(name);
+  bool answer = false;
+  if (script != nullptr) TorvaScript::Deliver(*script, sender, number, &answer);
+  return answer;
+}
+
+bool BellSolved(TorvaScript* sender) { return AskBool(kBellName, sender, kBellAskSolved); }
+
+bool LanternLit(TorvaScript* sender) {
+  TorvaScript* script = level_common::TopScriptOf(kLanternName);
+  int32_t lit = 0;
+  if (script != nullptr) TorvaScript::Deliver(*script, sender, kLanternAskLit, &lit);
+  return lit != 0;
+}
+
+}  // namespace mausoleum
