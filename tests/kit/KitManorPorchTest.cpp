@@ -156,23 +156,28 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(WalkThrough({Vector3(-0.9f, 0.0f, 1.0f), Vector3(-1.0f, 0.0f, -1.2f), Vector3(-0.2f, 0.0f, -2.3f),
                              Vector3(0.0f, 0.0f, -4.05f)},
                             [&] {
-                              caught = caught || chicory->state == ChicoryMain::kStateChewing;
+                              // Looked up each frame: she goes with the porch.
+                              const ChicoryMain* hound = Chicory();
+                              caught = caught || (hound != nullptr && hound->state == ChicoryMain::kStateChewing);
                               return kit.CurrentZone() != "frontporch";
                             },
                             60 * 12))
-        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z << " state " << chicory->state;
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z << " state "
+        << (Chicory() != nullptr ? Chicory()->state : -1);
     EXPECT_FALSE(caught);
     kit.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom" && Hero() != nullptr; }, 60 * 20))
         << kit.CurrentZone();
     // The first visit shows Vexmo's head.
     ASSERT_TRUE(kit.StepUntil([&] { return SceneClass() == "vexmoappearstumblercutscene"; }, 600)) << CameraName();
-    auto* scene = dynamic_cast<VexmoAppearsTumblerCutscene*>(Scene());
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(dynamic_cast<VexmoAppearsTumblerCutscene*>(Scene()), nullptr);
     bool headShown = false;
     ASSERT_TRUE(kit.StepUntil(
         [&] {
-          if (TorvaSceneNode* head = scene->headNode.Get()) headShown = headShown || !head->TestFlags(TorvaSceneNode::kFlagHidden);
+          // Looked up each frame: the scene is gone once it ends.
+          const auto* scene = dynamic_cast<VexmoAppearsTumblerCutscene*>(Scene());
+          const TorvaSceneNode* head = scene != nullptr ? scene->headNode.Get() : nullptr;
+          if (head != nullptr) headShown = headShown || !head->TestFlags(TorvaSceneNode::kFlagHidden);
           return InControl();
         },
         60 * 30));

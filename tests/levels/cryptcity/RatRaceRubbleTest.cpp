@@ -77,11 +77,13 @@ TEST_F(RatRaceRubbleTest, FiveRocksTellTheBossOnceAfterTheLastHoweverTheyEnd) {
 
 TEST_F(RatRaceRubbleTest, ABossAlreadyGoingHearsNothingFromTheLastRock) {
   SpawnRock(1, Vector3(0.0f, 4.0f, 0.0f));
+  std::vector<int32_t> heard;
+  boss->heard = &heard;
   boss->GetNode()->Destroy();  // by hand: the zone's teardown takes her first
   manager.RemoveCritter("rockchunk01");
   scene_delete_test::FlushSceneDeletes();
   EXPECT_EQ(RockChunkMain::LiveCount(), 0);
-  EXPECT_TRUE(boss->log.empty());
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(RatRaceRubbleTest, TheImpactAreaStrikesTheRatOnceAndNeverTheHero) {

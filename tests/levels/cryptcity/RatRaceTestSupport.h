@@ -187,11 +187,19 @@ class RatRaceFixture : public switch_test::SwitchFixture {
 class Listener : public CritterMain {
  public:
   explicit Listener(TorvaSceneNode* node) : CritterMain(node) {}
-  void Activate() override { log.push_back(-1); }
+  void Activate() override { Note(-1); }
   void HandleMessage(TorvaScript* /*sender*/, int32_t number, MessageArgument /*argument*/) override {
-    log.push_back(number);
+    Note(number);
   }
   std::vector<int32_t> log;
+  // Also written here, for a test that reads what was heard after the listener is gone.
+  std::vector<int32_t>* heard = nullptr;
+
+ private:
+  void Note(int32_t number) {
+    log.push_back(number);
+    if (heard != nullptr) heard->push_back(number);
+  }
 };
 
 }  // namespace ratrace_test

@@ -344,10 +344,11 @@ TEST_F(TumblerRoomTest, TheHeadSceneSkippedBeforeItsFadeStillTakesTheHeadAway) {
   scene->OnStepAnimationFinished(0);  // by hand: the shot's end
   EXPECT_EQ(scene->step, 3);
   EXPECT_FALSE(scene->headFading);
+  const NodeLink headLink = scene->headNode;  // the scene goes with its end
   scene->cancelled = true;  // by hand: the player's skip
   scene->End();
   scene_delete_test::FlushSceneDeletes();
-  EXPECT_EQ(scene->headNode.Get(), nullptr);
+  EXPECT_EQ(headLink.Get(), nullptr);
   EXPECT_EQ(CurrentCamera(), "taddocam");
   EXPECT_EQ(hero->GetScript(), heroBase);
   EXPECT_TRUE(hero->controlEnabled);
