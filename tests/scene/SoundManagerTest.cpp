@@ -353,7 +353,11 @@ TEST_F(SoundManagerStreamersThreaded, AStreamerOutlivingTheManagerLetsGoOfItsVoi
     ASSERT_TRUE(manager->Init(4, 1));
     ASSERT_NO_FATAL_FAILURE(playing(s));
     s.Stop();
-    s.Update();  // the drained voice is given back to the device
+    // The drained voice is given back to the device at an update once the device has let go.
+    for (int i = 0; i < 500 && s.HasVoice(); ++i) {
+      s.Update();
+      if (s.HasVoice()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_FALSE(s.HasVoice());
     manager.reset();
   }
