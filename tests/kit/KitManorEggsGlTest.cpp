@@ -60,8 +60,7 @@ class KitManorEggsGl : public ::testing::Test {
     EXPECT_TRUE(started) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
-    // by hand: the way in is the tumbler room's window, which nothing in play reaches yet
-    EXPECT_TRUE(kit_.LoadLevel("manorhouse", "playroom")) << kit_.Error();
+    EXPECT_TRUE(kit_.LoadLevel("manorhouse", "playroom")) << kit_.Error();  // by hand: the playroom alone; the way in is played in KitManorPorch
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.Step(60)) << kit_.Error();

@@ -41,8 +41,7 @@ class KitManorEggs : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // by hand: the way in is the tumbler room's window, which nothing in play reaches yet
-    ASSERT_TRUE(kit.LoadLevel("manorhouse", "playroom")) << kit.Error();
+    ASSERT_TRUE(kit.LoadLevel("manorhouse", "playroom")) << kit.Error();  // by hand: the playroom alone; the way in is played in KitManorPorch
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);

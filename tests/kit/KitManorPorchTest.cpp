@@ -1,7 +1,8 @@
 // The manor's front porch from our data in a new game, with the real hero by pad: the
 // manor's chapter starts on the porch with the arrival scene, watched or skipped by pad A
 // (without a jump); then by pad towards the hound, who growls, catches, chews and throws him
-// back onto the porch.
+// back onto the porch; past her into the tumbler room, over its floors and the ghost bridge
+// into the playroom, out of it and back in through the window its leaving opened.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,12 @@
 #include "levels/manorhouse/GhostButlers.h"
 #include "levels/manorhouse/PathHidden.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
+#include "levels/manorhouse/VexmoEggs.h"
 #include "levels/manorhouse/tumblerroom/BellTrophy.h"
+#include "levels/manorhouse/tumblerroom/TumblerDoors.h"
 #include "levels/manorhouse/tumblerroom/TumblerFloors.h"
 #include "levels/manorhouse/tumblerroom/VexmoAppearsTumblerCutscene.h"
+#include "objects/BasicDoorMain.h"
 #include "objects/CarriedObject.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -266,6 +270,52 @@ class KitManorPorch : public ::testing::Test {
     EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>("activator_pullcord") != nullptr &&
                  !kit.FindCritter("activator_pullcord")->TestFlags(TorvaSceneNode::kFlagHidden));
   }
+  // Dolly's thanks given: the floors lined up, up the shaft, and across the ghost bridge beside
+  // the walking butler onto the far landing.
+  void AcrossTheGhostBridge() {
+    auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+    ASSERT_NE(butler, nullptr);
+    EXPECT_EQ(butler->state, ButlerTumblerRoomMain::kStateThirdFloor);
+    auto* bridge = dynamic_cast<PathHidden*>(kit.FindCritter("ghostBridge"));
+    ASSERT_NE(bridge, nullptr);
+    const Vector3 landing(0.3f, -2.0f, 18.4f);
+    ASSERT_NO_FATAL_FAILURE(LineUp("FloorB", "SwitchB", landing));
+    ASSERT_NO_FATAL_FAILURE(LineUp("FloorC", "SwitchC", landing));
+    // Far from the butler the bridge shows round him but is no floor.
+    EXPECT_TRUE(bridge->revealed);
+    EXPECT_FALSE(bridge->IsCollisionEnabled());
+    ASSERT_TRUE(WalkThrough({Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -1.0f, 10.4f),
+                             Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.4f, 0.0f, 1.0f),
+                             Vector3(0.4f, 0.0f, -0.6f)},
+                            {}, 60 * 40))
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+    // Into the start region: he sets off across the gap, and the hero keeps beside him.
+    ASSERT_TRUE(Creep(Vector3(0.0f, 0.0f, -0.8f), [&] { return butler->state == ButlerTumblerRoomMain::kStateGhostWalk; },
+                      60 * 5));
+    Taddo* hero = Hero();
+    float lowest = hero->GetWorldPosition().y;
+    bool alwaysSolidOverTheGap = true;
+    for (int frame = 0; frame < 60 * 20 && hero->GetWorldPosition().z > -7.7f; ++frame) {
+      const Vector3 at = butler->GetNode()->GetWorldPosition();
+      kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(at.x, 0.0f, at.z + 0.4f)));
+      ASSERT_TRUE(kit.Step());
+      const Vector3 me = hero->GetWorldPosition();
+      lowest = std::min(lowest, me.y);
+      if (me.z < -1.6f && me.z > -7.4f) alwaysSolidOverTheGap = alwaysSolidOverTheGap && bridge->IsCollisionEnabled();
+      if (me.y < -1.0f) break;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    EXPECT_LT(hero->GetWorldPosition().z, -7.6f);
+    EXPECT_GT(lowest, -0.1f);
+    EXPECT_TRUE(alwaysSolidOverTheGap);
+  }
+  // Into the zone by its way in, arrived with control.
+  void ArriveIn(const char* zone) {
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == zone && Hero() != nullptr; }, 60 * 20)) << kit.CurrentZone();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5)) << zone;
+  }
   PhonographMain* Phonograph() const {
     Critter* node = kit.FindCritter("phonograph");
     return node != nullptr ? dynamic_cast<PhonographMain*>(node->GetScript()) : nullptr;
@@ -401,41 +451,47 @@ namespace {
 
 TEST_F(KitManorPorch, OnceTheThirdFloorIsOpenHeCrossesTheGhostBridgeBesideTheWalkingButler) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom(true));
-  auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
-  ASSERT_NE(butler, nullptr);
-  EXPECT_EQ(butler->state, ButlerTumblerRoomMain::kStateThirdFloor);
-  auto* bridge = dynamic_cast<PathHidden*>(kit.FindCritter("ghostBridge"));
-  ASSERT_NE(bridge, nullptr);
-  const Vector3 landing(0.3f, -2.0f, 18.4f);
-  ASSERT_NO_FATAL_FAILURE(LineUp("FloorB", "SwitchB", landing));
-  ASSERT_NO_FATAL_FAILURE(LineUp("FloorC", "SwitchC", landing));
-  // Far from the butler the bridge shows round him but is no floor.
-  EXPECT_TRUE(bridge->revealed);
-  EXPECT_FALSE(bridge->IsCollisionEnabled());
-  ASSERT_TRUE(WalkThrough({Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f), Vector3(0.0f, -1.0f, 10.4f),
-                           Vector3(0.0f, -1.0f, 7.0f), Vector3(0.0f, 0.0f, 4.4f), Vector3(0.4f, 0.0f, 1.0f),
-                           Vector3(0.4f, 0.0f, -0.6f)},
-                          {}, 60 * 40))
+  ASSERT_NO_FATAL_FAILURE(AcrossTheGhostBridge());
+}
+
+TEST_F(KitManorPorch, PastTheGhostBridgeIntoThePlayroomOutByItsPassageAndBackInThroughTheWindowItOpened) {
+  ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom(true));
+  // The window beside the landing is shut: it holds him in the room.
+  auto* window = ScriptOf<WindowToPlayroomMain>("windowToPlayroom");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->state, BasicDoorMain::kStateClosed);
+  EXPECT_FALSE(WalkThrough({Vector3(1.5f, -2.0f, 18.8f), Vector3(3.5f, -2.0f, 18.8f)},
+                           [&] { return kit.CurrentZone() != "tumblerroom"; }, 60 * 4));
+  EXPECT_EQ(kit.CurrentZone(), "tumblerroom");
+  EXPECT_LT(Hero()->GetWorldPosition().x, 2.0f);
+  // The first way in: over the ghost bridge and north from the far landing.
+  ASSERT_NO_FATAL_FAILURE(AcrossTheGhostBridge());
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, -12.3f)},
+                          [&] { return kit.CurrentZone() != "tumblerroom"; }, 60 * 10))
       << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
-  // Into the start region: he sets off across the gap, and the hero keeps beside him.
-  ASSERT_TRUE(Creep(Vector3(0.0f, 0.0f, -0.8f), [&] { return butler->state == ButlerTumblerRoomMain::kStateGhostWalk; },
-                    60 * 5));
-  Taddo* hero = Hero();
-  float lowest = hero->GetWorldPosition().y;
-  bool alwaysSolidOverTheGap = true;
-  for (int frame = 0; frame < 60 * 20 && hero->GetWorldPosition().z > -7.7f; ++frame) {
-    const Vector3 at = butler->GetNode()->GetWorldPosition();
-    kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(at.x, 0.0f, at.z + 0.4f)));
-    ASSERT_TRUE(kit.Step());
-    const Vector3 me = hero->GetWorldPosition();
-    lowest = std::min(lowest, me.y);
-    if (me.z < -1.6f && me.z > -7.4f) alwaysSolidOverTheGap = alwaysSolidOverTheGap && bridge->IsCollisionEnabled();
-    if (me.y < -1.0f) break;
-  }
-  kit.Pad(0, platform::GamePadState{});
-  EXPECT_LT(hero->GetWorldPosition().z, -7.6f);
-  EXPECT_GT(lowest, -0.1f);
-  EXPECT_TRUE(alwaysSolidOverTheGap);
+  ASSERT_NO_FATAL_FAILURE(ArriveIn("playroom"));
+  EXPECT_NEAR(Hero()->GetWorldPosition().x, 0.0f, 0.1f);
+  EXPECT_NEAR(Hero()->GetWorldPosition().z, 3.2f, 0.2f);
+  EXPECT_EQ(ActiveVexmoEggCount, 3);
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
+  // Out by the playroom's passage: back on the entry landing beside the window, now open.
+  ASSERT_TRUE(WalkThrough({Vector3(-3.4f, 0.0f, 3.3f), Vector3(-3.4f, 0.0f, 6.95f)},
+                          [&] { return kit.CurrentZone() != "playroom"; }, 60 * 20))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z;
+  ASSERT_NO_FATAL_FAILURE(ArriveIn("tumblerroom"));
+  EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));
+  EXPECT_NEAR(Hero()->GetWorldPosition().x, 1.5f, 0.1f);
+  EXPECT_NEAR(Hero()->GetWorldPosition().y, -2.0f, 0.05f);
+  EXPECT_NEAR(Hero()->GetWorldPosition().z, 18.8f, 0.1f);
+  window = ScriptOf<WindowToPlayroomMain>("windowToPlayroom");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->state, BasicDoorMain::kStateOpen);
+  // The short way back in: through the window.
+  ASSERT_TRUE(WalkThrough({Vector3(2.3f, -2.0f, 18.8f), Vector3(3.5f, -2.0f, 18.8f)},
+                          [&] { return kit.CurrentZone() != "tumblerroom"; }, 60 * 6))
+      << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z;
+  ASSERT_NO_FATAL_FAILURE(ArriveIn("playroom"));
+  EXPECT_NEAR(Hero()->GetWorldPosition().z, 3.2f, 0.2f);
 }
 
 }  // namespace
