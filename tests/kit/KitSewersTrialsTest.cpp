@@ -463,6 +463,26 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
     EXPECT_FALSE(shimmer->GetShimmer()->GetFlags() & TorvaSceneNode::kFlagHidden) << "a running vent shimmers";
   }
   EXPECT_NE(propeller->GetSound(), nullptr) << "its hum";
+  // The elevator's switch by the east wall: the elevator starts under its shot, and he has
+  // the view and control back 2 s later.
+  {
+    auto* elevator = ScriptOf<ElevatorPropellorRoomMain>("elevatorPropellorRoom");
+    ASSERT_NE(elevator, nullptr);
+    EXPECT_EQ(elevator->state, ElevatorPropellorRoomMain::kStanding);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.0f), Vector3(10.0f, 0.0f, 11.0f), Vector3(11.6f, 0.0f, 11.0f)},
+                                         3000, [&] { return hero->fields.activatorTarget == "switch_ElevatorPropellorRoom"; }))
+        << Where();
+    auto* wallSwitch = ScriptOf<SwitchMain>("switch_ElevatorPropellorRoom");
+    ASSERT_NE(wallSwitch, nullptr);
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return elevator->state == ElevatorPropellorRoomMain::kRunning; }, 300));
+    EXPECT_TRUE(elevator->on);
+    EXPECT_EQ(CameraName(), "camera_elevator");
+    EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 3)) << CameraName();
+    EXPECT_TRUE(wallSwitch->pulled);
+    EXPECT_GT(dynamic_cast<GatorNode*>(elevator->GetNode())->GetAnimationSpeed(), 0.0f);
+  }
   struct Vent {
     const char* name;
     Vector3 pad;
