@@ -14,6 +14,7 @@
 
 #include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -25,6 +26,7 @@
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "objects/CritterMain.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "scene/TorvaScript.h"
@@ -81,6 +83,104 @@ class KitCryptCityRatRace : public ::testing::Test {
     return text;
   }
 
+  // The stick and the jump as a rider uses them: the stick's forward sets the rat's speed
+  // round the circle (back slows it), its sideways push moves it out (right) or in (left).
+  static platform::GamePadState RideInput(float across, float speed, bool jump) {
+    platform::GamePadState state;
+    state.thumbLX = static_cast<std::int16_t>(std::clamp(across, -1.0f, 1.0f) * 32000.0f);
+    state.thumbLY = static_cast<std::int16_t>(std::clamp(speed, -1.0f, 1.0f) * 32000.0f);
+    if (jump) state.buttons = static_cast<std::uint16_t>(1u << PadButtonNumber::A);
+    return state;
+  }
+
+  // The angle round the boss, growing the way the rat runs.
+  static bool Hidden(const TorvaSceneNode* node) {
+    return node == nullptr || (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
+  }
+
+  static float AngleOf(const Vector3& at) { return std::atan2(at.z, at.x); }
+  static float AheadOf(float from, float to) {
+    float d = to - from;
+    while (d < 0.0f) d += 2.0f * kPi;
+    while (d >= 2.0f * kPi) d -= 2.0f * kPi;
+    return d;
+  }
+
+  // One frame of the ride's autopilot. It keeps the rat on the circle of radius 3, swings
+  // in past a collapsed floor hole, jumps as a scream sends its ring out, and sets the
+  // speed so that the rat reaches a falling rock's spot as it lands.
+  void RideFrame() {
+    Critter* rat = kit.FindCritter("rodeorat");
+    MrsGMain* boss = Boss();
+    if (rat == nullptr) {
+      kit.Pad(0, platform::GamePadState{});
+      return;
+    }
+    const Vector3 at = rat->GetWorldPosition();
+    const float radius = std::hypot(at.x, at.z);
+    const float angle = AngleOf(at);
+    // The holes lie on the circle at angles 0 and pi; a collapsed one is passed inside.
+    float wanted = 3.0f;
+    for (const char* name : {"floorhole01", "floorhole02"}) {
+      Critter* hole = kit.FindCritter(name);
+      if (hole == nullptr || !Hidden(hole)) continue;
+      const float ahead = AheadOf(angle, AngleOf(hole->GetWorldPosition()));
+      if (ahead < 0.9f || ahead > 2.0f * kPi - 0.45f) wanted = 2.0f;
+    }
+    const float across = (wanted - radius) * 2.0f;
+    // A rock to meet: a falling one first, then one still hanging.
+    float speed = 0.0f;
+    float best = 1e9f;
+    for (int n = 1; n <= 5; ++n) {
+      Critter* rock = kit.FindCritter(FormatString("rockchunk%02d", n));
+      if (rock == nullptr) continue;
+      const Vector3 r = rock->GetWorldPosition();
+      const auto* script = dynamic_cast<const CritterMain*>(rock->GetScript());
+      const bool falling = script != nullptr && script->state == 1;
+      const float height = std::max(r.y - at.y, 0.0f);
+      const float vy = -rock->velocity.y;
+      // Under the rubble's pull of 4: height = vy t + 2 t^2.
+      const float fall = (-vy + std::sqrt(vy * vy + 8.0f * height)) / 4.0f + (falling ? 0.0f : 0.5f);
+      const float arc = AheadOf(angle, AngleOf(r)) * 3.0f;
+      const float need = arc / std::max(fall + 0.1f, 0.05f);
+      const float cost = (need < 1.75f ? 1.75f - need : need > 4.0f ? need - 4.0f : 0.0f) + (falling ? 0.0f : 0.5f);
+      if (cost < best) {
+        best = cost;
+        speed = std::clamp((need - 2.5f) / 1.5f, -0.5f, 1.0f);
+      }
+    }
+    const bool ring = boss != nullptr && boss->shockwaveArmed && !ringSeen_;
+    ringSeen_ = boss != nullptr && boss->shockwaveArmed;
+    kit.Pad(0, RideInput(across, speed, ring));
+  }
+
+  // Rides until `done` holds or the frames run out.
+  bool RideUntil(const std::function<bool()>& done, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) {
+        kit.Pad(0, platform::GamePadState{});
+        return true;
+      }
+      RideFrame();
+      if (!kit.Step()) return false;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    return done();
+  }
+
+  // In, the prelude played, mounted.
+  void EnterAndMount() {
+    EnterFromTheGraveyard();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10,
+                                         [&] { return CameraName() == "camera_rrp01" || Riding(); }))
+        << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return Riding(); }, 60 * 20)) << Where();
+  }
+
+  static constexpr float kPi = 3.14159265f;
+  bool ringSeen_ = false;
+
   static std::string CameraName() {
     const CameraManager* cameras = GetCameraManager();
     return cameras != nullptr ? cameras->GetCurrentName() : std::string();
@@ -111,6 +211,112 @@ TEST_F(KitCryptCityRatRace, ThePreludePlaysOnTheWayInAndItsEndMountsHimOnTheRat)
   ASSERT_TRUE(kit.StepUntil([&] { return Riding(); }, 60 * 20)) << Where();
   ASSERT_NE(Rat(), nullptr);
   EXPECT_EQ(Rat()->state, RodeoRatMain::kRun) << Where();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitCryptCityRatRace, RidingUnderTheRocksBeatsMrsGAndTheClosingCutsceneOpensTheWayOn) {
+  achievements_test::ScopedRecordingAchievements achievements;
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  MrsGMain* boss = Boss();
+  ASSERT_NE(boss, nullptr);
+  // Three rocks on the rider, each a stage; the holes collapse after the first two.
+  for (int stage = 1; stage <= 2; ++stage) {
+    ASSERT_TRUE(RideUntil([&] { return Boss() != nullptr && Boss()->stage >= stage; }, 60 * 120))
+        << "stage " << stage << " " << Where() << " health " << hero->health;
+  }
+  ASSERT_TRUE(RideUntil([&] { return CameraName() == "camera_death01" || Boss() == nullptr; }, 60 * 120)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return !Riding() && hero->controlEnabled; }, 60 * 20)) << Where();
+  EXPECT_EQ(kit.FindCritter("mrsg"), nullptr);
+  EXPECT_EQ(kit.FindCritter("rodeorat"), nullptr);
+  EXPECT_EQ(kit.FindCritter("ratWall"), nullptr);
+  EXPECT_FALSE(Hidden(kit.FindCritter("exitramp")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("entranceramp")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("mrsgcollapsed")));
+  EXPECT_FALSE(achievements->AmountsOf(22).empty());
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 0.05f);
+  EXPECT_NEAR(at.z, -4.4f, 0.05f);
+  EXPECT_TRUE(hero->IsCollisionEnabled());
+  EXPECT_EQ(kit.ZoneSong(), "postBossTune");
+
+  // Won, the zone is where a continue brings him back to: the boss stays beaten, the ramps
+  // shown, the holes gone; a second save and continue gives the same state again.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f && hero->onGround; }, 120));
+  KitStateParts continued[2];
+  for (KitStateParts& parts : continued) {
+    kit.Save();  // saved by hand, as a save point does: the zone's state across a save alone
+    ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "ratracerodeo");
+    Arrive();
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f && hero->onGround; }, 120));
+    parts = kit.StateParts();
+  }
+  EXPECT_EQ(continued[0].saved, continued[1].saved);
+  EXPECT_EQ(continued[0].placed, continued[1].placed);
+  EXPECT_EQ(kit.FindCritter("mrsg"), nullptr);
+  EXPECT_FALSE(Hidden(kit.FindCritter("exitramp")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("mrsgcollapsed")));
+  EXPECT_EQ(kit.FindCritter("floorhole01"), nullptr);
+}
+
+// A game saved while he rides comes back with him at the way in, standing, not on the rat;
+// the start-battle region mounts him again and the boss starts over.
+TEST_F(KitCryptCityRatRace, AGameSavedMidRideContinuesWithTheRideStartedAgainAtTheWayIn) {
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  RideUntil([] { return false; }, 60 * 3);
+  kit.Save();  // saved by hand: the rodeo has no save point; this is the zone's state across a save
+  EXPECT_TRUE(Riding());
+  // The save left the live ride alone.
+  EXPECT_NE(Rat()->state, RodeoRatMain::kParked);
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "ratracerodeo");
+  Arrive();
+  EXPECT_FALSE(Riding());
+  EXPECT_TRUE(Hidden(kit.FindCritter("rodeorat")));
+  EXPECT_EQ(Boss()->state, MrsGMain::kWaiting);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 5.8f)}, 60 * 10, [&] { return Riding(); }))
+      << Where();
+  EXPECT_EQ(Boss()->state, MrsGMain::kActivated);
+}
+
+// A save that has seen the prelude may skip it by A: the fight starts all the same, and
+// the press that skipped it does not make him jump.
+TEST_F(KitCryptCityRatRace, ASkippedPreludeStillStartsTheFight) {
+  EnterFromTheGraveyard();
+  if (HasFatalFailure()) return;
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("RatRacePreludeCutscene");  // by hand: a save that has seen the prelude
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10,
+                                       [&] { return CameraName() == "camera_rrp01"; }))
+      << Where();
+  ASSERT_TRUE(kit.Step(10));
+  ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::A));
+  ASSERT_TRUE(kit.StepUntil([&] { return Riding(); }, 10)) << Where();
+  EXPECT_NE(CameraName(), "camera_rrp01");
+  EXPECT_EQ(Rat()->state, RodeoRatMain::kRun);
+  EXPECT_EQ(Boss()->state, MrsGMain::kActivated);
+}
+
+// The rat steered by the keyboard: the forward key runs it at full speed, Space makes it
+// jump.
+TEST_F(KitCryptCityRatRace, TheRatIsRiddenByTheKeyboardToo) {
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  const TaddoGameOptions& options = GetGameOptions();
+  kit.Key(options.keyForward, true);
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_NEAR(Rat()->throttle, 1.0f, 1e-4f);
+  EXPECT_NEAR(RodeoRatMain::SpeedFor(Rat()->throttle), 4.0f, 1e-4f);
+  kit.Key(options.keyForward, false);
+  kit.Key(options.keyJump, true);
+  ASSERT_TRUE(kit.Step(1));
+  kit.Key(options.keyJump, false);
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat()->state == RodeoRatMain::kJumpAir; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat()->state == RodeoRatMain::kRun; }, 120)) << Where();
 }
 
 }  // namespace
