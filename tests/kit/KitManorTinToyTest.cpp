@@ -26,7 +26,7 @@ class KitManorTinToy : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // by hand: the way in is the manor's upper floor, which nothing in play reaches yet
+    // by hand: the zone alone; the way in, up from the foyer, is played in KitManorFoyer
     ASSERT_TRUE(kit.LoadLevel("manorhouse", "tintoyterror")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
