@@ -1,21 +1,27 @@
 // Tin toy terror from our data with the real hero by pad: the floor switches work the
 // chandelier (open and ticking, then closed a second after he steps off) and the burning
-// hero's keg takes the zone's last egg, which records the zone solved.
+// hero's keg takes the zone's last egg, which records the zone solved. With its one egg, fewer
+// than the five that make the zone's hints worth a word, every hint passes silently.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "KitCarnivalWalk.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
 #include "levels/manorhouse/VexmoEggs.h"
 #include "levels/manorhouse/tintoyterror/TinToyTerror.h"
 #include "objects/Critter.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
 #include "player/Taddo.h"
 #include "render/models/GatorNode.h"
 
@@ -68,7 +74,8 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   bool closingBackwards = false;
   const auto watch = [&] {
     closingBackwards = closingBackwards ||
-                       (chandelier->state == BasicDoorMain::kStateClosing && model->GetUVScrollScale(0) < 0.0f);
+                       (chandelier->state == BasicDoorMain::kStateClosing && model->IsUVScrolling() &&
+                        model->GetUVScrollScale(0) < 0.0f);
     return false;
   };
   WalkThrough({Vector3(0.0f, 0.0f, 2.2f)}, watch, 60 * 4);
@@ -78,6 +85,31 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   }, 60 * 4)) << chandelier->state;
   EXPECT_TRUE(closingBackwards);
   EXPECT_EQ(chandelier->tick.Get(), nullptr);
+}
+
+TEST_F(KitManorTinToy, WithFewerThanFiveEggsTheHintsPassSilently) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+  RegionTrigger* region = regions != nullptr ? regions->FindRegion("tintoyterror") : nullptr;
+  auto* zone = region != nullptr ? dynamic_cast<TinToyTerrorRegionMain*>(region->GetScript()) : nullptr;
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->GetHints().size(), 2u);
+  ASSERT_LT(ActiveVexmoEggCount, TinToyTerrorRegionMain::kFewestEggsForHints);
+  std::set<std::string> heard;
+  const auto listen = [&] {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of("/\\");
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(ToLower(file.substr(0, file.find('.'))));
+    }
+  };
+  // Both hints' waits, two and three minutes, and a little over.
+  ASSERT_TRUE(kit.StepUntil([&] {
+    listen();
+    return zone->GetHintIndex() == 2;
+  }, 5 * 60 * 60 + 240)) << zone->GetHintIndex();
+  EXPECT_EQ(heard.count("zumbo_bm_pr_h01"), 0u);
+  EXPECT_EQ(heard.count("zumbo_bm_pr_h02"), 0u);
 }
 
 TEST_F(KitManorTinToy, TheLastEggOfTinToyTerrorRecordsTheZoneSolved) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/maintunnel/ArmorDilloChutes.h"
@@ -34,7 +36,11 @@
 #include "shared/AirplaneMain.h"
 #include "shared/SwitchMain.h"
 #include "render/models/GatorNode.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
 #include "scene/TorvaCamera.h"
+#include "scene/TorvaEngine.h"
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -110,7 +116,7 @@ class KitSewersTrials : public ::testing::Test {
     auto* wallSwitch = ScriptOf<SwitchMain>(name);
     ASSERT_NE(wallSwitch, nullptr) << name;
     ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; })) << name;
-    ASSERT_TRUE(kit.StepUntil([&] { return wallSwitch->pulled && hero->controlEnabled; }, 900)) << name;
+    ASSERT_TRUE(StepListening([&] { return wallSwitch->pulled && hero->controlEnabled; }, 900)) << name;
   }
 
   // The button held until `done` (at most 60 frames), then let go.
@@ -121,6 +127,7 @@ class KitSewersTrials : public ::testing::Test {
     press.buttons = static_cast<std::uint16_t>(1u << button);
     const bool pressed = kit.StepUntil(
         [&] {
+          Listen();
           kit.Pad(0, press);
           return done();
         },
@@ -153,7 +160,105 @@ class KitSewersTrials : public ::testing::Test {
   }
 
   void ThroughTheWesternBlock();
+  void ClearTheWesternBlock();
   void IntoTheRocketLab();
+  void OpenTheEasternBlockAndTheBoxGate();
+
+  MainTunnelRegionMain* Zone() const {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+    RegionTrigger* region = regions != nullptr ? regions->FindRegion("maintunnel") : nullptr;
+    return region != nullptr ? dynamic_cast<MainTunnelRegionMain*>(region->GetScript()) : nullptr;
+  }
+
+  // The stems of the sounds playing now join those heard: "game:/…/rmt_grind.wav" is "rmt_grind".
+  void Listen() {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of('/');
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(ToLower(file.substr(0, file.find('.'))));
+    }
+  }
+  bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
+  bool Playing(const std::string& stem) const {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      if (ToLower(sound.name).find(stem) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Steps until `done`, listening after every frame.
+  bool StepListening(const std::function<bool()>& done, int limit) {
+    return kit.StepUntil(
+        [&] {
+          Listen();
+          return done();
+        },
+        limit);
+  }
+  std::string CameraName() const {
+    const TorvaCamera* camera = kit.CurrentCamera();
+    return camera != nullptr ? ToLower(camera->GetName()) : std::string();
+  }
+
+  // The wheel's switch on the east wall of the south hall, pulled: its shot for 3 s, his
+  // line, and the wheel speeding up to full speed in 3 s of game time with its sound.
+  void StartTheWheel() {
+    auto* wheel = ScriptOf<WheelPlatformAMain>("wheelPlatformA");
+    ASSERT_NE(wheel, nullptr);
+    auto* model = dynamic_cast<GatorNode*>(wheel->GetNode());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(wheel->state, WheelPlatformAMain::kStill);
+    EXPECT_EQ(model->GetAnimationSpeed(), 0.0f);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 3.0f), Vector3(11.6f, 0.0f, 2.5f)}, 3000,
+                                         [&] { return hero->fields.activatorTarget == "switch_WheelPlatformA"; }))
+        << Where() << " target " << hero->fields.activatorTarget;
+    auto* wallSwitch = ScriptOf<SwitchMain>("switch_WheelPlatformA");
+    ASSERT_NE(wallSwitch, nullptr);
+    heard.clear();
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
+    ASSERT_TRUE(StepListening([&] { return wheel->state == WheelPlatformAMain::kSpeedingUp; }, 300));
+    EXPECT_EQ(CameraName(), "camera_wheelplatforma");
+    EXPECT_TRUE(Playing("rmt_waterwheel"));
+    int frames = 0;
+    ASSERT_TRUE(StepListening(
+        [&] {
+          if (wheel->state != WheelPlatformAMain::kSpeedingUp) return true;
+          ++frames;
+          EXPECT_LT(model->GetAnimationSpeed(), 1.0f) << frames;
+          return false;
+        },
+        600));
+    EXPECT_EQ(wheel->state, WheelPlatformAMain::kRunning);
+    EXPECT_NEAR(frames, 3 * 60, 1) << "full speed after 3 s";
+    EXPECT_EQ(model->GetAnimationSpeed(), 1.0f);
+    EXPECT_TRUE(Heard("zumbo_r_mt_04"));
+    ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam" && hero->controlEnabled; }, 120)) << CameraName();
+    EXPECT_TRUE(wallSwitch->pulled);
+    EXPECT_TRUE(wheel->on);
+    EXPECT_TRUE(Playing("rmt_waterwheel"));
+  }
+
+  // The reverse elevator's switch on the west room's west wall, pulled: the elevator starts,
+  // grinding, and runs on its loop.
+  void StartTheElevator() {
+    auto* elevator = ScriptOf<ReverseElevatorMain>("reverseElevator");
+    ASSERT_NE(elevator, nullptr);
+    EXPECT_EQ(elevator->state, ReverseElevatorMain::kStill);
+    EXPECT_FALSE(Playing("rmt_grind"));
+    heard.clear();
+    PullSwitch({Vector3(2.0f, 0.0f, 12.0f), Vector3(1.2f, 0.0f, 13.0f), Vector3(0.4f, 0.0f, 13.0f)}, "switch_ReverseElevator");
+    EXPECT_TRUE(elevator->on);
+    EXPECT_NE(elevator->state, ReverseElevatorMain::kStill);
+    ASSERT_TRUE(StepListening([&] { return elevator->state == ReverseElevatorMain::kRunning; }, 300));
+    EXPECT_TRUE(Playing("rmt_grind"));
+    ASSERT_TRUE(StepListening([&] { return CameraName() == "taddocam"; }, 300)) << CameraName();
+    EXPECT_TRUE(Heard("zumbo_r_mt_02"));
+    // The platform rides its loop: up and down again.
+    TorvaSceneNode* node = elevator->GetNode();
+    auto* model = dynamic_cast<GatorNode*>(node);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->GetAnimationSpeed(), 0.0f);
+  }
 
   // Walks up to the carried object and picks it up.
   void PickUp(const std::string& name, const std::vector<Vector3>& way) {
@@ -177,6 +282,7 @@ class KitSewersTrials : public ::testing::Test {
 
   GameKit kit;
   Taddo* hero = nullptr;
+  std::set<std::string> heard;
 };
 
 TEST_F(KitSewersTrials, IntoTheMainTunnelTheBlocksAreCountedAfterTheZoneScriptsFirstEntryAndTheHeadSpeaks) {
@@ -213,6 +319,10 @@ TEST_F(KitSewersTrials, TheChuteSwitchReleasesAnArmadilloWhoseBlastClearsTheWest
 
 void KitSewersTrials::ThroughTheWesternBlock() {
   IntoTheTunnelPastTheHead();
+  ClearTheWesternBlock();
+}
+
+void KitSewersTrials::ClearTheWesternBlock() {
   PullSwitch({Vector3(3.0f, 0.0f, 5.0f), Vector3(0.4f, 0.0f, 5.0f)}, "switch_ArmorDilloChute");
   auto* chute = ScriptOf<ArmorDilloChuteMain>("ChuteA");
   ASSERT_NE(chute, nullptr);
@@ -229,6 +339,117 @@ void KitSewersTrials::ThroughTheWesternBlock() {
   EXPECT_TRUE(block->cleared);
 }
 
+// The wheel and the reverse elevator started by their switches; out to the propeller room
+// and back, both run on, the wheel at full speed and silent as a load leaves it; quit from
+// the pause menu and continued, the tunnel is as he came back to it.
+TEST_F(KitSewersTrials, TheWheelAndTheElevatorStartByTheirSwitchesAndRunOnAcrossASaveAndAContinue) {
+  IntoTheTunnelPastTheHead();
+  StartTheWheel();
+  ClearTheWesternBlock();
+  StartTheElevator();
+  WalkInto({Vector3(1.5f, 0.0f, 14.0f), Vector3(1.5f, 0.0f, 18.0f), Vector3(3.0f, 0.0f, 19.5f), Vector3(3.0f, 0.0f, 22.85f)},
+           "propellerroom");
+  WalkInto({Vector3(6.0f, 0.0f, 0.0f), Vector3(6.0f, 0.0f, -2.85f)}, "maintunnel");
+  const Locator* back = kit.FindLocator("locator_loadFromPropellerRoom");
+  ASSERT_NE(back, nullptr);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x - back->location.x, hero->GetWorldPosition().z - back->location.z), 1.0f)
+      << Where();
+
+  const auto runOn = [&] {
+    SCOPED_TRACE(Where());
+    auto* wheel = ScriptOf<WheelPlatformAMain>("wheelPlatformA");
+    auto* elevator = ScriptOf<ReverseElevatorMain>("reverseElevator");
+    ASSERT_TRUE(wheel != nullptr && elevator != nullptr);
+    EXPECT_TRUE(wheel->on);
+    EXPECT_EQ(wheel->state, WheelPlatformAMain::kRunning);
+    EXPECT_EQ(dynamic_cast<GatorNode*>(wheel->GetNode())->GetAnimationSpeed(), 1.0f);
+    EXPECT_FALSE(Playing("rmt_waterwheel")) << "a loaded wheel runs without its sound";
+    EXPECT_TRUE(elevator->on);
+    EXPECT_EQ(elevator->state, ReverseElevatorMain::kRunning);
+    for (const char* name : {"switch_WheelPlatformA", "switch_ArmorDilloChute", "switch_ReverseElevator"}) {
+      auto* wallSwitch = ScriptOf<SwitchMain>(name);
+      ASSERT_NE(wallSwitch, nullptr) << name;
+      EXPECT_TRUE(wallSwitch->pulled) << name;
+      EXPECT_EQ(kit.FindCritter(std::string("activator_") + name), nullptr) << name << ": no pad once pulled";
+    }
+    auto* pending = ScriptOf<SwitchMain>("switch_SwitchBoxGate");
+    ASSERT_NE(pending, nullptr);
+    EXPECT_FALSE(pending->pulled);
+    EXPECT_TRUE(ScriptOf<ArmorDilloChuteMain>("ChuteA")->open);
+    EXPECT_TRUE(ScriptOf<DoorRockBlockMain>("doorrockblockB")->cleared);
+    EXPECT_FALSE(ScriptOf<DoorRockBlockMain>("doorrockblock")->cleared);
+    EXPECT_EQ(maintunnel::RockBlocksStanding(), 1);
+  };
+  runOn();
+  const KitStateParts cameBack = kit.StateParts();
+
+  // Quit from the pause menu (what came after the last save is lost) and continued from the
+  // title: the save his walk back in made.
+  const std::string failed = kitcarnival::QuitToTheTitleAndContinue(kit, "maintunnel");
+  ASSERT_TRUE(failed.empty()) << failed;
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  FindHero();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  runOn();
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, cameBack.saved);
+  EXPECT_EQ(continued.placed, cameBack.placed);
+}
+
+// Lingering in the hall before anything is pulled: the first two hints speak of the standing
+// blocks and the third comes again and again while a switch is up. Once all four are pulled
+// (the way back from the west room walked by the keys) it passes without a word.
+TEST_F(KitSewersTrials, TheTunnelsThirdHintComesAgainUntilEverySwitchIsPulled) {
+  IntoTheTunnelPastTheHead();
+  MainTunnelRegionMain* zone = Zone();
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->GetHints().size(), 3u);
+  const int hintWait = 3 * 60 * 60 + 120;
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_s_mt_h01"); }, hintWait)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 1);
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_s_mt_h02"); }, hintWait)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    heard.clear();
+    ASSERT_TRUE(StepListening([&] { return Heard("zumbo_s_mt_h03"); }, hintWait)) << kit.Error();
+    EXPECT_EQ(zone->GetHintIndex(), 2);
+  }
+  EXPECT_GT(hero->health, 0);
+
+  StartTheWheel();
+  ClearTheWesternBlock();
+  StartTheElevator();
+  EXPECT_EQ(zone->GetHintIndex(), 2) << "the box gate's switch is still up";
+  // Back out of the west room by the keys, held as the stick would point, seen from the camera.
+  const auto keysToward = [&](const Vector3& point) {
+    const Vector3 d = point - hero->GetWorldPosition();
+    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
+    const int threshold = 12000;
+    kit.Key('W', stick.thumbLY > threshold);
+    kit.Key('S', stick.thumbLY < -threshold);
+    kit.Key('D', stick.thumbLX > threshold);
+    kit.Key('A', stick.thumbLX < -threshold);
+  };
+  for (const Vector3& point : {Vector3(2.0f, 0.0f, 12.0f), Vector3(2.0f, 0.0f, 9.0f), Vector3(6.0f, 0.0f, 5.0f)}) {
+    const bool reached = kit.StepUntil(
+        [&] {
+          keysToward(point);
+          return std::hypot(hero->GetWorldPosition().x - point.x, hero->GetWorldPosition().z - point.z) < 0.25f;
+        },
+        60 * 10);
+    for (const char key : {'W', 'A', 'S', 'D'}) kit.Key(key, false);
+    ASSERT_TRUE(reached) << Where();
+  }
+  OpenTheEasternBlockAndTheBoxGate();
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return zone->GetHintIndex() == 3; }, hintWait)) << kit.Error();
+  EXPECT_FALSE(Heard("zumbo_s_mt_h03"));
+  EXPECT_GT(hero->health, 0);
+}
+
 TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
   ThroughTheWesternBlock();
   WalkInto({Vector3(3.0f, 0.0f, 19.0f), Vector3(3.0f, 0.0f, 22.85f)}, "propellerroom");
@@ -242,6 +463,26 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
     EXPECT_FALSE(shimmer->GetShimmer()->GetFlags() & TorvaSceneNode::kFlagHidden) << "a running vent shimmers";
   }
   EXPECT_NE(propeller->GetSound(), nullptr) << "its hum";
+  // The elevator's switch by the east wall: the elevator starts under its shot, and he has
+  // the view and control back 2 s later.
+  {
+    auto* elevator = ScriptOf<ElevatorPropellorRoomMain>("elevatorPropellorRoom");
+    ASSERT_NE(elevator, nullptr);
+    EXPECT_EQ(elevator->state, ElevatorPropellorRoomMain::kStanding);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.0f), Vector3(10.0f, 0.0f, 11.0f), Vector3(11.6f, 0.0f, 11.0f)},
+                                         3000, [&] { return hero->fields.activatorTarget == "switch_ElevatorPropellorRoom"; }))
+        << Where();
+    auto* wallSwitch = ScriptOf<SwitchMain>("switch_ElevatorPropellorRoom");
+    ASSERT_NE(wallSwitch, nullptr);
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
+    ASSERT_TRUE(kit.StepUntil([&] { return elevator->state == ElevatorPropellorRoomMain::kRunning; }, 300));
+    EXPECT_TRUE(elevator->on);
+    EXPECT_EQ(CameraName(), "camera_elevator");
+    EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && CameraName() == "taddocam"; }, 60 * 3)) << CameraName();
+    EXPECT_TRUE(wallSwitch->pulled);
+    EXPECT_GT(dynamic_cast<GatorNode*>(elevator->GetNode())->GetAnimationSpeed(), 0.0f);
+  }
   struct Vent {
     const char* name;
     Vector3 pad;
@@ -288,15 +529,21 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
 
 void KitSewersTrials::IntoTheRocketLab() {
   IntoTheTunnelPastTheHead();
+  OpenTheEasternBlockAndTheBoxGate();
+  WalkInto({Vector3(9.0f, 0.0f, 17.0f), Vector3(9.0f, 0.0f, 22.9f)}, "rocketLab");
+}
+
+void KitSewersTrials::OpenTheEasternBlockAndTheBoxGate() {
   // The canister set down before the eastern block blows it away.
   PickUp("gascanister", {Vector3(9.0f, 0.0f, 3.5f)});
   auto* canister = ScriptOf<GasCanisterMain>("gascanister");
   auto* block = ScriptOf<DoorRockBlockMain>("doorrockblock");
   ASSERT_TRUE(canister != nullptr && block != nullptr);
+  const int32_t standing = maintunnel::RockBlocksStanding();
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(10.0f, 0.0f, 9.2f)}, 2000)) << Where();
   ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == nullptr; })) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return block->cleared; }, 60 * 4)) << Where();
-  EXPECT_EQ(maintunnel::RockBlocksStanding(), 2) << "a canister's blast leaves the count";
+  EXPECT_EQ(maintunnel::RockBlocksStanding(), standing) << "a canister's blast leaves the count";
   // Through the doorway, the box gate's switch, and the gate.
   auto* gate = ScriptOf<SwitchBoxGateMain>("SwitchBoxGate");
   ASSERT_NE(gate, nullptr);
@@ -304,7 +551,49 @@ void KitSewersTrials::IntoTheRocketLab() {
   PullSwitch({Vector3(10.0f, 0.0f, 11.5f), Vector3(11.0f, 0.0f, 14.0f), Vector3(11.6f, 0.0f, 14.0f)}, "switch_SwitchBoxGate");
   ASSERT_TRUE(kit.StepUntil([&] { return gate->state == BasicDoorMain::kStateOpen; }, 60 * 5));
   EXPECT_TRUE(gate->locked);
-  WalkInto({Vector3(9.0f, 0.0f, 17.0f), Vector3(9.0f, 0.0f, 22.9f)}, "rocketLab");
+}
+
+// Ethel's scene skipped; between the jets with empty hands, up the lift, and the hatch's switch
+// on the gallery pulled: the hatch swings open under its shot, and the switch stays down.
+TEST_F(KitSewersTrials, UpTheLiftTheHatchsSwitchOpensTheShortcutHatch) {
+  IntoTheRocketLab();
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.5f)}, 600,
+                                       [&] { return !hero->controlEnabled; }))
+      << Where();
+  ASSERT_TRUE(kit.Step(30));
+  Tap(kTrialsPadA);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 30)) << testing::PrintToString(kit.ScriptStack(*hero));
+  auto* pipes = ScriptOf<FlamePipesMain>("flamePipes1");
+  auto* lift = ScriptOf<LiftMain>("lift3");
+  auto* hatch = ScriptOf<ShortcutHatchMain>("shortcutHatch");
+  ASSERT_TRUE(pipes != nullptr && lift != nullptr && hatch != nullptr);
+  EXPECT_EQ(hatch->state, BasicDoorMain::kStateClosed);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.55f)}, 1200)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return (pipes->flameMask & 4) != 0; }, 60 * 6));
+  ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 3));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 8.55f)}, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return lift->state == BasicDoorMain::kStateOpen; }, 60 * 5)) << Where();
+  EXPECT_FALSE(hero->IsOnFire());
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 2.5f, 10.0f), Vector3(3.0f, 2.5f, 12.8f), Vector3(3.0f, 2.5f, 13.6f)},
+                                       3000, [&] { return hero->fields.activatorTarget == "switch_shortcutHatch"; }))
+      << Where() << " target " << hero->fields.activatorTarget;
+  auto* wallSwitch = ScriptOf<SwitchMain>("switch_shortcutHatch");
+  ASSERT_NE(wallSwitch, nullptr);
+  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
+  bool shotSeen = false;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        shotSeen = shotSeen || CameraName() == "camera_shortcuthatch";
+        return hatch->state == BasicDoorMain::kStateOpen;
+      },
+      60 * 5));
+  EXPECT_TRUE(shotSeen);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60)) << "its shot ends with the swing";
+  EXPECT_TRUE(hero->controlEnabled);
+  // The switch pulled for good: its pad fades and goes.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("activator_switch_shortcutHatch") == nullptr; }, 60 * 5));
+  EXPECT_TRUE(wallSwitch->pulled);
+  EXPECT_EQ(wallSwitch->state, SwitchMain::kStateDown);
 }
 
 TEST_F(KitSewersTrials, ACanisterBlowsTheEasternBlockTheBoxGateOpensAndTheRocketLabIsCrossedToThePlane) {
