@@ -21,6 +21,8 @@
 #include "levels/sewers/wrathofjanice/ProfessorEthelMain.h"
 #include "levels/sewers/wrathofjanice/WrathOfJanice.h"
 #include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
@@ -335,7 +337,7 @@ TEST_F(KitSewersArenaFight, EveryArenaSceneSkippedGivesTheSameOutcomeWithTheHero
 }
 
 TEST_F(KitSewersArenaFight, SavedAfterHerDefeatAndContinuedTheArenaStaysOpenAndTheBoxBroken) {
-  UntilJaniceIsOut(true);
+  UntilJaniceIsOut(false);
   BeatJanice(false);
   // Saved by hand, as a save point does, and continued twice: this tests the beaten arena
   // across a save alone. He comes back at his entry by the main tunnel each time.
