@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "levels/sewers/wrathofjanice/JaniceMain.h"
 #include "levels/sewers/wrathofjanice/NailBox.h"
 #include "levels/sewers/wrathofjanice/ProfessorEthelMain.h"
+#include "levels/sewers/wrathofjanice/WrathOfJanice.h"
 #include "objects/Critter.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
@@ -61,8 +63,9 @@ class KitSewersArena : public ::testing::Test {
   std::string Where() const {
     if (hero == nullptr) return "no hero";
     const Vector3 at = hero->GetWorldPosition();
-    return FormatString("%s at %.2f %.2f %.2f, top %s", kit.CurrentZone().c_str(), at.x, at.y, at.z,
-                        hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-");
+    return FormatString("%s at %.2f %.2f %.2f, top %s, health %d, control %d, frozen %d", kit.CurrentZone().c_str(), at.x,
+                        at.y, at.z, hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                        hero->health, hero->controlEnabled, hero->frozen);
   }
 
   template <class T>
@@ -153,6 +156,123 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   EXPECT_EQ(ToLower(hero->fields.targetLocation), "loadfrommaintunnellower");
   EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
   EXPECT_EQ(ToLower(kit.ZoneSong()), "wrathofjanice");
+}
+
+TEST_F(KitSewersArena, HeBouncesOffJanicesHeadIntoTheNailBoxThreeTimesAndLeavesTheSewers) {
+  DropIn();
+  WatchTheDropIn();
+  SewersLevelMain* level = SewersLevelMain::Current();
+  ASSERT_NE(level, nullptr);
+  // set by hand: the three trials are played in their own journeys
+  for (int32_t solve : {SewersLevelMain::kSolveBasketCase, SewersLevelMain::kSolvePropellerRoom, SewersLevelMain::kSolveThrottleUp}) {
+    level->HandleMessage(nullptr, solve, 0);
+  }
+  TalkToEthel();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") != nullptr; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20));
+  auto* janice = ScriptOf<JaniceMain>("janice");
+  ASSERT_NE(janice, nullptr);
+
+  // Past the gate into the arena: the battle begins behind him.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f)}, 600)) << Where();
+  EXPECT_EQ(janice->state, JaniceMain::kStateSearching);
+  auto* gate = ScriptOf<BridgeMainTunnelMain>("bridgemaintunnel");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(gate->state == BasicDoorMain::kStateClosing || gate->state == BasicDoorMain::kStateClosed);
+
+  // Into her beams' sweep before her: a beam finds him, he crackles and hurts.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 4.0f), Vector3(18.0f, 0.0f, 7.0f)}, 600,
+                                       [&] { return hero->health < hero->maxHealth; }))
+      << Where();
+  bool crackled = false;
+  for (const KitSound& sound : kit.PlayingSounds()) {
+    crackled = crackled || ToLower(sound.name).find("jantaddocrackle") != std::string::npos;
+  }
+  EXPECT_TRUE(crackled);
+  EXPECT_EQ(hero->health, hero->maxHealth - 2);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f)}, 900)) << Where();
+  for (int hit = 1; hit <= 3; ++hit) {
+    SCOPED_TRACE(hit);
+    // Up the ramp to the box's switch on the ledge.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                         {Vector3(hero->GetWorldPosition().x, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f),
+                                          Vector3(11.5f, 0.0f, 12.0f), Vector3(16.8f, 2.65f, 12.0f), Vector3(17.1f, 2.65f, 12.6f)},
+                                         3600, [&] { return hero->fields.activatorTarget == "switch_nailBox"; }))
+        << Where();
+    ASSERT_TRUE(Press(kArenaUse));
+    auto* box = ScriptOf<NailBoxMain>("nailbox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return box->state == BasicDoorMain::kStateOpen && HeroFree(); }, 300)) << Where();
+    // Back to the ledge's middle, facing her.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.1f, 2.65f, 12.0f), Vector3(17.4f, 2.65f, 12.0f)}, 300)) << Where();
+    // A hop east onto her head throws him high over her and down into the box.
+    platform::GamePadState hop = kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f));
+    hop.buttons = kArenaJump;
+    kit.Pad(0, hop);
+    const int hitsBefore = janice->hitsLeft;
+    float highest = 0.0f;
+    const bool bounced = kit.StepUntil(
+        [&] {
+          highest = std::max(highest, hero->GetWorldPosition().y);
+          kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f)));
+          return ToLower(hero->GetScript()->GetClassName()) == "taddojanicetrampoline";
+        },
+        120);
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(bounced) << Where();
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          highest = std::max(highest, hero->GetWorldPosition().y);
+          return janice->hitsLeft < hitsBefore ||
+                 (hero->onGround && hero->GetWorldPosition().y < highest - 1.0f && ToLower(hero->GetScript()->GetClassName()) == "taddomain");
+        },
+        60 * 12))
+        << Where();
+    EXPECT_GT(highest, 20.0f);
+    ASSERT_EQ(janice->hitsLeft, hitsBefore - 1) << Where();
+    if (hit < 3) {
+      EXPECT_EQ(janice->state, JaniceMain::kStateHeadHit);
+      ASSERT_TRUE(kit.StepUntil([&] { return janice->state == JaniceMain::kStateSearching && HeroFree(); }, 600)) << Where();
+    }
+  }
+
+  // The third hit beats her: her defeat plays, then the arena opens and the way out shows.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") != nullptr; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") == nullptr && HeroFree(); }, 60 * 10))
+      << Where();
+  EXPECT_EQ(kit.FindCritter("janice"), nullptr);
+  for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
+    auto* bridge = ScriptOf<BasicDoorMain>(name);
+    ASSERT_NE(bridge, nullptr) << name;
+    EXPECT_TRUE(bridge->state == BasicDoorMain::kStateOpen || bridge->state == BasicDoorMain::kStateOpening) << name;
+  }
+  EXPECT_FALSE(Hidden(kit.FindCritter("janiceReward")));
+  EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr);
+  EXPECT_EQ(ToLower(kit.ZoneSong()), "postbosstune");
+  EXPECT_FALSE(Hidden(kit.FindCritter("activator_taddoExitGasCanister")));
+
+  // Onto the canister's pad: the leaving scene, then the crypt city.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(25.0f, 0.0f, 4.5f), Vector3(25.0f, 0.0f, 3.6f)}, 1800,
+                                       [&] { return hero->fields.activatorTarget == "TaddoExitGasCanister"; }))
+      << Where();
+  ASSERT_TRUE(Press(kArenaUse));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("LeavingRoachfortCutscene") != nullptr; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (kit.CurrentZone() != "wrathofjanice") return true;
+        // Hidden from the scene's end until the level changes.
+        if (kit.FindNode("LeavingRoachfortCutscene") == nullptr) {
+          EXPECT_TRUE(Hidden(hero));
+        }
+        return false;
+      },
+      60 * 10))
+      << Where();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_EQ(kit.CurrentZone(), "gatekeeperjam");
+  auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_EQ(ToLower(arrived->fields.targetLocation), "loadfromwrathofjanice");
 }
 
 }  // namespace
