@@ -13,6 +13,8 @@
 
 #include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
+#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
