@@ -2,8 +2,8 @@
 // way in (where the level is loaded by hand, as the sewers' boss exit asks for it), the jam
 // and the passage behind the opened harp into the mausoleum; there the net, the swarms and the
 // lantern, the three urns turned onto the bell and the slab that opens; the sarcophagus
-// hustle with Vexmo's head and the hole in its north wall; the zombie guidance counselor won;
-// and a save and a continue after the win.
+// hustle with Vexmo's head, two crypt switches and their blocks, and the spring, ridden
+// across a save and a continue.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@
 #include "levels/cryptcity/mausoleum/FireFlies.h"
 #include "levels/cryptcity/mausoleum/MirrorUrnMain.h"
 #include "levels/cryptcity/mausoleum/Net.h"
+#include "levels/cryptcity/sarcophagushustle/CryptBlockMain.h"
+#include "levels/cryptcity/sarcophagushustle/SpringMain.h"
 #include "levels/cryptcity/sarcophagushustle/VexmoAppearsSarHusCutscene.h"
 #include "objects/CarriedObject.h"
 #include "objects/Critter.h"
@@ -196,6 +198,54 @@ class KitCryptCityPlayThrough : public ::testing::Test {
     EXPECT_EQ(kit.FindCritter("net"), nullptr);
   }
 
+  // --- the sarcophagus hustle ---
+  VexmoAppearsSarHusCutscene* HeadScene() const {
+    Taddo* hero = Hero();
+    auto* actor = hero != nullptr ? dynamic_cast<CutsceneAnimationScript*>(hero->GetScript()) : nullptr;
+    return actor != nullptr ? dynamic_cast<VexmoAppearsSarHusCutscene*>(actor->GetDriver()) : nullptr;
+  }
+  int32_t BlockState(const char* name) const {
+    auto* block = ScriptOf<CryptBlockMain>(name);
+    return block != nullptr ? block->state : -1;
+  }
+  void ArriveInTheHustle() {
+    // The first arrival shows Vexmo's head, watched to its end.
+    ASSERT_TRUE(kit.StepUntil([&] { return HeadScene() != nullptr; }, 600)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return HeadScene() == nullptr && InControl(); }, 60 * 20)) << Where();
+  }
+  // A switch pulled from its pad opens its two blocks, each shown by a camera.
+  void PullSwitch(char letter) {
+    const std::string name(1, letter);
+    const std::string pad = "activator_switch" + name;
+    // From out in the crypt, so that he comes onto the pad facing the switch.
+    const Vector3 at = kit.FindCritter(pad)->GetWorldPosition();
+    ASSERT_TRUE(WalkThrough({Vector3(at.x + 0.7f, 0.0f, at.z)})) << Where();
+    ASSERT_TRUE(Use(pad.c_str(), name.c_str())) << Where();
+    const std::string first = std::string("cryptblock_") + letter + "a";
+    const std::string second = std::string("cryptblock_") + letter + "b";
+    ASSERT_TRUE(kit.StepUntil([&] { return BlockState(first.c_str()) == CryptBlockMain::kOpen; }, 60 * 5)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return BlockState(second.c_str()) == CryptBlockMain::kOpen; }, 60 * 6)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 6)) << Where();
+    EXPECT_EQ(ScriptOf<SwitchCryptMain>(name.c_str())->state, SwitchCryptMain::kDown);
+  }
+
+  bool Riding() const {
+    const Taddo* hero = Hero();
+    return hero != nullptr && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddospring";
+  }
+  void PickUpTheSpring() {
+    auto* main = dynamic_cast<TaddoMain*>(Hero()->GetScriptStack().front());
+    ASSERT_NE(main, nullptr);
+    CarriedObject* spring = dynamic_cast<CarriedObject*>(kit.FindCritter("spring"));
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(Creep(spring->GetWorldPosition(), [&] { return main->FindPickupTarget() == spring; })) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
+    for (int tries = 0; tries < 5 && !Riding(); ++tries) {
+      ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadPickup));
+      kit.StepUntil([&] { return Riding(); }, 60);
+    }
+    ASSERT_TRUE(Riding()) << Where();
+  }
   GameKit kit;
 };
 
@@ -208,6 +258,28 @@ TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamThroughTheMausoleumIntoTheHu
   ASSERT_TRUE(WalkThrough({Vector3(2.6f, 0.0f, 0.0f), Vector3(4.7f, 0.0f, 0.0f)},
                           [&] { return kit.CurrentZone() == "sarcophagushustle"; }))
       << Where();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(ArriveInTheHustle());
+  // Switches A and B from their pads: B shows its second block after the first.
+  ASSERT_NO_FATAL_FAILURE(PullSwitch('A'));
+  ASSERT_NO_FATAL_FAILURE(PullSwitch('B'));
+
+  // On the spring for a bounce; saved while he rides it, a continue has him riding it again
+  // with the blocks as they were.
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSpring());
+  ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadJump));
+  ASSERT_TRUE(kit.StepUntil([&] { return !Hero()->onGround; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();
+  ASSERT_TRUE(kit.Step(60));
+  ASSERT_TRUE(Riding());
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "sarcophagushustle");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_TRUE(kit.StepUntil([&] { return Riding(); }, 120)) << Where();
+  EXPECT_EQ(Hero()->carriedObject.Get(), kit.FindCritter("spring"));
+  EXPECT_EQ(BlockState("cryptblock_Bb"), CryptBlockMain::kOpen);
+  EXPECT_EQ(HeadScene(), nullptr);
 }
 
 }  // namespace
