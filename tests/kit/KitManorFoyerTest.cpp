@@ -175,6 +175,10 @@ TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionA
   auto* zone = dynamic_cast<LevelScript*>(zoneNode->GetScript());
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(ToLower(zone->GetClassName()), "glowberrytangleregionmain");
+  // Lingering at the way in, he hears the tangle's first hint after its two minutes.
+  ASSERT_TRUE(kit.Step(60 * 110));
+  EXPECT_FALSE(Heard("zumbo_bm_gt_h01"));
+  EXPECT_TRUE(kit.StepUntil([&] { return Heard("zumbo_bm_gt_h01"); }, 60 * 15));
   ASSERT_NE(dynamic_cast<DoorFoyerMain*>(Door()), nullptr);
   EXPECT_EQ(Door()->state, BasicDoorMain::kStateClosed);
   ASSERT_NE(DoorHint(), nullptr);
