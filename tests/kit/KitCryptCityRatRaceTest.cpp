@@ -263,6 +263,75 @@ TEST_F(KitCryptCityRatRace, RidingUnderTheRocksBeatsMrsGAndTheClosingCutsceneOpe
   EXPECT_EQ(kit.FindCritter("floorhole01"), nullptr);
 }
 
+// Rings let through until his health runs out: with lives to spare the prompt comes up
+// and the rat stands frozen; A rides again, the boss starting over. The next death's B
+// gives up: he is back where he came in, off the rat and solid again, and walking on
+// into the start-battle region mounts him once more.
+TEST_F(KitCryptCityRatRace, ADeathOffersATryAgainAndAGiveUpPutsHimBackAtTheWayIn) {
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  ASSERT_GE(hero->fields.lives, 2);
+  // Ridden inside the rubble's circle, clear of every rock and hole; no jump over the rings.
+  const auto rideInside = [&](const std::function<bool()>& done, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) return true;
+      Critter* rat = kit.FindCritter("rodeorat");
+      const Vector3 at = rat != nullptr ? rat->GetWorldPosition() : Vector3();
+      kit.Pad(0, RideInput((1.8f - std::hypot(at.x, at.z)) * 2.0f, 0.0f, false));
+      if (!kit.Step()) return false;
+    }
+    return false;
+  };
+  const auto dieByTheRings = [&] {
+    return rideInside([&] { return Rat() != nullptr && Rat()->state == RodeoRatMain::kFrozen; }, 60 * 120);
+  };
+  ASSERT_TRUE(dieByTheRings()) << Where() << " health " << hero->health;
+  EXPECT_LE(hero->health, 0);
+  EXPECT_EQ(Boss()->stage, 0) << Where();
+  ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::A));
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat() != nullptr && Rat()->state == RodeoRatMain::kRun && Riding(); }, 300))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->health > 0; }, 300)) << Where();
+  // She starts over: her first scream comes after her start delay again.
+  ASSERT_TRUE(rideInside([&] { return Boss()->state == MrsGMain::kScream; }, 60 * 12)) << Where();
+
+  ASSERT_TRUE(dieByTheRings()) << Where() << " health " << hero->health;
+  ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::B));
+  ASSERT_TRUE(kit.StepUntil([&] { return !Riding() && hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 0.1f);
+  EXPECT_NEAR(at.z, 7.6f, 0.1f);
+  // Off the rat he is solid again.
+  EXPECT_TRUE(hero->IsCollisionEnabled());
+  EXPECT_TRUE(Hidden(kit.FindCritter("rodeorat")));
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 5.8f)}, 60 * 10, [&] { return Riding(); }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat() != nullptr && Rat()->state == RodeoRatMain::kRun; }, 60)) << Where();
+}
+
+// After her first hit a floor section is gone: the rat run onto the pit below falls with
+// him, and with lives to spare the prompt comes up while he falls to his doom; A rides
+// again.
+TEST_F(KitCryptCityRatRace, TheRatRunIntoACollapsedHoleFallsAndTheRideIsOfferedAgain) {
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(RideUntil([&] { return Boss() != nullptr && Boss()->stage >= 1; }, 60 * 120)) << Where();
+  ASSERT_TRUE(RideUntil([&] { return Hidden(kit.FindCritter("floorhole01")); }, 60 * 10)) << Where();
+  // Kept on the circle through the holes, no jumps.
+  for (int frame = 0; frame < 60 * 30 && Rat()->state != RodeoRatMain::kHoleFall; ++frame) {
+    const Vector3 at = kit.FindCritter("rodeorat")->GetWorldPosition();
+    kit.Pad(0, RideInput((3.0f - std::hypot(at.x, at.z)) * 2.0f, 0.0f, false));
+    ASSERT_TRUE(kit.Step());
+  }
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_EQ(Rat()->state, RodeoRatMain::kHoleFall) << Where();
+  EXPECT_TRUE(hero->fallingToDoom);
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat()->state == RodeoRatMain::kFrozen; }, 60 * 5)) << Where();
+  ASSERT_TRUE(kit.Step(60));
+  ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::A));
+  ASSERT_TRUE(kit.StepUntil([&] { return Rat()->state == RodeoRatMain::kRun && Riding(); }, 300)) << Where();
+}
+
 // A game saved while he rides comes back with him at the way in, standing, not on the rat;
 // the start-battle region mounts him again and the boss starts over.
 TEST_F(KitCryptCityRatRace, AGameSavedMidRideContinuesWithTheRideStartedAgainAtTheWayIn) {
