@@ -8,7 +8,7 @@
 namespace {
 
 // One class a line: the level's, the basket-case ride's, the throttle-up ride's, then the
-// trials' (main tunnel, chutes, propeller room, rocket lab).
+// trials' (main tunnel, chutes, propeller room, rocket lab), then the arena's nail box and bridges.
 constexpr fuzz::SavedClass kSewersClasses[] = {
     {"SewersLevelMain", "-"},
     {"LaundryCarMain", ""},
@@ -39,6 +39,10 @@ constexpr fuzz::SavedClass kSewersClasses[] = {
     {"LiftMain", ""},
     {"ShortcutHatchMain", ""},
     {"Airplane_RocketLabMain", "Airplane"},
+    {"NailBoxMain", ""},
+    {"ArenaMainBridgeMain", ""},
+    {"BridgeMainTunnelMain", ""},
+    {"BridgeStealthRoomMain", ""},
 };
 
 }  // namespace

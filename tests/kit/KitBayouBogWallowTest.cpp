@@ -50,6 +50,7 @@ class KitBayouBogWallow : public ::testing::Test {
     // The bog wallow's draws start from a seed of their own, whatever the courtyard's objects
     // drew: the last slam catches its onions on some seeds only.
     kit.Reseed(3);
+    // by hand: the bog wallow alone; the way in is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
     Press(0);
     ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();

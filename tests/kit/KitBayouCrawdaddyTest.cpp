@@ -33,6 +33,7 @@ class KitBayouCrawdaddy : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: a test zone of the bayou's data, for the crawdaddy alone.
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadtest")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();

@@ -42,6 +42,7 @@ class KitBayouEarthWoodWater : public ::testing::Test {
   void Load(const std::string& zone) {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: this zone alone; the ways in are played in KitBayouMainLine and KitBayouJoins.
     ASSERT_TRUE(kit.LoadLevel("bayou", zone)) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     Press(0);

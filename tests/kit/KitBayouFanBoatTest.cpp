@@ -33,6 +33,7 @@ class KitBayouFanBoat : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the hub alone; the way from a new game is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     Press(0);

@@ -47,6 +47,7 @@ class KitBayouHurricane : public ::testing::Test {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     // He comes from the hub, as the evil plan sends him.
+    // by hand: the hub after the plan, for the hurricane alone; the way there is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     auto* hubHero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));

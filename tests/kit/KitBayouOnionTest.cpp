@@ -41,6 +41,7 @@ class KitBayouOnion : public ::testing::Test {
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     // Slow wanderers stay where they are knocked, so a knock's end decides where they go.
     GetGlobals().onionWanderSpeed = 0.1f;
+    // by hand: a test zone of the bayou's data, for the onions alone.
     ASSERT_TRUE(kit.LoadLevel("bayou", "oniontest")) << kit.Error();
     kit.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();

@@ -72,6 +72,7 @@ class KitBayouRace : public ::testing::Test {
     AchievementsManager::Install(achievements);
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the race course alone; the way in is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "jimmysfanboat")) << kit.Error();
     Press(0);
     // He arrives seated in the boat, hidden: there is no arrival to wait for but the load.

@@ -27,6 +27,7 @@ class KitBayouSausageBelts : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the sausage works alone; the way in is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "sausageworks")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));

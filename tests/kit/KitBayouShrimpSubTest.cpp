@@ -36,6 +36,7 @@ class KitBayouShrimpSub : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the sub's pond alone; the way in is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "subpond")) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     Press(0);

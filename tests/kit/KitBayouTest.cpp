@@ -44,6 +44,7 @@ class KitBayou : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the hub alone; the way from a new game is played in KitBayouMainLine.
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     Refind();

@@ -29,6 +29,7 @@ class KitCarnivalBumperCars : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the bump-off alone; the way in is played in KitCarnivalMainLine.
     ASSERT_TRUE(kit.LoadLevel("carnival", "bumpercarbumpoff")) << kit.Error();
     Press(0);
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();

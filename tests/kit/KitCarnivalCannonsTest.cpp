@@ -36,6 +36,7 @@ class KitCarnivalCannons : public ::testing::Test {
   void Load() {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the rides alone; the way in is played in KitCarnivalMainLine.
     ASSERT_TRUE(kit.LoadLevel("carnival", kCannonsZone)) << kit.Error();
     // The pad plugged in from the start: a new pad is only found by the next poll for pads.
     Press(0);

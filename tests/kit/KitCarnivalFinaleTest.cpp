@@ -45,6 +45,7 @@ class KitCarnivalFinale : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: inside the robot alone; the way in is played in KitCarnivalMainLine.
     ASSERT_TRUE(kit.LoadLevel("carnival", "insidevexmobot")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     achievements = std::make_shared<FinaleAchievements>();

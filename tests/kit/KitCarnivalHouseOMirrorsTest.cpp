@@ -57,6 +57,7 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the house of mirrors alone; its door from the rides is played in KitCarnivalJoins.
     ASSERT_TRUE(kit.LoadLevel("carnival", "houseomirrors")) << kit.Error();
     Press(0);
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();

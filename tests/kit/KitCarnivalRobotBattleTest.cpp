@@ -48,6 +48,7 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_NE(slot, nullptr);
     // Seen before, so it may be skipped.
     slot->MarkCutsceneSeen(kRobotPrelude);
+    // by hand: the rides with the prelude seen, for the battle alone; the way in is played in KitCarnivalMainLine.
     ASSERT_TRUE(kit.LoadLevel("carnival", "landorides")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     RideTheChopper();

@@ -2,8 +2,9 @@
 // starts the hero at the sewers' way in, the welcome cutscene brings on the skeleton jazz guy
 // and starts the jam, and from then on the real hero is moved by the pad (and once by the
 // keyboard): he answers the jazz guy's phrases on the harp, hears the try-again prompt after a
-// wrong note, repeats the melody to the gates-open cutscene, and clears the mole yard beside
-// the gate. The harp's cues end on the audio device's own clock.
+// wrong note, repeats the melody to the gates-open cutscene, clears the mole yard beside the
+// gate, and goes up the passage behind the opened harp into the mausoleum. The harp's cues end
+// on the audio device's own clock.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ constexpr std::uint64_t kGatekeeperSeed = 69;
 constexpr std::uint16_t kButtonA = 1u << PadButtonNumber::A;
 constexpr std::uint16_t kDPadLeft = 1u << PadButtonNumber::DPadLeft;
 constexpr std::uint16_t kDPadRight = 1u << PadButtonNumber::DPadRight;
+constexpr std::uint16_t kButtonB = 1u << PadButtonNumber::B;
 
 using Jam = TaddoGatekeeperJam;
 
@@ -456,6 +458,69 @@ TEST_F(KitCryptCityGatekeeper, TheMoleYardShutsOnHimAndOpensOnceHeHasBeatenItsSe
   // The moles were heard: their idle chatter and their hurt.
   EXPECT_TRUE(moleSounds.contains("moleidle01")) << moleSounds.size();
   EXPECT_TRUE(moleSounds.contains("moledamage")) << moleSounds.size();
+}
+
+// Given up, the jam leaves the harp shut: its grille bars the passage behind it. Played
+// again from the jazz guy's pad, the melody opens it, and the passage leads into the
+// mausoleum, where a save and a continue bring him back.
+TEST_F(KitCryptCityGatekeeper, TheOpenedHarpLetsHimUpThePassageBehindItIntoTheMausoleum) {
+  EnterFromTheSewers();
+  std::vector<std::string> shots;
+  ASSERT_TRUE(WatchTheWelcome(shots)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(StrikeBar(5)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Menu() != nullptr; }, 300)) << Where();
+  ASSERT_TRUE(Tap(kButtonB));
+  Taddo* hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam" && hero->controlEnabled; }, 600)) << Where();
+  EXPECT_EQ(HarpState(), GateHarpMain::kClosed);
+
+  // Straight at the shut harp for four seconds: he gets no farther than its grille.
+  float farthest = hero->GetWorldPosition().z;
+  for (int frame = 0; frame < 240; ++frame) {
+    kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(0.0f, 0.0f, -8.0f)));
+    ASSERT_TRUE(kit.Step());
+    farthest = std::min(farthest, hero->GetWorldPosition().z);
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_GT(farthest, -5.2f) << Where();
+  EXPECT_LT(farthest, -4.9f) << Where();
+
+  // Back onto the jazz guy's pad: a use starts the jam again, and the melody opens the harp.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, -3.6f)}, 60 * 10)) << Where();
+  ASSERT_TRUE(kitcarnival::Creep(kit, *hero, Vector3(1.0f, 0.0f, -3.85f),
+                                 [&] { return ToLower(hero->fields.activatorTarget) == "skeletonjazzguycc"; }, 60 * 10))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+  ASSERT_TRUE(Tap(1u << TaddoMain::kPadAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return JamScript() != nullptr; }, 300)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  ASSERT_TRUE(PlayTheMelody()) << Where();
+  ASSERT_EQ(HarpState(), GateHarpMain::kHeldOpen);
+
+  // Under the lifted grille and up the passage, out of the gatekeeper jam.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, -5.6f), Vector3(0.0f, 0.0f, -8.6f)}, 60 * 20,
+                                       [&] { return kit.CurrentZone() == "gwistlethorpemausoleum"; }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = Hero();
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
+  // At the mausoleum's way in from the jam, facing into the hall.
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 0.3f);
+  EXPECT_NEAR(at.z, 3.5f, 0.4f);
+  EXPECT_LT(hero->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)).z, -0.9f);
+
+  // Entered in play, the mausoleum is where a continue brings him back to.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f && hero->onGround; }, 120));
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  const KitStateParts saved = kit.StateParts();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "gwistlethorpemausoleum");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_EQ(kit.StateParts().saved, saved.saved);
 }
 
 }  // namespace

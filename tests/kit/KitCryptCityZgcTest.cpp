@@ -278,7 +278,12 @@ TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsTh
   ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
   Press(1u << TaddoMain::kPadPickup);
   ASSERT_TRUE(kit.StepUntil([&] { return !Carrying("gbcml"); }, 120)) << Where();
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 1.0f)}, 60 * 30)) << Where();
+  // Away from it, listening: the imps may have it before he is there.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 1.0f)}, 60 * 30, [&] {
+    Listen();
+    const Vector3 at = hero->GetWorldPosition();
+    return std::hypot(at.x, at.z - 1.0f) < 0.15f;
+  })) << Where();
 
   // An imp snatches it into the imp crypt; the zombies walk in one after another.
   ASSERT_TRUE(kit.StepUntil(
@@ -305,6 +310,11 @@ TEST_F(KitCryptCityZgc, LightLeftToTheImpsLosesThreeZombiesAndTheRespawnResetsTh
   EXPECT_EQ(Lost(), 3);
   // Each lost zombie told by the voice line, the zombies heard moaning as they went.
   for (const char* sound : {"zumbo_cc_zgc_03", "cczg_zlost"}) EXPECT_TRUE(Heard(sound)) << sound;
+  // The light heard going into the imp crypt and coming out again; the imps heard idling and
+  // fighting him.
+  for (const char* sound : {"gbcmldisappear", "gbcmlappear", "impidle", "impattackslash"}) {
+    EXPECT_TRUE(Heard(sound)) << sound;
+  }
 
   // The respawn starts the puzzle again: every zombie home and shown, the counts at 0.
   ASSERT_TRUE(kit.StepUntil([&] { return Lost() == 0 && hero->controlEnabled; }, 60 * 20)) << Where();

@@ -1,6 +1,7 @@
 // The playroom drawn on the OpenGL device offscreen at 16:9 and 4:3 and read back: the egg
-// counter's icon and count at their places, and nothing of it while the HUD fades. Skipped
-// where no GL 4.5 context can be made.
+// counter's icon and count at their places, and nothing of it while the HUD fades; a fire bug
+// hatched from an egg in the egg's green, not the plain bug's red. Skipped where no GL 4.5
+// context can be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,10 @@
 
 #include "core/FontManager.h"
 #include "kit/KitGlSupport.h"
+#include "levels/manorhouse/EggMonsters.h"
 #include "levels/manorhouse/VexmoEggs.h"
+#include "objects/Critter.h"
+#include "render/device/TorvaRenderer.h"
 #include "levels/manorhouse/playroom/PlayroomRegionMain.h"
 #include "render/assets/BitmapFont.h"
 #include "scene/RegionManager.h"
@@ -136,6 +140,49 @@ TEST_F(KitManorEggsGl, TheCounterDrawsItsIconAndCountAtTheirPlacesAndNothingWhil
     hud->fadeLevel = 0.0f;
     Changed(fading, fadingWithout, both, inside, outside);
     EXPECT_EQ(inside, 0);
+  }
+}
+
+TEST_F(KitManorEggsGl, AFireBugHatchedFromItsEggIsDrawnInTheEggsGreen) {
+  for (const EggsWindow& window : kEggsWindows) {
+    SCOPED_TRACE(window.name);
+    if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+    // by hand: the egg's bug struck down; KitManorEggs beats an egg's imp in play
+    vexmoegg::SendExplosionHit(kit_.FindCritter("eggfirebug"), nullptr);
+    Critter* bug = nullptr;
+    ASSERT_TRUE(kit_.StepUntil([&] {
+      bug = kit_.FindCritter("eggfirebug001");
+      return bug != nullptr && !bug->TestFlags(TorvaSceneNode::kFlagHidden);
+    }, 60 * 8));
+    auto* script = dynamic_cast<EggFireBugMain*>(bug->GetScript());
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->isDormant);
+    EXPECT_TRUE(kit_.Step(5));
+
+    // From the side, half a unit off, and the same without it: the pixels that differ are the
+    // bug's.
+    const Vector3 body = bug->GetWorldPosition() + Vector3(0.0f, 0.06f, 0.0f);
+    AimTestCamera(*renderer_, std::string("bugcam") + window.name, body + Vector3(0.5f, 0.05f, 0.0f), body);
+    const GlImage with = StillFrame(kit_, *renderer_);
+    bug->SetFlags(TorvaSceneNode::kFlagHidden, true, false);  // hidden by hand for the frame without
+    const GlImage without = StillFrame(kit_, *renderer_);
+    bug->SetFlags(TorvaSceneNode::kFlagHidden, false, false);
+    int drawn = 0;
+    int green = 0;
+    int red = 0;
+    for (int y = 0; y < with.height; ++y) {
+      for (int x = 0; x < with.width; ++x) {
+        const GlPixel& p = with.At(x, y);
+        if (Same(p, without.At(x, y))) continue;
+        ++drawn;
+        green += p.g > p.r + 20.0f && p.g > p.b + 10.0f ? 1 : 0;
+        red += p.r > p.g + 40.0f ? 1 : 0;
+      }
+    }
+    // "firebug2" is green over dark green; the model's own "firebug" is red. The wings are pale.
+    ASSERT_GT(drawn, 200);
+    EXPECT_GT(green, drawn / 3) << green << " of " << drawn;
+    EXPECT_EQ(red, 0) << red << " of " << drawn;
   }
 }
 

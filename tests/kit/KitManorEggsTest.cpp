@@ -1,6 +1,7 @@
 // The manor's playroom from our data with the real hero by pad: the egg counter, a fire bug
-// of an egg dying and hatching again recoloured, the crossbow over the chasm, the fireplace
-// and the powder keg that blows its egg and the hero up.
+// of an egg dying and hatching again recoloured, the crossbow over the chasm (once fired by
+// the jump key), the fireplace and the powder keg that blows its egg and the hero up, and the
+// zone's hints, spoken while three eggs stand and passed over silently once one is gone.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "KitCarnivalWalk.h"
 #include "core/LevelManager.h"
+#include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "levels/manorhouse/EggMonsters.h"
@@ -135,6 +137,34 @@ class KitManorEggs : public ::testing::Test {
     }
   }
   bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
+  bool Playing(const std::string& stem) {
+    const std::set<std::string> before = std::move(heard);
+    heard.clear();
+    Listen();
+    const bool playing = Heard(stem);
+    heard = before;
+    return playing;
+  }
+  bool StepListening(const std::function<bool()>& done, int limit) {
+    return kit.StepUntil(
+        [&] {
+          Listen();
+          return done();
+        },
+        limit);
+  }
+  bool PressKey(int code) {
+    kit.Key(code, true);
+    if (!kit.Step()) return false;
+    kit.Key(code, false);
+    return kit.Step();
+  }
+  PlayroomRegionMain* Zone() const {
+    TorvaEngine* engine = TorvaEngine::Instance();
+    RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+    RegionTrigger* zone = regions != nullptr ? regions->FindRegion("playroom") : nullptr;
+    return zone != nullptr ? dynamic_cast<PlayroomRegionMain*>(zone->GetScript()) : nullptr;
+  }
 
   GameKit kit;
   Taddo* hero = nullptr;
@@ -179,6 +209,59 @@ TEST_F(KitManorEggs, TheCrossbowCarriesHimOverTheChasm) {
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 60 * 10));
   EXPECT_LT(hero->GetWorldPosition().z, -2.0f);
   EXPECT_GT(hero->GetWorldPosition().y, -0.1f);
+}
+
+TEST_F(KitManorEggs, TheCrossbowUsedAndFiredByTheKeysCarriesHimOverToo) {
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 2.1f)}, {}, 60 * 10)) << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 30));
+  const TaddoGameOptions& keys = GetGameOptions();
+  ASSERT_TRUE(PressKey(keys.keyAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() == "taddocrossbow"; }, 60)) << Top();
+  // The jump key while he mounts fires nothing; once the aim is up it fires.
+  ASSERT_TRUE(PressKey(keys.keyJump));
+  EXPECT_EQ(Top(), "taddocrossbow");
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "aimingcam"; }, 60 * 3)) << CameraName();
+  kit.Step(10);
+  EXPECT_EQ(Top(), "taddocrossbow");
+  ASSERT_TRUE(PressKey(keys.keyJump));
+  EXPECT_NE(CameraName(), "aimingcam");
+  ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddocrossbow"; }, 60 * 15)) << Top();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 60 * 10));
+  EXPECT_LT(hero->GetWorldPosition().z, -2.0f);
+  EXPECT_GT(hero->GetWorldPosition().y, -0.1f);
+}
+
+// Lingering by the arrival while all three eggs stand, the zone's hints are spoken in turn
+// and the third keeps coming back; once the keg has taken an egg it passes over silently.
+TEST_F(KitManorEggs, TheHintsAreSpokenWhileThreeEggsStandAndPassSilentlyOnceOneIsGone) {
+  PlayroomRegionMain* zone = Zone();
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->GetHints().size(), 3u);
+  ASSERT_EQ(ActiveVexmoEggCount, 3);
+  const int minute = 60 * 60;
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_bm_pr_h01"); }, 2 * minute + 120)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 1);
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_bm_pr_h02"); }, 3 * minute + 120)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_bm_pr_h03"); }, 3 * minute + 120)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  // Said again after its wait.
+  ASSERT_TRUE(kit.StepUntil([&] { return !Playing("zumbo_bm_pr_h03"); }, 60 * 20));
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return Heard("zumbo_bm_pr_h03"); }, 3 * minute + 120)) << kit.Error();
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  ASSERT_GT(hero->health, 0);
+
+  // Over the chasm, alight, into the keg: two eggs left, and the hint is passed over.
+  ASSERT_NO_FATAL_FAILURE(CrossNorth());
+  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
+  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
+                          60 * 15));
+  ASSERT_EQ(ActiveVexmoEggCount, 2);
+  heard.clear();
+  ASSERT_TRUE(StepListening([&] { return zone->GetHintIndex() == 3; }, 3 * minute + 120)) << kit.Error();
+  EXPECT_FALSE(Heard("zumbo_bm_pr_h03"));
 }
 
 TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {

@@ -3,7 +3,8 @@
 // the captain's pad, and the way on through the secret passage into the doll-boss arena,
 // where the prelude plays and the battle begins; a continue from the save the way in wrote;
 // rides on the red train from switches A, B and C into the doll, and her destruction, which
-// leaving and coming back, and a continue, keep.
+// leaving and coming back, and a continue, keep. With both puzzles solved the captain's pad
+// plays Dolly's thanks, after which she and her poodle are gone for good.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "KitCarnivalWalk.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
 #include "core/SaveSlot.h"
@@ -24,6 +26,7 @@
 #include "levels/manorhouse/boltroidbattle/DollyBossMain.h"
 #include "levels/manorhouse/boltroidbattle/TrainMain.h"
 #include "levels/manorhouse/boltroidbattle/TrainSwitchMain.h"
+#include "levels/manorhouse/captainsroom/CaptainBrusqueMain.h"
 #include "levels/manorhouse/captainsroom/DollyMain.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
@@ -121,6 +124,20 @@ class KitManor : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
   }
 
+  // Onto the captain's pad, stood still, and the use.
+  void UseTheCaptainsPad() {
+    const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
+    ASSERT_TRUE(Creep(kit.FindCritter("activator_captainBrusque")->GetWorldPosition(), onPad, 60 * 10))
+        << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
+    Press(1u << TaddoMain::kPadAttack);
+  }
+  int32_t CaptainState() const {
+    const Critter* captain = kit.FindCritter("captainbrusque");
+    auto* script = captain != nullptr ? dynamic_cast<CaptainBrusqueMain*>(captain->GetScript()) : nullptr;
+    return script != nullptr ? script->state : -1;
+  }
+
   // The mission skipped, then by pad through the passage into the arena, the prelude
   // watched to the battle's start.
   void IntoTheBattle() {
@@ -209,11 +226,7 @@ TEST_F(KitManor, UnsolvedDollyIsNotHappyAtTheCaptainsPadAndGivesControlBack) {
   ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
   Press(1u << TaddoMain::kPadJump);
   ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
-  const auto onPad = [&] { return !hero->fields.activatorTarget.empty() && hero->fields.activatorTarget.front() != '!'; };
-  ASSERT_TRUE(Creep(kit.FindCritter("activator_captainBrusque")->GetWorldPosition(), onPad, 60 * 10))
-      << hero->GetWorldPosition().z << " " << hero->fields.activatorTarget;
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-  Press(1u << TaddoMain::kPadAttack);
+  ASSERT_NO_FATAL_FAILURE(UseTheCaptainsPad());
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dollynothappy"; }, 30)) << CameraName();
   EXPECT_FALSE(hero->controlEnabled);
   auto* dolly = dynamic_cast<DollyMain*>(kit.FindCritter("dolly")->GetScript());
@@ -370,6 +383,85 @@ TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle
   const KitStateParts continued = kit.StateParts();
   EXPECT_EQ(continued.saved, cameBack.saved);
   EXPECT_EQ(continued.placed, cameBack.placed);
+}
+
+// Both puzzles solved: the captain's pad plays Dolly's thanks, which takes the pad at once,
+// and at its end her poodle and she are gone, the captain holds his last pose and the third
+// floor is open. Out to the arena and back, and a continue from the save that wrote, keep it so.
+TEST_F(KitManor, WithBothPuzzlesSolvedDollyThanksHimAndIsGoneForGood) {
+  achievements_test::ScopedRecordingAchievements achievements;
+  // by hand: both puzzles solved as KitManorEggs and KitManorTinToy play them; nothing in play
+  // leads from those zones to the captain's room yet
+  ManorHouseLevelMain::Set(ManorHouseLevelMain::kSolvedTR);
+  ManorHouseLevelMain::Set(ManorHouseLevelMain::kSolvedUG);
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheMission());
+  Press(1u << TaddoMain::kPadJump);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheMissionGiven());
+  EXPECT_EQ(CaptainState(), CaptainBrusqueMain::kStateHoldingDolly);
+
+  ASSERT_NO_FATAL_FAILURE(UseTheCaptainsPad());
+  ASSERT_TRUE(kit.StepUntil([&] { return SceneClass() == "dollthankstaddocutscene"; }, 30)) << SceneClass();
+  EXPECT_EQ(achievements->AmountsOf(DollyMain::kAchievementDollyAllQuests), std::vector<int32_t>{1});
+  EXPECT_FALSE(Scene()->skippable);
+  EXPECT_EQ(CameraName(), "camera_dtv01");
+  EXPECT_FALSE(hero->controlEnabled);
+  // Started where the mission started him; the pad goes as the scene begins.
+  EXPECT_NEAR(hero->GetWorldPosition().z, 0.6f, 0.05f);
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("activator_captainBrusque") == nullptr; }, 60 * 2));
+  EXPECT_FALSE(Hidden("dolly"));
+  EXPECT_FALSE(Hidden("poodle"));
+  EXPECT_FALSE(Flag(ManorHouseLevelMain::kAskThirdFloorUnlocked));
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_dtv09"; }, 60 * 10)) << CameraName();
+
+  ASSERT_TRUE(kit.StepUntil([&] { return Scene() == nullptr && hero->controlEnabled; }, 60 * 10)) << CameraName();
+  EXPECT_TRUE(Flag(ManorHouseLevelMain::kAskThirdFloorUnlocked));
+  EXPECT_EQ(kit.FindCritter("poodle"), nullptr);
+  EXPECT_EQ(kit.FindCritter("dolly"), nullptr);
+  EXPECT_EQ(CaptainState(), CaptainBrusqueMain::kStateFinalPose);
+  EXPECT_NEAR(hero->GetWorldPosition().z, 0.2f, 0.05f);
+  ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "taddocam"; }, 60 * 5)) << CameraName();
+  EXPECT_TRUE(hero->onGround);
+  EXPECT_EQ(achievements->AmountsOf(DollyMain::kAchievementDollyAllQuests), std::vector<int32_t>{1});
+
+  // What the room comes back with: no Dolly, no poodle, no pad, the captain in his last pose.
+  const auto expectThanked = [&] {
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+    EXPECT_EQ(kit.FindCritter("dolly"), nullptr);
+    EXPECT_EQ(kit.FindCritter("poodle"), nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("activator_captainBrusque") == nullptr; }, 60 * 3));
+    EXPECT_EQ(CaptainState(), CaptainBrusqueMain::kStateFinalPose);
+    EXPECT_TRUE(Flag(ManorHouseLevelMain::kAskThirdFloorUnlocked));
+  };
+  ASSERT_TRUE(WalkThrough({Vector3(1.4f, 0.0f, 0.0f), Vector3(5.4f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() != "captainsroom" || kit.FindCritter("taddo") != hero; },
+                          60 * 20));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "boltroidbattle"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 5));
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 8.2f)},
+                          [&] { return kit.CurrentZone() != "boltroidbattle" || kit.FindCritter("taddo") != hero; },
+                          60 * 20))
+      << hero->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "captainsroom"; }, 60 * 10)) << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectThanked());
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts cameBack = kit.StateParts();
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "captainsroom");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectThanked());
+  ASSERT_TRUE(kit.Step(30));
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, cameBack.saved);
+  EXPECT_EQ(achievements->AmountsOf(DollyMain::kAchievementDollyAllQuests), std::vector<int32_t>{1});
 }
 
 }  // namespace

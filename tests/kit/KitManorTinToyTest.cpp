@@ -1,21 +1,27 @@
 // Tin toy terror from our data with the real hero by pad: the floor switches work the
 // chandelier (open and ticking, then closed a second after he steps off) and the burning
-// hero's keg takes the zone's last egg, which records the zone solved.
+// hero's kegs take the zone's five eggs, the last of which records the zone solved. The hints
+// are spoken while all five eggs stand and pass silently once a keg has taken one.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "KitCarnivalWalk.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
 #include "levels/manorhouse/VexmoEggs.h"
 #include "levels/manorhouse/tintoyterror/TinToyTerror.h"
 #include "objects/Critter.h"
+#include "scene/RegionManager.h"
+#include "scene/RegionTrigger.h"
+#include "scene/TorvaEngine.h"
 #include "player/Taddo.h"
 #include "render/models/GatorNode.h"
 
@@ -26,7 +32,7 @@ class KitManorTinToy : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // by hand: the way in is the manor's upper floor, which nothing in play reaches yet
+    // by hand: the zone alone; the way in, up from the foyer, is played in KitManorFoyer
     ASSERT_TRUE(kit.LoadLevel("manorhouse", "tintoyterror")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
@@ -36,6 +42,24 @@ class KitManorTinToy : public ::testing::Test {
 
   bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
     return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
+  }
+  std::string Top() const { return hero->GetScript() != nullptr ? hero->GetScript()->GetClassName() : ""; }
+  // Clear of the chandelier and the eggs, into the hearth until he burns.
+  void CatchFire() {
+    ASSERT_TRUE(WalkThrough({Vector3(-1.0f, 0.0f, -1.2f), Vector3(-2.0f, 0.0f, -1.5f)},
+                            [&] { return hero->IsOnFire(); }, 60 * 15))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  }
+  // Alight into the keg by the way given: it goes off with its egg, and he is back on his feet.
+  void BlowUp(const char* kegName, const std::vector<Vector3>& way) {
+    SCOPED_TRACE(kegName);
+    auto* keg = ScriptOf<PowderKegMain>(kegName);
+    ASSERT_NE(keg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(CatchFire());
+    ASSERT_TRUE(WalkThrough(way, [&] { return keg->blowedUp; }, 60 * 15))
+        << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " burning " << hero->IsOnFire();
+    EXPECT_TRUE(ScriptOf<VexmoEggMain>(keg->eggName.c_str())->blowedUp);
+    ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddoblowedup" && hero->controlEnabled; }, 60 * 6)) << Top();
   }
   template <class T>
   T* ScriptOf(const char* name) const {
@@ -48,7 +72,7 @@ class KitManorTinToy : public ::testing::Test {
 };
 
 TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeStepsOff) {
-  EXPECT_EQ(ActiveVexmoEggCount, 1);
+  EXPECT_EQ(ActiveVexmoEggCount, 5);
   auto* chandelier = ScriptOf<ChandelierMain>("chandelier");
   ASSERT_NE(chandelier, nullptr);
   auto* model = dynamic_cast<GatorNode*>(chandelier->GetNode());
@@ -68,7 +92,8 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   bool closingBackwards = false;
   const auto watch = [&] {
     closingBackwards = closingBackwards ||
-                       (chandelier->state == BasicDoorMain::kStateClosing && model->GetUVScrollScale(0) < 0.0f);
+                       (chandelier->state == BasicDoorMain::kStateClosing && model->IsUVScrolling() &&
+                        model->GetUVScrollScale(0) < 0.0f);
     return false;
   };
   WalkThrough({Vector3(0.0f, 0.0f, 2.2f)}, watch, 60 * 4);
@@ -80,18 +105,57 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   EXPECT_EQ(chandelier->tick.Get(), nullptr);
 }
 
+// Lingering by the arrival while the five eggs stand, the first hint is spoken; once a keg
+// has taken an egg the second passes silently.
+TEST_F(KitManorTinToy, TheHintsAreSpokenWhileFiveEggsStandAndPassSilentlyOnceOneIsGone) {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
+  RegionTrigger* region = regions != nullptr ? regions->FindRegion("tintoyterror") : nullptr;
+  auto* zone = region != nullptr ? dynamic_cast<TinToyTerrorRegionMain*>(region->GetScript()) : nullptr;
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->GetHints().size(), 2u);
+  ASSERT_EQ(ActiveVexmoEggCount, TinToyTerrorRegionMain::kFewestEggsForHints);
+  std::set<std::string> heard;
+  const auto listen = [&] {
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      const size_t slash = sound.name.find_last_of("/\\");
+      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
+      heard.insert(ToLower(file.substr(0, file.find('.'))));
+    }
+    return false;
+  };
+  const int minute = 60 * 60;
+  ASSERT_TRUE(kit.StepUntil([&] { return listen() || heard.count("zumbo_bm_pr_h01") != 0; }, 2 * minute + 120));
+  EXPECT_EQ(zone->GetHintIndex(), 1);
+
+  ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg05", {Vector3(-1.4f, 0.0f, -1.0f), Vector3(-1.8f, 0.0f, -0.4f)}));
+  ASSERT_EQ(ActiveVexmoEggCount, 4);
+  heard.clear();
+  ASSERT_TRUE(kit.StepUntil([&] { return listen() || zone->GetHintIndex() == 2; }, 3 * minute + 120))
+      << zone->GetHintIndex();
+  EXPECT_EQ(heard.count("zumbo_bm_pr_h02"), 0u);
+}
+
+// Five runs from the hearth, one into each keg: the last egg records the zone solved, once.
 TEST_F(KitManorTinToy, TheLastEggOfTinToyTerrorRecordsTheZoneSolved) {
+  ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg05", {Vector3(-1.4f, 0.0f, -1.0f), Vector3(-1.8f, 0.0f, -0.4f)}));
+  ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg02", {Vector3(-1.6f, 0.0f, -2.2f), Vector3(-1.8f, 0.0f, -2.6f)}));
+  ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg03", {Vector3(0.0f, 0.0f, -1.3f), Vector3(1.4f, 0.0f, -1.8f), Vector3(1.8f, 0.0f, -2.6f)}));
+  ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg04", {Vector3(0.0f, 0.0f, -1.3f), Vector3(1.2f, 0.0f, -0.8f), Vector3(1.8f, 0.0f, -0.4f)}));
+  EXPECT_EQ(ActiveVexmoEggCount, 1);
+  EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedUG));
+  EXPECT_FALSE(hero->celebrateRequested);
+
   auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
   ASSERT_NE(keg, nullptr);
-  ASSERT_TRUE(WalkThrough({Vector3(-2.0f, 0.0f, -1.5f)}, [&] { return hero->IsOnFire(); }, 60 * 15));
+  ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.6f), Vector3(0.8f, 0.0f, -2.2f)}, [&] { return keg->blowedUp; }, 60 * 15))
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
   EXPECT_EQ(ActiveVexmoEggCount, 0);
   EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedUG));
   EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));
-  EXPECT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddocelebrate"; },
-                            60 * 6));
+  EXPECT_TRUE(kit.StepUntil([&] { return Top() == "taddocelebrate"; }, 60 * 6));
 }
 
 }  // namespace

@@ -91,7 +91,11 @@ void ChandelierMain::SetState(int32_t newState) {
       }
       break;
     case kStateClosing:
-      if (model != nullptr) model->SetUVScrollScale(-scrollU, -scrollV);
+      // The open chandelier stood still: the glass runs back while it closes.
+      if (model != nullptr) {
+        model->SetUVScrollScale(-scrollU, -scrollV);
+        model->EnableUVScrolling();
+      }
       break;
     default:
       break;

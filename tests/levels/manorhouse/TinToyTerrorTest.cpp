@@ -68,6 +68,7 @@ TEST_F(TinToyTerrorTest, TheScrollRunsForwardsOpeningBackwardsClosingAndTheTickS
 
   TorvaScript::Deliver(*chandelier, nullptr, 8, 0);  // by hand: a switch's return
   EXPECT_EQ(chandelier->state, BasicDoorMain::kStateClosing);
+  EXPECT_TRUE(model->IsUVScrolling());
   EXPECT_EQ(model->GetUVScrollScale(0), -0.25f);
   EXPECT_EQ(model->GetUVScrollScale(1), 0.5f);
   ASSERT_TRUE(RunUntil([&] { return chandelier->state == BasicDoorMain::kStateClosed; }, 1.0f, {chandelier}));
@@ -88,6 +89,7 @@ TEST_F(TinToyTerrorTest, ASwitchWhileClosingReversesAtFourTimesAndOpensAgainWith
   EXPECT_EQ(ClipOf(model), "chandelier_close");
   EXPECT_FALSE(model->GetAnimation()->IsForward());
   EXPECT_EQ(model->GetAnimationSpeed(), 4.0f);
+  EXPECT_TRUE(model->IsUVScrolling());
   EXPECT_EQ(model->GetUVScrollScale(0), 1.0f);
   EXPECT_EQ(model->GetUVScrollScale(1), -2.0f);
   EXPECT_EQ(LampHeard(), 1u);

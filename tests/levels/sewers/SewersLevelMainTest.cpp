@@ -106,7 +106,11 @@ TEST(SewersRegistration, TheSewersClassesAreRegistered) {
   for (const char* name :
        {"SewersLevelMain", "LaundryCarMain", "BasketStopperPanMain", "TaddoLaundryCar", "AreaLoad_RocketLabTURegionMain",
         "AreaLoad_WrathOfJaniceTURegionMain", "IrisCityMain", "ThrottleUpAirplaneExitArea", "ThrottleUpAirplaneMain",
-        "ThrottleUpObstacleMain"}) {
+        "ThrottleUpObstacleMain", "StealthRoomRegionMain", "WrathOfJaniceRegionMain", "StartJaniceBattleRegionMain",
+        "ArenaMainBridgeMain", "BridgeMainTunnelMain", "BridgeStealthRoomMain", "EntranceDebrisMain", "WallPlatformsMain",
+        "LoadFromMainTunnelLowerLocatorMain", "TaddoExitGasCanisterMain", "JaniceMain", "NailBoxMain",
+        "TaddoJaniceTrampoline", "ProfessorEthelMain", "TaddoDropsInCutscene", "PlanGoesAwryCutscene",
+        "JaniceDefeatCutscene", "LeavingRoachfortCutscene"}) {
     EXPECT_TRUE(scripts.IsClassRegistered(name)) << name;
   }
   // The level load asks for the level's name followed by "LevelMain"; the stopper's base

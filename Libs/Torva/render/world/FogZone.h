@@ -65,9 +65,12 @@ class FogZone : public TorvaSceneNode {
   const Vector3* GetCorners() const { return corners_; }
   const std::vector<BoxVertex>& GetBoxVertices() const { return boxVertices_; }
   const Vector4& GetColour() const { return colour_; }
+  // A searchlight's beam changes its colour and thickness after construction and every frame.
+  void SetColour(const Vector4& colour) { colour_ = colour; }
   int GetDestBlend() const { return destBlend_; }
   void SetDestBlend(int blend) { destBlend_ = blend; }
   float GetThicknessDistance() const { return thicknessDistance_; }
+  void SetThicknessDistance(float distance) { thicknessDistance_ = distance; }
   float GetNoiseSpeed() const { return noiseSpeed_; }
   float GetNoiseScale() const { return noiseScale_; }
   float GetDensity() const { return density_; }

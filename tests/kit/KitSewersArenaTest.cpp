@@ -1,0 +1,278 @@
+// Ethel's lab and Janice's arena played as a player meets them. The museum's floor that
+// drops the hero into the lab is not built yet: each journey starts him at its arrival by
+// hand, from a new game's stealth room. From then on the real hero is moved by the pad:
+// the drops-in cutscene, Ethel's talk with the three deliveries, the plan gone awry, the
+// beams, the nail box and the bounces off Janice's head, her defeat and the way out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/LevelManager.h"
+#include "foundation/Strings.h"
+#include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "levels/sewers/SewersLevelMain.h"
+#include "levels/sewers/wrathofjanice/JaniceMain.h"
+#include "levels/sewers/wrathofjanice/NailBox.h"
+#include "levels/sewers/wrathofjanice/ProfessorEthelMain.h"
+#include "levels/sewers/wrathofjanice/WrathOfJanice.h"
+#include "objects/Critter.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+#include "scene/InputDevice.h"
+
+namespace {
+
+constexpr std::uint64_t kArenaSeed = 78;
+constexpr std::uint16_t kArenaUse = 1u << TaddoMain::kPadAttack;
+constexpr std::uint16_t kArenaJump = 1u << TaddoMain::kPadJump;
+constexpr std::uint16_t kArenaSkip = 1u << PadButtonNumber::A;
+
+class KitSewersArena : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitOptions options;
+    options.seed = kArenaSeed;
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    kit.Reseed(kArenaSeed);
+    // started by hand: nothing in play leads into the sewers yet
+    kit.Levels()->StartChapter("game:\\levels\\sewers", "stealthRoom", false);
+    ASSERT_TRUE(kit.Step(1)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  // by hand: the museum's floor that drops him in is not built yet
+  void DropIn() {
+    auto* from = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(from, nullptr);
+    from->SetNextEntryLocator("loadFromMuseum", false);
+    kit.Levels()->RequestLevelChange("game:\\levels\\sewers", "wrathofjanice", true, 0.0f, true);
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "wrathofjanice");
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+
+  std::string Where() const {
+    if (hero == nullptr) return "no hero";
+    const Vector3 at = hero->GetWorldPosition();
+    return FormatString("%s at %.2f %.2f %.2f, top %s, health %d, control %d, frozen %d", kit.CurrentZone().c_str(), at.x,
+                        at.y, at.z, hero->GetScript() != nullptr ? hero->GetScript()->GetClassName().c_str() : "-",
+                        hero->health, hero->controlEnabled, hero->frozen);
+  }
+
+  template <class T>
+  T* ScriptOf(const std::string& name) const {
+    Critter* node = kit.FindCritter(name);
+    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
+  }
+  static bool Hidden(const TorvaSceneNode* node) {
+    return node != nullptr && (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
+  }
+  bool HeroFree() const { return hero->controlEnabled && !hero->frozen && hero->onGround; }
+  bool Press(std::uint16_t buttons) { return kitcarnival::Press(kit, buttons); }
+
+  // Watches the drops-in cutscene to its end.
+  void WatchTheDropIn() {
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("TaddoDropsInCutscene") != nullptr; }, 120)) << Where();
+    EXPECT_FALSE(hero->controlEnabled);
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("TaddoDropsInCutscene") == nullptr && HeroFree(); }, 60 * 20))
+        << Where();
+  }
+
+  // Onto Ethel's pad and a press of the use button.
+  void TalkToEthel() {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 8.0f), Vector3(6.0f, 0.0f, 9.3f)}, 600,
+                                         [&] { return hero->fields.activatorTarget == "professorEthel"; }))
+        << Where();
+    ASSERT_TRUE(Press(kArenaUse));
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitSewersArena, HeDropsIntoTheLabMeetsEthelAndHerPadShows) {
+  DropIn();
+  WatchTheDropIn();
+  auto* ethel = ScriptOf<ProfessorEthelMain>("professorEthel");
+  ASSERT_NE(ethel, nullptr);
+  EXPECT_EQ(ethel->state, ProfessorEthelMain::kStateIdle);
+  EXPECT_FALSE(Hidden(kit.FindCritter("professorEthel")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("activator_professorEthel")));
+  EXPECT_FALSE(Hidden(hero));
+  EXPECT_EQ(ToLower(kit.ZoneSong()), "ethelslab");
+  // Janice waits, hidden, until Ethel's plan goes awry.
+  auto* janice = ScriptOf<JaniceMain>("janice");
+  ASSERT_NE(janice, nullptr);
+  EXPECT_EQ(janice->state, JaniceMain::kStateHidden);
+
+  // Nothing brought yet: she has nothing to say, and he is free again.
+  TalkToEthel();
+  EXPECT_EQ(ethel->state, ProfessorEthelMain::kStateNothing);
+  EXPECT_FALSE(hero->controlEnabled);
+  EXPECT_EQ(ToLower(kit.CurrentCamera()->GetName()), "camera_ethelcloseup");
+  ASSERT_TRUE(kit.StepUntil([&] { return ethel->state == ProfessorEthelMain::kStateIdle && HeroFree(); }, 600))
+      << Where();
+}
+
+TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut) {
+  DropIn();
+  WatchTheDropIn();
+  // set by hand: the three trials are played in their own journeys
+  SewersLevelMain* level = SewersLevelMain::Current();
+  ASSERT_NE(level, nullptr);
+  level->HandleMessage(nullptr, SewersLevelMain::kSolveBasketCase, 0);
+  level->HandleMessage(nullptr, SewersLevelMain::kSolvePropellerRoom, 0);
+  ASSERT_TRUE(level->pendingDelivery);
+
+  // Two in: thanks, then a hint at the fuel.
+  auto* ethel = ScriptOf<ProfessorEthelMain>("professorEthel");
+  ASSERT_NE(ethel, nullptr);
+  TalkToEthel();
+  EXPECT_FALSE(level->pendingDelivery);
+  ASSERT_TRUE(kit.StepUntil([&] { return ethel->state == ProfessorEthelMain::kStateHintFuel; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return ethel->state == ProfessorEthelMain::kStateIdle && HeroFree(); }, 600));
+
+  // The third: she has them all.
+  level->HandleMessage(nullptr, SewersLevelMain::kSolveThrottleUp, 0);  // set by hand, as above
+  kit.LogMessages(true);
+  TalkToEthel();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") != nullptr; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20))
+      << Where();
+  EXPECT_EQ(kit.FindCritter("professorEthel"), nullptr) << "she has left";
+  auto* janice = ScriptOf<JaniceMain>("janice");
+  ASSERT_NE(janice, nullptr);
+  EXPECT_EQ(janice->state, JaniceMain::kStateIdle);
+  EXPECT_FALSE(Hidden(janice->GetNode()));
+  EXPECT_EQ(ToLower(hero->fields.targetLocation), "loadfrommaintunnellower");
+  EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
+  EXPECT_EQ(ToLower(kit.ZoneSong()), "wrathofjanice");
+}
+
+TEST_F(KitSewersArena, HeBouncesOffJanicesHeadIntoTheNailBoxThreeTimesAndLeavesTheSewers) {
+  DropIn();
+  WatchTheDropIn();
+  SewersLevelMain* level = SewersLevelMain::Current();
+  ASSERT_NE(level, nullptr);
+  // set by hand: the three trials are played in their own journeys
+  for (int32_t solve : {SewersLevelMain::kSolveBasketCase, SewersLevelMain::kSolvePropellerRoom, SewersLevelMain::kSolveThrottleUp}) {
+    level->HandleMessage(nullptr, solve, 0);
+  }
+  TalkToEthel();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") != nullptr; }, 600)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20));
+  auto* janice = ScriptOf<JaniceMain>("janice");
+  ASSERT_NE(janice, nullptr);
+
+  // Past the gate into the arena: the battle begins behind him.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f)}, 600)) << Where();
+  EXPECT_EQ(janice->state, JaniceMain::kStateSearching);
+  auto* gate = ScriptOf<BridgeMainTunnelMain>("bridgemaintunnel");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(gate->state == BasicDoorMain::kStateClosing || gate->state == BasicDoorMain::kStateClosed);
+
+  // Into her beams' sweep before her: a beam finds him, he crackles and hurts.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 4.0f), Vector3(18.0f, 0.0f, 7.0f)}, 600,
+                                       [&] { return hero->health < hero->maxHealth; }))
+      << Where();
+  bool crackled = false;
+  for (const KitSound& sound : kit.PlayingSounds()) {
+    crackled = crackled || ToLower(sound.name).find("jantaddocrackle") != std::string::npos;
+  }
+  EXPECT_TRUE(crackled);
+  EXPECT_EQ(hero->health, hero->maxHealth - 2);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f)}, 900)) << Where();
+  for (int hit = 1; hit <= 3; ++hit) {
+    SCOPED_TRACE(hit);
+    // Up the ramp to the box's switch on the ledge.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                         {Vector3(hero->GetWorldPosition().x, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f),
+                                          Vector3(11.5f, 0.0f, 12.0f), Vector3(16.8f, 2.65f, 12.0f), Vector3(17.1f, 2.65f, 12.6f)},
+                                         3600, [&] { return hero->fields.activatorTarget == "switch_nailBox"; }))
+        << Where();
+    ASSERT_TRUE(Press(kArenaUse));
+    auto* box = ScriptOf<NailBoxMain>("nailbox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return box->state == BasicDoorMain::kStateOpen && HeroFree(); }, 300)) << Where();
+    // Back to the ledge's middle, facing her.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.1f, 2.65f, 12.0f), Vector3(17.4f, 2.65f, 12.0f)}, 300)) << Where();
+    // A hop east onto her head throws him high over her and down into the box.
+    platform::GamePadState hop = kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f));
+    hop.buttons = kArenaJump;
+    kit.Pad(0, hop);
+    const int hitsBefore = janice->hitsLeft;
+    float highest = 0.0f;
+    const bool bounced = kit.StepUntil(
+        [&] {
+          highest = std::max(highest, hero->GetWorldPosition().y);
+          kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f)));
+          return ToLower(hero->GetScript()->GetClassName()) == "taddojanicetrampoline";
+        },
+        120);
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(bounced) << Where();
+    ASSERT_TRUE(kit.StepUntil(
+        [&] {
+          highest = std::max(highest, hero->GetWorldPosition().y);
+          return janice->hitsLeft < hitsBefore ||
+                 (hero->onGround && hero->GetWorldPosition().y < highest - 1.0f && ToLower(hero->GetScript()->GetClassName()) == "taddomain");
+        },
+        60 * 12))
+        << Where();
+    EXPECT_GT(highest, 20.0f);
+    ASSERT_EQ(janice->hitsLeft, hitsBefore - 1) << Where();
+    if (hit < 3) {
+      EXPECT_EQ(janice->state, JaniceMain::kStateHeadHit);
+      ASSERT_TRUE(kit.StepUntil([&] { return janice->state == JaniceMain::kStateSearching && HeroFree(); }, 600)) << Where();
+    }
+  }
+
+  // The third hit beats her: her defeat plays, then the arena opens and the way out shows.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") != nullptr; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") == nullptr && HeroFree(); }, 60 * 10))
+      << Where();
+  EXPECT_EQ(kit.FindCritter("janice"), nullptr);
+  for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
+    auto* bridge = ScriptOf<BasicDoorMain>(name);
+    ASSERT_NE(bridge, nullptr) << name;
+    EXPECT_TRUE(bridge->state == BasicDoorMain::kStateOpen || bridge->state == BasicDoorMain::kStateOpening) << name;
+  }
+  EXPECT_FALSE(Hidden(kit.FindCritter("janiceReward")));
+  EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr);
+  EXPECT_EQ(ToLower(kit.ZoneSong()), "postbosstune");
+  EXPECT_FALSE(Hidden(kit.FindCritter("activator_taddoExitGasCanister")));
+
+  // Onto the canister's pad: the leaving scene, then the crypt city.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(25.0f, 0.0f, 4.5f), Vector3(25.0f, 0.0f, 3.6f)}, 1800,
+                                       [&] { return hero->fields.activatorTarget == "TaddoExitGasCanister"; }))
+      << Where();
+  ASSERT_TRUE(Press(kArenaUse));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("LeavingRoachfortCutscene") != nullptr; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (kit.CurrentZone() != "wrathofjanice") return true;
+        // Hidden from the scene's end until the level changes.
+        if (kit.FindNode("LeavingRoachfortCutscene") == nullptr) {
+          EXPECT_TRUE(Hidden(hero));
+        }
+        return false;
+      },
+      60 * 10))
+      << Where();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_EQ(kit.CurrentZone(), "gatekeeperjam");
+  auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_EQ(ToLower(arrived->fields.targetLocation), "loadfromwrathofjanice");
+}
+
+}  // namespace
