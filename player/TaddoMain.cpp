@@ -576,7 +576,8 @@ MoveResult TaddoMain::UpdateMotion() {
   hero->velocity.y = std::max(hero->velocity.y, -hero->hardLandingSpeed);
 
   if (!hero->fallingToDoom) result = MoveNode(gravity);
-  if (hero->GetScript() != this) return result;
+  // Falling to his doom he was not moved: there is no contact to look at.
+  if (hero->GetScript() != this || hero->fallingToDoom) return result;
 
   const bool touched = result.obstacle->IsHit() || result.floor->IsHit();
   const Vector4& floorPlane = result.floor->plane;

@@ -1,10 +1,10 @@
-// Each area of the bayou and the carnival as the player first sees it, on the OpenGL device
-// offscreen with our data at a 16:9 and a 4:3 window: the frame read back from the scene
-// target the moment the hero stands in the area under his own camera, before he is moved.
-// It shows the way on, not only the ground: the horizon stands low enough for a fair share
-// of the frame above it, and the goal projects inside the frame. No lit, textured surface
-// reads back as pure white or pure black. The hub's load screen shows its picture and
-// titles at both windows. Skipped where no GL 4.5 context can be made.
+// Each area of the bayou and the carnival, and rooms of the later levels, as the player first
+// sees it, on the OpenGL device offscreen with our data at a 16:9 and a 4:3 window: the frame
+// read back from the scene target the moment the hero stands in the area under his own camera,
+// before he is moved. It shows the way on, not only the ground: the horizon stands low enough
+// for a fair share of the frame above it (outdoors), and the goal projects inside the frame.
+// No lit, textured surface reads back as pure white or pure black. The hub's load screen
+// shows its picture and titles at both windows. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +42,8 @@ struct ArrivalCase {
   bool darkRides = false;
   // Its load screen is read back too.
   bool loadScreen = false;
+  // Under the tuning orbit, whose look down puts the horizon above the frame.
+  bool tuningOrbit = false;
 };
 
 struct ArrivalWindow {
@@ -69,6 +71,10 @@ const ArrivalCase kArrivals[] = {
     // The ledge's face under the brain, where the bridge comes down: the brain itself sits
     // too high over it for a camera that looks ahead along the floor.
     {"carnival", "insidevexmobot", "", {6.0f, 3.0f, 11.0f}},
+    // Indoors the hero camera keeps the tuning orbit, which looks down at him: the way on is
+    // the nearest thing ahead in the frame, and the horizon stands above it.
+    {"cryptcity", "zombieguidancecounselor", "gbcml", {}, false, false, false, true},
+    {"manorhouse", "ballroom", "busybutler", {}, false, false, false, true},
 };
 
 const ArrivalWindow kArrivalWindows[] = {{1280, 720}, {1024, 768}};
@@ -189,7 +195,9 @@ TEST_P(KitArrivalGl, TheFirstFrameShowsTheWayOnAndNoBareSurface) {
   int hx = 0;
   int horizon = 0;
   ASSERT_TRUE(ProjectToScene(*camera, *renderer_, eye + Vector3(forward.x, 0.0f, forward.z) * (1000.0f / flat), hx, horizon));
-  EXPECT_GT(horizon, without.height / 5) << "more than a fifth of the frame above the horizon";
+  if (!c.tuningOrbit) {
+    EXPECT_GT(horizon, without.height / 5) << "more than a fifth of the frame above the horizon";
+  }
   EXPECT_LT(horizon, without.height * 3 / 4) << "the ground fills less than three quarters of the frame";
 
   Vector3 goal = c.goalAt;

@@ -508,6 +508,7 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
       << "state " << jimmy->state;
 
   // Back in the bog wallow: the catch stays caught, the sub was used.
+  // by hand: back by load, for what the zone keeps alone
   ASSERT_TRUE(kit.LoadLevel("bayou", "thebogwallow")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
   // It leaves as the zone starts; the scene lets it go at the end of a frame.

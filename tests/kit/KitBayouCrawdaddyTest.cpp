@@ -190,6 +190,7 @@ TEST_F(KitBayouCrawdaddy, ItChasesAndClawsTheSubAndTheTrapSnapsShutOnIt) {
       << "Jimmy's state " << jimmy->state;
 
   // Back at the pond the crawdaddy is gone for good and the trap stays shut.
+  // by hand: back by load, for what the test zone keeps alone
   ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadtest")) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   // It leaves as the zone starts; the scene lets it go at the end of a frame.

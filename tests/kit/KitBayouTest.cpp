@@ -404,6 +404,7 @@ TEST(KitBayouReplay, ASeededRecordingReplaysToTheSameState) {
   const auto enter = [&](GameKit& kit) {
     ASSERT_TRUE(kit.Start(options)) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the hub alone, for the replay
     ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   };

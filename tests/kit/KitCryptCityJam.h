@@ -57,7 +57,9 @@ inline bool StrikeBar(GameKit& kit, int32_t bar) {
   if (jam == nullptr) return false;
   for (int frames = 0; frames < 240 && (jam->position != bar || jam->state != TaddoGatekeeperJam::kPlaying); ++frames) {
     platform::GamePadState hold;
-    if (jam->state == TaddoGatekeeperJam::kPlaying && jam->position != bar) hold.buttons = jam->position > bar ? kLeft : kRight;
+    if (jam->state == TaddoGatekeeperJam::kPlaying && jam->position != bar) {
+      hold.buttons = jam->position > bar ? kLeft : kRight;
+    }
     kit.Pad(0, hold);
     if (!kit.Step()) return false;
     jam = JamScript(kit);

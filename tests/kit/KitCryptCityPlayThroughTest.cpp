@@ -2,8 +2,9 @@
 // way in (where the level is loaded by hand, as the sewers' boss exit asks for it), the jam
 // and the passage behind the opened harp into the mausoleum; there the net, the swarms and the
 // lantern, the three urns turned onto the bell and the slab that opens; the sarcophagus
-// hustle with Vexmo's head and the hole in its north wall; the zombie guidance counselor won;
-// and a save and a continue after the win.
+// hustle with Vexmo's head, two crypt switches and their blocks, the spring ridden across a
+// save and a continue, and the hole in its north wall; the zombie guidance counselor won by
+// herding three zombies home, and a save and a continue after the win.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,14 @@
 #include "levels/cryptcity/mausoleum/FireFlies.h"
 #include "levels/cryptcity/mausoleum/MirrorUrnMain.h"
 #include "levels/cryptcity/mausoleum/Net.h"
+#include "levels/cryptcity/sarcophagushustle/CryptBlockMain.h"
+#include "levels/cryptcity/sarcophagushustle/SpringMain.h"
 #include "levels/cryptcity/sarcophagushustle/VexmoAppearsSarHusCutscene.h"
+#include "levels/cryptcity/zombieguidancecounselor/Gbcml.h"
+#include "levels/cryptcity/zombieguidancecounselor/ZgcNames.h"
+#include "levels/cryptcity/zombieguidancecounselor/ZombieCryptMain.h"
+#include "objects/BasicDoorMain.h"
+#include "objects/CritterManager.h"
 #include "objects/CarriedObject.h"
 #include "objects/Critter.h"
 #include "objects/CutsceneDriver.h"
@@ -171,7 +179,8 @@ class KitCryptCityPlayThrough : public ::testing::Test {
   void SolveTheBell() {
     ASSERT_NO_FATAL_FAILURE(PickUpTheNet());
     // Three swarms in the lantern at once light it; the first time, a tour shows the urns.
-    for (const char* pad : {"activator_locator_fireFliesB", "activator_locator_fireFliesA", "activator_locator_fireFliesB"}) {
+    for (const char* pad :
+         {"activator_locator_fireFliesB", "activator_locator_fireFliesA", "activator_locator_fireFliesB"}) {
       SCOPED_TRACE(pad);
       ASSERT_NO_FATAL_FAILURE(CatchAndBurnOne(pad));
     }
@@ -196,10 +205,103 @@ class KitCryptCityPlayThrough : public ::testing::Test {
     EXPECT_EQ(kit.FindCritter("net"), nullptr);
   }
 
+  // --- the sarcophagus hustle ---
+  VexmoAppearsSarHusCutscene* HeadScene() const {
+    Taddo* hero = Hero();
+    auto* actor = hero != nullptr ? dynamic_cast<CutsceneAnimationScript*>(hero->GetScript()) : nullptr;
+    return actor != nullptr ? dynamic_cast<VexmoAppearsSarHusCutscene*>(actor->GetDriver()) : nullptr;
+  }
+  int32_t BlockState(const char* name) const {
+    auto* block = ScriptOf<CryptBlockMain>(name);
+    return block != nullptr ? block->state : -1;
+  }
+  void ArriveInTheHustle() {
+    // The first arrival shows Vexmo's head, watched to its end.
+    ASSERT_TRUE(kit.StepUntil([&] { return HeadScene() != nullptr; }, 600)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return HeadScene() == nullptr && InControl(); }, 60 * 20)) << Where();
+  }
+  // A switch pulled from its pad opens its two blocks, each shown by a camera.
+  void PullSwitch(char letter) {
+    const std::string name(1, letter);
+    const std::string pad = "activator_switch" + name;
+    // From out in the crypt, so that he comes onto the pad facing the switch.
+    const Vector3 at = kit.FindCritter(pad)->GetWorldPosition();
+    ASSERT_TRUE(WalkThrough({Vector3(at.x + 0.7f, 0.0f, at.z)})) << Where();
+    ASSERT_TRUE(Use(pad.c_str(), name.c_str())) << Where();
+    const std::string first = std::string("cryptblock_") + letter + "a";
+    const std::string second = std::string("cryptblock_") + letter + "b";
+    ASSERT_TRUE(kit.StepUntil([&] { return BlockState(first.c_str()) == CryptBlockMain::kOpen; }, 60 * 5)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return BlockState(second.c_str()) == CryptBlockMain::kOpen; }, 60 * 6)) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 6)) << Where();
+    EXPECT_EQ(ScriptOf<SwitchCryptMain>(name.c_str())->state, SwitchCryptMain::kDown);
+  }
+
+  bool Riding() const {
+    const Taddo* hero = Hero();
+    return hero != nullptr && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddospring";
+  }
+  void PickUpTheSpring() {
+    auto* main = dynamic_cast<TaddoMain*>(Hero()->GetScriptStack().front());
+    ASSERT_NE(main, nullptr);
+    CarriedObject* spring = dynamic_cast<CarriedObject*>(kit.FindCritter("spring"));
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(Creep(spring->GetWorldPosition(), [&] { return main->FindPickupTarget() == spring; })) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
+    for (int tries = 0; tries < 5 && !Riding(); ++tries) {
+      ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadPickup));
+      kit.StepUntil([&] { return Riding(); }, 60);
+    }
+    ASSERT_TRUE(Riding()) << Where();
+  }
+  // --- the zombie guidance counselor ---
+  bool CarryingTheLight() const { return Carrying("gbcml"); }
+  bool PickUpTheLight() {
+    auto* main = dynamic_cast<TaddoMain*>(Hero()->GetScriptStack().front());
+    Critter* light = kit.FindCritter("gbcml");
+    if (main == nullptr || light == nullptr) return false;
+    if (!Creep(light->GetWorldPosition(), [&] { return main->FindPickupTarget() == light; }, 60 * 30)) return false;
+    if (!kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60)) return false;
+    for (int tries = 0; tries < 5 && !CarryingTheLight(); ++tries) {
+      if (!kitcrypt::Tap(kit, 1u << TaddoMain::kPadPickup)) return false;
+      kit.StepUntil([&] { return CarryingTheLight() && Hero()->handsFree; }, 90);
+    }
+    return CarryingTheLight() && kit.StepUntil([&] { return Hero()->handsFree; }, 120);
+  }
+  bool SetDownAt(const char* pad, const std::vector<Vector3>& way) {
+    const auto onPad = [&] {
+      const std::string& target = Hero()->fields.activatorTarget;
+      return !target.empty() && target.front() != '!';
+    };
+    if (!way.empty() && !WalkThrough(way)) return false;
+    Critter* node = kit.FindCritter(pad);
+    if (node == nullptr || !Creep(node->GetWorldPosition(), onPad, 60 * 30)) return false;
+    if (!kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60)) return false;
+    return kitcrypt::Tap(kit, 1u << TaddoMain::kPadAttack) && !CarryingTheLight();
+  }
+  static std::vector<Critter*> Named(const char* prefix) {
+    std::vector<Critter*> found;
+    if (CritterManager* critters = GetCritterManager()) critters->CollectCrittersByPrefix(found, prefix, 0);
+    return found;
+  }
+  // The graveyard as the win leaves it.
+  void ExpectTheWin() {
+    EXPECT_EQ(kit.FindCritter("gbcml"), nullptr);
+    EXPECT_TRUE(Named("zombie").empty());
+    EXPECT_TRUE(Named("zgcimp").empty());
+    for (const char* crypt : zgc::kCrypts) {
+      auto* script = ScriptOf<ZombieCryptMain>(crypt);
+      ASSERT_NE(script, nullptr) << crypt;
+      EXPECT_TRUE(script->IsClosed()) << crypt;
+    }
+    const auto* door = ScriptOf<BasicDoorMain>("doorExitZGC");
+    ASSERT_NE(door, nullptr);
+    EXPECT_NE(door->state, BasicDoorMain::kStateClosed);
+  }
+
   GameKit kit;
 };
 
-TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamThroughTheMausoleumIntoTheHustle) {
+TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamToTheZombieGuidanceCounselorsWin) {
   achievements_test::ScopedRecordingAchievements achievements;
   ASSERT_NO_FATAL_FAILURE(ThroughTheJam());
   ASSERT_NO_FATAL_FAILURE(SolveTheBell());
@@ -208,6 +310,77 @@ TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamThroughTheMausoleumIntoTheHu
   ASSERT_TRUE(WalkThrough({Vector3(2.6f, 0.0f, 0.0f), Vector3(4.7f, 0.0f, 0.0f)},
                           [&] { return kit.CurrentZone() == "sarcophagushustle"; }))
       << Where();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_NO_FATAL_FAILURE(ArriveInTheHustle());
+  // Switches A and B from their pads: B shows its second block after the first.
+  ASSERT_NO_FATAL_FAILURE(PullSwitch('A'));
+  ASSERT_NO_FATAL_FAILURE(PullSwitch('B'));
+
+  // On the spring for a bounce; saved while he rides it, a continue has him riding it again
+  // with the blocks as they were.
+  ASSERT_NO_FATAL_FAILURE(PickUpTheSpring());
+  ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadJump));
+  ASSERT_TRUE(kit.StepUntil([&] { return !Hero()->onGround; }, 60)) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();
+  ASSERT_TRUE(kit.Step(60));
+  ASSERT_TRUE(Riding());
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "sarcophagushustle");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  EXPECT_TRUE(kit.StepUntil([&] { return Riding(); }, 120)) << Where();
+  EXPECT_EQ(Hero()->carriedObject.Get(), kit.FindCritter("spring"));
+  EXPECT_EQ(BlockState("cryptblock_Bb"), CryptBlockMain::kOpen);
+  EXPECT_EQ(HeadScene(), nullptr);
+
+  // Off the spring, and through the hole in the north wall to the graveyard.
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();
+  for (int tries = 0; tries < 5 && Riding(); ++tries) {
+    ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadPickup));
+    kit.StepUntil([&] { return !Riding(); }, 60);
+  }
+  ASSERT_FALSE(Riding()) << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl() && Hero()->handsFree; }, 120)) << Where();
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -4.6f), Vector3(0.0f, 0.0f, -6.3f)},
+                          [&] { return kit.CurrentZone() == "zombieguidancecounselor"; }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 600)) << Where();
+
+  // Three zombies herded home with the light: the third wins the graveyard.
+  ASSERT_TRUE(PickUpTheLight()) << Where();
+  struct Stop {
+    const char* pad;
+    std::vector<Vector3> way;
+  };
+  const Stop stops[] = {
+      {"activator_gbcmlhula", {Vector3(0.0f, 0.0f, 6.8f)}},
+      {"activator_gbcmlfootball", {Vector3(3.0f, 0.0f, 6.0f), Vector3(6.8f, 0.0f, 4.0f)}},
+      {"activator_gbcmlbelle", {Vector3(6.5f, 0.0f, 1.0f), Vector3(6.8f, 0.0f, -3.0f)}},
+  };
+  int32_t saved = 0;
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.pad);
+    ASSERT_TRUE(SetDownAt(stop.pad, stop.way)) << Where();
+    ++saved;
+    if (saved == 3) break;
+    ASSERT_TRUE(kit.StepUntil(
+        [&] { return AskLightCount(nullptr, zgc::kLightGetSaved) == saved && Hero()->controlEnabled; }, 60 * 20))
+        << Where();
+    ASSERT_TRUE(PickUpTheLight()) << Where();
+  }
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("gbcml") == nullptr; }, 60 * 10)) << Where();
+  ASSERT_TRUE(kit.Step(2));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWin());
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 10)) << Where();
+
+  // Saved after the win, a continue brings the graveyard back as the win left it.
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "zombieguidancecounselor");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.Step(2));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWin());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
+#include "core/LevelManager.h"
+#include "core/SaveSlot.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -50,8 +52,8 @@ class KitCryptCitySarcophagus : public ::testing::Test {
     Arrive();
   }
   void LoadFromTheMausoleum() {
-    // loaded by hand, as the exit asks for it (the hero carried across): the mausoleum's slab
-    // opens only once its bell puzzle is solved
+    // loaded by hand, as the exit asks for it (the hero carried across): the zone alone; the
+    // way in is played in KitCryptCityPlayThrough
     kit.Levels()->RequestLevelChange("game:\\levels\\cryptcity", "sarcophagushustle", true, 0.0f, false);
     ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "sarcophagushustle"; }, 600)) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();

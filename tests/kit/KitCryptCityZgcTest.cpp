@@ -1,8 +1,8 @@
 // The zombie guidance counselor played as a player meets it: its chapter is started by hand
-// (nothing in play leads into the crypt city's graveyard yet), and from then on the real hero
-// is moved by the pad (an autopilot reads where he is and steers the stick) and once by the
-// keyboard. He carries the floating light from crypt to crypt until three zombies are home,
-// or lets the imps have it until three are lost.
+// (the zone alone; the way in is played in KitCryptCityPlayThrough), and from then on the
+// real hero is moved by the pad (an autopilot reads where he is and steers the stick) and once
+// by the keyboard. He carries the floating light from crypt to crypt until three zombies are
+// home, or lets the imps have it until three are lost.
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ class KitCryptCityZgc : public ::testing::Test {
     ASSERT_TRUE(kit.Start(options)) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     kit.Reseed(kZgcSeed);
-    // started by hand: nothing in play leads into the crypt city's graveyard yet
+    // started by hand: the zone alone; the way in is played in KitCryptCityPlayThrough
     kit.Levels()->StartChapter("game:\\levels\\cryptcity", "zombieguidancecounselor", false);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
     Arrive();

@@ -166,7 +166,7 @@ class KitManorFoyer : public ::testing::Test {
   GameKit kit;
 };
 
-TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionAndHeSaysSo) {
+TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionAndHeSaysSoOnce) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
   ASSERT_NO_FATAL_FAILURE(IntoTheTangle());
   // The tangle runs its own zone script, which gives the zone's hints.
@@ -175,6 +175,10 @@ TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionA
   auto* zone = dynamic_cast<LevelScript*>(zoneNode->GetScript());
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(ToLower(zone->GetClassName()), "glowberrytangleregionmain");
+  // Lingering at the way in, he hears the tangle's first hint after its two minutes.
+  ASSERT_TRUE(kit.Step(60 * 110));
+  EXPECT_FALSE(Heard("zumbo_bm_gt_h01"));
+  EXPECT_TRUE(kit.StepUntil([&] { return Heard("zumbo_bm_gt_h01"); }, 60 * 15));
   ASSERT_NE(dynamic_cast<DoorFoyerMain*>(Door()), nullptr);
   EXPECT_EQ(Door()->state, BasicDoorMain::kStateClosed);
   ASSERT_NE(DoorHint(), nullptr);
@@ -195,6 +199,13 @@ TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionA
                                    "tumblerroom"));
   EXPECT_NEAR(Hero()->GetWorldPosition().x, -1.6f, 0.2f);
   EXPECT_NEAR(Hero()->GetWorldPosition().z, 18.9f, 0.2f);
+  // In again and up to the door: still shut, and the hint was his once.
+  ASSERT_NO_FATAL_FAILURE(IntoTheTangle());
+  bool again = false;
+  ASSERT_TRUE(ThroughTheHedges([&] { again = again || Heard("taddo_bm_ug_01"); })) << Where();
+  ASSERT_TRUE(kit.Step(60 * 2));
+  EXPECT_FALSE(again || Heard("taddo_bm_ug_01"));
+  EXPECT_EQ(Door()->state, BasicDoorMain::kStateClosed);
 }
 
 TEST_F(KitManorFoyer, AfterDollysMissionTheDoorIsOpenAndTheFoyerLeadsUpstairsIntoTinToyTerrorAndBack) {

@@ -37,6 +37,7 @@
 #include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "render/models/GatorModel.h"
 #include "render/models/GatorNode.h"
 #include "world/AnimationClip.h"
 #include "world/AnimationInstance.h"
@@ -188,6 +189,19 @@ class KitManorPorch : public ::testing::Test {
     EXPECT_TRUE(headShown);
     EXPECT_NEAR(Hero()->GetWorldPosition().z, 18.6f, 0.2f);
   }
+  // How many of his "pinA".."pinC" and "hair" meshes are drawn.
+  int PinsAndHairShown() const {
+    Taddo* hero = Hero();
+    const ModelHandle& model = hero->GetModel();
+    if (!model) return -1;
+    int shown = 0;
+    for (const GatorMeshName& entry : model->GetMeshNames()) {
+      const std::string name = ToLower(entry.name);
+      if (name != "pina" && name != "pinb" && name != "pinc" && name != "hair") continue;
+      if (entry.mesh < hero->GetMeshVisibility().size() && hero->GetMeshVisibility()[entry.mesh]) ++shown;
+    }
+    return shown;
+  }
   template <class Script>
   Script* ScriptOf(const char* name) const {
     Critter* node = kit.FindCritter(name);
@@ -243,8 +257,11 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -0.2f), trophy->GetWorldPosition()},
                             [&] { return main->FindPickupTarget() == trophy; }))
         << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+    EXPECT_EQ(PinsAndHairShown(), 4);
     ASSERT_TRUE(PressUntil(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == trophy; }));
     ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 3));
+    // On his head the trophy hides the pins in his cap and his hair.
+    EXPECT_EQ(PinsAndHairShown(), 0);
     ASSERT_TRUE(Creep(kit.FindCritter("activator_bellhanger")->GetWorldPosition(), [&] { return OnPad("bellc"); }, 60 * 10))
         << hero->fields.activatorTarget << " " << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
     ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
@@ -254,6 +271,7 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_NE(hung, nullptr);
     EXPECT_EQ(hung->state, BellTrophyHungMain::kStateShown);
     EXPECT_EQ(kit.FindCritter("belltrophy"), nullptr);
+    EXPECT_EQ(PinsAndHairShown(), 4);
     // Now the cord rings the bell and the butler comes down the stairs.
     ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
         << hero->fields.activatorTarget;

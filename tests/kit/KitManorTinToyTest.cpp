@@ -105,35 +105,50 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   EXPECT_EQ(chandelier->tick.Get(), nullptr);
 }
 
-// Lingering by the arrival while the five eggs stand, the first hint is spoken; once a keg
-// has taken an egg the second passes silently.
+// Lingering by the arrival while the five eggs stand, the hints are spoken in turn and the
+// third keeps coming back; once a keg has taken an egg it passes over silently.
 TEST_F(KitManorTinToy, TheHintsAreSpokenWhileFiveEggsStandAndPassSilentlyOnceOneIsGone) {
   TorvaEngine* engine = TorvaEngine::Instance();
   RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
   RegionTrigger* region = regions != nullptr ? regions->FindRegion("tintoyterror") : nullptr;
   auto* zone = region != nullptr ? dynamic_cast<TinToyTerrorRegionMain*>(region->GetScript()) : nullptr;
   ASSERT_NE(zone, nullptr);
-  ASSERT_EQ(zone->GetHints().size(), 2u);
+  ASSERT_EQ(zone->GetHints().size(), 3u);
   ASSERT_EQ(ActiveVexmoEggCount, TinToyTerrorRegionMain::kFewestEggsForHints);
   std::set<std::string> heard;
+  std::set<std::string> playing;
   const auto listen = [&] {
+    playing.clear();
     for (const KitSound& sound : kit.PlayingSounds()) {
       const size_t slash = sound.name.find_last_of("/\\");
       const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      heard.insert(ToLower(file.substr(0, file.find('.'))));
+      playing.insert(ToLower(file.substr(0, file.find('.'))));
     }
+    heard.insert(playing.begin(), playing.end());
     return false;
   };
+  const auto hear = [&](const char* line, int frames) {
+    return kit.StepUntil([&] { return listen() || heard.count(line) != 0; }, frames);
+  };
   const int minute = 60 * 60;
-  ASSERT_TRUE(kit.StepUntil([&] { return listen() || heard.count("zumbo_bm_pr_h01") != 0; }, 2 * minute + 120));
+  ASSERT_TRUE(hear("zumbo_bm_pr_h01", 2 * minute + 120));
   EXPECT_EQ(zone->GetHintIndex(), 1);
+  ASSERT_TRUE(hear("zumbo_bm_pr_h02", 3 * minute + 120));
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  ASSERT_TRUE(hear("zumbo_bm_tt_h01", 3 * minute + 120));
+  EXPECT_EQ(zone->GetHintIndex(), 2);
+  // Said again after its wait.
+  ASSERT_TRUE(kit.StepUntil([&] { return listen() || playing.count("zumbo_bm_tt_h01") == 0; }, 60 * 20));
+  heard.clear();
+  ASSERT_TRUE(hear("zumbo_bm_tt_h01", 3 * minute + 120));
+  EXPECT_EQ(zone->GetHintIndex(), 2);
 
   ASSERT_NO_FATAL_FAILURE(BlowUp("powderkeg05", {Vector3(-1.4f, 0.0f, -1.0f), Vector3(-1.8f, 0.0f, -0.4f)}));
   ASSERT_EQ(ActiveVexmoEggCount, 4);
   heard.clear();
-  ASSERT_TRUE(kit.StepUntil([&] { return listen() || zone->GetHintIndex() == 2; }, 3 * minute + 120))
+  ASSERT_TRUE(kit.StepUntil([&] { return listen() || zone->GetHintIndex() == 3; }, 3 * minute + 120))
       << zone->GetHintIndex();
-  EXPECT_EQ(heard.count("zumbo_bm_pr_h02"), 0u);
+  EXPECT_EQ(heard.count("zumbo_bm_tt_h01"), 0u);
 }
 
 // Five runs from the hearth, one into each keg: the last egg records the zone solved, once.

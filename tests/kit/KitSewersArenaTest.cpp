@@ -21,6 +21,8 @@
 #include "levels/sewers/wrathofjanice/ProfessorEthelMain.h"
 #include "levels/sewers/wrathofjanice/WrathOfJanice.h"
 #include "objects/Critter.h"
+#include "platform/GamePad.h"
+#include "platform/VirtualKeys.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
@@ -158,121 +160,209 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   EXPECT_EQ(ToLower(kit.ZoneSong()), "wrathofjanice");
 }
 
-TEST_F(KitSewersArena, HeBouncesOffJanicesHeadIntoTheNailBoxThreeTimesAndLeavesTheSewers) {
-  DropIn();
-  WatchTheDropIn();
-  SewersLevelMain* level = SewersLevelMain::Current();
-  ASSERT_NE(level, nullptr);
-  // set by hand: the three trials are played in their own journeys
-  for (int32_t solve : {SewersLevelMain::kSolveBasketCase, SewersLevelMain::kSolvePropellerRoom, SewersLevelMain::kSolveThrottleUp}) {
-    level->HandleMessage(nullptr, solve, 0);
-  }
-  TalkToEthel();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") != nullptr; }, 600)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20));
-  auto* janice = ScriptOf<JaniceMain>("janice");
-  ASSERT_NE(janice, nullptr);
 
-  // Past the gate into the arena: the battle begins behind him.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f)}, 600)) << Where();
-  EXPECT_EQ(janice->state, JaniceMain::kStateSearching);
-  auto* gate = ScriptOf<BridgeMainTunnelMain>("bridgemaintunnel");
-  ASSERT_NE(gate, nullptr);
-  EXPECT_TRUE(gate->state == BasicDoorMain::kStateClosing || gate->state == BasicDoorMain::kStateClosed);
-
-  // Into her beams' sweep before her: a beam finds him, he crackles and hurts.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 4.0f), Vector3(18.0f, 0.0f, 7.0f)}, 600,
-                                       [&] { return hero->health < hero->maxHealth; }))
-      << Where();
-  bool crackled = false;
-  for (const KitSound& sound : kit.PlayingSounds()) {
-    crackled = crackled || ToLower(sound.name).find("jantaddocrackle") != std::string::npos;
+// The hero's way through the fight, each scene watched or (once seen) skipped by A.
+class KitSewersArenaFight : public KitSewersArena {
+ protected:
+  // A scene from its start: watched to its end, or skipped with A as soon as it runs. The
+  // hero stands afterwards either way: the skip is not also his jump.
+  void Scene(const char* name, bool skip, bool byKey = false) {
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode(name) != nullptr; }, 600)) << name << " " << Where();
+    ASSERT_TRUE(kit.Step(2));
+    if (skip && byKey) {
+      // The space bar skips as A does.
+      kit.Key(platform::VK_SPACE, true);
+      ASSERT_TRUE(kit.Step());
+      kit.Key(platform::VK_SPACE, false);
+      ASSERT_TRUE(kit.Step());
+    } else if (skip) {
+      ASSERT_TRUE(Press(kArenaSkip));
+    }
+    // A skip ends it at once.
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode(name) == nullptr; }, skip ? 2 : 60 * 20)) << name << " " << Where();
+    if (std::string(name) == "LeavingRoachfortCutscene") return;
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroFree(); }, 120)) << name << " " << Where();
+    const float standing = hero->GetWorldPosition().y;
+    ASSERT_TRUE(kit.Step(20));
+    EXPECT_NEAR(hero->GetWorldPosition().y, standing, 1e-3f) << name << ": he stands";
   }
-  EXPECT_TRUE(crackled);
-  EXPECT_EQ(hero->health, hero->maxHealth - 2);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f)}, 900)) << Where();
-  for (int hit = 1; hit <= 3; ++hit) {
-    SCOPED_TRACE(hit);
-    // Up the ramp to the box's switch on the ledge.
-    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
-                                         {Vector3(hero->GetWorldPosition().x, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f),
-                                          Vector3(11.5f, 0.0f, 12.0f), Vector3(16.8f, 2.65f, 12.0f), Vector3(17.1f, 2.65f, 12.6f)},
-                                         3600, [&] { return hero->fields.activatorTarget == "switch_nailBox"; }))
+
+  // Dropped in, with the three trials' items delivered, until Janice is out.
+  void UntilJaniceIsOut(bool skip) {
+    DropIn();
+    Scene("TaddoDropsInCutscene", skip, true);
+    EXPECT_FALSE(Hidden(kit.FindCritter("activator_professorEthel")));
+    EXPECT_EQ(ScriptOf<ProfessorEthelMain>("professorEthel")->state, ProfessorEthelMain::kStateIdle);
+    SewersLevelMain* level = SewersLevelMain::Current();
+    ASSERT_NE(level, nullptr);
+    // set by hand: the three trials are played in their own journeys
+    for (int32_t solve : {SewersLevelMain::kSolveBasketCase, SewersLevelMain::kSolvePropellerRoom,
+                          SewersLevelMain::kSolveThrottleUp}) {
+      level->HandleMessage(nullptr, solve, 0);
+    }
+    TalkToEthel();
+    Scene("PlanGoesAwryCutscene", skip);
+    EXPECT_EQ(kit.FindCritter("professorEthel"), nullptr) << "she has left";
+    janice = ScriptOf<JaniceMain>("janice");
+    ASSERT_NE(janice, nullptr);
+    EXPECT_EQ(janice->state, JaniceMain::kStateIdle);
+    EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
+  }
+
+  // Past the gate, into her beams once, and three bounces into the box.
+  void BeatJanice(bool skip) {
+    // Past the gate into the arena: the battle begins behind him.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f)}, 600)) << Where();
+    EXPECT_EQ(janice->state, JaniceMain::kStateSearching);
+    auto* gate = ScriptOf<BridgeMainTunnelMain>("bridgemaintunnel");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->state == BasicDoorMain::kStateClosing || gate->state == BasicDoorMain::kStateClosed);
+
+    // Into her beams' sweep before her: a beam finds him, he crackles and hurts.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 4.0f), Vector3(18.0f, 0.0f, 7.0f)}, 600,
+                                         [&] { return hero->health < hero->maxHealth; }))
+        << Where();
+    bool crackled = false;
+    for (const KitSound& sound : kit.PlayingSounds()) {
+      crackled = crackled || ToLower(sound.name).find("jantaddocrackle") != std::string::npos;
+    }
+    EXPECT_TRUE(crackled);
+    EXPECT_EQ(hero->health, hero->maxHealth - 2);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(16.0f, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f)}, 900)) << Where();
+    for (int hit = 1; hit <= 3; ++hit) {
+      SCOPED_TRACE(hit);
+      // Up the ramp to the box's switch on the ledge.
+      ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                           {Vector3(hero->GetWorldPosition().x, 0.0f, 3.0f), Vector3(11.5f, 0.0f, 3.0f),
+                                            Vector3(11.5f, 0.0f, 12.0f), Vector3(16.8f, 2.65f, 12.0f), Vector3(17.1f, 2.65f, 12.6f)},
+                                           3600, [&] { return hero->fields.activatorTarget == "switch_nailBox"; }))
+          << Where();
+      ASSERT_TRUE(Press(kArenaUse));
+      auto* box = ScriptOf<NailBoxMain>("nailbox");
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(kit.StepUntil([&] { return box->state == BasicDoorMain::kStateOpen && HeroFree(); }, 300)) << Where();
+      // Back to the ledge's middle, facing her.
+      ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.1f, 2.65f, 12.0f), Vector3(17.4f, 2.65f, 12.0f)}, 300)) << Where();
+      // A hop east onto her head throws him high over her and down into the box.
+      platform::GamePadState hop = kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f));
+      hop.buttons = kArenaJump;
+      kit.Pad(0, hop);
+      const int hitsBefore = janice->hitsLeft;
+      float highest = 0.0f;
+      const bool bounced = kit.StepUntil(
+          [&] {
+            highest = std::max(highest, hero->GetWorldPosition().y);
+            kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f)));
+            return ToLower(hero->GetScript()->GetClassName()) == "taddojanicetrampoline";
+          },
+          120);
+      kit.Pad(0, platform::GamePadState{});
+      ASSERT_TRUE(bounced) << Where();
+      ASSERT_TRUE(kit.StepUntil(
+          [&] {
+            highest = std::max(highest, hero->GetWorldPosition().y);
+            return janice->hitsLeft < hitsBefore ||
+                   (hero->onGround && hero->GetWorldPosition().y < highest - 1.0f && ToLower(hero->GetScript()->GetClassName()) == "taddomain");
+          },
+          60 * 12))
+          << Where();
+      EXPECT_GT(highest, 20.0f);
+      ASSERT_EQ(janice->hitsLeft, hitsBefore - 1) << Where();
+      if (hit < 3) {
+        EXPECT_EQ(janice->state, JaniceMain::kStateHeadHit);
+        ASSERT_TRUE(kit.StepUntil([&] { return janice->state == JaniceMain::kStateSearching && HeroFree(); }, 600)) << Where();
+      }
+    }
+
+    // The third hit beats her: her defeat plays, then the arena opens and the way out shows.
+    Scene("JaniceDefeatCutscene", skip);
+    EXPECT_EQ(kit.FindCritter("janice"), nullptr);
+    for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
+      auto* bridge = ScriptOf<BasicDoorMain>(name);
+      ASSERT_NE(bridge, nullptr) << name;
+      EXPECT_TRUE(bridge->state == BasicDoorMain::kStateOpen || bridge->state == BasicDoorMain::kStateOpening) << name;
+    }
+    EXPECT_FALSE(Hidden(kit.FindCritter("janiceReward")));
+    EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr);
+    EXPECT_EQ(ToLower(kit.ZoneSong()), "postbosstune");
+    EXPECT_FALSE(Hidden(kit.FindCritter("activator_taddoExitGasCanister")));
+
+  }
+
+  // Onto the canister's pad: the leaving scene, then the crypt city.
+  void Leave(bool skip) {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(25.0f, 0.0f, 4.5f), Vector3(25.0f, 0.0f, 3.6f)}, 1800,
+                                         [&] { return hero->fields.activatorTarget == "TaddoExitGasCanister"; }))
         << Where();
     ASSERT_TRUE(Press(kArenaUse));
-    auto* box = ScriptOf<NailBoxMain>("nailbox");
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(kit.StepUntil([&] { return box->state == BasicDoorMain::kStateOpen && HeroFree(); }, 300)) << Where();
-    // Back to the ledge's middle, facing her.
-    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.1f, 2.65f, 12.0f), Vector3(17.4f, 2.65f, 12.0f)}, 300)) << Where();
-    // A hop east onto her head throws him high over her and down into the box.
-    platform::GamePadState hop = kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f));
-    hop.buttons = kArenaJump;
-    kit.Pad(0, hop);
-    const int hitsBefore = janice->hitsLeft;
-    float highest = 0.0f;
-    const bool bounced = kit.StepUntil(
-        [&] {
-          highest = std::max(highest, hero->GetWorldPosition().y);
-          kit.Pad(0, kitcarnival::StickToward(kit, *hero, Vector3(19.0f, 2.6f, 12.0f)));
-          return ToLower(hero->GetScript()->GetClassName()) == "taddojanicetrampoline";
-        },
-        120);
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(bounced) << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("LeavingRoachfortCutscene") != nullptr; }, 60)) << Where();
+    if (skip) {
+      ASSERT_TRUE(Press(kArenaSkip));
+    }
     ASSERT_TRUE(kit.StepUntil(
         [&] {
-          highest = std::max(highest, hero->GetWorldPosition().y);
-          return janice->hitsLeft < hitsBefore ||
-                 (hero->onGround && hero->GetWorldPosition().y < highest - 1.0f && ToLower(hero->GetScript()->GetClassName()) == "taddomain");
+          if (kit.CurrentZone() != "wrathofjanice") return true;
+          // Hidden from the scene's end until the level changes.
+          if (kit.FindNode("LeavingRoachfortCutscene") == nullptr) {
+            EXPECT_TRUE(Hidden(hero));
+          }
+          return false;
         },
-        60 * 12))
+        60 * 10))
         << Where();
-    EXPECT_GT(highest, 20.0f);
-    ASSERT_EQ(janice->hitsLeft, hitsBefore - 1) << Where();
-    if (hit < 3) {
-      EXPECT_EQ(janice->state, JaniceMain::kStateHeadHit);
-      ASSERT_TRUE(kit.StepUntil([&] { return janice->state == JaniceMain::kStateSearching && HeroFree(); }, 600)) << Where();
-    }
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    EXPECT_EQ(kit.CurrentZone(), "gatekeeperjam");
+    auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(ToLower(arrived->fields.targetLocation), "loadfromwrathofjanice");
   }
 
-  // The third hit beats her: her defeat plays, then the arena opens and the way out shows.
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") != nullptr; }, 60)) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("JaniceDefeatCutscene") == nullptr && HeroFree(); }, 60 * 10))
-      << Where();
+  JaniceMain* janice = nullptr;
+};
+
+TEST_F(KitSewersArenaFight, HeBouncesOffJanicesHeadIntoTheNailBoxThreeTimesAndLeavesTheSewers) {
+  UntilJaniceIsOut(false);
+  BeatJanice(false);
+  Leave(false);
+}
+
+// The first skipped by the space bar, the others by A.
+TEST_F(KitSewersArenaFight, EveryArenaSceneSkippedGivesTheSameOutcomeWithTheHeroStanding) {
+  for (const char* scene : {"TaddoDropsInCutscene", "PlanGoesAwryCutscene", "JaniceDefeatCutscene", "LeavingRoachfortCutscene"}) {
+    kit.CurrentSaveSlot()->MarkCutsceneSeen(scene);  // by hand: a save that has seen the scenes
+  }
+  UntilJaniceIsOut(true);
+  BeatJanice(true);
+  Leave(true);
+}
+
+TEST_F(KitSewersArenaFight, SavedAfterHerDefeatAndContinuedTheArenaStaysOpenAndTheBoxBroken) {
+  UntilJaniceIsOut(false);
+  BeatJanice(false);
+  // Saved by hand, as a save point does, and continued twice: this tests the beaten arena
+  // across a save alone. He comes back at his entry by the main tunnel each time.
+  KitStateParts continued[2];
+  for (KitStateParts& parts : continued) {
+    kit.Save();
+    ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "wrathofjanice");
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroFree(); }, 600)) << Where();
+    parts = kit.StateParts();
+  }
+  EXPECT_EQ(continued[1].saved, continued[0].saved);
+  EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
   EXPECT_EQ(kit.FindCritter("janice"), nullptr);
+  EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr) << "the box lies broken at once";
   for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
     auto* bridge = ScriptOf<BasicDoorMain>(name);
     ASSERT_NE(bridge, nullptr) << name;
-    EXPECT_TRUE(bridge->state == BasicDoorMain::kStateOpen || bridge->state == BasicDoorMain::kStateOpening) << name;
+    EXPECT_EQ(bridge->state, BasicDoorMain::kStateOpen) << name;
   }
-  EXPECT_FALSE(Hidden(kit.FindCritter("janiceReward")));
-  EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr);
-  EXPECT_EQ(ToLower(kit.ZoneSong()), "postbosstune");
   EXPECT_FALSE(Hidden(kit.FindCritter("activator_taddoExitGasCanister")));
-
-  // Onto the canister's pad: the leaving scene, then the crypt city.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(25.0f, 0.0f, 4.5f), Vector3(25.0f, 0.0f, 3.6f)}, 1800,
-                                       [&] { return hero->fields.activatorTarget == "TaddoExitGasCanister"; }))
-      << Where();
-  ASSERT_TRUE(Press(kArenaUse));
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("LeavingRoachfortCutscene") != nullptr; }, 60)) << Where();
-  ASSERT_TRUE(kit.StepUntil(
-      [&] {
-        if (kit.CurrentZone() != "wrathofjanice") return true;
-        // Hidden from the scene's end until the level changes.
-        if (kit.FindNode("LeavingRoachfortCutscene") == nullptr) {
-          EXPECT_TRUE(Hidden(hero));
-        }
-        return false;
-      },
-      60 * 10))
-      << Where();
-  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-  EXPECT_EQ(kit.CurrentZone(), "gatekeeperjam");
-  auto* arrived = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
-  ASSERT_NE(arrived, nullptr);
-  EXPECT_EQ(ToLower(arrived->fields.targetLocation), "loadfromwrathofjanice");
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ namespace {
 enum Clip : size_t { kIdle = 0, kStompClip = 1, kDamageClip = 2, kScreamClip = 3 };
 constexpr const char* kClipNames[] = {"mrsg_idle", "mrsg_stomp", "mrsg_damage01", "mrsg_scream"};
 constexpr const char* kDamageCamera = "camera_mrsGDamage";
-constexpr const char* kClosingCutscene = "RatRaceDeathCutscene";
 constexpr float kShake = 0.75f;
 
 template <class T>
@@ -273,8 +272,8 @@ void MrsGMain::TakeHit() {
   ++stage;
   if (stage > 2 || GetGlobals().ratraceCheatingBastard != 0) {
     level_common::SendTo(ratrace::kRatName, this, ratrace::kRatFightWon);
-    if (ScriptManager::Instance().IsClassRegistered(kClosingCutscene)) {
-      ScriptManager::Instance().CreateScript(kClosingCutscene, nullptr);
+    if (ScriptManager::Instance().IsClassRegistered(closingCutscene)) {
+      ScriptManager::Instance().CreateScript(closingCutscene, nullptr);
     } else {
       HandleMessage(this, kFightOver, 0);
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/AssetCache.h"
@@ -81,6 +82,8 @@ class MrsGMain : public CritterMain {
   NodeLink shockwaveEffect;
   int32_t screamsPerPattern = 0;
   bool active = true;
+  // The class her last hit makes; without it registered the fight ends at once.
+  std::string closingCutscene = "RatRaceDeathCutscene";
 
  private:
   FireFlyNode* Effect() const;

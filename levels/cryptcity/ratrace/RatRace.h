@@ -46,6 +46,8 @@ inline constexpr int32_t kRatFightWon = 27;
 inline constexpr int32_t kBossTakeHit = 0;
 inline constexpr int32_t kBossResetScreams = 21;
 inline constexpr int32_t kBossHeroDied = 24;
+inline constexpr int32_t kBossCollapse = 25;
+inline constexpr int32_t kBossFightOver = 26;
 
 // Whether the zone's cutscene region has played; a missing region has not.
 bool CutsceneTriggered(TorvaScript* asker);

@@ -50,6 +50,7 @@ SpringMain::SpringMain(TorvaSceneNode* node) : CarriedObjectMain(node) {
     critter->kind = kCritterDebris;
     critter->SetFlags(CollidableNode::kFlagCollidable, false, false);
   }
+  RegisterBoolVariable("ridden", &ridden, false);
 }
 
 SpringMain::~SpringMain() = default;
@@ -59,6 +60,7 @@ void SpringMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
   Taddo* hero = level_common::Hero();
   switch (number) {
     case kMessagePickedUp:
+      ridden = true;
       if (hero != nullptr) hero->PushStateScript("TaddoSpring");
       if (bounces < kUsageBounces) {
         GameUiInterface& ui = CoreServices::GetGameUi();
@@ -67,7 +69,12 @@ void SpringMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgum
       }
       break;
     case kMessagePutDown:
+      ridden = false;
       if (hero != nullptr && (hero->fallingToDoom || hero->health < 1)) pickUpAgain = true;
+      break;
+    case kMessageHeroArrived:
+      // Saved while riding: the load left the spring lying, so he gets back on.
+      if (ridden && hero != nullptr && hero->carriedObject.Get() == nullptr) hero->PickUpObject(GetCarriedObject());
       break;
     case kMessageRespawned:
       if (pickUpAgain && hero != nullptr) {

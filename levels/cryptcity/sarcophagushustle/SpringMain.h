@@ -27,6 +27,7 @@ class SpringMain : public CarriedObjectMain {
   static constexpr int32_t kUsageBounces = 5;
   static constexpr int32_t kMessageRespawned = 3;
   static constexpr int32_t kMessageBounced = 25;
+  static constexpr int32_t kMessageHeroArrived = 15;
 
   explicit SpringMain(TorvaSceneNode* node);
   ~SpringMain() override;
@@ -36,6 +37,8 @@ class SpringMain : public CarriedObjectMain {
 
   int32_t bounces = 0;
   bool pickUpAgain = false;
+  // Saved as "ridden": a game saved while he rides it has him back on it when he arrives.
+  bool ridden = false;
 };
 
 class TaddoSpring : public CritterMain {

@@ -87,6 +87,7 @@ TEST_F(MrsGTest, TheFirstTwoHitsCollapseTheHolesInOrderAndTheThirdEndsTheFight) 
   Listener* holes[] = {Make<Listener>("floorhole01"), Make<Listener>("floorhole02")};
   Listener* ramp = Make<Listener>("exitramp");
   Make<Listener>("ratWall");
+  boss->closingCutscene = "NoClosingCutscene";  // the fight's end without its cutscene
   boss->Activate();
   for (int hit = 1; hit <= 2; ++hit) {
     SCOPED_TRACE(hit);
@@ -113,10 +114,22 @@ TEST_F(MrsGTest, TheFirstTwoHitsCollapseTheHolesInOrderAndTheThirdEndsTheFight) 
 
 TEST_F(MrsGTest, WithTheCheatTheFirstHitEndsTheFight) {
   GetGlobals().ratraceCheatingBastard = 1;
+  boss->closingCutscene = "NoClosingCutscene";
   boss->Activate();
   Hit();
   EXPECT_EQ(Heard(rat, ratrace::kRatFightWon), 1u);
   EXPECT_FALSE(boss->IsAlive());
+}
+
+// With the closing cutscene there, the last hit hands the end of the fight to it: its first
+// shot fells her, and she stays until it ends.
+TEST_F(MrsGTest, TheLastHitStartsTheClosingCutsceneWhoseFirstShotFellsHer) {
+  GetGlobals().ratraceCheatingBastard = 1;
+  boss->Activate();
+  Hit();
+  EXPECT_EQ(Heard(rat, ratrace::kRatFightWon), 1u);
+  EXPECT_EQ(boss->state, MrsGMain::kCollapsed);
+  EXPECT_TRUE(boss->IsAlive());
 }
 
 TEST_F(MrsGTest, AHeroDeathClearsTheRocksAndKeepsHerStage) {
