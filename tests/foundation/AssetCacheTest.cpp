@@ -72,6 +72,10 @@ TEST(AssetCache, NormalisesNamesAsGetLooksThemUp) {
       // The material cache has no extension; "gator:" names are used unchanged.
       {"", "", "gator:Taddo\\Skin", "gator:taddo/skin"},
       {"Rumbles\\", ".rbl", "Hit", "rumbles/hit.rbl"},
+      // An empty extension is replaced; one given without its dot gets one.
+      {"", ".anim", "Clip.", "clip.anim"},
+      {"", "dds", "Foo", "foo.dds"},
+      {"", "dds", "Foo.Bar", "foo.bar"},
   };
   for (const Case& c : cases) {
     TestCache cache(c.extension);

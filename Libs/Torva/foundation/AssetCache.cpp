@@ -14,10 +14,29 @@ void AssetCache::SetFolder(std::string_view path) {
 }
 
 std::string AssetCache::NormaliseName(std::string_view name) const {
-  std::string key = name.find(':') == std::string_view::npos ? folder_ + std::string(name) : std::string(name);
-  if (!extension_.empty()) key = AddExtensionIfMissing(key, extension_);
-  key = ToLower(key);
-  std::replace(key.begin(), key.end(), '\\', '/');
+  // Every look-up comes here: the key is built in one string, in place.
+  const bool inFolder = name.find(':') == std::string_view::npos;
+  std::string key;
+  key.reserve((inFolder ? folder_.size() : 0) + name.size() + extension_.size() + 1);
+  if (inFolder) key += folder_;
+  key += name;
+  if (!extension_.empty()) {
+    // The last '.' is an extension's when no separator follows it; an empty one is replaced.
+    size_t dot = key.find_last_of('.');
+    if (dot != std::string::npos && key.find_first_of("/\\:", dot + 1) != std::string::npos) dot = std::string::npos;
+    if (dot == std::string::npos || dot + 1 >= key.size()) {
+      if (dot != std::string::npos) key.resize(dot);
+      if (extension_.front() != '.') key += '.';
+      key += extension_;
+    }
+  }
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + ('a' - 'A'));
+    } else if (c == '\\') {
+      c = '/';
+    }
+  }
   return key;
 }
 
