@@ -332,6 +332,52 @@ TEST_F(KitCryptCityRatRace, TheRatRunIntoACollapsedHoleFallsAndTheRideIsOfferedA
   ASSERT_TRUE(kit.StepUntil([&] { return Rat()->state == RodeoRatMain::kRun && Riding(); }, 300)) << Where();
 }
 
+// The prelude's "trigger_hair" hides his pins and hair under the hat and shows them again.
+TEST_F(KitCryptCityRatRace, ThePreludeHidesHisPinsAndHairUnderTheHatAndShowsThemAgain) {
+  EnterFromTheGraveyard();
+  if (HasFatalFailure()) return;
+  const auto allShown = [&] {
+    const std::vector<bool>& shown = hero->GetMeshVisibility();
+    return std::all_of(shown.begin(), shown.end(), [](bool on) { return on; });
+  };
+  ASSERT_TRUE(allShown());
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10,
+                                       [&] { return CameraName() == "camera_rrp01"; }))
+      << Where();
+  bool hidden = false;
+  ASSERT_TRUE(kit.StepUntil([&] {
+    hidden = hidden || !allShown();
+    return Riding();
+  }, 60 * 20)) << Where();
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(allShown());
+}
+
+// A save that has seen the closing cutscene may skip it by A: he stands at the way on at
+// once, the view his own without the last shot, and the press does not make him jump.
+TEST_F(KitCryptCityRatRace, ASkippedClosingCutsceneLeavesHimStandingAtTheWayOn) {
+  EnterAndMount();
+  if (HasFatalFailure()) return;
+  kit.CurrentSaveSlot()->MarkCutsceneSeen("RatRaceDeathCutscene");  // by hand: a save that has seen it
+  ASSERT_TRUE(RideUntil([&] { return CameraName() == "camera_death01"; }, 60 * 360)) << Where();
+  ASSERT_TRUE(kit.Step(10));
+  ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::A));
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_FALSE(Riding());
+  bool sawLastShot = false;
+  for (int frame = 0; frame < 30; ++frame) {
+    sawLastShot = sawLastShot || CameraName() == "camera_death03";
+    EXPECT_LE(hero->velocity.y, 0.0f) << "frame " << frame;
+    ASSERT_TRUE(kit.Step());
+  }
+  EXPECT_FALSE(sawLastShot);
+  const Vector3 at = hero->GetWorldPosition();
+  EXPECT_NEAR(at.x, 0.0f, 0.05f);
+  EXPECT_NEAR(at.z, -4.4f, 0.05f);
+  EXPECT_TRUE(hero->onGround);
+  EXPECT_EQ(kit.FindCritter("mrsg"), nullptr);
+}
+
 // A game saved while he rides comes back with him at the way in, standing, not on the rat;
 // the start-battle region mounts him again and the boss starts over.
 TEST_F(KitCryptCityRatRace, AGameSavedMidRideContinuesWithTheRideStartedAgainAtTheWayIn) {
