@@ -29,12 +29,6 @@
 
 namespace {
 
-struct MidwayWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr MidwayWindow kMidwayWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kMidwayGlSeed = 64;
 
 bool Close(const GlPixel& a, const GlPixel& b) {
@@ -103,16 +97,8 @@ class KitCarnivalMidwayGl : public ::testing::Test {
 
   // The carnival's chapter started on the midway in a window of this size, the hero arrived.
   // False (the test skips) where no GL 4.5 device can be made.
-  bool Start(const MidwayWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kMidwayGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kMidwayGlSeed, renderer_)) return false;
     // Started by hand as the chapter that leads on: this reads the midway's pictures alone.
     kit_.Levels()->StartChapter("game:\\levels\\carnival", "midway", false);
     EXPECT_TRUE(kit_.Step(1)) << kit_.Error();
@@ -128,7 +114,7 @@ class KitCarnivalMidwayGl : public ::testing::Test {
         << kit_.Error();
     // The hand-back's camera blend and the HUD's fade-in settle.
     EXPECT_TRUE(kit_.Step(180)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   GlImage Shot(const Vector3& eye, const Vector3& at) {
@@ -148,7 +134,7 @@ class KitCarnivalMidwayGl : public ::testing::Test {
 };
 
 TEST_F(KitCarnivalMidwayGl, TheCoinCounterShowsItsIconAndTheCoinsStillMissing) {
-  for (const MidwayWindow& window : kMidwayWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     // Made as the hero arrives, while coins are missing.
@@ -192,7 +178,7 @@ TEST_F(KitCarnivalMidwayGl, TheCoinCounterShowsItsIconAndTheCoinsStillMissing) {
 }
 
 TEST_F(KitCarnivalMidwayGl, TheDoorBehindTheBoothIsLitByItsLightWhileAFortuneRunsAndDarkAfter) {
-  for (const MidwayWindow& window : kMidwayWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* teller = kit_.FindCritter("Fortuneteller");
@@ -245,7 +231,7 @@ TEST_F(KitCarnivalMidwayGl, TheDoorBehindTheBoothIsLitByItsLightWhileAFortuneRun
 }
 
 TEST_F(KitCarnivalMidwayGl, TheWheelShowsItsCoinsUntilTheCoinIsWon) {
-  for (const MidwayWindow& window : kMidwayWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* wheel = kit_.FindCritter("WheelOfMystery");

@@ -24,12 +24,6 @@
 
 namespace {
 
-struct GateWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr GateWindow kGateWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kGateGlSeed = 69;
 
 class KitCryptCityGatekeeperGl : public ::testing::Test {
@@ -43,23 +37,15 @@ class KitCryptCityGatekeeperGl : public ::testing::Test {
 
   // The zone entered as from the sewers in a window of this size, the welcome watched and
   // the hero's first turn at the harp come. False (the test skips) without a GL 4.5 device.
-  bool Start(const GateWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kGateGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
-    // loaded by hand: the sewers' boss exit that will request this level is not built yet
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kGateGlSeed, renderer_)) return false;
+    // loaded by hand: the sewers' boss exit requests it, played in KitSewersArena
     EXPECT_TRUE(kit_.LoadLevel("cryptcity", "gatekeeperjam")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntil([&] { return Jam() != nullptr && Jam()->state == TaddoGatekeeperJam::kPlaying; },
                                60 * 40))
         << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   GatekeeperTryAgainMenu* Menu() const {
@@ -76,7 +62,7 @@ class KitCryptCityGatekeeperGl : public ::testing::Test {
 };
 
 TEST_F(KitCryptCityGatekeeperGl, TheHerosBarGlowsBesideAPlainOneAndTheTryAgainPromptIsCentred) {
-  for (const GateWindow& window : kGateWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     ASSERT_EQ(Jam()->position, 3);

@@ -67,7 +67,7 @@ class KitCryptCityGatekeeper : public ::testing::Test {
   // The crypt city entered at the gatekeeper jam's way in from the sewers, as the sewers'
   // boss exit asks for it: a level change the game saves across.
   void EnterFromTheSewers() {
-    // loaded by hand: the sewers' boss exit that will request this level is not built yet
+    // loaded by hand: the sewers' boss exit requests it, played in KitSewersArena
     ASSERT_TRUE(kit.LoadLevel("cryptcity", "gatekeeperjam")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
     ASSERT_EQ(kit.CurrentZone(), "gatekeeperjam");

@@ -17,12 +17,6 @@
 
 namespace {
 
-struct MausoleumWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr MausoleumWindow kMausoleumWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kMausoleumGlSeed = 70;
 
 float Brightness(const GlPixel& p) { return p.r + p.g + p.b; }
@@ -31,23 +25,15 @@ class KitCryptCityMausoleumGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool Start(const MausoleumWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kMausoleumGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kMausoleumGlSeed, renderer_)) return false;
     // started by hand: the zone alone; the way in is played in KitCryptCityPlayThrough
     kit_.Levels()->StartChapter("game:\\levels\\cryptcity", "gwistlethorpemausoleum", false);
     EXPECT_TRUE(kit_.Step(1)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.Step(60)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   // What a shown beam adds to the frame: pixels risen by 3 or more in red and green, pixels
@@ -92,7 +78,7 @@ class KitCryptCityMausoleumGl : public ::testing::Test {
 };
 
 TEST_F(KitCryptCityMausoleumGl, AWildSwarmsLightLightsTheFloorBeneathIt) {
-  for (const MausoleumWindow& window : kMausoleumWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     auto* swarm = dynamic_cast<FireFlies*>(kit_.FindCritter("flies0"));
@@ -124,7 +110,7 @@ TEST_F(KitCryptCityMausoleumGl, AWildSwarmsLightLightsTheFloorBeneathIt) {
 }
 
 TEST_F(KitCryptCityMausoleumGl, AnUrnsBeamLightsTheAirYellowFromOutsideAndMoreFromInsideItsCone) {
-  for (const MausoleumWindow& window : kMausoleumWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* lanternNode = kit_.FindCritter("lantern");

@@ -20,12 +20,6 @@
 
 namespace {
 
-struct RodeoWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr RodeoWindow kRodeoWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kRodeoGlSeed = 71;
 
 class KitCryptCityRatRaceGl : public ::testing::Test {
@@ -34,21 +28,13 @@ class KitCryptCityRatRaceGl : public ::testing::Test {
 
   // The zone in a window of this size, the hero arrived. False (the test skips) without a GL
   // 4.5 device.
-  bool Start(const RodeoWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kRodeoGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kRodeoGlSeed, renderer_)) return false;
     // loaded by hand: the way in is played in KitCryptCityRatRace
     EXPECT_TRUE(kit_.LoadLevel("cryptcity", "ratracerodeo")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   OffscreenGl gl_;
@@ -58,7 +44,7 @@ class KitCryptCityRatRaceGl : public ::testing::Test {
 };
 
 TEST_F(KitCryptCityRatRaceGl, MrsGReddensWithHerFirstHitAndTheTryAgainPromptIsCentred) {
-  for (const RodeoWindow& window : kRodeoWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* bossNode = kit_.FindCritter("mrsg");

@@ -25,12 +25,6 @@
 
 namespace {
 
-struct ZgcWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr ZgcWindow kZgcWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kZgcGlSeed = 66;
 
 bool Same(const GlPixel& a, const GlPixel& b) {
@@ -62,23 +56,15 @@ class KitCryptCityZgcGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool Start(const ZgcWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kZgcGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kZgcGlSeed, renderer_)) return false;
     // started by hand: nothing in play leads into the crypt city's graveyard yet
     kit_.Levels()->StartChapter("game:\\levels\\cryptcity", "zombieguidancecounselor", false);
     EXPECT_TRUE(kit_.Step(1)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilHeroArrived()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.Step(120)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   GlImage Shot(const Vector3& eye, const Vector3& at) {
@@ -98,7 +84,7 @@ class KitCryptCityZgcGl : public ::testing::Test {
 };
 
 TEST_F(KitCryptCityZgcGl, TheCountersDrawBothHeadsAndBothCountsAtTheirPulsesSize) {
-  for (const ZgcWindow& window : kZgcWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     GbcmlMain* light = FindLightScript();
@@ -150,7 +136,7 @@ TEST_F(KitCryptCityZgcGl, TheCountersDrawBothHeadsAndBothCountsAtTheirPulsesSize
 }
 
 TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop) {
-  for (const ZgcWindow& window : kZgcWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* zombie = kit_.FindCritter("zombiebelle");
@@ -204,7 +190,7 @@ TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop)
 }
 
 TEST_F(KitCryptCityZgcGl, TheLightsLampLightsTheGroundBesideIt) {
-  for (const ZgcWindow& window : kZgcWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     GbcmlMain* light = FindLightScript();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -171,6 +172,27 @@ inline KitOptions InWindow(const FileTestFolder& folder, int width, int height) 
   KitOptions options;
   options.folder = folder.Path();
   return options;
+}
+
+// The small windows the zones' read-backs draw in, named for the test's trace.
+struct KitWindow {
+  const char* name;
+  int width;
+  int height;
+};
+inline constexpr KitWindow kKitWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
+
+// Starts the kit on screen in `window` with `seed`, steps until the shop has loaded and begins
+// a new game. False where no OpenGL 4.5 device could be made (the test skips) or the start
+// failed (a failure).
+inline bool StartNewGameOnScreen(GameKit& kit, const FileTestFolder& folder, const KitWindow& window,
+                                 std::uint64_t seed, TorvaRenderer*& renderer) {
+  kit.Shutdown();
+  KitOptions options = InWindow(folder, window.width, window.height);
+  options.seed = seed;
+  if (!StartShopOnScreen(kit, renderer, options)) return false;
+  EXPECT_TRUE(kit.NewGame()) << kit.Error();
+  return renderer != nullptr;
 }
 
 // The colour a model's face reads back in, against what its texel under the zone's lights

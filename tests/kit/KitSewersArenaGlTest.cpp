@@ -17,28 +17,14 @@
 
 namespace {
 
-struct ArenaWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr ArenaWindow kArenaWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kArenaGlSeed = 80;
 
 class KitSewersArenaGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool Start(const ArenaWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kArenaGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kArenaGlSeed, renderer_)) return false;
     // Loaded by hand, Ethel sent away and Janice brought out by hand: this reads the beams'
     // picture alone.
     EXPECT_TRUE(kit_.LoadLevel("sewers", "wrathofjanice")) << kit_.Error();
@@ -52,7 +38,7 @@ class KitSewersArenaGl : public ::testing::Test {
     TorvaScript::Deliver(*janice_, nullptr, 22, 0);
     TorvaScript::Deliver(*janice_, nullptr, 20, 0);
     EXPECT_TRUE(kit_.Step(5)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   // Where beam A's axis meets the floor.
@@ -72,7 +58,7 @@ class KitSewersArenaGl : public ::testing::Test {
 };
 
 TEST_F(KitSewersArenaGl, ABeamLightsTheFloorOnlyInsideItsConeFollowsItsBoneAndReddensWithItsGlow) {
-  for (const ArenaWindow& window : kArenaWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no GL 4.5 context";
     // Her search held still, the beam's spot on the floor looked down on from above.

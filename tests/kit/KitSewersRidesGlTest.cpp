@@ -27,12 +27,6 @@
 
 namespace {
 
-struct SewersWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr SewersWindow kSewersWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kSewersGlSeed = 72;
 
 // The pixels that differ between two frames, in the HUD's 1920-wide units: how many, their
@@ -72,28 +66,20 @@ class KitSewersRidesGl : public ::testing::Test {
 
   // The basket-case ride in a window of this size, the hero aboard. False (the test skips)
   // where no GL 4.5 device can be made.
-  bool Start(const SewersWindow& window) {
+  bool Start(const KitWindow& window) {
     return StartIn(window, basketcase::kAreaName, [&] { return Counter() != nullptr; });
   }
 
   // The sewers' zone in a window of this size, once its ride is under way.
-  bool StartIn(const SewersWindow& window, const char* zone, const std::function<bool()>& underWay) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kSewersGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool StartIn(const KitWindow& window, const char* zone, const std::function<bool()>& underWay) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kSewersGlSeed, renderer_)) return false;
     // Loaded by hand: this reads the ride's pictures alone.
     EXPECT_TRUE(kit_.LoadLevel("sewers", zone)) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntil(underWay, 600)) << kit_.Error();
     // The HUD's fade-in settles.
     EXPECT_TRUE(kit_.Step(30)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   LaundryBitsHud* Counter() const { return dynamic_cast<LaundryBitsHud*>(kit_.FindNode("laundrybitshud")); }
@@ -118,7 +104,7 @@ class KitSewersRidesGl : public ::testing::Test {
 };
 
 TEST_F(KitSewersRidesGl, TheCounterShowsTheIconAndTheCountWhichSwellsWhileItPulses) {
-  for (const SewersWindow& window : kSewersWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     LaundryBitsHud* counter = Counter();
@@ -144,7 +130,7 @@ TEST_F(KitSewersRidesGl, TheCounterShowsTheIconAndTheCountWhichSwellsWhileItPuls
 }
 
 TEST_F(KitSewersRidesGl, TheTryAgainQuestionsAreCentredAcrossTheScreen) {
-  for (const SewersWindow& window : kSewersWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     LaundryBitsHud* counter = Counter();
@@ -203,7 +189,7 @@ TEST_F(KitSewersRidesGl, ThePausePagesBarMovesFromRestartToQuit) {
        }},
   };
   for (const SewersPausePage& page : pages) {
-    for (const SewersWindow& window : kSewersWindows) {
+    for (const KitWindow& window : kKitWindows) {
       SCOPED_TRACE(::testing::Message() << page.zone << " " << window.name);
       if (!StartIn(window, page.zone, [&] { return page.underWay(kit_); })) {
         GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();

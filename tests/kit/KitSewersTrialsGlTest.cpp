@@ -13,12 +13,6 @@
 
 namespace {
 
-struct TrialsWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr TrialsWindow kTrialsWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr std::uint64_t kTrialsGlSeed = 79;
 
 class KitSewersTrialsGl : public ::testing::Test {
@@ -27,21 +21,13 @@ class KitSewersTrialsGl : public ::testing::Test {
 
   // The rocket lab in a window of this size. False (the test skips) where no GL 4.5 device
   // can be made.
-  bool Start(const TrialsWindow& window) {
-    kit_.Shutdown();
-    KitOptions options = InWindow(folder_, window.width, window.height);
-    options.seed = kTrialsGlSeed;
-    bool started = false;
-    renderer_ = StartOnScreen(kit_, options, started);
-    if (!started && renderer_ == nullptr) return false;
-    EXPECT_TRUE(started) << kit_.Error();
-    EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
-    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
+  bool Start(const KitWindow& window) {
+    if (!StartNewGameOnScreen(kit_, folder_, window, kTrialsGlSeed, renderer_)) return false;
     // Loaded by hand: this reads the flames' picture alone.
     EXPECT_TRUE(kit_.LoadLevel("sewers", "rocketLab")) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
     EXPECT_TRUE(kit_.Step(30)) << kit_.Error();
-    return started && renderer_ != nullptr;
+    return true;
   }
 
   FlamePipesMain* Pipes() const {
@@ -56,7 +42,7 @@ class KitSewersTrialsGl : public ::testing::Test {
 };
 
 TEST_F(KitSewersTrialsGl, ALitJetIsAnOrangeTongueAcrossTheGapAndTheFloorShowsOnceItIsOut) {
-  for (const TrialsWindow& window : kTrialsWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no GL 4.5 context";
     FlamePipesMain* pipes = Pipes();
