@@ -506,6 +506,14 @@ void Taddo::UpdateMovement(float frameTime) {
   UpdateBurn(frameTime);
 }
 
+void Taddo::TurnTowardTarget(float frameTime) {
+  const Quaternion start = *GetRotation();
+  const float q = std::min(1.0f, std::fabs(start.Dot(targetRotation)));
+  if (std::fabs(q - 1.0f) <= 1e-7f) return;
+  const float angle = 2.0f * std::acos(q);
+  SetRotation(Quaternion::Slerp(start, targetRotation, std::min(1.0f, GetGlobals().taddoTurnRate * frameTime / angle)));
+}
+
 void Taddo::UpdateSpeed(float inputMagnitude, float frameTime) {
   const Globals& globals = GetGlobals();
   const float step = std::fabs(globals.taddoAccel * inputMagnitude * frameTime);

@@ -168,6 +168,8 @@ class Taddo : public Critter {
   // run speed times the input and at least the minimum walk speed; without input
   // braking by the floor's or the air's deceleration.
   void UpdateSpeed(float inputMagnitude, float frameTime);
+  // Turns him toward the wanted heading at TADDO_TURN_RATE radians a second.
+  void TurnTowardTarget(float frameTime);
 
   // Looks for a grabbable edge in front of his head: room above him and ahead of his
   // head, then an edge (triangle flag 0x200, normal y at least 0.8) within half his

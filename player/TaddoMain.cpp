@@ -522,12 +522,7 @@ MoveResult TaddoMain::UpdateMotion() {
   const bool wasOnGround = hero->onGround;
   const bool locked = hero->movementLockTime > 0.0f;
 
-  const float q = std::min(1.0f, std::fabs(startRotation.Dot(hero->targetRotation)));
-  if (std::fabs(q - 1.0f) > 1e-7f) {
-    const float angle = 2.0f * std::acos(q);
-    hero->SetRotation(
-        Quaternion::Slerp(startRotation, hero->targetRotation, std::min(1.0f, globals.taddoTurnRate * dt / angle)));
-  }
+  hero->TurnTowardTarget(dt);
 
   if (!locked && !hero->fallingToDoom) {
     const Vector3 ahead = hero->GetRotation()->Rotate(Vector3(0.0f, 0.0f, hero->currentSpeed));

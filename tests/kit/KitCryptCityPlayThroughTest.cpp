@@ -3,8 +3,9 @@
 // and the passage behind the opened harp into the mausoleum; there the net, the swarms and the
 // lantern, the three urns turned onto the bell and the slab that opens; the sarcophagus
 // hustle with Vexmo's head, two crypt switches and their blocks, the spring ridden across a
-// save and a continue, and the hole in its north wall; the zombie guidance counselor won by
-// herding three zombies home, and a save and a continue after the win.
+// save and a continue and steered by the stick, and the hole in its north wall; the zombie
+// guidance counselor won by herding three zombies home, and a save and a continue after the
+// win.
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,21 @@ TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamToTheZombieGuidanceCounselor
   EXPECT_EQ(Hero()->carriedObject.Get(), kit.FindCritter("spring"));
   EXPECT_EQ(BlockState("cryptblock_Bb"), CryptBlockMain::kOpen);
   EXPECT_EQ(HeadScene(), nullptr);
+
+  // The stick steers the ride as it steers his walk: held to one side as he bounces off, he
+  // turns that way.
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();
+  const Vector3 facing = Hero()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  platform::GamePadState steer;
+  steer.buttons = 1u << TaddoMain::kPadJump;
+  steer.thumbLX = 32000;
+  kit.Pad(0, steer);
+  ASSERT_TRUE(kit.StepUntil([&] { return !Hero()->onGround; }, 60)) << Where();
+  ASSERT_TRUE(kit.Step(20));
+  kit.Pad(0, platform::GamePadState{});
+  const Vector3 turned = Hero()->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_LT(facing.x * turned.x + facing.z * turned.z, 0.9f) << "he kept his facing";
+  EXPECT_TRUE(Riding()) << Where();
 
   // Off the spring, and through the hole in the north wall to the graveyard.
   ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();

@@ -191,6 +191,8 @@ void TaddoSpring::Update() {
   const float dt = GatorNode::GetClock().GetStep();
   if (hero->hitTimer > 0.0f) hero->hitTimer -= dt;
   hero->UpdateMovement(dt);
+  // His usual movement turns him toward the stick, so the ride can be steered.
+  hero->TurnTowardTarget(dt);
   const InputManager* input = Input();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   const TaddoGameOptions& options = GetGameOptions();
