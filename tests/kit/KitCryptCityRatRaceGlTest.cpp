@@ -80,33 +80,7 @@ TEST_F(KitCryptCityRatRaceGl, MrsGReddensWithHerFirstHitAndTheTryAgainPromptIsCe
     const GlImage without = StillFrame(kit_, *renderer_);
     menu->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand again
     const GlImage with = StillFrame(kit_, *renderer_);
-    int left = with.width;
-    int right = -1;
-    int top = with.height;
-    int bottom = -1;
-    int white = 0;
-    int changed = 0;
-    for (int y = 0; y < with.height; ++y) {
-      for (int x = 0; x < with.width; ++x) {
-        const GlPixel& a = with.At(x, y);
-        const GlPixel& b = without.At(x, y);
-        if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 12.0f) continue;
-        ++changed;
-        if (a.r > 200.0f && a.g > 200.0f && a.b > 200.0f) ++white;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-    ASSERT_GT(changed, 40);
-    EXPECT_GT(white, changed / 4) << "white letters";
-    const float centreX = 0.5f * static_cast<float>(left + right);
-    const float centreY = 0.5f * static_cast<float>(top + bottom);
-    EXPECT_NEAR(centreX, 0.5f * static_cast<float>(with.width), 0.03f * static_cast<float>(with.width));
-    EXPECT_NEAR(centreY, 0.5f * static_cast<float>(with.height), 0.08f * static_cast<float>(with.height));
-    // One line: far wider than tall.
-    EXPECT_GT(right - left, 3 * (bottom - top));
+    ExpectACentredPromptLine(with, without);
   }
 }
 
