@@ -74,9 +74,9 @@ void BM_RatRaceBusiestFrame(benchmark::State& state) {
     boss->Activate();
     kit.Step(30);
     boss->SetState(MrsGMain::kScream);
-    boss->OnAnimationEvent("trigger_shockwave", 1.0f, 0.0f, 0);
+    boss->OnAnimationEvent("trigger_shockwave", 1.0f, 0.0f, 0);  // sent by hand: a ring's load alone
     boss->SetState(MrsGMain::kStomp);
-    boss->OnAnimationEvent("trigger_stomp", 1.0f, 0.0f, 0);
+    boss->OnAnimationEvent("trigger_stomp", 1.0f, 0.0f, 0);  // sent by hand: the rocks' load alone
     rocks = RockChunkMain::LiveCount();
     const float dt = GatorNode::GetClock().GetStep();
     creature_moves::FrameFigures figures;

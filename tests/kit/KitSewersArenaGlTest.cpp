@@ -35,8 +35,8 @@ class KitSewersArenaGl : public ::testing::Test {
     janice_ = node != nullptr ? dynamic_cast<JaniceMain*>(node->GetScript()) : nullptr;
     EXPECT_NE(janice_, nullptr);
     if (janice_ == nullptr) return false;
-    TorvaScript::Deliver(*janice_, nullptr, 22, 0);
-    TorvaScript::Deliver(*janice_, nullptr, 20, 0);
+    TorvaScript::Deliver(*janice_, nullptr, 22, 0);  // sent by hand: the beams' picture alone
+    TorvaScript::Deliver(*janice_, nullptr, 20, 0);  // sent by hand: the beams' picture alone
     EXPECT_TRUE(kit_.Step(5)) << kit_.Error();
     return true;
   }
@@ -96,7 +96,7 @@ TEST_F(KitSewersArenaGl, ABeamLightsTheFloorOnlyInsideItsConeFollowsItsBoneAndRe
     EXPECT_NEAR(besideLit.r, besideBare.r, 4.0f);
 
     // The bone turned (her search runs on): the spot moves off the first place.
-    janice_->HandleMessage(nullptr, 22, 0);
+    janice_->HandleMessage(nullptr, 22, 0);  // sent by hand: the bone's turn alone
     janice_->SetState(JaniceMain::kStateSearching);
     ASSERT_TRUE(kit_.Step(40));
     const Vector3 moved = BeamFloorSpot();

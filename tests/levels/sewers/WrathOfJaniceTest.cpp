@@ -95,7 +95,7 @@ TEST_F(ArenaFixture, TheExitCanisterShowsItsPadOnceJaniceIsGoneAndLeadsToTheCryp
   EXPECT_FALSE(Hidden(manager.FindCritter("activator_taddoExitGasCanister")));
 
   // The leaving cutscene's end sends this; the canister asks for the crypt city at once.
-  canister->HandleMessage(nullptr, 21, 0);
+  canister->HandleMessage(nullptr, 21, 0);  // sent by hand: the canister's answer alone
   EXPECT_TRUE(levels->changeRequested);
   EXPECT_EQ(levels->nextLevel, "game:\\levels\\cryptcity");
   EXPECT_EQ(levels->nextArea, "gatekeeperjam");
@@ -149,7 +149,7 @@ TEST_F(ArenaFixture, BothBeamsOnTheHeroHurtHimOnceAndTheCooldownHoldsThemBoth) {
   RunFor(0.2f, {janice});
   EXPECT_EQ(hero->health, 2);
   // Out of the beams: the crackle stops at the first frame without a hit.
-  hero->SetWorldPosition(Vector3(10.0f, 0.0f, 0.0f));
+  hero->SetWorldPosition(Vector3(10.0f, 0.0f, 0.0f));  // placed by hand: the crackle's stop alone
   Frame({janice});
   EXPECT_EQ(CountNodes("jantaddocrackle"), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(ArenaFixture, ABeamsGlowRisesAndFallsInAQuarterSecond) {
   Frame({janice}, 0.05f);
   EXPECT_FLOAT_EQ(janice->eyeGlow[0], 1.0f);
   EXPECT_FLOAT_EQ(janice->eyeBeams[0].Get()->GetColour().y, 0.125f);
-  hero->SetWorldPosition(Vector3(10.0f, 0.0f, 0.0f));
+  hero->SetWorldPosition(Vector3(10.0f, 0.0f, 0.0f));  // placed by hand: the glow alone
   for (int i = 0; i < 5; ++i) Frame({janice}, 0.05f);
   EXPECT_NEAR(janice->eyeGlow[0], 0.0f, 1e-5f);
   EXPECT_NEAR(janice->eyeBeams[1].Get()->GetColour().y, 1.0f, 1e-5f);
@@ -199,7 +199,7 @@ TEST_F(ArenaFixture, NailBoxHitsCostHerOneEachAndTheSearchSpeedsUp) {
   EXPECT_TRUE(Hidden(hero));
   EXPECT_EQ(CurrentCamera(), "camera_janicedamage");
   // A second landing during the reaction does not count.
-  janice->HandleMessage(nullptr, 0, 0);
+  janice->HandleMessage(nullptr, 0, 0);  // sent by hand: the count alone
   EXPECT_EQ(janice->hitsLeft, 2);
   // The reaction's end gives the hero back and searches faster.
   RunFor(0.6f, {janice});
@@ -211,7 +211,7 @@ TEST_F(ArenaFixture, NailBoxHitsCostHerOneEachAndTheSearchSpeedsUp) {
   janice->SetState(JaniceMain::kStateSearching);
   EXPECT_FLOAT_EQ(model->GetAnimationSpeed(), 2.0f);
   // The last hit beats her; nothing counts after it.
-  janice->HandleMessage(nullptr, 0, 0);
+  janice->HandleMessage(nullptr, 0, 0);  // sent by hand: the count alone
   EXPECT_EQ(achievements->events, (std::vector<std::pair<int32_t, int32_t>>{{21, 1}}));
 }
 
@@ -345,7 +345,7 @@ TEST_F(ArenaFixture, TheThrowEndsAtItsTimeWhateverTheFrameRate) {
   Make<switch_test::RecordingTarget>("janice", Vector3(0.0f, 0.0f, 10.0f));
   for (float dt : {1.0f / 30.0f, 1.0f / 7.0f, 0.4f}) {
     SCOPED_TRACE(dt);
-    hero->SetWorldPosition(Vector3(0.0f, 0.0f, 0.0f));
+    hero->SetWorldPosition(Vector3(0.0f, 0.0f, 0.0f));  // placed by hand: the throw's timing alone
     auto* throw_ = new TaddoJaniceTrampoline(hero);
     hero->AttachScript(throw_);
     EXPECT_FLOAT_EQ(throw_->direction.z, 1.0f);
@@ -369,7 +369,7 @@ TEST_F(ArenaFixture, TheThrowEndsAtItsTimeWhateverTheFrameRate) {
 TEST_F(ArenaFixture, NoFlyTimeEndsTheThrowAtOnceAndAHeroAboveHerIsThrownStraightOn) {
   GetGlobals().janiceTrampolineFlyTime = 0.0f;
   Make<switch_test::RecordingTarget>("janice", Vector3(1.0f, 0.0f, 1.0f));
-  hero->SetWorldPosition(Vector3(1.0f, 5.0f, 1.0f));
+  hero->SetWorldPosition(Vector3(1.0f, 5.0f, 1.0f));  // placed by hand: the throw's zero time alone
   auto* throw_ = new TaddoJaniceTrampoline(hero);
   hero->AttachScript(throw_);
   EXPECT_FLOAT_EQ(throw_->direction.z, 1.0f);
@@ -448,7 +448,7 @@ TEST(EthelHints, AfterHerThanksSheHintsAtAMissingItem) {
 TEST_F(ArenaFixture, EthelTakesAPendingDeliveryOnceAndGivesControlBackWithNothingToSay) {
   // None of her clips exist here: each reaction counts as over at once.
   auto* ethel = Make<ProfessorEthelMain>("professorEthel");
-  level->HandleMessage(nullptr, SewersLevelMain::kSolveBasketCase, 0);
+  level->HandleMessage(nullptr, SewersLevelMain::kSolveBasketCase, 0);  // sent by hand: Ethel's answers alone
   ASSERT_TRUE(level->pendingDelivery);
   ethel->Activate();
   EXPECT_FALSE(level->pendingDelivery);
@@ -461,8 +461,8 @@ TEST_F(ArenaFixture, EthelTakesAPendingDeliveryOnceAndGivesControlBackWithNothin
   EXPECT_TRUE(hero->controlEnabled);
 
   // All three in with one still pending: got-all, and the flag stays set.
-  level->HandleMessage(nullptr, SewersLevelMain::kSolvePropellerRoom, 0);
-  level->HandleMessage(nullptr, SewersLevelMain::kSolveThrottleUp, 0);
+  level->HandleMessage(nullptr, SewersLevelMain::kSolvePropellerRoom, 0);  // sent by hand: Ethel's answers alone
+  level->HandleMessage(nullptr, SewersLevelMain::kSolveThrottleUp, 0);  // sent by hand: Ethel's answers alone
   ethel->Activate();
   EXPECT_TRUE(level->pendingDelivery);
   EXPECT_EQ(achievements->events, (std::vector<std::pair<int32_t, int32_t>>{{8, 3}}));
