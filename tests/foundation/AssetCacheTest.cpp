@@ -112,17 +112,33 @@ TEST(AssetCache, VariantsOfOneNameShareOneCountedAsset) {
   EXPECT_EQ(cache.GetAssetCount(), 1u);
 }
 
-TEST(AssetCache, FailedGetLeavesNothingAndRetries) {
-  TestCache cache(".anim");
-  cache.failing.insert("missing.anim");
-  EXPECT_FALSE(cache.Get("Missing"));
-  EXPECT_EQ(cache.GetAssetCount(), 0u);
-  cache.failing.clear();
-  AssetHandle<TestAsset> handle = cache.Get("Missing");
-  EXPECT_TRUE(handle);
-  EXPECT_EQ(cache.loads, (std::vector<std::string>{"missing.anim", "missing.anim"}));
+TEST(AssetCache, AFailedGetLeavesNothingAndIsRetriedOnlyOnceTheSourcesChange) {
+  // Each way the sources can change makes the next Get ask the loader again.
+  const struct {
+    const char* change;
+    void (*apply)(TestCache&);
+  } kChanges[] = {
+      {"unused assets purged", [](TestCache& cache) { cache.PurgeUnused(); }},
+      {"a bundle lent", [](TestCache& cache) { cache.AddBundle(SmartRef<BundleWrapper>(), false); }},
+      {"bundles released", [](TestCache& cache) { cache.ReleaseBundles(false); }},
+      {"the folder set", [](TestCache& cache) { cache.SetFolder(""); }},
+  };
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.change);
+    TestCache cache(".anim");
+    cache.failing.insert("missing.anim");
+    EXPECT_FALSE(cache.Get("Missing"));
+    EXPECT_EQ(cache.GetAssetCount(), 0u);
+    cache.failing.clear();
+    // Known absent: no second search while nothing changed.
+    EXPECT_FALSE(cache.Get("MISSING.anim"));
+    EXPECT_EQ(cache.loads, (std::vector<std::string>{"missing.anim"}));
+    change.apply(cache);
+    AssetHandle<TestAsset> handle = cache.Get("Missing");
+    EXPECT_TRUE(handle);
+    EXPECT_EQ(cache.loads, (std::vector<std::string>{"missing.anim", "missing.anim"}));
+  }
 }
-
 
 TEST(AssetCache, MissesAreCountedByKeyUnlessTheCallerExpectsThem) {
   TestCache cache(".anim");
@@ -134,14 +150,15 @@ TEST(AssetCache, MissesAreCountedByKeyUnlessTheCallerExpectsThem) {
   EXPECT_FALSE(cache.Get("Expected"));
   cache.reportMissing = true;
   EXPECT_EQ(cache.GetMisses(), (AssetCache::MissCounts{{"missing.anim", 2u}}));
-  // Counting changes nothing else: each miss still asked the loader and kept nothing.
-  EXPECT_EQ(cache.loads, (std::vector<std::string>{"found.anim", "missing.anim", "missing.anim", "expected.anim"}));
+  // A name known absent is counted again without asking the loader; nothing is kept.
+  EXPECT_EQ(cache.loads, (std::vector<std::string>{"found.anim", "missing.anim", "expected.anim"}));
   EXPECT_EQ(cache.GetAssetCount(), 1u);
 
   cache.ClearMisses();
   EXPECT_TRUE(cache.GetMisses().empty());
   // A name that loads once it exists is not counted after.
   cache.failing.clear();
+  cache.PurgeUnused();
   EXPECT_TRUE(cache.Get("Missing"));
   EXPECT_TRUE(cache.GetMisses().empty());
 }

@@ -10,6 +10,7 @@ AssetCache::~AssetCache() { Clear(); }
 
 void AssetCache::SetFolder(std::string_view path) {
   folder_ = std::string(path);
+  ForgetAbsent();
   if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
 }
 
@@ -58,9 +59,11 @@ CachedAsset* AssetCache::Insert(std::unique_ptr<CachedAsset> asset) {
 CachedAsset* AssetCache::FindOrLoad(std::string_view name) {
   const std::string key = NormaliseName(name);
   if (CachedAsset* found = Find(key)) return found;
-  std::unique_ptr<CachedAsset> loaded = LoadAsset(key);
+  const bool knownAbsent = absent_.find(key) != absent_.end();
+  std::unique_ptr<CachedAsset> loaded = knownAbsent ? nullptr : LoadAsset(key);
   if (loaded == nullptr) {
     if (reportMissing) RecordMiss(key);
+    if (!knownAbsent && absent_.size() < kMaxAbsentNames) absent_.insert(key);
     return nullptr;
   }
   // The loader may have been handed the key by reference; the asset carries it.
@@ -77,6 +80,7 @@ void AssetCache::RecordMiss(const std::string& key) {
 }
 
 void AssetCache::PurgeUnused() {
+  ForgetAbsent();
   for (auto it = assets_.begin(); it != assets_.end();) {
     if (it->second != nullptr && it->second->refCount.load(std::memory_order_acquire) != 0) {
       ++it;
@@ -108,15 +112,18 @@ void AssetCache::Clear() {
   DestroyAll();
   ReleaseBundles(true);
   bundles_.shrink_to_fit();
+  ForgetAbsent();
   folder_.clear();
   extension_.clear();
 }
 
 void AssetCache::AddBundle(const SmartRef<BundleWrapper>& bundle, bool keep) {
   bundles_.push_back(LentBundle{bundle, keep});
+  ForgetAbsent();
 }
 
 void AssetCache::ReleaseBundles(bool all) {
+  ForgetAbsent();
   if (all) {
     bundles_.clear();
     return;

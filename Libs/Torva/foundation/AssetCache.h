@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,8 +142,10 @@ class AssetCache {
   CachedAsset* Find(std::string_view normalisedName) const;
   // Inserts under the asset's own name, after any assets of an equal name.
   CachedAsset* Insert(std::unique_ptr<CachedAsset> asset);
-  // Looks the name up and loads the asset on a miss. Null when the load fails;
-  // nothing is kept then, so a later Get tries again.
+  // Looks the name up and loads the asset on a miss. Null when the load fails; the
+  // name is then remembered as absent, so asking again costs no search, until a
+  // bundle is lent or released, the folder changes or unused assets are purged
+  // (a zone change does all of these), when a later Get tries again.
   AssetHandle<CachedAsset> GetAsset(std::string_view name) { return AssetHandle<CachedAsset>(FindOrLoad(name)); }
   // Deletes every asset whose count is zero.
   void PurgeUnused();
@@ -195,8 +198,12 @@ class AssetCache {
  private:
   void DestroyAll();
   void RecordMiss(const std::string& key);
+  void ForgetAbsent() { absent_.clear(); }
 
   AssetMap assets_;
+  // Names whose load failed since the sources last changed (bounded).
+  std::set<std::string, std::less<>> absent_;
+  static constexpr size_t kMaxAbsentNames = 4096;
   std::string folder_;
   std::string extension_;
   std::vector<LentBundle> bundles_;
