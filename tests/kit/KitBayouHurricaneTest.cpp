@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
@@ -216,12 +217,7 @@ TEST_F(KitBayouHurricane, ThePreludeDropsTheHeroInAndTheBattleStartsOnceHeLands)
   EXPECT_EQ(HeroTop(), "taddoinwind");
 }
 
-class HurricaneAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using HurricaneAchievements = achievements_test::RecordingAchievements;
 
 // Three rounds of fans, windmill and blow, then her death and the end of the fight.
 TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThirdHurtKillsHer) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
@@ -39,12 +40,7 @@
 
 namespace {
 
-class RaceAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RaceAchievements = achievements_test::RecordingAchievements;
 
 // Points on the water the boat steers through, in order (y unused).
 using Route = std::vector<Vector3>;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -33,12 +34,7 @@
 
 namespace {
 
-class SausageWorksAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using SausageWorksAchievements = achievements_test::RecordingAchievements;
 
 class KitBayouSausageWorks : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
@@ -29,12 +30,7 @@
 
 namespace {
 
-class RecordingAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RecordingAchievements = achievements_test::RecordingAchievements;
 
 constexpr const char* kMeetScene = "TaddoMeetsJimmyCutscene";
 

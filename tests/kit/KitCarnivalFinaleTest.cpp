@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
@@ -33,12 +34,7 @@ namespace {
 
 constexpr char kFinaleCutscene[] = "VexmoJustDessertsCutscene";
 
-class FinaleAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using FinaleAchievements = achievements_test::RecordingAchievements;
 
 class KitCarnivalFinale : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -45,12 +46,7 @@ namespace {
 
 constexpr std::uint16_t kHomAttackButton = 1u << TaddoMain::kPadAttack;
 
-class HomAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using HomAchievements = achievements_test::RecordingAchievements;
 
 class KitCarnivalHouseOMirrors : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
 #include "foundation/TextData.h"
@@ -35,12 +36,7 @@ class VoiceHero final : public HeroInterface {
   std::vector<std::string> lines;
 };
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 class HurricaneFixture : public switch_test::SwitchFixture {
  protected:

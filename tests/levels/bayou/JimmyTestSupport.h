@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
 #include "levels/bayou/BayouLevelMain.h"
@@ -20,12 +21,7 @@
 
 namespace jimmy_test {
 
-class RecordingAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RecordingAchievements = achievements_test::RecordingAchievements;
 
 class JimmyFixture : public switch_test::SwitchFixture {
  protected:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/Strings.h"
@@ -37,12 +38,7 @@ inline bool ScriptedRingValue(const FireFlyNode& /*effect*/, float& value) {
   return true;
 }
 
-class RecordedAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RecordedAchievements = achievements_test::RecordingAchievements;
 
 // A controller that records the numbers it hears.
 class RecordingController : public TorvaScript {

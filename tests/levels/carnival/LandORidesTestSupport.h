@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
 #include "core/LevelManager.h"
@@ -41,12 +42,7 @@ class VoiceHero final : public HeroInterface {
   std::vector<std::string> lines;
 };
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 // Clips of the zone and their length.
 constexpr float kWalkSeconds = 1.0f;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/GameUiInterface.h"
 #include "core/LevelManager.h"
@@ -38,12 +39,7 @@ namespace vjd_test {
 using VjdCutscene = VexmoJustDessertsCutscene;
 using VjdA = VexmoJustDessertsCutscene::Actor;
 
-class RecordedAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RecordedAchievements = achievements_test::RecordingAchievements;
 
 class RecordedSubtitles final : public GameUiInterface {
  public:

@@ -1,6 +1,7 @@
 // The French Quarter's level flags: the one-byte answers, the all-shops event after
 // every message once all five stores are done, and the one saved line.
 
+#include "core/AchievementsTestSupport.h"
 #include "levels/frenchquarter/FrenchquarterLevelMain.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@
 
 namespace {
 
-class RecordingAchievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using RecordingAchievements = achievements_test::RecordingAchievements;
 
 class FrenchquarterLevelMainTest : public ScriptFixture {
  protected:

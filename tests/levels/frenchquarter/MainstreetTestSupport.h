@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/GameUiInterface.h"
 #include "core/HeroInterface.h"
@@ -49,12 +50,7 @@ class SubtitleUi final : public GameUiInterface {
   std::vector<std::pair<std::string, float>> subtitles;
 };
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 constexpr float kClipSeconds = 0.5f;
 constexpr float kSoundSeconds = 0.1f;
