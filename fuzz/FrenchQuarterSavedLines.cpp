@@ -7,7 +7,7 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, main street's, then the bakery's.
+// One class a line: the level's, the courtyard's, main street's, then the bakery's and the museum's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -43,6 +43,20 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DialogueTaddoCarryRegionMain", "-"},
     {"ScaleMain", ""},
     {"DoorStorageRoomMain", "DoorStorageRoom"},
+    // The museum's.
+    {"MuseumRegionMain", "-"},
+    {"MuseumStartBattleRegionMain", "-"},
+    {"MuseumUpperDeckRegionMain", "-"},
+    {"SwitchMuseumMain", ""},
+    {"DoorDomeMain", ""},
+    {"DoorEntranceMain", ""},
+    {"TeslaCoilLowerMain", ""},
+    {"TeslaCoilUpperMain", ""},
+    {"ZapHatMain", "ZapHat"},
+    {"WalkWayIntactMain", ""},
+    {"WalkwayDebrisMain", ""},
+    {"TerradactylMain", ""},
+    {"PterybombMain", ""},
 };
 
 }  // namespace
