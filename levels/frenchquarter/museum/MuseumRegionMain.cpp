@@ -54,10 +54,12 @@ MuseumRegionMain::MuseumRegionMain(TorvaSceneNode* node) : LevelScript(node, tru
     critters->RemoveCrittersByPrefix("WalkwayDebris");
   }
   Instance = this;
+  SetLoadedMuseum(this);
 }
 
 MuseumRegionMain::~MuseumRegionMain() {
   if (Instance == this) Instance = nullptr;
+  if (GetLoadedMuseum() == this) SetLoadedMuseum(nullptr);
 }
 
 void MuseumRegionMain::OnEnter(TorvaSceneNode* node) {

@@ -11,6 +11,7 @@
 #include "core/LevelScript.h"
 #include "foundation/math/Quaternion.h"
 #include "foundation/math/Vector3.h"
+#include "levels/frenchquarter/museum/MuseumForDino.h"
 #include "objects/GameCam.h"
 #include "player/NodeLink.h"
 
@@ -20,7 +21,7 @@ class Critter;
 // toward +x. A rotation that points +z straight up or down gives 0.
 float NodeHeadingAngle(const Quaternion& rotation);
 
-class MuseumRegionMain : public LevelScript {
+class MuseumRegionMain : public LevelScript, public MuseumForDino {
  public:
   static constexpr int32_t kSlotCount = 32;
   static constexpr float kSector = 0.19634955f;  // pi / 16
@@ -40,7 +41,7 @@ class MuseumRegionMain : public LevelScript {
   // Files the piece by its world heading; a later piece in the same sector wins.
   void RegisterWalkwayPiece(Critter* piece);
   // The piece in the slot after the angle's sector, or null (also once it has gone).
-  Critter* FindWalkwayPieceAt(float angle) const;
+  Critter* FindWalkwayPieceAt(float angle) const override;
 
   // The loaded museum's zone script; null when none is loaded.
   static MuseumRegionMain* Instance;

@@ -69,7 +69,8 @@ TEST_F(MuseumZoneTest, ZoneFilesPiecesTheLaterWinsAndClearsItsLeftovers) {
   second->GetNode()->SetRotation(Quaternion::FromAxisAngle(Vector3(0, 1, 0), kPi / 32.0f + 0.05f));
   MuseumRegionMain* zone = MakeZone();
   ASSERT_EQ(MuseumRegionMain::Instance, zone);
-  const Critter* found = zone->FindWalkwayPieceAt(-0.1f);
+  ASSERT_EQ(GetLoadedMuseum(), zone);
+  const Critter* found = GetLoadedMuseum()->FindWalkwayPieceAt(-0.1f);
   ASSERT_NE(found, nullptr);
   EXPECT_TRUE(found == first->GetNode() || found == second->GetNode());
   EXPECT_EQ(manager.FindCritter("walkwaydestroyed01"), nullptr);
@@ -80,6 +81,7 @@ TEST_F(MuseumZoneTest, ZoneFilesPiecesTheLaterWinsAndClearsItsLeftovers) {
   scene_delete_test::FlushSceneDeletes();
   ScriptManager::Instance().FlushDeletes();
   EXPECT_EQ(MuseumRegionMain::Instance, nullptr);
+  EXPECT_EQ(GetLoadedMuseum(), nullptr);
 }
 
 TEST_F(MuseumZoneTest, BattleStartsOnceUntilARespawnAndNeverWithoutTheBoss) {
