@@ -7,7 +7,7 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, main street's, then the bakery's.
+// One class a line: the level's, the courtyard's, main street's, the bakery's, then the square's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -43,6 +43,13 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DialogueTaddoCarryRegionMain", "-"},
     {"ScaleMain", ""},
     {"DoorStorageRoomMain", "DoorStorageRoom"},
+    {"TheSquareRegionMain", "-"},
+    {"ClockPlatformMain", "ClockPlatform"},
+    {"ClockDoorMain", ""},
+    {"DoorMovieTheaterMain", ""},
+    {"DoorJazzClubMain", ""},
+    {"DialogueMovieRegionMain", "-"},
+    {"DialogueHorseRegionMain", "-"},
 };
 
 }  // namespace
