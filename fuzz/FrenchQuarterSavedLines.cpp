@@ -50,6 +50,13 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DoorJazzClubMain", ""},
     {"DialogueMovieRegionMain", "-"},
     {"DialogueHorseRegionMain", "-"},
+    {"MoneyMain", "Money"},
+    {"HornMain", "Horn"},
+    {"BeretMain", "Beret"},
+    {"StatueHorseMain", ""},
+    {"AppleMain", "Apple"},
+    {"SkeletonJazzGuyMain", ""},
+    {"MuseumGateMain", ""},
 };
 
 }  // namespace
