@@ -7,7 +7,8 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, main street's, the bakery's, then the square's.
+// One class a line: the level's, the courtyard's, main street's, the bakery's, the square's,
+// then the docks'.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -57,6 +58,14 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"AppleMain", "Apple"},
     {"SkeletonJazzGuyMain", ""},
     {"MuseumGateMain", ""},
+    {"BigPigRegionMain", "-"},
+    {"NocymbaldropRegionMain", "-"},
+    {"bigPigExitDoorsMain", ""},
+    {"RewardBigPigMain", ""},
+    {"BigPigMain", ""},
+    {"CymbalsMain", "Cymbals"},
+    {"SafeHookRopeMain", ""},
+    {"SwitchSafeMain", ""},
 };
 
 }  // namespace
