@@ -7,7 +7,8 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, main street's, then the bakery's.
+// One class a line: the level's, the courtyard's, main street's, the bakery's, the square's,
+// the docks', then the museum's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -43,6 +44,42 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DialogueTaddoCarryRegionMain", "-"},
     {"ScaleMain", ""},
     {"DoorStorageRoomMain", "DoorStorageRoom"},
+    {"TheSquareRegionMain", "-"},
+    {"ClockPlatformMain", "ClockPlatform"},
+    {"ClockDoorMain", ""},
+    {"DoorMovieTheaterMain", ""},
+    {"DoorJazzClubMain", ""},
+    {"DialogueMovieRegionMain", "-"},
+    {"DialogueHorseRegionMain", "-"},
+    {"MoneyMain", "Money"},
+    {"HornMain", "Horn"},
+    {"BeretMain", "Beret"},
+    {"StatueHorseMain", ""},
+    {"AppleMain", "Apple"},
+    {"SkeletonJazzGuyMain", ""},
+    {"MuseumGateMain", ""},
+    {"BigPigRegionMain", "-"},
+    {"NocymbaldropRegionMain", "-"},
+    {"bigPigExitDoorsMain", ""},
+    {"RewardBigPigMain", ""},
+    {"BigPigMain", ""},
+    {"CymbalsMain", "Cymbals"},
+    {"SafeHookRopeMain", ""},
+    {"SwitchSafeMain", ""},
+    // The museum's.
+    {"MuseumRegionMain", "-"},
+    {"MuseumStartBattleRegionMain", "-"},
+    {"MuseumUpperDeckRegionMain", "-"},
+    {"SwitchMuseumMain", ""},
+    {"DoorDomeMain", ""},
+    {"DoorEntranceMain", ""},
+    {"TeslaCoilLowerMain", ""},
+    {"TeslaCoilUpperMain", ""},
+    {"ZapHatMain", "ZapHat"},
+    {"WalkWayIntactMain", ""},
+    {"WalkwayDebrisMain", ""},
+    {"TerradactylMain", ""},
+    {"PterybombMain", ""},
 };
 
 }  // namespace

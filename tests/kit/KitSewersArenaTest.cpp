@@ -2,7 +2,8 @@
 // drops the hero into the lab is not built yet: each journey starts him at its arrival by
 // hand, from a new game's stealth room. From then on the real hero is moved by the pad:
 // the drops-in cutscene, Ethel's talk with the three deliveries, the plan gone awry, the
-// beams, the nail box and the bounces off Janice's head, her defeat and the way out.
+// beams, the nail box and the bounces off Janice's head, her defeat and the way out; the
+// lab's and the arena's drawbridges to the stealth room and the main tunnel and back.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -143,9 +145,10 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   ASSERT_TRUE(kit.StepUntil([&] { return ethel->state == ProfessorEthelMain::kStateHintFuel; }, 600)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return ethel->state == ProfessorEthelMain::kStateIdle && HeroFree(); }, 600));
 
-  // The third: she has them all.
+  // The third: she has them all, and the delivery of all three is reported once.
   level->HandleMessage(nullptr, SewersLevelMain::kSolveThrottleUp, 0);  // set by hand, as above
   kit.LogMessages(true);
+  achievements_test::ScopedRecordingAchievements achievements;
   TalkToEthel();
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") != nullptr; }, 600)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20))
@@ -158,6 +161,50 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   EXPECT_EQ(ToLower(hero->fields.targetLocation), "loadfrommaintunnellower");
   EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
   EXPECT_EQ(ToLower(kit.ZoneSong()), "wrathofjanice");
+  EXPECT_EQ(achievements->AmountsOf(ProfessorEthelMain::kAchievementAllDelivered),
+            std::vector<int32_t>{ProfessorEthelMain::kAchievementAmount});
+  EXPECT_TRUE(achievements->AmountsOf(JaniceMain::kAchievementJaniceBeaten).empty());
+}
+
+
+// Through the open drawbridges: west from the lab into the stealth room and back, then south
+// from the arena into the main tunnel and back down to its lower arrival.
+TEST_F(KitSewersArena, TheDrawbridgesLeadToTheStealthRoomAndTheMainTunnelAndBack) {
+  DropIn();
+  WatchTheDropIn();
+  const auto through = [&](const std::vector<Vector3>& way, const char* zone) {
+    const std::string from = kit.CurrentZone();
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, way, 60 * 30, [&] { return kit.CurrentZone() != from; })) << Where();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), zone);
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return HeroFree(); }, 600)) << Where();
+  };
+  const auto at = [&](float x, float z, const char* target) {
+    EXPECT_NEAR(hero->GetWorldPosition().x, x, 0.1f) << Where();
+    EXPECT_NEAR(hero->GetWorldPosition().z, z, 0.1f) << Where();
+    EXPECT_EQ(ToLower(hero->fields.targetLocation), target);
+  };
+  ASSERT_NO_FATAL_FAILURE(through({Vector3(1.0f, 0.0f, 6.0f), Vector3(-2.85f, 0.0f, 6.0f)}, "stealthRoom"));
+  at(1.5f, 6.0f, "loadfromwrathofjanice");
+  ASSERT_NO_FATAL_FAILURE(through({Vector3(0.5f, 0.0f, 6.0f), Vector3(-2.85f, 0.0f, 6.0f)}, "wrathofjanice"));
+  at(0.8f, 6.0f, "loadfromstealthroom");
+  EXPECT_NE(kit.FindCritter("professorEthel"), nullptr);
+  // Through the lab's gate and south past the arena's drawbridge.
+  ASSERT_NO_FATAL_FAILURE(through({Vector3(4.0f, 0.0f, 4.0f), Vector3(8.6f, 0.0f, 4.0f), Vector3(9.5f, 0.0f, 2.5f),
+                                   Vector3(9.5f, 0.0f, -2.85f)},
+                                  "maintunnel"));
+  at(11.0f, 7.0f, "loadfromwrathofjanice");
+  ASSERT_NO_FATAL_FAILURE(through({Vector3(12.0f, 0.0f, 7.0f), Vector3(14.85f, 0.0f, 7.0f)}, "wrathofjanice"));
+  at(9.2f, 6.0f, "loadfrommaintunnellower");
+  // Ethel still waits in her lab; nothing of the fight has begun.
+  EXPECT_NE(kit.FindCritter("professorEthel"), nullptr);
+  auto* janice = ScriptOf<JaniceMain>("janice");
+  ASSERT_NE(janice, nullptr);
+  EXPECT_EQ(janice->state, JaniceMain::kStateHidden);
 }
 
 
@@ -321,9 +368,14 @@ class KitSewersArenaFight : public KitSewersArena {
 };
 
 TEST_F(KitSewersArenaFight, HeBouncesOffJanicesHeadIntoTheNailBoxThreeTimesAndLeavesTheSewers) {
+  achievements_test::ScopedRecordingAchievements achievements;
   UntilJaniceIsOut(false);
+  EXPECT_TRUE(achievements->AmountsOf(JaniceMain::kAchievementJaniceBeaten).empty());
   BeatJanice(false);
+  // Her defeat is reported once.
+  EXPECT_EQ(achievements->AmountsOf(JaniceMain::kAchievementJaniceBeaten), std::vector<int32_t>{1});
   Leave(false);
+  EXPECT_EQ(achievements->AmountsOf(JaniceMain::kAchievementJaniceBeaten), std::vector<int32_t>{1});
 }
 
 // The first skipped by the space bar, the others by A.
