@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "foundation/Strings.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
@@ -21,7 +22,10 @@
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
+#include "objects/GameCam.h"
 #include "objects/HitInfo.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "render/models/GatorNode.h"
 #include "scene/StaticRegistration.h"
@@ -447,6 +451,38 @@ TEST(KitFrenchQuarterDinoLead, TheTailLeadShrinksInsideItsWindow) {
   // The window is open at 0: straight along +x with no lead stays, a hair past it shrinks.
   EXPECT_EQ(DinoBossMain::TailLead(0.0f, Vector3(1.0f, 0.0f, 0.0f)), 0.0f);
   EXPECT_NEAR(DinoBossMain::TailLead(0.0f, Vector3(1.0f, 0.0f, 0.001f)), -0.629f, 1e-4f);
+}
+
+TEST_F(KitFrenchQuarterDino, OnTheFloorItRoarsWhileItWaitsThenHopsAndSweepsItsTail) {
+  // by hand: the battle's start, which the museum's region gives; the hero stays on the floor.
+  dino->Activate();
+  std::vector<int32_t> states{dino->state};
+  bool shook = false;
+  int dust = 0;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        if (states.back() != dino->state) states.push_back(dino->state);
+        CameraManager* cameras = GetCameraManager();
+        GameCam* current = cameras != nullptr ? cameras->FindCamera(cameras->GetCurrentName()) : nullptr;
+        if (dino->state == DinoBossMain::kHop && current != nullptr && current->shakeRemaining > 0.0f) shook = true;
+        std::vector<FireFlyNode*> found;
+        if (TorvaParticleManager* particles = TorvaParticleManager::Get()) particles->FindEffectsMatching("landdust", found);
+        dust = std::max(dust, static_cast<int>(found.size()));
+        return states.size() >= 2 && states.back() == DinoBossMain::kWaiting &&
+               std::find(states.begin(), states.end(), DinoBossMain::kTailSweep) != states.end();
+      },
+      60 * 30));
+  // Roars while the delay runs, then the hop (shake and dust) and the sweep, then waits again.
+  EXPECT_EQ(states.front(), DinoBossMain::kRoar);
+  const auto hop = std::find(states.begin(), states.end(), DinoBossMain::kHop);
+  ASSERT_NE(hop, states.end());
+  EXPECT_EQ(*(hop + 1), DinoBossMain::kTailSweep);
+  EXPECT_EQ(std::find(states.begin(), states.end(), DinoBossMain::kChomp), states.end());
+  EXPECT_TRUE(shook);
+  EXPECT_GE(dust, 20);
+  EXPECT_FALSE(dino->spin);
+  // The delay starts again as the sweep ends (a frame of it gone since).
+  EXPECT_NEAR(dino->attackDelay, GetGlobals().museumDinoAttackdelay, 0.05f);
 }
 
 TEST_F(KitFrenchQuarterDino, OnTheDeckUnderItsCameraItChompsTheWalkway) {

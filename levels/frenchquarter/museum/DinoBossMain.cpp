@@ -119,9 +119,9 @@ void DinoBossMain::Shake() const {
 }
 
 Vector3 DinoBossMain::HeroLead() const {
-  const Critter* hero = GetCritterManagerInterface().GetHero();
+  Critter* hero = GetCritterManagerInterface().GetHero();
   if (hero == nullptr) return target;
-  return const_cast<Critter*>(hero)->GetWorldPosition() + hero->velocity * kLeadSeconds;
+  return hero->GetWorldPosition() + hero->velocity * kLeadSeconds;
 }
 
 AssetHandle<AnimationClip> DinoBossMain::NextRoar() { return TakeNextShuffledHandle(roarList); }
