@@ -7,7 +7,8 @@
 
 namespace {
 
-// One class a line: the level's, the courtyard's, main street's, then the bakery's.
+// One class a line: the level's, the courtyard's, main street's, the bakery's, the square's,
+// then the docks'.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -43,6 +44,21 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DialogueTaddoCarryRegionMain", "-"},
     {"ScaleMain", ""},
     {"DoorStorageRoomMain", "DoorStorageRoom"},
+    {"TheSquareRegionMain", "-"},
+    {"ClockPlatformMain", "ClockPlatform"},
+    {"ClockDoorMain", ""},
+    {"DoorMovieTheaterMain", ""},
+    {"DoorJazzClubMain", ""},
+    {"DialogueMovieRegionMain", "-"},
+    {"DialogueHorseRegionMain", "-"},
+    {"BigPigRegionMain", "-"},
+    {"NocymbaldropRegionMain", "-"},
+    {"bigPigExitDoorsMain", ""},
+    {"RewardBigPigMain", ""},
+    {"BigPigMain", ""},
+    {"CymbalsMain", "Cymbals"},
+    {"SafeHookRopeMain", ""},
+    {"SwitchSafeMain", ""},
 };
 
 }  // namespace

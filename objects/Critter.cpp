@@ -133,8 +133,10 @@ std::string Critter::SaveProperties() {
   std::string out;
   if (!instanceName_.empty()) out += "\t\tinstancename = " + instanceName_ + ";\n";
   out += "\t\tZone = " + std::to_string(GetZoneId()) + ";\n";
-  AppendVector(out, "Location", *GetPosition());
-  AppendQuaternion(out, "Rotation", *GetRotation());
+  // Carried, the node's own pose is relative to its carrier; the loader places it in the world.
+  const bool carried = dynamic_cast<const Critter*>(GetParent()) != nullptr;
+  AppendVector(out, "Location", carried ? GetWorldPosition() : *GetPosition());
+  AppendQuaternion(out, "Rotation", carried ? GetWorldRotation() : *GetRotation());
   AppendVector(out, "homePosition", homePosition);
   AppendQuaternion(out, "homeRotation", homeRotation);
   out += IsMovingPlatform() ? "\t\tMovingPlatform = 1;\n" : "\t\tMovingPlatform = 0;\n";

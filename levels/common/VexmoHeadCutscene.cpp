@@ -12,8 +12,12 @@ void VexmoHeadCutscene::Update() {
 
 void VexmoHeadCutscene::OnTimer(int32_t id) {
   if (id != kFadeTimer) return;
-  headFade = kFadeStart;
-  headFadeRate = kFadeRate;
+  StartFade(kFadeStart, kFadeRate);
+}
+
+void VexmoHeadCutscene::StartFade(float start, float rate) {
+  headFade = start;
+  headFadeRate = rate;
   headFading = true;
 }
 

@@ -3,8 +3,9 @@
 // The base of the cutscenes in which Vexmo's floating head speaks to the hero and
 // then fades away. The derived cutscene makes the head (a billboard puppet) and
 // posts the fade's timer at the moment its head should start to go; the fade
-// itself is the same everywhere: from 0.8 of full opacity down at 0.4 a second,
-// the head hidden once it reaches nothing.
+// itself is the same everywhere: by default from 0.8 of full opacity down at 0.4 a
+// second (a cutscene may start it at its own rate), the head hidden once it
+// reaches nothing.
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ class VexmoHeadCutscene : public CutsceneDriver {
   void Update() override;
   void OnTimer(int32_t id) override;
 
+  // The fade from the opacity given, losing the rate each second.
+  void StartFade(float start, float rate);
   // One step of the fade by the seconds given: the head's opacity, or the head
   // hidden and the fade over once nothing is left.
   void AdvanceFade(float seconds);

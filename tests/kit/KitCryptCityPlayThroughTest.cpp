@@ -3,7 +3,8 @@
 // and the passage behind the opened harp into the mausoleum; there the net, the swarms and the
 // lantern, the three urns turned onto the bell and the slab that opens; the sarcophagus
 // hustle with Vexmo's head, two crypt switches and their blocks, the spring ridden across a
-// save and a continue and steered by the stick, and the hole in its north wall; the zombie
+// save and a continue and steered by the stick into the cannon's mouth, the shot out of the
+// cannon against the north wall, and the hole in that wall; the zombie
 // guidance counselor won by herding three zombies home, and a save and a continue after the
 // win.
 
@@ -27,6 +28,7 @@
 #include "levels/cryptcity/mausoleum/FireFlies.h"
 #include "levels/cryptcity/mausoleum/MirrorUrnMain.h"
 #include "levels/cryptcity/mausoleum/Net.h"
+#include "levels/cryptcity/sarcophagushustle/CannonMain.h"
 #include "levels/cryptcity/sarcophagushustle/CryptBlockMain.h"
 #include "levels/cryptcity/sarcophagushustle/SpringMain.h"
 #include "levels/cryptcity/sarcophagushustle/VexmoAppearsSarHusCutscene.h"
@@ -254,6 +256,36 @@ class KitCryptCityPlayThrough : public ::testing::Test {
     }
     ASSERT_TRUE(Riding()) << Where();
   }
+  CannonMain* TheCannon() const { return ScriptOf<CannonMain>("cannon"); }
+  bool Flying() const {
+    const Taddo* hero = Hero();
+    return hero != nullptr && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddocannon";
+  }
+  // Bounces held high while the stick steers him over the cannon's mouth, let go once he is
+  // over it, so that he drops in.
+  void RideIntoTheCannon() {
+    CannonMain* cannon = TheCannon();
+    ASSERT_NE(cannon, nullptr);
+    ASSERT_EQ(cannon->state, CannonMain::kEmpty);
+    const Vector3 mouth = cannon->GetNode()->GetWorldPosition();
+    for (int frame = 0; frame < 60 * 40 && cannon->state == CannonMain::kEmpty; ++frame) {
+      const Vector3 at = Hero()->GetWorldPosition();
+      const float off = std::hypot(mouth.x - at.x, mouth.z - at.z);
+      platform::GamePadState pad;
+      if (off > 0.03f) {
+        pad = kitcarnival::StickToward(kit, *Hero(), mouth);
+        const float scale = std::clamp(off / 0.6f, 0.3f, 1.0f);
+        pad.thumbLX = static_cast<std::int16_t>(pad.thumbLX * scale);
+        pad.thumbLY = static_cast<std::int16_t>(pad.thumbLY * scale);
+      }
+      pad.buttons = 1u << TaddoMain::kPadJump;
+      kit.Pad(0, pad);
+      ASSERT_TRUE(kit.Step());
+    }
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_NE(cannon->state, CannonMain::kEmpty) << Where();
+  }
+
   // --- the zombie guidance counselor ---
   bool CarryingTheLight() const { return Carrying("gbcml"); }
   bool PickUpTheLight() {
@@ -349,13 +381,34 @@ TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamToTheZombieGuidanceCounselor
   EXPECT_LT(facing.x * turned.x + facing.z * turned.z, 0.9f) << "he kept his facing";
   EXPECT_TRUE(Riding()) << Where();
 
-  // Off the spring, and through the hole in the north wall to the graveyard.
-  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->onGround && Hero()->velocity.y <= 0.0f; }, 60 * 5)) << Where();
-  for (int tries = 0; tries < 5 && Riding(); ++tries) {
-    ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadPickup));
-    kit.StepUntil([&] { return !Riding(); }, 60);
-  }
-  ASSERT_FALSE(Riding()) << Where();
+  // Steered into the cannon's mouth, the ride loads it: the spring is used up and the barrel
+  // swings up. The stick pans the aim, a press of the attack button fires him north along the
+  // barrel, and the flight ends against the north wall, sliding down onto his feet.
+  ASSERT_NO_FATAL_FAILURE(RideIntoTheCannon());
+  EXPECT_EQ(kit.FindCritter("spring"), nullptr);
+  EXPECT_EQ(ToLower(CameraName()), "camera_cannontip");
+  CannonMain* cannon = TheCannon();
+  ASSERT_TRUE(kit.StepUntil([&] { return cannon->state == CannonMain::kAiming; }, 60 * 5)) << Where();
+  EXPECT_EQ(ToLower(CameraName()), "cannoncam");
+  const float pan = cannon->pan;
+  platform::GamePadState aim;
+  aim.thumbLX = -32000;
+  kit.Pad(0, aim);
+  ASSERT_TRUE(kit.Step(20));
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_NE(cannon->pan, pan);
+  ASSERT_TRUE(kitcrypt::Tap(kit, 1u << TaddoMain::kPadAttack));
+  ASSERT_TRUE(kit.StepUntil([&] { return Flying(); }, 10)) << Where();
+  EXPECT_EQ(cannon->state, CannonMain::kLoaded);
+  const Vector3 shot = Hero()->GetWorldPosition();
+  EXPECT_GT(shot.y, 1.0f) << "the shot leaves the barrel's mouth upward";
+  ASSERT_TRUE(kit.StepUntil([&] { return !Flying() && InControl(); }, 60 * 20)) << Where();
+  const Vector3 landed = Hero()->GetWorldPosition();
+  EXPECT_LT(landed.z, -4.5f) << Where();
+  EXPECT_NEAR(landed.y, 0.0f, 0.05f) << Where();
+  EXPECT_FALSE(Hero()->GetFlags() & TorvaSceneNode::kFlagHidden);
+
+  // Along the north wall, through its hole to the graveyard.
   ASSERT_TRUE(kit.StepUntil([&] { return InControl() && Hero()->handsFree; }, 120)) << Where();
   ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -4.6f), Vector3(0.0f, 0.0f, -6.3f)},
                           [&] { return kit.CurrentZone() == "zombieguidancecounselor"; }))

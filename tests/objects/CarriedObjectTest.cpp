@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "CarriedObjectTestSupport.h"
 #include "foundation/CoreSystem.h"
+#include "foundation/TextData.h"
 #include "objects/CarriedObject.h"
 #include "objects/CarriedObjectMain.h"
 #include "objects/HeavyObject.h"
@@ -369,6 +372,29 @@ TEST_F(CarriedObjectTest, WhileAttachedTheObjectFollowsItsCarriersBone) {
     node->Update(0);
     ExpectNear(*node->GetPosition(), c.local, 1e-5f);
   }
+}
+
+// Saved while held, the object is written where it is in the world, not relative to the hero,
+// and a load puts it back there.
+TEST_F(CarriedObjectTest, AnObjectSavedWhileHeldIsWrittenWhereItIsInTheWorld) {
+  Critter* hero = AddCarrier(Vector3(6.0f, 1.0f, -3.0f));
+  hero->SetRotation(Quaternion::FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> / 2.0f));
+  hero->SetModel(ModelWithBone("wristR"));
+  hero->Update(0);
+  CarriedObject* node = AddObject("apple", Vector3())->GetCarriedObject();
+  hero->AddChild(node);
+  node->attached = true;
+  node->Update(0);
+  const Vector3 world = node->GetWorldPosition();
+  ASSERT_GT(std::fabs(world.x - node->GetPosition()->x), 1.0f) << "held, its own position is the hand's";
+
+  const std::unique_ptr<TextData> saved = TextData::CreateFromText("[s]{" + node->SaveProperties() + "}", "saved");
+  ASSERT_FALSE(saved->GetChildren().empty());
+  CarriedObject* loaded = AddObject("apple2", Vector3())->GetCarriedObject();
+  loaded->LoadProperties(*saved->GetChildren().front());
+  ExpectNear(loaded->GetWorldPosition(), world, 1e-4f);
+  const Vector3 facing = loaded->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
+  ExpectNear(facing, node->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f)), 1e-4f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "levels/common/LevelLookups.h"
 #include "levels/common/PlaySoundOnNode.h"
 #include "levels/common/StateLines.h"
+#include "levels/cryptcity/sarcophagushustle/SpringMain.h"
 #include "objects/CarriedObject.h"
 #include "objects/CameraManager.h"
 #include "player/AimingCam.h"
@@ -47,9 +48,17 @@ Vector3 Normalised(const Vector3& v) {
   return length > 0.0f ? v * (1.0f / length) : v;
 }
 
+// The shortest turn taking the unit vector a onto the unit vector b.
+Quaternion TurnBetween(const Vector3& a, const Vector3& b) {
+  const Vector3 axis = a.Cross(b);
+  const float s = std::sqrt(axis.LengthSquared());
+  if (!(s > 1e-6f)) return Quaternion();
+  return Quaternion::FromAxisAngle(axis * (1.0f / s), std::atan2(s, a.Dot(b)));
+}
+
 bool HeroOnSpring(const Taddo* hero) {
-  const TorvaScript* top = hero != nullptr ? hero->GetScript() : nullptr;
-  return top != nullptr && top->IsAlive() && top->GetClassName() == "TaddoSpring";
+  const auto* ride = hero != nullptr ? dynamic_cast<const TaddoSpring*>(hero->GetScript()) : nullptr;
+  return ride != nullptr && ride->IsAlive();
 }
 
 }  // namespace
@@ -205,8 +214,12 @@ void CannonMain::StartAiming() {
     camera->pivot = cannon->GetWorldPosition() + cannon->barrelBase;
     Vector3 forward = cannon->GetWorldRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f));
     forward.y = 0.0f;
-    camera->baseRotation = Quaternion::FromDirection(Normalised(forward));
-    camera->yawFrame = Quaternion::FromDirection(cannon->barrelAxis);
+    forward = Normalised(forward);
+    camera->baseRotation = Quaternion::FromDirection(forward);
+    // The base rotation already faces the cannon's heading, so the barrel's frame only lifts
+    // that heading onto the barrel; turning +Z onto the barrel would apply the heading twice
+    // and aim the shot behind the cannon, into the floor.
+    camera->yawFrame = TurnBetween(forward, cannon->barrelAxis);
     camera->yawSpeed = g.cannonTurnSpeed;
     camera->pitchSpeed = -g.cannonTurnSpeed;
     camera->yawMin = -g.cannonMaxPan;

@@ -68,7 +68,12 @@ void CryptBlockMain::OnAnimationFinished() {
 void CryptBlockMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
   state = section.GetInt("state", kClosed);
-  if (state == kOpen) HoldClipEndPose(GetNode(), openClip);
+  if (state == kOpening || state == kOpen) ShowOpen();
+}
+
+void CryptBlockMain::ShowOpen() {
+  HoldClipEndPose(GetNode(), openClip);
+  state = kOpen;
 }
 
 std::string CryptBlockMain::SaveVariables() { return SaveCritterStateLines(*this, state); }
@@ -136,9 +141,21 @@ void SwitchCryptMain::OnTimer(int32_t id) {
   ActivateBlock('B', 'b');
 }
 
+void SwitchCryptMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
+  if (number == kMessageZoneLoaded && state == kDown && Letter() != 0) {
+    for (const char which : {'a', 'b'}) {
+      const std::string name = std::string("cryptblock_") + Letter() + which;
+      auto* block = dynamic_cast<CryptBlockMain*>(level_common::TopScriptOf(name));
+      if (block != nullptr && block->state == CryptBlockMain::kClosed) block->ShowOpen();
+    }
+  }
+  CritterMain::HandleMessage(sender, number, argument);
+}
+
 void SwitchCryptMain::LoadVariables(const TextData& section) {
   CritterMain::LoadVariables(section);
   state = section.GetInt("state", kUp);
+  if (state == kPulled) state = kUp;
   if (state == kDown) HoldClipEndPose(GetNode(), downClip);
 }
 

@@ -25,8 +25,12 @@ class CryptBlockMain : public CritterMain {
   bool IsActivatable() override { return false; }
   void Activate() override;
   void OnAnimationFinished() override;
+  // A block saved while opening loads open: its switch, saved down, would never open it.
   void LoadVariables(const TextData& section) override;
   std::string SaveVariables() override;
+
+  // Open at once, in its opened pose, holding no one.
+  void ShowOpen();
 
   AssetHandle<AnimationClip> openClip;
 };
@@ -71,6 +75,7 @@ class SwitchCryptMain : public CritterMain {
   static constexpr int32_t kSecondBlockTimer = 0;
   static constexpr float kSecondBlockDelay = 2.5f;
   static constexpr float kCameraSeconds = 3.0f;
+  static constexpr int32_t kMessageZoneLoaded = 6;
 
   explicit SwitchCryptMain(TorvaSceneNode* node);
   ~SwitchCryptMain() override;
@@ -79,6 +84,10 @@ class SwitchCryptMain : public CritterMain {
   void Activate() override;
   void OnAnimationFinished() override;
   void OnTimer(int32_t id) override;
+  // Once the zone has loaded, a switch saved down opens, at rest, any of its blocks still
+  // shut (switch B's second waits on a timer that is not saved).
+  void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
+  // A switch saved while being pulled loads up, to be pulled again.
   void LoadVariables(const TextData& section) override;
   std::string SaveVariables() override;
 

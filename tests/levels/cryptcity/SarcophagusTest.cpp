@@ -18,8 +18,10 @@
 #include "levels/cryptcity/sarcophagushustle/SpringMain.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
+#include "player/AimingCam.h"
 #include "player/Taddo.h"
 #include "shared/SwitchTestSupport.h"
+#include "world/collision/CollisionHit.h"
 
 namespace {
 
@@ -117,9 +119,11 @@ TEST_F(Sarcophagus, SwitchBShowsItsTwoBlocksWithTwoCamerasTwoAndAHalfSecondsApar
   EXPECT_EQ(Camera(), "camera_cryptblockb2");
 }
 
-// A name outside A to D opens nothing; a block saved while opening loads at rest and is not
-// opened again by its switch, which is down.
-TEST_F(Sarcophagus, AnUnletteredSwitchOpensNothingAndASavedOpeningBlockLoadsAtRest) {
+// A name outside A to D opens nothing. A block saved while opening loads open, as its switch,
+// saved down, will not open it again; once the zone has loaded, a switch saved down opens at
+// rest a block of its own still shut (switch B's second waits on a timer that is not saved);
+// a switch saved while being pulled loads up, to be pulled again.
+TEST_F(Sarcophagus, AnUnletteredSwitchOpensNothingAndAnOpeningSavedComesBackOpen) {
   SwitchCryptMain* stray = Make<SwitchCryptMain>("E");
   CryptBlockMain* block = Make<CryptBlock_AaMain>("cryptblock_Ea");
   EXPECT_EQ(stray->Letter(), 0);
@@ -129,14 +133,25 @@ TEST_F(Sarcophagus, AnUnletteredSwitchOpensNothingAndASavedOpeningBlockLoadsAtRe
   EXPECT_EQ(Camera(), "taddocam");
 
   CryptBlockMain* loaded = MakeLoaded<CryptBlock_AaMain>("cryptblock_Aa", "state = 1;");
-  EXPECT_EQ(loaded->state, CryptBlockMain::kOpening);
-  EXPECT_FALSE(dynamic_cast<GatorNode*>(loaded->GetNode())->GetAnimation());
-  SwitchCryptMain* down = MakeLoaded<SwitchCryptMain>("A", "state = 2;");
-  EXPECT_FALSE(down->IsActivatable());
+  EXPECT_EQ(loaded->state, CryptBlockMain::kOpen);
+  EXPECT_NE(dynamic_cast<GatorNode*>(loaded->GetNode())->GetAnimation(), nullptr) << "held in its opened pose";
   const std::string lines = loaded->SaveVariables();
   ASSERT_GE(lines.size(), 13u);
-  EXPECT_EQ(lines.substr(lines.size() - 13), "\t\tstate = 1;\n");
+  EXPECT_EQ(lines.substr(lines.size() - 13), "\t\tstate = 2;\n");
+
+  CryptBlockMain* waiting = MakeLoaded<CryptBlock_BbMain>("cryptblock_Bb", "state = 0;");
+  CryptBlockMain* other = MakeLoaded<CryptBlock_CaMain>("cryptblock_Ca", "state = 0;");
+  SwitchCryptMain* down = MakeLoaded<SwitchCryptMain>("B", "state = 2;");
+  EXPECT_FALSE(down->IsActivatable());
   EXPECT_NE(down->SaveVariables().find("\t\tstate = 2;\n"), std::string::npos);
+  EXPECT_EQ(waiting->state, CryptBlockMain::kClosed);
+  TorvaScript::Deliver(*down, nullptr, SwitchCryptMain::kMessageZoneLoaded, 0);
+  EXPECT_EQ(waiting->state, CryptBlockMain::kOpen);
+  EXPECT_EQ(other->state, CryptBlockMain::kClosed) << "another switch's block";
+  EXPECT_EQ(Camera(), "taddocam") << "no showing at a load";
+
+  SwitchCryptMain* pulled = MakeLoaded<SwitchCryptMain>("C", "state = 1;");
+  EXPECT_EQ(pulled->state, SwitchCryptMain::kUp);
 }
 
 // Held jump: 0.54 up to 2.7 a fifth at a time; let go: 1.35 less each landing, then rest.
@@ -181,6 +196,45 @@ TEST_F(Sarcophagus, TheRideAcceptsOnlyDeathTheFallAndTheFadeIn) {
   EXPECT_FALSE(ride->AcceptScript("TaddoCannon"));
   EXPECT_TRUE(ride->AcceptScript("TaddoDeath"));
   EXPECT_FALSE(ride->IsAlive());
+}
+
+// The ride landing in the mouth loads the cannon; its aim starts along the barrel's axis, and
+// the shot leaves the mouth along it, forward and up.
+TEST_F(Sarcophagus, TheRideLoadsTheCannonWhichFiresAlongItsBarrel) {
+  auto* ride = new TaddoSpring(hero);
+  hero->AttachScript(ride);
+  auto* node = new Cannon();
+  node->SetName("cannon");
+  node->SetRotation(Quaternion::FromDirection(Vector3(0.0f, 0.0f, -1.0f)));
+  Scene().AddNode(node, 0);
+  manager.RegisterCritter("cannon", node);
+  auto* cannon = new CannonMain(node);
+  node->AttachScript(cannon);
+  CollisionHit hit;
+  hit.flags = 0x001;
+  cannon->OnCollidedBy(0, hero, &hit);
+  EXPECT_EQ(cannon->state, CannonMain::kLoading);
+  EXPECT_FALSE(ride->IsAlive());
+  EXPECT_EQ(Camera(), "camera_cannontip");
+
+  // The aimed pose's frame: the barrel raised 0.5 from the vertical toward the cannon's front.
+  const Vector3 axis(0.0f, std::cos(0.5f), -std::sin(0.5f));
+  node->aimFrameComputed = true;
+  node->barrelAxis = axis;
+  node->barrelBase = Vector3(0.0f, 0.18f, 0.0f);
+  cannon->pan = 0.0f;
+  cannon->pitch = 0.0f;
+  cannon->OnAnimationFinished();
+  ASSERT_EQ(cannon->state, CannonMain::kAiming);
+  ASSERT_NE(cannon->GetAimCamera(), nullptr);
+  const Vector3 d = cannon->GetAimCamera()->viewDirection;
+  EXPECT_NEAR(d.x, axis.x, 1e-4f);
+  EXPECT_NEAR(d.y, axis.y, 1e-4f);
+  EXPECT_NEAR(d.z, axis.z, 1e-4f);
+  cannon->Fire();
+  EXPECT_GT(hero->GetWorldPosition().y, 1.0f);
+  EXPECT_LT(hero->GetWorldPosition().z, -0.5f);
+  EXPECT_GT(hero->velocity.Dot(axis), 5.9f);
 }
 
 // Contact table: the triangle's low byte, who touched and the state decide.
