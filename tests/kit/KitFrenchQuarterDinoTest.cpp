@@ -19,6 +19,8 @@
 #include "kit/GameKit.h"
 #include "levels/frenchquarter/museum/DinoBossMain.h"
 #include "levels/frenchquarter/museum/MuseumForDino.h"
+#include "levels/frenchquarter/museum/TeslaCoils.h"
+#include "levels/frenchquarter/museum/ZapHat.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
@@ -95,31 +97,25 @@ class DinoTestPieceMain : public TorvaScript {
 };
 TORVA_REGISTER_SCRIPT(DinoTestPieceMain);
 
-// The upper coil: answers 24 with whether it is up.
-class DinoTestCoilMain : public TorvaScript {
- public:
-  explicit DinoTestCoilMain(TorvaSceneNode* node) : TorvaScript(node) {}
-  void HandleMessage(TorvaScript*, int32_t number, MessageArgument argument) override {
-    if (number != 24 || !argument.PointsTo<int32_t>()) return;
-    ++asked;
-    argument.WriteInt(up);
-  }
-  int32_t up = 0;
+// How often the upper coil is asked whether it is up (24), by any sender.
+struct CoilAsks {
+  const TorvaScript* coil;
   int32_t asked = 0;
-};
-TORVA_REGISTER_SCRIPT(DinoTestCoilMain);
-
-// The zap hat: sends the boss a hit of its kind.
-class DinoTestHatMain : public TorvaScript {
- public:
-  explicit DinoTestHatMain(TorvaSceneNode* node) : TorvaScript(node) {}
-  void Zap(const std::string& kind, const std::string& source = "zaphat") {
-    const HitInfo hit{source, kind, 1.0f, 1};
-    Critter* boss = GetCritterManager() != nullptr ? GetCritterManager()->FindCritter("DinoBoss") : nullptr;
-    if (boss != nullptr && boss->GetScript() != nullptr) TorvaScript::Deliver(*boss->GetScript(), this, 0, &hit);
+  static void Observe(void* context, const DeliveredMessage& message) {
+    auto* self = static_cast<CoilAsks*>(context);
+    if (!message.timed && message.receiver == self->coil && message.number == 24) ++self->asked;
   }
+  // Heard only while it lives.
+  explicit CoilAsks(const TorvaScript* c) : coil(c) { TorvaScript::SetMessageObserver(&CoilAsks::Observe, this); }
+  ~CoilAsks() { TorvaScript::SetMessageObserver(nullptr, nullptr); }
 };
-TORVA_REGISTER_SCRIPT(DinoTestHatMain);
+
+// The zap hat's script sends the boss a hit of its kind.
+void Zap(TorvaScript* hat, const std::string& kind, const std::string& source = "zaphat") {
+  const HitInfo hit{source, kind, 1.0f, 1};
+  Critter* boss = GetCritterManager() != nullptr ? GetCritterManager()->FindCritter("DinoBoss") : nullptr;
+  if (boss != nullptr && boss->GetScript() != nullptr) TorvaScript::Deliver(*boss->GetScript(), hat, 0, &hit);
+}
 
 // Pushed on the hero: a state the bite can pop, and a record of the hits he takes.
 class DinoTestHeroStateMain : public TorvaScript {
@@ -219,7 +215,7 @@ TEST_F(KitFrenchQuarterDino, TheHallHandsTheBossItsBlockedDirectionsAndWalkway) 
 }
 
 TEST_F(KitFrenchQuarterDino, OnlyTheZapHatTouchesItAndDeathSilencesEverything) {
-  auto* hat = ScriptOf<DinoTestHatMain>("zaphat");
+  auto* hat = ScriptOf<ZapHatMain>("zaphat");
   ASSERT_NE(hat, nullptr);
   dino->GoToState(DinoBossMain::kWaiting);
   struct Case {
@@ -229,7 +225,7 @@ TEST_F(KitFrenchQuarterDino, OnlyTheZapHatTouchesItAndDeathSilencesEverything) {
   };
   for (const Case& c : {Case{"taddo", "punch", DinoBossMain::kWaiting}, Case{"taddo", "death", DinoBossMain::kWaiting},
                         Case{"zaphat", "zap", DinoBossMain::kReeling}}) {
-    hat->Zap(c.kind, c.source);
+    Zap(hat, c.kind, c.source);
     EXPECT_EQ(dino->state, c.expected) << c.source << " " << c.kind;
   }
   // A plain number where the hit record should be changes nothing.
@@ -237,11 +233,11 @@ TEST_F(KitFrenchQuarterDino, OnlyTheZapHatTouchesItAndDeathSilencesEverything) {
   TorvaScript::Deliver(*dino, nullptr, DinoBossMain::kMessageHit, MessageArgument(7));
   EXPECT_EQ(dino->state, DinoBossMain::kWaiting);
 
-  hat->Zap("death");
+  Zap(hat, "death");
   ASSERT_EQ(dino->state, DinoBossMain::kDying);
   EXPECT_EQ(Clip(), "dinoboss_death");
   dino->attackDelay = 0.0f;
-  hat->Zap("zap");
+  Zap(hat, "zap");
   TorvaScript::Deliver(*dino, nullptr, DinoBossMain::kMessageResetDelay, MessageArgument());
   TorvaScript::Deliver(*dino, nullptr, DinoBossMain::kMessagePause, MessageArgument());
   EXPECT_EQ(dino->state, DinoBossMain::kDying);
@@ -362,18 +358,19 @@ TEST_F(KitFrenchQuarterDino, ItHurtsAndThrowsTheHeroByWhatItIsDoing) {
 }
 
 TEST_F(KitFrenchQuarterDino, ItRoarsAtTheRaisedCoilItFaces) {
-  auto* coil = ScriptOf<DinoTestCoilMain>("teslacoilupper");
+  auto* coil = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
   ASSERT_NE(coil, nullptr);
-  coil->up = 1;
+  CoilAsks asks(coil);
+  coil->SetState(TeslaCoilUpperMain::kStateOpen);
   dino->GoToState(DinoBossMain::kRoar);
-  EXPECT_EQ(coil->asked, 1);
+  EXPECT_EQ(asks.asked, 1);
   EXPECT_EQ(Clip(), "dinoboss_roar");
   // Down: the next of the roar list, which moves round.
-  coil->up = 0;
+  coil->SetState(TeslaCoilUpperMain::kStateClosed);
   const std::deque<AssetHandle<AnimationClip>> before = dino->roarList;
   dino->GoToState(DinoBossMain::kWaiting);
   dino->GoToState(DinoBossMain::kRoar);
-  EXPECT_EQ(coil->asked, 2);
+  EXPECT_EQ(asks.asked, 2);
   EXPECT_NE(dino->roarList, before);
   // Facing away, or with the coil gone, nobody is asked and the answer stays 0.
   boss->SetRotation(Quaternion::FromDirection(Vector3(1.0f, 0.0f, 0.0f)));
@@ -383,7 +380,7 @@ TEST_F(KitFrenchQuarterDino, ItRoarsAtTheRaisedCoilItFaces) {
   kit.FindCritter("teslacoilupper")->Kill(false);
   dino->GoToState(DinoBossMain::kWaiting);
   dino->GoToState(DinoBossMain::kRoar);
-  EXPECT_EQ(coil->asked, 2);
+  EXPECT_EQ(asks.asked, 2);
   EXPECT_EQ(dino->state, DinoBossMain::kRoar);
 }
 
