@@ -210,7 +210,7 @@ TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionA
 
 TEST_F(KitManorFoyer, AfterDollysMissionTheDoorIsOpenAndTheFoyerLeadsUpstairsIntoTinToyTerrorAndBack) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
-  // by hand: Dolly's mission unlocks the second floor; the captain's room has no way in yet
+  // by hand: Dolly's mission unlocks the second floor; KitManorHouse plays it, up from the tumbler room
   ManorHouseLevelMain::Set(ManorHouseLevelMain::kSecondFloorUnlocked);
   ASSERT_NO_FATAL_FAILURE(IntoTheTangle());
   ASSERT_NE(Door(), nullptr);
