@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KitCarnivalWalk.h"
+#include "KitManorWalk.h"
 #include "core/AchievementsTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/SaveSlot.h"
@@ -39,16 +40,9 @@
 
 namespace {
 
-class KitManorHouse : public ::testing::Test {
+class KitManorHouse : public KitManorWalk {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(kit.Start()) << kit.Error();
-    ASSERT_TRUE(kit.NewGame()) << kit.Error();
-  }
-  void TearDown() override { kit.Shutdown(); }
-
-  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
-  std::string Where() const {
+  std::string Where() const override {
     Taddo* hero = Hero();
     if (hero == nullptr) return kit.CurrentZone() + " no hero";
     const Vector3 at = hero->GetWorldPosition();
@@ -59,11 +53,6 @@ class KitManorHouse : public ::testing::Test {
     Taddo* hero = Hero();
     return hero != nullptr && hero->GetScript() != nullptr ? ToLower(hero->GetScript()->GetClassName()) : "";
   }
-  CutsceneDriver* Scene() const {
-    Taddo* hero = Hero();
-    auto* actor = hero != nullptr ? dynamic_cast<CutsceneAnimationScript*>(hero->GetScript()) : nullptr;
-    return actor != nullptr ? actor->GetDriver() : nullptr;
-  }
   std::string SceneClass() const {
     CutsceneDriver* scene = Scene();
     return scene != nullptr ? ToLower(scene->GetClassName()) : "";
@@ -72,22 +61,7 @@ class KitManorHouse : public ::testing::Test {
     CameraManager* cameras = GetCameraManager();
     return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
   }
-  bool InControl() const {
-    Taddo* hero = Hero();
-    return hero != nullptr && Scene() == nullptr && hero->controlEnabled && hero->onGround;
-  }
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
-  }
   bool Press(std::uint16_t buttons) { return kitcarnival::Press(kit, buttons); }
-  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
-    return kitcarnival::WalkThrough(kit, *Hero(), points, limit, done);
-  }
-  bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
-    return kitcarnival::Creep(kit, *Hero(), point, done, limit);
-  }
   bool OnPad(const char* target) const {
     Taddo* hero = Hero();
     return hero != nullptr && ToLower(hero->fields.activatorTarget) == target;
@@ -98,16 +72,6 @@ class KitManorHouse : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
     ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
   }
-  // Along the way until the zone changes, then in the next one with control.
-  void WalkInto(const std::vector<Vector3>& way, const char* zone, int limit = 60 * 40) {
-    const std::string from = kit.CurrentZone();
-    ASSERT_TRUE(WalkThrough(way, [&] { return kit.CurrentZone() != from || Hero() == nullptr; }, limit)) << Where();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == zone && Hero() != nullptr; }, 60 * 20)) << kit.CurrentZone();
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 30)) << zone << " " << Where();
-  }
-
   // The porch, its arrival skipped, the album played and past the hound into the tumbler room.
   void ThroughThePorch() {
     // started by hand: the chapter book's manor entry; nothing in play leads to the manor yet
@@ -212,7 +176,6 @@ class KitManorHouse : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 10)) << Where();
   }
 
-  GameKit kit;
 };
 
 TEST_F(KitManorHouse, BothPuzzlesSolvedInPlayBringHimBackToTheCaptainsRoomForDollysThanks) {
