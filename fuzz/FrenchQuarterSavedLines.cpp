@@ -8,7 +8,7 @@
 namespace {
 
 // One class a line: the level's, the courtyard's, main street's, the bakery's, the square's,
-// then the docks'.
+// the docks', then the museum's.
 constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"FrenchquarterLevelMain", "-"},
     {"CourtyardRegionMain", "-"},
@@ -51,6 +51,13 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"DoorJazzClubMain", ""},
     {"DialogueMovieRegionMain", "-"},
     {"DialogueHorseRegionMain", "-"},
+    {"MoneyMain", "Money"},
+    {"HornMain", "Horn"},
+    {"BeretMain", "Beret"},
+    {"StatueHorseMain", ""},
+    {"AppleMain", "Apple"},
+    {"SkeletonJazzGuyMain", ""},
+    {"MuseumGateMain", ""},
     {"BigPigRegionMain", "-"},
     {"NocymbaldropRegionMain", "-"},
     {"bigPigExitDoorsMain", ""},
@@ -59,6 +66,20 @@ constexpr fuzz::SavedClass kFrenchQuarterClasses[] = {
     {"CymbalsMain", "Cymbals"},
     {"SafeHookRopeMain", ""},
     {"SwitchSafeMain", ""},
+    // The museum's.
+    {"MuseumRegionMain", "-"},
+    {"MuseumStartBattleRegionMain", "-"},
+    {"MuseumUpperDeckRegionMain", "-"},
+    {"SwitchMuseumMain", ""},
+    {"DoorDomeMain", ""},
+    {"DoorEntranceMain", ""},
+    {"TeslaCoilLowerMain", ""},
+    {"TeslaCoilUpperMain", ""},
+    {"ZapHatMain", "ZapHat"},
+    {"WalkWayIntactMain", ""},
+    {"WalkwayDebrisMain", ""},
+    {"TerradactylMain", ""},
+    {"PterybombMain", ""},
 };
 
 }  // namespace

@@ -423,6 +423,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
     velocity = Vector3(nvx, vy, nvz);
   }
   if (RegionManager* regions = Regions()) regions->TestObject(this, start, p, false);
+  OnMoved(result);
   return result;
 }
 

@@ -89,6 +89,8 @@ class Critter : public GatorNode {
   // Advances the critter by its velocity over one frame, sliding along walls,
   // standing on walkable ground and riding moving platforms.
   MoveResult MoveWithCollision(float gravity, int32_t flags);
+  // Told the result of every collision move, after it is made.
+  virtual void OnMoved(const MoveResult& /*result*/) {}
 
   void SetIdleClip(const AssetHandle<AnimationClip>& clip);
   AssetHandle<AnimationClip> GetIdleAnimation() const { return idleClip_; }

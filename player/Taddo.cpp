@@ -30,6 +30,7 @@
 #include "scene/SceneManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundNode.h"
+#include "world/collision/CollisionHit.h"
 #include "scene/StaticRegistration.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
@@ -231,6 +232,15 @@ void Taddo::Destroy() {
   PutOutFire();
   DestroyAttackEffect();
   Critter::Destroy();
+}
+
+void Taddo::OnMoved(const MoveResult& result) {
+  TorvaSceneNode* under = result.floor && result.floor->IsHit() ? result.floor->node : nullptr;
+  if (under == nullptr) {
+    groundNode.Clear();
+  } else if (under != groundNode.Get()) {
+    groundNode = under;
+  }
 }
 
 void Taddo::OnChildDestroyed(TorvaSceneNode* child) {

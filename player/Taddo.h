@@ -82,6 +82,11 @@ class Taddo : public Critter {
 
   // His boomerang, fire and attack effect go with him.
   void Destroy() override;
+  // Keeps the node his last move stood him on.
+  void OnMoved(const MoveResult& result) override;
+  // The node under his feet after his last move: null on the world's own ground, in the
+  // air, or once that node has gone.
+  TorvaSceneNode* GetGroundNode() const { return groundNode.Get(); }
   // Forgets whatever of his own the child was (the carried object, an effect, a sound).
   void OnChildDestroyed(TorvaSceneNode* child) override;
 
@@ -327,6 +332,8 @@ class Taddo : public Critter {
   // 26. The node of the ledge he hangs from (unset for the world's geometry) and its
   // triangle index.
   NodeLink hangLedge;
+  // What his last move stood him on (unset for the world or no floor).
+  NodeLink groundNode;
   uint8_t ledgeIndex = 0;
   bool doubleJumpAvailable = true;
   bool spinAvailable = true;

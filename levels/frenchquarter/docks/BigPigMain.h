@@ -68,6 +68,8 @@ class BigPigMain : public CritterMain {
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnSoundFinished(const std::string& soundName) override;
   void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) override;
+  // The hero running into the pig counts as the pig meeting him.
+  void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override { OnCollision(flag, mover, hit); }
   void SetState(int32_t newState) override;
 
   std::array<AssetHandle<AnimationClip>, 8> clips;

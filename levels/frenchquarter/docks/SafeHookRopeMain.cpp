@@ -149,6 +149,8 @@ void SafeHookRopeMain::Land() {
 SwitchSafeMain::SwitchSafeMain(TorvaSceneNode* node) : CritterMain(node) {
   onClip = docks::Clip("switchSafe_on");
   offClip = docks::Clip("switchSafe_off");
+  // Solid, so the charging pig runs into it and presses it rather than through it.
+  if (Critter* plunger = GetCritter()) plunger->kind = kCritterProp;
   SetState(kStateReady);
 }
 

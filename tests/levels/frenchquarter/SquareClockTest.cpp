@@ -81,7 +81,6 @@ class SquareClockTest : public SquareFixture {
  protected:
   void SetUp() override {
     SquareFixture::SetUp();
-    ReadLocators("[Locators]{ [locator_taddo_clockPlatform]{ Location = 2 0 0; K = 0 0 1; } }");
     platform = MakeOn<ClockPlatformMain, ClockPlatform>("clockplatform");
     platform->timeOfDay = 16.0f;
   }

@@ -15,6 +15,9 @@
 #include "core/AchievementsManager.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
+#include "core/LevelManager.h"
+#include "core/ProgressRecords.h"
+#include "levels/frenchquarter/FrenchquarterLevelMain.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "objects/CameraManager.h"
@@ -52,8 +55,19 @@ inline const char* const kSquareSounds[] = {"BellChime", "qsq_clkfig", "qsq_figt
                                             "powappear", "TaddoPlaysHornBadly", "qsq_movie", "qsq_burlesq",
                                             "qsq_costume", "qsq_pawn", "qsq_vboot01", "qsq_vboot02"};
 
-inline const char* const kSquareCameras[] = {"taddocam", "cutaway_clockCam", "camera_apple", "cutaway_taddoKickedByHorse",
-                                             "cutaway_horseKickPad", "camera_jazzGuyJamCam"};
+inline const char* const kSquareCameras[] = {
+    "taddocam", "cutaway_clockCam", "camera_apple", "cutaway_taddoKickedByHorse", "cutaway_horseKickPad",
+    "camera_jazzGuyJamCam", "cutaway_movieTheater", "cutaway_burlesqueClub", "cutaway_costumeBall", "cutaway_pawnShop",
+    "cutaway_jazzClub", "camera_01_noOpen", "camera_02_noOpen", "camera_03_noOpen", "camera_04_noOpen",
+    "camera_05_noOpen", "camera_01_GKJ", "camera_02_GKJ", "camera_03_GKJ", "camera_04_GKJ"};
+
+inline constexpr const char* kSquareLocators =
+    "[Locators]{ [locator_taddo_clockPlatform]{ Location = 2 0 0; K = 0 0 1; }"
+    " [locator_movieTheater]{ Location = 10 0 0; K = 1 0 0; } [locator_burlesqueClub]{ Location = 11 0 0; K = 1 0 0; }"
+    " [locator_costumeBall]{ Location = 12 0 0; K = 1 0 0; } [locator_pawnShop]{ Location = 13 0 0; K = 1 0 0; }"
+    " [locator_jazzClub]{ Location = 14 0 0; K = 1 0 0; } [locator_taddoEndNoOpen]{ Location = 0 0 -8; K = 0 0 1; }"
+    " [locator_hornRespawn]{ Location = 5 0 5; K = 0 0 1; }"
+    " [locator_taddo_kickedByHorseStatue]{ Location = 0 0 0; K = 1 0 0; } }";
 
 class SquareFixture : public switch_test::SwitchFixture {
  protected:
@@ -84,6 +98,15 @@ class SquareFixture : public switch_test::SwitchFixture {
     }
     GetCameraManager()->SetCurrentCamera("taddocam", 0.0f);
     locators = std::make_unique<LocatorManager>();
+    ReadLocators(kSquareLocators);
+    levels = LevelManager::Create();
+    levels->currentLevel = std::make_unique<CurrentLevel>();
+    auto* levelRoot = new TorvaSceneNode(TorvaSceneNode::kKindPlain);
+    levelRoot->SetName("levelroot");
+    Scene().AddNode(levelRoot, 0);
+    level = new FrenchquarterLevelMain(levelRoot);
+    levelRoot->AttachScript(level);
+    levels->currentLevel->levelScript = level;
     previousHero_ = &CoreServices::GetHero();
     CoreServices::SetHero(&voice);
     achievements = std::make_shared<Achievements>();
@@ -97,6 +120,8 @@ class SquareFixture : public switch_test::SwitchFixture {
     DestroyCutsceneMusicStreamer();
     AchievementsManager::Install(nullptr);
     CoreServices::SetHero(previousHero_);
+    levels->currentLevel->levelScript = nullptr;
+    LevelManager::Destroy();
     locators.reset();
     DestroyCameraManager();
     SetSavedCameraName("");
@@ -160,6 +185,8 @@ class SquareFixture : public switch_test::SwitchFixture {
   std::vector<Delivery> deliveries;
   std::vector<HitInfo> hits;
   switch_test::RecordingTarget* heroBase = nullptr;
+  LevelManager* levels = nullptr;
+  FrenchquarterLevelMain* level = nullptr;
   std::unique_ptr<SoundManager> sound;
   std::unique_ptr<LocatorManager> locators;
   VoiceHero voice;
