@@ -317,6 +317,12 @@ TEST_F(KitManorHouse, BothPuzzlesSolvedInPlayBringHimBackToTheCaptainsRoomForDol
   EXPECT_EQ(kit.FindCritter("dolly"), nullptr);
   EXPECT_EQ(kit.FindCritter("poodle"), nullptr);
   EXPECT_EQ(achievements->AmountsOf(DollyMain::kAchievementDollyAllQuests), std::vector<int32_t>{1});
+
+  // Back down in the tumbler room the butler now waits on the third floor by the ghost bridge.
+  ASSERT_NO_FATAL_FAILURE(WalkInto({Vector3(0.0f, 0.0f, 2.2f), Vector3(0.0f, 0.0f, 3.45f)}, "tumblerroom"));
+  auto* upstairs = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+  ASSERT_NE(upstairs, nullptr);
+  EXPECT_EQ(upstairs->state, ButlerTumblerRoomMain::kStateThirdFloor);
 }
 
 }  // namespace
