@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KitCarnivalWalk.h"
+#include "KitManorWalk.h"
 #include "core/LevelManager.h"
 #include "core/LevelScript.h"
 #include "core/SaveSlot.h"
@@ -35,35 +36,8 @@
 
 namespace {
 
-class KitManorFoyer : public ::testing::Test {
+class KitManorFoyer : public KitManorWalk {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(kit.Start()) << kit.Error();
-    ASSERT_TRUE(kit.NewGame()) << kit.Error();
-  }
-  void TearDown() override { kit.Shutdown(); }
-
-  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
-  CutsceneDriver* Scene() const {
-    Taddo* hero = Hero();
-    auto* actor = hero != nullptr ? dynamic_cast<CutsceneAnimationScript*>(hero->GetScript()) : nullptr;
-    return actor != nullptr ? actor->GetDriver() : nullptr;
-  }
-  bool InControl() const {
-    Taddo* hero = Hero();
-    return hero != nullptr && Scene() == nullptr && hero->controlEnabled && hero->onGround;
-  }
-  template <class Script>
-  Script* ScriptOf(const char* name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<Script*>(node->GetScript()) : nullptr;
-  }
-  std::string Where() const {
-    Taddo* hero = Hero();
-    if (hero == nullptr) return "no hero in " + kit.CurrentZone();
-    const Vector3 at = hero->GetWorldPosition();
-    return kit.CurrentZone() + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z);
-  }
   void Press(int button) {
     platform::GamePadState state;
     state.buttons = static_cast<std::uint16_t>(1u << button);
@@ -71,12 +45,6 @@ class KitManorFoyer : public ::testing::Test {
     ASSERT_TRUE(kit.Step());
     kit.Pad(0, platform::GamePadState{});
     ASSERT_TRUE(kit.Step());
-  }
-  bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
-    return kitcarnival::WalkThrough(kit, *Hero(), points, limit, done);
-  }
-  bool Creep(const Vector3& point, const std::function<bool()>& done, int limit) {
-    return kitcarnival::Creep(kit, *Hero(), point, done, limit);
   }
   // Whether the hero has the line queued or playing.
   bool Heard(const std::string& cue) const {
@@ -90,17 +58,6 @@ class KitManorFoyer : public ::testing::Test {
     }
     return false;
   }
-  // Walks on through the points until the zone changes, then waits for the arrival in `zone`
-  // (and its arrival scene, if any) until he has control.
-  void WalkInto(const std::vector<Vector3>& points, const char* zone, int limit = 60 * 60) {
-    const std::string from = kit.CurrentZone();
-    ASSERT_TRUE(WalkThrough(points, [&] { return kit.CurrentZone() != from; }, limit)) << Where();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == zone && Hero() != nullptr; }, 60 * 20)) << Where();
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-    ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 30)) << zone;
-  }
-
   // From the chapter's start on the porch (the arrival skipped) by pad: the album played and
   // past the hound into the tumbler room, Vexmo's head watched there.
   void IntoTheTumblerRoom() {
@@ -162,8 +119,6 @@ class KitManorFoyer : public ::testing::Test {
     return regions != nullptr ? regions->FindRegionIgnoringCase(name) : nullptr;
   }
   static RegionTrigger* DoorHint() { return Region("DialogueUGDoorHint"); }
-
-  GameKit kit;
 };
 
 TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionAndHeSaysSoOnce) {
@@ -210,7 +165,7 @@ TEST_F(KitManorFoyer, InTheGlowberryTangleTheFoyerDoorIsShutBeforeDollysMissionA
 
 TEST_F(KitManorFoyer, AfterDollysMissionTheDoorIsOpenAndTheFoyerLeadsUpstairsIntoTinToyTerrorAndBack) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom());
-  // by hand: Dolly's mission unlocks the second floor; the captain's room has no way in yet
+  // by hand: Dolly's mission unlocks the second floor; KitManorHouse plays it, up from the tumbler room
   ManorHouseLevelMain::Set(ManorHouseLevelMain::kSecondFloorUnlocked);
   ASSERT_NO_FATAL_FAILURE(IntoTheTangle());
   ASSERT_NE(Door(), nullptr);

@@ -145,7 +145,7 @@ class KitManorPorch : public ::testing::Test {
   void IntoTheTumblerRoom(bool thirdFloorOpen = false) {
     ASSERT_NO_FATAL_FAILURE(ArriveSkipped());
     // Dolly's thanks opens the third floor, and it waits for both of the manor's puzzles.
-    if (thirdFloorOpen) ManorHouseLevelMain::Set(ManorHouseLevelMain::kThirdFloorUnlocked);  // by hand: Dolly's thanks
+    if (thirdFloorOpen) ManorHouseLevelMain::Set(ManorHouseLevelMain::kThirdFloorUnlocked);  // by hand: Dolly's thanks, played in KitManorHouse
     ChicoryMain* chicory = Chicory();
     ASSERT_NE(chicory, nullptr);
     // Empty-handed, the phonograph offers nothing.

@@ -45,7 +45,8 @@ class KitManor : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    ASSERT_TRUE(kit.LoadLevel("manorhouse", "captainsroom")) << kit.Error();  // by hand: nothing in play leads to the manor yet
+    // by hand: the room alone; the way in, up from the tumbler room, is played in KitManorHouse
+    ASSERT_TRUE(kit.LoadLevel("manorhouse", "captainsroom")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
@@ -390,8 +391,7 @@ TEST_F(KitManor, ThreeRidesOnTheRedTrainHitTheDollAndHerDestructionEndsTheBattle
 // floor is open. Out to the arena and back, and a continue from the save that wrote, keep it so.
 TEST_F(KitManor, WithBothPuzzlesSolvedDollyThanksHimAndIsGoneForGood) {
   achievements_test::ScopedRecordingAchievements achievements;
-  // by hand: both puzzles solved as KitManorEggs and KitManorTinToy play them; nothing in play
-  // leads from those zones to the captain's room yet
+  // by hand: both puzzles solved; KitManorHouse plays them and the way back to this room
   ManorHouseLevelMain::Set(ManorHouseLevelMain::kSolvedTR);
   ManorHouseLevelMain::Set(ManorHouseLevelMain::kSolvedUG);
   kit.CurrentSaveSlot()->MarkCutsceneSeen("DollGivesMissionCutscene");  // by hand: a save that has seen the scene
