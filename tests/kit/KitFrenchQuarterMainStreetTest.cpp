@@ -2,7 +2,7 @@
 // as the zone builds them (the pumps, the can hidden behind them, the unlit pipes), its
 // far-cull distances hold while he is there and are gone once he walks west into the
 // courtyard (by the keyboard), and the gatehouse's east end takes him back onto the street; the street is
-// played through from the rocket's fire to the steamroller's wall.
+// played through from the rocket's fire to the steamroller's wall and on into the square.
 
 #include <gtest/gtest.h>
 
@@ -266,6 +266,12 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
     ASSERT_NE(pipe->jet, nullptr);
     EXPECT_EQ(pipe->jet->GetName().rfind("pipegas", 0), 0u) << pipe->jet->GetName();
   }
+
+  // Through the broken wall east into the square.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(23.0f, 0.0f, 4.0f), Vector3(26.5f, 0.0f, 4.0f)}, 1800,
+                                       [&] { return kit.CurrentZone() == "thesquare"; }))
+      << kit.Error();
+  ASSERT_TRUE(ArriveInControl());
 }
 
 // Into the side yard by the pad: the gates slam, the cut-away shows the trap while the frogs
