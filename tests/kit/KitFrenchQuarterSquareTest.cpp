@@ -113,3 +113,54 @@ TEST_F(KitFrenchQuarterSquare, WalkingOnTheClockPlatformTurnsTheTimeToTheMovieTh
 }
 
 }  // namespace
+
+namespace {
+
+// Off the turntable with a jump out past its rim and west to main street, which saves the
+// square: back in it, the clock keeps the time he turned.
+TEST_F(KitFrenchQuarterSquare, TheTimeTheHeroTurnedIsSavedWithTheSquare) {
+  Taddo* hero = Hero();
+  ClockPlatformMain* platform = PlatformScript();
+  ASSERT_NE(platform, nullptr);
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(5.5f, 0.0f, 4.0f)}, [&] { return platform->heroRiding; }, 900));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        kit.Pad(0, kit_autopilot::StickToward(kit, 0.0f, -1.0f));
+        return platform->timeOfDay < 14.0f;
+      },
+      3600));
+  // A jump outward: he comes off as he falls and lands past the rim.
+  platform::GamePadState jump = kit_autopilot::StickToward(kit, 1.0f, 0.0f);
+  jump.buttons = 1u << TaddoMain::kPadJump;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        kit.Pad(0, platform->heroRiding ? jump : kit_autopilot::StickToward(kit, 1.0f, 0.0f));
+        const Vector3 at = Hero()->GetWorldPosition();
+        return !platform->heroRiding && std::hypot(at.x - 6.0f, at.z - 4.0f) > 1.3f && Hero()->onGround;
+      },
+      900))
+      << hero->GetWorldPosition().x;
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil([&] { return std::fabs(platform->platformSpin) < 1e-3f; }, 900));
+  const float turned = platform->timeOfDay;
+  EXPECT_LT(turned, 14.0f);
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(7.6f, 0.0f, 6.0f), Vector3(1.5f, 0.0f, 6.0f), Vector3(1.5f, 0.0f, 4.0f), Vector3(-2.0f, 0.0f, 4.0f)},
+                                  [&] { return kit.CurrentZone() == "mainstreet"; }, 3000))
+      << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded());
+  // In a new game the street's wall still stands: the way back east is shut.
+  EXPECT_FALSE(kit_autopilot::Walk(kit, {Vector3(26.5f, 0.0f, 4.0f)}, [&] { return kit.CurrentZone() == "thesquare"; }, 600));
+  EXPECT_EQ(kit.CurrentZone(), "mainstreet");
+  // Loaded by hand: back into the square past the wall, which the street's own journey
+  // breaks (KitFrenchQuarterMainStreet).
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "thesquare")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_NE(PlatformScript(), nullptr);
+  // The turntable coasts a hair further after he steps off.
+  EXPECT_NEAR(PlatformScript()->timeOfDay, turned, 1e-3f);
+  // A second visit leaves the items as they were.
+  EXPECT_TRUE(Hidden(kit.FindCritter("Popcorn")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("masquerademask")));
+}
+
+}  // namespace
