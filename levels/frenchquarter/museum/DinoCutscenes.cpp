@@ -267,7 +267,9 @@ void TaddoBeatsDinoCutscene::End() {
   DestroyHeld(boss);
   DestroyHeld(floorChunk);
   if (TorvaScript* top = taddo != nullptr ? taddo->GetTopScript() : nullptr) TorvaScript::Deliver(*top, this, 23, 1);
-  DestroyHeld(zapHat);
+  // Dropped, the hat has moved from his hands to the scene root: found again by name.
+  zapHat.Clear();
+  if (Critter* hat = museum::FindCritter(museum::kZapHat)) hat->Destroy();
   if (CritterManager* critters = GetCritterManager()) critters->RemoveCrittersByPrefix("terra");
   DestroyHeld(strike);
   DestroyHeld(zap);

@@ -92,6 +92,7 @@ void SwitchMuseumMain::OnAnimationFinished() {
     if (Taddo* hero = museum::Hero()) {
       hero->frozen = true;
       hero->SetAnimationSpeed(0.0f);
+      heroRunSpeed_ = hero->runSpeed;
       hero->runSpeed = 0.0f;
     }
   }
@@ -109,6 +110,8 @@ void SwitchMuseumMain::OnTimer(int32_t id) {
   if (hero == nullptr) return;
   hero->frozen = false;
   hero->SetAnimationSpeed(1.0f);
+  // Frozen he had no run speed; he must be able to run again.
+  if (hero->runSpeed == 0.0f) hero->runSpeed = heroRunSpeed_;
   if (hero->health > 0) hero->PopScriptsToBase();
   hero->handsFree = true;
 }

@@ -54,6 +54,8 @@ class SwitchMuseumMain : public CritterMain {
 
  private:
   AssetHandle<AnimationClip> downClip_;
+  // His run speed from before the freeze, given back with his control.
+  float heroRunSpeed_ = 0.0f;
 };
 
 class DoorDomeMain : public BasicDoorMain {

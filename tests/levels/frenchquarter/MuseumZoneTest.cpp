@@ -186,6 +186,7 @@ TEST_F(MuseumZoneTest, EachLetterThrowsItsJob) {
     auto* lower = Make<RecordingTarget>("TeslaCoilLower");
     Make<RecordingTarget>(std::string("activator_") + c.letter, Vector3(2, 0, 0));
     auto* lever = Make<SwitchMuseumMain>(std::string("switchMuseum_") + c.letter);
+    hero->runSpeed = 3.0f;
     ASSERT_TRUE(lever->IsActivatable());
     lever->Activate();
     EXPECT_FALSE(hero->handsFree);
@@ -201,6 +202,7 @@ TEST_F(MuseumZoneTest, EachLetterThrowsItsJob) {
     Run(4.0f, {lever});
     EXPECT_FALSE(hero->frozen);
     EXPECT_TRUE(hero->handsFree);
+    EXPECT_EQ(hero->runSpeed, 3.0f) << "he runs again";
     EXPECT_EQ(CurrentCamera(), "taddocam");
     bool thrown = false;
     TorvaScript::Deliver(*lever, nullptr, SwitchMuseumMain::kMessageAskThrown, &thrown);

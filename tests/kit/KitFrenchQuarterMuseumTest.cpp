@@ -1,0 +1,142 @@
+// The museum played by pad: the dinosaur's arrival, the battle's start, the three switches,
+// the zap hat and the lower coil's shot, the victory, and the way down to the sewers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "levels/frenchquarter/museum/DinoCutscenes.h"
+#include "levels/frenchquarter/museum/MuseumRegionMain.h"
+#include "levels/frenchquarter/museum/MuseumSwitches.h"
+#include "levels/frenchquarter/museum/TeslaCoils.h"
+#include "levels/frenchquarter/museum/ZapHat.h"
+#include "objects/CameraManager.h"
+#include "objects/Critter.h"
+#include "player/Taddo.h"
+#include "player/TaddoMain.h"
+
+namespace {
+
+class KitFrenchQuarterMuseum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand: the museum alone; the way in is the square's gate, played with the square.
+    ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "museum")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
+    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    ASSERT_NE(hero, nullptr);
+  }
+
+  template <class T>
+  T* ScriptOf(const char* name) const {
+    Critter* critter = kit.FindCritter(name);
+    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
+  }
+
+  // One press of the pad's button, after a frame let go, held until `done` (at most a second).
+  bool Press(int button, const std::function<bool()>& done) {
+    kit.Pad(0, platform::GamePadState{});
+    if (!kit.Step(1)) return false;
+    platform::GamePadState press;
+    press.buttons = static_cast<uint16_t>(1u << button);
+    const bool pressed = kit.StepUntil(
+        [&] {
+          kit.Pad(0, press);
+          return done();
+        },
+        60);
+    kit.Pad(0, platform::GamePadState{});
+    return pressed;
+  }
+
+  std::string Where() const {
+    const Vector3 p = hero->GetWorldPosition();
+    return " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+  }
+
+  // From wherever he stands in the hall, round the ledge to the pad and a pull.
+  void PullSwitch(char letter, const std::vector<Vector3>& route) {
+    auto* lever = ScriptOf<SwitchMuseumMain>((std::string("switchmuseum_") + letter).c_str());
+    ASSERT_NE(lever, nullptr);
+    const std::string switchName = std::string("switchMuseum_") + letter;
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, route, 2400,
+                                         [&] { return hero->fields.activatorTarget == switchName; }))
+        << kit.Error() << " target " << hero->fields.activatorTarget << Where();
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return lever->state != SwitchMuseumMain::kUp; })) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return lever->state == SwitchMuseumMain::kThrown; }, 300)) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen && hero->handsFree; }, 600)) << kit.Error();
+  }
+
+  GameKit kit;
+  Taddo* hero = nullptr;
+};
+
+TEST_F(KitFrenchQuarterMuseum, TheDinosaurWakesIsBeatenByTheCoilAndTheWayLeadsDownToTheSewers) {
+  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+  // North up the corridor into the cutscene's region; it is watched to its end.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 600,
+                                       [&] { return ScriptOf<TorvaScript>("taddo") != nullptr && kit.CurrentZone() == "museum" &&
+                                                    hero->controlEnabled == false; }))
+      << kit.Error() << Where();
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+  EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
+  ASSERT_NE(MuseumRegionMain::Instance, nullptr);
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
+  PullSwitch('a', {Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
+                   Vector3(-9.2f, 0.0f, 0.0f)});
+  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
+  PullSwitch('b', {Vector3(-8.75f, 0.0f, -8.75f), Vector3(-1.0f, 0.0f, -8.75f), Vector3(0.0f, 0.0f, -9.2f)});
+  PullSwitch('c', {Vector3(8.75f, 0.0f, -8.75f), Vector3(8.75f, 0.0f, -1.0f), Vector3(9.2f, 0.0f, 0.0f)});
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
+  auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
+  ASSERT_NE(lower, nullptr);
+  EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
+
+  // The hat, worn: his hair goes under it.
+  Critter* hat = kit.FindCritter("zaphat");
+  ASSERT_NE(hat, nullptr);
+  auto* heroMain = dynamic_cast<TaddoMain*>(hero->GetTopScript());
+  ASSERT_NE(heroMain, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f)}, 2400,
+                                       [&] { return heroMain->FindPickupTarget() == hat; }))
+      << kit.Error() << Where() << " hat at " << hat->GetWorldPosition().x << "," << hat->GetWorldPosition().y << ","
+      << hat->GetWorldPosition().z;
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == hat; })) << kit.Error() << Where();
+  EXPECT_EQ(hat->GetFlags() & 0x200u, 0u) << "lit like the hall once worn";
+
+  // To the lower coil's pad, and the shot.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-8.75f, 0.0f, 0.0f), Vector3(-8.75f, 0.0f, -7.0f),
+                                                    Vector3(-7.9f, 0.0f, -7.9f)},
+                                       2400, [&] { return hero->fields.activatorTarget == "TeslaCoilLower"; }))
+      << kit.Error() << " target " << hero->fields.activatorTarget << Where();
+  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return hero->controlEnabled == false; })) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("DinoBoss") == nullptr && hero->controlEnabled; }, 2400))
+      << kit.Error();
+  EXPECT_EQ(kit.FindCritter("zaphat"), nullptr);
+  EXPECT_EQ(kit.FindCritter("dinofloorchunk"), nullptr);
+  EXPECT_EQ(kit.FindCritter("terradactyl01"), nullptr);
+  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+  EXPECT_TRUE(door->locked);
+  EXPECT_EQ(upper->modelName, "teslaCoilDestroyed_base");
+  EXPECT_EQ(kit.ZoneSong(), "postBossTune");
+
+  // Off the walkway into the pit, and down the hole the slab covered to the sewers.
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-2.0f, 0.0f, -2.0f), Vector3(0.0f, -3.0f, 0.0f)}, 2400,
+                                       [&] { return kit.CurrentZone() == "wrathofjanice"; }))
+      << kit.Error() << Where() << " in " << kit.CurrentZone();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+}
+
+}  // namespace
