@@ -5,8 +5,8 @@
 // hustle with Vexmo's head, two crypt switches and their blocks, the spring ridden across a
 // save and a continue and steered by the stick into the cannon's mouth, the shot out of the
 // cannon against the north wall, and the hole in that wall; the zombie
-// guidance counselor won by herding three zombies home, and a save and a continue after the
-// win.
+// guidance counselor won by herding three zombies home, a save and a continue after the win,
+// and through the gate it opened into the rat race rodeo, onto the rat.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "levels/cryptcity/mausoleum/FireFlies.h"
 #include "levels/cryptcity/mausoleum/MirrorUrnMain.h"
 #include "levels/cryptcity/mausoleum/Net.h"
+#include "levels/cryptcity/ratrace/TaddoOnRatMain.h"
 #include "levels/cryptcity/sarcophagushustle/CannonMain.h"
 #include "levels/cryptcity/sarcophagushustle/CryptBlockMain.h"
 #include "levels/cryptcity/sarcophagushustle/SpringMain.h"
@@ -450,6 +451,19 @@ TEST_F(KitCryptCityPlayThrough, FromTheGatekeeperJamToTheZombieGuidanceCounselor
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.Step(2));
   ASSERT_NO_FATAL_FAILURE(ExpectTheWin());
+
+  // Through the gate the win opened, along the alcove into the rat race rodeo; the prelude
+  // plays as he walks in and puts him on the rat.
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 600)) << Where();
+  ASSERT_TRUE(WalkThrough({Vector3(8.0f, 0.0f, 0.0f), Vector3(11.2f, 0.0f, 0.0f)},
+                          [&] { return kit.CurrentZone() == "ratracerodeo"; }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 600)) << Where();
+  const auto onTheRat = [&] { return dynamic_cast<TaddoOnRatMain*>(Hero()->GetScript()) != nullptr; };
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, 6.5f)}, [&] { return CameraName() == "camera_rrp01" || onTheRat(); }))
+      << Where();
+  ASSERT_TRUE(kit.StepUntil(onTheRat, 60 * 20)) << Where();
 }
 
 }  // namespace

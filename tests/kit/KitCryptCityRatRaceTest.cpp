@@ -54,13 +54,14 @@ class KitCryptCityRatRace : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
   }
 
-  // In from the graveyard: its gate opens on its win, played in KitCryptCityZgc.
+  // In from the graveyard: its gate opens on its win.
   void EnterFromTheGraveyard() {
-    // started by hand: nothing in play leads into the crypt city's graveyard yet
+    // by hand: the graveyard alone; the way into it from the gatekeeper jam, its win and the
+    // walk through the opened gate onto the rat are played in KitCryptCityPlayThrough
     kit.Levels()->StartChapter("game:\\levels\\cryptcity", "zombieguidancecounselor", false);
     ASSERT_TRUE(kit.Step(1)) << kit.Error();
     Arrive();
-    // by hand: the gate opens on the graveyard's win, played in KitCryptCityZgc
+    // by hand: the gate opens on the graveyard's win, played in KitCryptCityPlayThrough
     Critter* gate = kit.FindCritter("doorExitZGC");
     ASSERT_NE(gate, nullptr);
     TorvaScript::Deliver(*gate->GetScript(), nullptr, BasicDoorMain::kMessageSetOpen, 0);

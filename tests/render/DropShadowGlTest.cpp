@@ -2,11 +2,14 @@
 // model's render asks for it and read back. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "RenderGlTestSupport.h"
+#include "render/assets/MaterialCache.h"
+#include "render/models/GatorModel.h"
 #include "render/assets/TextureCache.h"
 #include "render/effects/GatorEffectServices.h"
 #include "render/effects/TorvaShadow.h"
@@ -14,6 +17,7 @@
 #include "scene/NodeTypeRegistry.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
+#include "tests/render/GatorModelTestSupport.h"
 #include "tools/bspbuild/BspBuilder.h"
 #include "tools/bspbuild/BspImage.h"
 #include "world/collision/CollisionBsp.h"
@@ -95,6 +99,50 @@ TEST_F(DropShadowGl, ADarkBlobUnderTheModelAndNoneOffTheFloor) {
   owner_->SetPosition({15.0f, 0.0f, 0.0f});
   pixels = Draw();
   for (int i = 0; i < 32 * 32; i += 7) EXPECT_GT(pixels[static_cast<std::size_t>(i)].r, 250.0f) << i;
+}
+
+// A second model laid on the ground the shadow found: a red square under the placement point,
+// drawn with the blob, its corner of the view left as it was.
+TEST_F(DropShadowGl, ASecondModelLiesOnTheGroundUnderItsPlacementPoint) {
+  if (!OpenScene()) GTEST_SKIP() << "no OpenGL 4.5 device: " << skipReason_;
+  std::unique_ptr<MaterialCache> materials;
+  if (GetMaterialCache() == nullptr) materials = std::make_unique<MaterialCache>();
+  ModelBuilder square = model_test::OneStripModel({{-0.5f, 0.01f, -0.5f}, {0.5f, 0.01f, -0.5f}, {-0.5f, 0.01f, 0.5f},
+                                                   {0.5f, 0.01f, 0.5f}},
+                                                  Vector3(-0.5f, 0.0f, -0.5f), Vector3(0.5f, 0.02f, 0.5f));
+  for (ModelBuilder::Vertex& v : square.vertices) {
+    v.normal = Vector3(0.0f, 1.0f, 0.0f);
+    v.colour = 0xFFFF0000u;
+  }
+  square.meshes[0].colour = 0xFFFF0000u;
+  GatorModel model("shade.gator");
+  ASSERT_TRUE(model.LoadFromImage(square.Build(), renderer_->GetDevice()));
+  // The owner up in the air over the middle; the square under a point a unit to the side.
+  owner_->SetPosition({0.0f, 1.0f, 0.0f});
+  owner_->SetSecondTexture(ModelHandle(&model));
+  owner_->SetSecondPlacement({1.5f, 4.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+  std::vector<GlPixel> pixels = Draw();
+  const auto at = [&pixels](int x, int y) { return pixels[static_cast<std::size_t>(y) * 32 + x]; };
+  int red = 0;
+  float sumX = 0.0f;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const GlPixel p = at(x, y);
+      if (p.r > 150.0f && p.g < 80.0f && p.b < 80.0f) {
+        ++red;
+        sumX += static_cast<float>(x);
+      }
+    }
+  }
+  ASSERT_GT(red, 10) << "the square is drawn";
+  // A unit to one side of the middle, and not under the owner.
+  EXPECT_GT(std::abs(sumX / static_cast<float>(red) - 15.5f), 5.0f);
+  EXPECT_FALSE(at(16, 16).r > 150.0f && at(16, 16).g < 80.0f) << at(16, 16);
+
+  // Without the second model: no red anywhere.
+  owner_->SetSecondTexture(ModelHandle());
+  pixels = Draw();
+  for (const GlPixel& p : pixels) ASSERT_FALSE(p.r > 150.0f && p.g < 80.0f && p.b < 80.0f) << p;
 }
 
 }  // namespace

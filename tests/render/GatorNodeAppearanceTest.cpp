@@ -205,6 +205,38 @@ TEST_F(GatorNodeAppearanceTest, AppearanceSettersSetTheirFlagsAndValues) {
   EXPECT_THAT(services.log, ElementsAre("shadow 0.75", "shadow update -1"));
 }
 
+// A second model is the node's one second asset: it drops a second texture and the other way
+// round. It stands on the ground point under the placement point, at the placement's scale;
+// without a placement, on the ground point itself at its own size.
+TEST_F(GatorNodeAppearanceTest, ASecondModelStandsOnTheGroundUnderItsPlacementPoint) {
+  GatorNode* node = MakeModelNode(Model(ChainModel(2)));
+  const ModelHandle shade = Model(ChainModel(1));
+  TextureAsset t("t");
+  node->SetSecondTexture(TextureHandle(&t));
+  node->SetSecondTexture(shade);
+  EXPECT_TRUE(node->TestFlags(GatorNode::kFlagSecondTexture));
+  EXPECT_FALSE(node->GetSecondTexture());
+  EXPECT_EQ(node->GetSecondModel().Get(), shade.Get());
+
+  const Vector3 ground(1.0f, -2.0f, 3.0f);
+  Matrix4 world;
+  ASSERT_TRUE(node->SecondModelWorld(ground, world));
+  EXPECT_EQ(world.TransformPoint(Vector3(0.0f, 0.0f, 0.0f)), ground);
+  EXPECT_EQ(world.TransformPoint(Vector3(1.0f, 1.0f, 1.0f)), Vector3(2.0f, -1.0f, 4.0f));
+
+  node->SetSecondPlacement(Vector3(5.0f, 9.0f, -4.0f), Vector3(0.75f, 0.75f, 0.75f));
+  ASSERT_TRUE(node->SecondModelWorld(ground, world));
+  EXPECT_EQ(world.TransformPoint(Vector3(0.0f, 0.0f, 0.0f)), Vector3(5.0f, -2.0f, -4.0f));
+  EXPECT_EQ(world.TransformPoint(Vector3(1.0f, 0.0f, 0.0f)), Vector3(5.75f, -2.0f, -4.0f));
+
+  node->SetSecondTexture(TextureHandle(&t));
+  EXPECT_FALSE(node->GetSecondModel());
+  EXPECT_FALSE(node->SecondModelWorld(ground, world));
+  node->SetSecondTexture(ModelHandle());
+  EXPECT_FALSE(node->TestFlags(GatorNode::kFlagSecondTexture));
+  EXPECT_FALSE(node->GetSecondTexture());
+}
+
 TEST_F(GatorNodeAppearanceTest, WithoutAModelTheNodeIsEmpty) {
   GatorNode* node = MakeModelNode(ModelHandle());
   node->SetAnimation(Clip(MovingClip(2)), true, false);

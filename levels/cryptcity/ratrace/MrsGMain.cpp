@@ -206,6 +206,7 @@ void MrsGMain::DropRubble() {
                                           level_common::Model(chunk + "_base"), rubbleMarkers[i], Quaternion(), zone);
     if (rock == nullptr) continue;
     if (AssetHandle<AnimationClip> fall = level_common::Clip(chunk + "_idle")) rock->SetAnimation(fall, false, false);
+    rock->SetSecondTexture(level_common::Model(chunk + "_shadow_base"));
     rock->SetFlags(TorvaSceneNode::kFlagNeverCulled, true, false);
     rock->SetShadow(true, rock->GetRadius() * 2.0f);
     const float r = static_cast<float>(NextRandom()) / 4294967296.0f;

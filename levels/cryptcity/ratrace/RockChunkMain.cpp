@@ -50,7 +50,15 @@ RockChunkMain::~RockChunkMain() {
   if (script != nullptr && script->IsAlive()) Deliver(*script, this, kBossLastRockGone, 0);
 }
 
-void RockChunkMain::SetState(int32_t newState) { state = newState; }
+void RockChunkMain::SetState(int32_t newState) {
+  state = newState;
+  Critter* rock = GetCritter();
+  if (newState != kFalling || rock == nullptr) return;
+  // Its shadow shape lies under the spot the fall starts from, at three quarters size.
+  const Vector3 at = rock->GetWorldPosition();
+  rock->SetSecondPlacement(Vector3(at.x, at.y + kShadowLift * rock->GetHeight(), at.z),
+                           Vector3(kShadowScale, kShadowScale, kShadowScale));
+}
 
 void RockChunkMain::OnTimer(int32_t id) {
   if (id == kFallTimer) SetState(kFalling);

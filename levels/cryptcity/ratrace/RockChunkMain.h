@@ -15,6 +15,8 @@ class RockChunkMain : public CritterMain {
  public:
   enum State : int32_t { kWaiting = 0, kFalling = 1 };
   static constexpr int32_t kFallTimer = 0;
+  static constexpr float kShadowLift = 3.0f;
+  static constexpr float kShadowScale = 0.75f;
 
   explicit RockChunkMain(TorvaSceneNode* node);
   ~RockChunkMain() override;

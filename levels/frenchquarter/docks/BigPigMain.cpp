@@ -17,11 +17,13 @@
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "render/models/GatorModel.h"
+#include "render/assets/TextureCache.h"
 #include "render/models/GatorNode.h"
 #include "scene/RegionTrigger.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
+#include "scene/TorvaEngine.h"
 #include "world/CollisionQueries.h"
 
 TORVA_REGISTER_SCRIPT(BigPigMain);
@@ -67,6 +69,10 @@ BigPigMain::BigPigMain(TorvaSceneNode* node) : CritterMain(node) {
     pig->SetShadow(true, kShadowSize);
     const ModelHandle& model = pig->GetModel();
     pig->SetShadowParameter(model ? model->FindBone("body") : -1);
+    TorvaEngine* engine = TorvaEngine::Instance();
+    if (auto* textures = engine != nullptr ? dynamic_cast<TextureCache*>(engine->GetTextureCache()) : nullptr) {
+      pig->SetShadowTexture(textures->Get("bigpigshadow"));
+    }
   }
 }
 

@@ -96,6 +96,8 @@ void TorvaShadow::Render(TextureHandle texture, float factor) {
   drawn_ = true;
   drawnFrame_ = frame;
   drawnViewProj_ = viewProj;
+  // The owner's second model lies on the ground this shadow found.
+  if (GatorNode* owner = GetOwner()) owner->RenderSecondModel(GetWorldPosition());
 
   Vector3 position = GetWorldPosition();
   TorvaEngine* engine = TorvaEngine::Instance();

@@ -544,7 +544,32 @@ void GatorNode::SetShadow(bool on, float size) {
 
 void GatorNode::SetSecondTexture(const TextureHandle& texture) {
   secondTexture_ = texture;
+  secondModel_ = ModelHandle();
   SetFlags(kFlagSecondTexture, static_cast<bool>(texture), false);
+}
+
+void GatorNode::SetSecondTexture(const ModelHandle& model) {
+  secondModel_ = model;
+  secondTexture_ = TextureHandle();
+  SetFlags(kFlagSecondTexture, static_cast<bool>(model), false);
+}
+
+void GatorNode::SetSecondPlacement(const Vector3& point, const Vector3& scale) {
+  secondPoint_ = point;
+  secondScale_ = scale;
+  secondPointSet_ = true;
+}
+
+bool GatorNode::SecondModelWorld(const Vector3& ground, Matrix4& world) const {
+  if (!secondModel_ || !TestFlags(kFlagSecondTexture)) return false;
+  world = Matrix4();
+  world.m[0][0] = secondScale_.x;
+  world.m[1][1] = secondScale_.y;
+  world.m[2][2] = secondScale_.z;
+  world.m[3][0] = secondPointSet_ ? secondPoint_.x : ground.x;
+  world.m[3][1] = ground.y;
+  world.m[3][2] = secondPointSet_ ? secondPoint_.z : ground.z;
+  return true;
 }
 
 void GatorNode::SetOutlineGlow(const TextureHandle& texture, const Vector3& colour, float thicknessA, float thicknessB,

@@ -157,8 +157,23 @@ class GatorNode : public CollidableCylinder {
   void SetShadowParameter(int32_t parameter) { shadowParameter_ = parameter; }
   void SetShadowTexture(const TextureHandle& texture) { shadowTexture_ = texture; }
   const TextureHandle& GetShadowTexture() const { return shadowTexture_; }
+  // The second asset, a texture or a model (one at a time: setting one drops the other); flag
+  // 0x20 while either is set, an empty handle clears it.
   void SetSecondTexture(const TextureHandle& texture);
   const TextureHandle& GetSecondTexture() const { return secondTexture_; }
+  // A second model is a shape laid on the ground beneath the node, such as a falling rock's
+  // shadow: drawn with the node's blob shadow, where that shadow found the ground.
+  void SetSecondTexture(const ModelHandle& model);
+  const ModelHandle& GetSecondModel() const { return secondModel_; }
+  // The two placement vectors that follow the second asset: a point, whose x and z place
+  // the second model (until set, the node's own ground point does), and its scale.
+  void SetSecondPlacement(const Vector3& point, const Vector3& scale);
+  const Vector3& GetSecondScale() const { return secondScale_; }
+  // The second model's world matrix over a ground point: the placement's scale, standing at
+  // the point's height under the placement point. False without a second model.
+  bool SecondModelWorld(const Vector3& ground, Matrix4& world) const;
+  // Draws the second model over the ground point, lit as it is; nothing without one.
+  void RenderSecondModel(const Vector3& ground);
   void SetOutlineGlow(const TextureHandle& texture, const Vector3& colour, float thicknessA, float thicknessB,
                       float pulseRate);
   void SetSpookyEffect(int32_t first, int32_t second, uint32_t colour, float opacity, bool blend);
@@ -311,6 +326,10 @@ class GatorNode : public CollidableCylinder {
   int32_t shadowParameter_ = -1;
   TextureHandle shadowTexture_;
   TextureHandle secondTexture_;
+  ModelHandle secondModel_;
+  Vector3 secondPoint_;
+  Vector3 secondScale_{1.0f, 1.0f, 1.0f};
+  bool secondPointSet_ = false;
 
   TextureHandle glowTexture_;
   Vector3 glowColour_{0.0f, 1.0f, 0.0f};

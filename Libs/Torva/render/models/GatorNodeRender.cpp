@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "foundation/MetricsRegistry.h"
 #include "foundation/math/BoundingBox.h"
@@ -264,6 +265,28 @@ void GatorNode::Render(const Matrix4& world) {
   if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
   if (textures != nullptr) textures->ClearAnimationOverride();
   if (context != nullptr) context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+}
+
+void GatorNode::RenderSecondModel(const Vector3& ground) {
+  const GatorModel* model = secondModel_.Get();
+  Matrix4 world;
+  if (model == nullptr || !model->IsLoaded() || !SecondModelWorld(ground, world)) return;
+  // A shape on the ground in the node's stead: its own colours, no lights gathered.
+  LightSet set{};
+  set.ambient = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+  // Its bones at rest: the skinned draw reads their matrices.
+  const std::vector<Matrix4> rest(std::max<std::size_t>(model->GetBoneCount(), 1));
+  ModelDrawRequest request;
+  InitModelDrawRequest(request);
+  request.node = this;
+  request.world = &world;
+  request.pose = rest;
+  request.lights = &set;
+  request.colour = TestFlags(kNodeTranslucent) ? ClampedOpacity(*this) << 24 | 0x00FFFFFFu : 0xFFFFFFFFu;
+  model->Draw(request);
+  if (RenderContext* context = GetRenderContext()) {
+    context->SetRenderState(RenderContext::kStateAlphaBlendEnable, RenderContext::kStateOff);
+  }
 }
 
 void GatorNode::DrawModel(ModelDrawRequest& request, float opacityFactor) {
