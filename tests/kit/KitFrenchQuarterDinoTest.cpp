@@ -332,6 +332,7 @@ TEST_F(KitFrenchQuarterDino, ABiteNearTheJawPointPopsTheHerosStates) {
 TEST_F(KitFrenchQuarterDino, ItHurtsAndThrowsTheHeroByWhatItIsDoing) {
   DinoTestHeroStateMain* record = PushHeroState();
   ASSERT_NE(record, nullptr);
+  // by hand: the hero set beside the boss; each way it hurts him is looked at alone.
   hero->SetWorldPosition(boss->GetWorldPosition() + Vector3(0.0f, 0.0f, 2.0f));
   dino->target = hero->GetWorldPosition();
   struct Case {
@@ -361,6 +362,7 @@ TEST_F(KitFrenchQuarterDino, ItRoarsAtTheRaisedCoilItFaces) {
   auto* coil = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
   ASSERT_NE(coil, nullptr);
   CoilAsks asks(coil);
+  // by hand: the coil raised and lowered without its switch; the roar's answer alone.
   coil->SetState(TeslaCoilUpperMain::kStateOpen);
   dino->GoToState(DinoBossMain::kRoar);
   EXPECT_EQ(asks.asked, 1);
@@ -416,6 +418,7 @@ TEST_F(KitFrenchQuarterDino, TheHeroCountsAsUpFromTheBosssLevelPlusHisHeight) {
   const Vector3 heroAt = hero->GetWorldPosition();
   const float h = hero->GetHeight();
   const Vector3 bossAt = boss->GetWorldPosition();
+  // by hand: the boss set to exact heights against the hero; the level test alone.
   // Exactly level with his feet less his height: above.
   float level = heroAt.y - h;
   for (int ulp = 0; ulp < 8 && level + h != heroAt.y; ++ulp) level = std::nextafter(level, level + h < heroAt.y ? 1.0f : -1.0f);
