@@ -1,5 +1,6 @@
 // The museum played by pad: the dinosaur's arrival, the battle's start, the three switches,
-// the zap hat and the lower coil's shot, the victory, and the way down to the sewers.
+// the zap hat and the lower coil's shot, the victory, a continue after it, and the way down
+// to the sewers.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include "levels/frenchquarter/museum/MuseumRegionMain.h"
 #include "levels/frenchquarter/museum/MuseumSwitches.h"
 #include "levels/frenchquarter/museum/TeslaCoils.h"
+#include "levels/frenchquarter/museum/WalkwayPieces.h"
 #include "levels/frenchquarter/museum/ZapHat.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "particles/FireFlyNode.h"
+#include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 
@@ -73,70 +77,148 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen && hero->handsFree; }, 600)) << kit.Error();
   }
 
+  static constexpr const char* kSwitches[] = {"switchmuseum_a", "switchmuseum_b", "switchmuseum_c"};
+
+  int BrokenPieces() const {
+    int broken = 0;
+    for (int slot = 0; slot < MuseumRegionMain::kSlotCount; ++slot) {
+      TorvaSceneNode* node = MuseumRegionMain::Instance != nullptr ? MuseumRegionMain::Instance->walkwayPieces[slot].Get() : nullptr;
+      auto* piece = dynamic_cast<Critter*>(node);
+      auto* script = piece != nullptr ? dynamic_cast<WalkWayIntactMain*>(piece->GetScript()) : nullptr;
+      if (script != nullptr && script->eaten) ++broken;
+    }
+    return broken;
+  }
+
+  static bool Raining() {
+    TorvaParticleManager* particles = TorvaParticleManager::Get();
+    FireFlyNode* rain = particles != nullptr ? particles->FindEffect("museumopenroofrain") : nullptr;
+    return rain != nullptr && rain->IsStarted() && rain->IsEmitting();
+  }
+
+
+  // From the corridor through the arrival, the three switches and the hat to the coil's shot
+  // and the victory it sets off.
+  void PlayToTheVictory() {
+    auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+    // North up the corridor into the cutscene's region; it is watched to its end.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 600,
+                                         [&] { return ScriptOf<TorvaScript>("taddo") != nullptr && kit.CurrentZone() == "museum" &&
+                                                      hero->controlEnabled == false; }))
+        << kit.Error() << Where();
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+    EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
+    ASSERT_NE(MuseumRegionMain::Instance, nullptr);
+    EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
+    for (const char* name : kSwitches) {
+      auto* lever = ScriptOf<SwitchMuseumMain>(name);
+      ASSERT_NE(lever, nullptr) << name;
+      EXPECT_EQ(lever->state, SwitchMuseumMain::kUp) << name;
+    }
+    PullSwitch('a', {Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
+                     Vector3(-9.2f, 0.0f, 0.0f)});
+    auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
+    EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
+    PullSwitch('b', {Vector3(-8.75f, 0.0f, -8.75f), Vector3(-1.0f, 0.0f, -8.75f), Vector3(0.0f, 0.0f, -9.2f)});
+    PullSwitch('c', {Vector3(8.75f, 0.0f, -8.75f), Vector3(8.75f, 0.0f, -1.0f), Vector3(9.2f, 0.0f, 0.0f)});
+    EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
+    auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
+
+    // The hat, worn: his hair goes under it.
+    Critter* hat = kit.FindCritter("zaphat");
+    ASSERT_NE(hat, nullptr);
+    auto* heroMain = dynamic_cast<TaddoMain*>(hero->GetTopScript());
+    ASSERT_NE(heroMain, nullptr);
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f)}, 2400,
+                                         [&] { return heroMain->FindPickupTarget() == hat; }))
+        << kit.Error() << Where() << " hat at " << hat->GetWorldPosition().x << "," << hat->GetWorldPosition().y << ","
+        << hat->GetWorldPosition().z;
+    ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == hat; })) << kit.Error() << Where();
+    EXPECT_EQ(hat->GetFlags() & 0x200u, 0u) << "lit like the hall once worn";
+
+    // To the lower coil's pad, and the shot.
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-8.75f, 0.0f, 0.0f), Vector3(-8.75f, 0.0f, -7.0f),
+                                                      Vector3(-7.9f, 0.0f, -7.9f)},
+                                         2400, [&] { return hero->fields.activatorTarget == "TeslaCoilLower"; }))
+        << kit.Error() << " target " << hero->fields.activatorTarget << Where();
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return hero->controlEnabled == false; })) << kit.Error();
+    ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("DinoBoss") == nullptr && hero->controlEnabled; }, 2400))
+        << kit.Error();
+    EXPECT_EQ(kit.FindCritter("zaphat"), nullptr);
+    EXPECT_EQ(kit.FindCritter("dinofloorchunk"), nullptr);
+    EXPECT_EQ(kit.FindCritter("terradactyl01"), nullptr);
+    EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+    EXPECT_TRUE(door->locked);
+    EXPECT_EQ(upper->modelName, "teslaCoilDestroyed_base");
+    EXPECT_EQ(kit.ZoneSong(), "postBossTune");
+  }
+
   GameKit kit;
   Taddo* hero = nullptr;
 };
 
 TEST_F(KitFrenchQuarterMuseum, TheDinosaurWakesIsBeatenByTheCoilAndTheWayLeadsDownToTheSewers) {
-  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
-  ASSERT_NE(door, nullptr);
-  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
-  // North up the corridor into the cutscene's region; it is watched to its end.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 600,
-                                       [&] { return ScriptOf<TorvaScript>("taddo") != nullptr && kit.CurrentZone() == "museum" &&
-                                                    hero->controlEnabled == false; }))
-      << kit.Error() << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
-  EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
-  ASSERT_NE(MuseumRegionMain::Instance, nullptr);
-  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
-  PullSwitch('a', {Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
-                   Vector3(-9.2f, 0.0f, 0.0f)});
-  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
-  ASSERT_NE(upper, nullptr);
-  EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
-  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
-  PullSwitch('b', {Vector3(-8.75f, 0.0f, -8.75f), Vector3(-1.0f, 0.0f, -8.75f), Vector3(0.0f, 0.0f, -9.2f)});
-  PullSwitch('c', {Vector3(8.75f, 0.0f, -8.75f), Vector3(8.75f, 0.0f, -1.0f), Vector3(9.2f, 0.0f, 0.0f)});
-  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
-  auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
-  ASSERT_NE(lower, nullptr);
-  EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
-
-  // The hat, worn: his hair goes under it.
-  Critter* hat = kit.FindCritter("zaphat");
-  ASSERT_NE(hat, nullptr);
-  auto* heroMain = dynamic_cast<TaddoMain*>(hero->GetTopScript());
-  ASSERT_NE(heroMain, nullptr);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f)}, 2400,
-                                       [&] { return heroMain->FindPickupTarget() == hat; }))
-      << kit.Error() << Where() << " hat at " << hat->GetWorldPosition().x << "," << hat->GetWorldPosition().y << ","
-      << hat->GetWorldPosition().z;
-  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == hat; })) << kit.Error() << Where();
-  EXPECT_EQ(hat->GetFlags() & 0x200u, 0u) << "lit like the hall once worn";
-
-  // To the lower coil's pad, and the shot.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-8.75f, 0.0f, 0.0f), Vector3(-8.75f, 0.0f, -7.0f),
-                                                    Vector3(-7.9f, 0.0f, -7.9f)},
-                                       2400, [&] { return hero->fields.activatorTarget == "TeslaCoilLower"; }))
-      << kit.Error() << " target " << hero->fields.activatorTarget << Where();
-  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return hero->controlEnabled == false; })) << kit.Error();
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("DinoBoss") == nullptr && hero->controlEnabled; }, 2400))
-      << kit.Error();
-  EXPECT_EQ(kit.FindCritter("zaphat"), nullptr);
-  EXPECT_EQ(kit.FindCritter("dinofloorchunk"), nullptr);
-  EXPECT_EQ(kit.FindCritter("terradactyl01"), nullptr);
-  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
-  EXPECT_TRUE(door->locked);
-  EXPECT_EQ(upper->modelName, "teslaCoilDestroyed_base");
-  EXPECT_EQ(kit.ZoneSong(), "postBossTune");
-
+  ASSERT_NO_FATAL_FAILURE(PlayToTheVictory());
   // Off the walkway into the pit, and down the hole the slab covered to the sewers.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-2.0f, 0.0f, -2.0f), Vector3(0.0f, -3.0f, 0.0f)}, 2400,
                                        [&] { return kit.CurrentZone() == "wrathofjanice"; }))
       << kit.Error() << Where() << " in " << kit.CurrentZone();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+}
+
+// Saved after the victory, as a save point does, and continued: the museum comes back won,
+// its switches thrown and counted, the coils as the battle left them, the broken walkway
+// broken and the rain falling through the open dome.
+TEST_F(KitFrenchQuarterMuseum, AContinueAfterTheVictoryBringsTheMuseumBackAsItWasWon) {
+  ASSERT_NO_FATAL_FAILURE(PlayToTheVictory());
+  const int broken = BrokenPieces();
+  EXPECT_TRUE(Raining());
+  kit.Save();  // saved by hand, as a save point does: this tests the zone's state across a save alone
+  const KitStateParts saved = kit.StateParts();
+  const Vector3 savedAt = *hero->GetPosition();
+  const Quaternion savedFacing = *hero->GetRotation();
+
+  ASSERT_TRUE(kit.Continue(0)) << kit.Error();
+  ASSERT_EQ(kit.CurrentZone(), "museum");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600)) << kit.Error();
+  // by hand: a continue starts him at the museum's arrival; put back where he was saved, the
+  // rest of the game must match the save.
+  hero->SetPosition(savedAt);
+  hero->SetRotation(savedFacing);
+  const KitStateParts continued = kit.StateParts();
+  EXPECT_EQ(continued.saved, saved.saved);
+  EXPECT_EQ(continued.placed, saved.placed);
+
+  for (const char* name : kSwitches) {
+    auto* lever = ScriptOf<SwitchMuseumMain>(name);
+    ASSERT_NE(lever, nullptr) << name;
+    EXPECT_EQ(lever->state, SwitchMuseumMain::kThrown) << name;
+  }
+  ASSERT_NE(MuseumRegionMain::Instance, nullptr);
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
+  EXPECT_EQ(kit.FindCritter("DinoBoss"), nullptr);
+  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->modelName, "teslaCoilDestroyed_base");
+  auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
+  ASSERT_NE(lower, nullptr);
+  EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
+  EXPECT_EQ(BrokenPieces(), broken);
+  EXPECT_TRUE(Raining());
+  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
 }
 
 }  // namespace
