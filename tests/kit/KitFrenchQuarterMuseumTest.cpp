@@ -1,10 +1,14 @@
 // The museum played by pad: the dinosaur's arrival, the battle's start, the three switches,
 // the zap hat and the lower coil's shot, the victory, a continue after it, and the way down
-// to the sewers.
+// to the sewers; and the arrival, once seen, skipped by pad A.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
@@ -97,18 +101,55 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
   }
 
 
+  // North up the corridor until the arrival's cutscene takes him.
+  void WalkIntoTheArrival() {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 600,
+                                         [&] { return kit.CurrentZone() == "museum" && !hero->controlEnabled; }))
+        << kit.Error() << Where();
+  }
+
+  static FireFlyNode* Strike(int index) {
+    TorvaParticleManager* particles = TorvaParticleManager::Get();
+    return particles != nullptr ? particles->FindEffect("lightening" + std::to_string(index)) : nullptr;
+  }
+
+  // Counts each of the arrival's strikes as it appears.
+  void CountStrikes() {
+    for (int i = 0; i < TaddoMeetsDinoCutscene::kStrikeCount; ++i) {
+      FireFlyNode* now = Strike(i);
+      if (now != nullptr && now != strikesSeen[i]) ++strikes[i];
+      strikesSeen[i] = now;
+    }
+  }
+
+  // Frames until `done`, counting the strikes.
+  bool StepCountingStrikes(const std::function<bool()>& done, int limit) {
+    return kit.StepUntil(
+        [&] {
+          CountStrikes();
+          return done();
+        },
+        limit);
+  }
+
+  // The untimed messages delivered, each once: what reached whom, whoever sent it.
+  std::set<std::string> Delivered() const {
+    std::set<std::string> sent;
+    for (const KitMessage& message : kit.Messages()) {
+      if (!message.timed) sent.insert(message.receiver + " " + std::to_string(message.number));
+    }
+    return sent;
+  }
+
   // From the corridor through the arrival, the three switches and the hat to the coil's shot
   // and the victory it sets off.
   void PlayToTheVictory() {
     auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
-    // North up the corridor into the cutscene's region; it is watched to its end.
-    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 600,
-                                         [&] { return ScriptOf<TorvaScript>("taddo") != nullptr && kit.CurrentZone() == "museum" &&
-                                                      hero->controlEnabled == false; }))
-        << kit.Error() << Where();
-    ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+    // Into the cutscene's region; it is watched to its end.
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheArrival());
+    ASSERT_TRUE(StepCountingStrikes([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
     EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
     ASSERT_NE(MuseumRegionMain::Instance, nullptr);
     EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
@@ -161,6 +202,8 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
 
   GameKit kit;
   Taddo* hero = nullptr;
+  std::array<int, TaddoMeetsDinoCutscene::kStrikeCount> strikes{};
+  std::array<FireFlyNode*, TaddoMeetsDinoCutscene::kStrikeCount> strikesSeen{};
 };
 
 TEST_F(KitFrenchQuarterMuseum, TheDinosaurWakesIsBeatenByTheCoilAndTheWayLeadsDownToTheSewers) {
@@ -219,6 +262,70 @@ TEST_F(KitFrenchQuarterMuseum, AContinueAfterTheVictoryBringsTheMuseumBackAsItWa
   auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+}
+
+// Once seen, the arrival is skipped by pad A: the museum hears what the watched one told it,
+// the strikes that fell are gone and no more fall, and he stands, in control, without a jump.
+TEST_F(KitFrenchQuarterMuseum, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStanding) {
+  kit.LogMessages(true);
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheArrival());
+  ASSERT_TRUE(StepCountingStrikes([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+  CountStrikes();
+  for (int i = 0; i < TaddoMeetsDinoCutscene::kStrikeCount; ++i) {
+    EXPECT_EQ(strikes[i], 1) << "strike " << i;
+    EXPECT_EQ(Strike(i), nullptr) << "strike " << i << " left after the end";
+  }
+  const std::set<std::string> watched = Delivered();
+  const Vector3 left = hero->GetWorldPosition();
+
+  // by hand: the museum afresh in the slot that has seen the arrival; this tests the skip alone.
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "museum")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  kit.ClearMessages();
+  strikes = {};
+  strikesSeen = {};
+  ASSERT_NO_FATAL_FAILURE(WalkIntoTheArrival());
+  TorvaSceneNode* node = kit.FindNode("TaddoMeetsDinoCutscene");
+  ASSERT_NE(node, nullptr);
+  auto* scene = dynamic_cast<TaddoMeetsDinoCutscene*>(node->GetScript());
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->skippable);
+  // Past the first strike, before the rest.
+  ASSERT_TRUE(StepCountingStrikes([&] { return strikes[0] == 1; }, 1200)) << kit.Error();
+  platform::GamePadState a;
+  a.buttons = platform::PadButton::A;
+  kit.Pad(0, a);
+  ASSERT_TRUE(kit.Step(1));
+  kit.Pad(0, platform::GamePadState{});
+  CountStrikes();
+  EXPECT_EQ(kit.FindNode("TaddoMeetsDinoCutscene"), nullptr);
+  EXPECT_TRUE(hero->controlEnabled);
+  // He stands still: no jump from the press that skipped, and no strike falls after it.
+  const float feet = hero->GetWorldPosition().y;
+  for (int frame = 0; frame < 180; ++frame) {
+    ASSERT_TRUE(kit.Step(1));
+    CountStrikes();
+    EXPECT_LT(hero->GetWorldPosition().y, feet + 0.01f) << "he jumped on the skip";
+  }
+  for (int i = 0; i < TaddoMeetsDinoCutscene::kStrikeCount; ++i) {
+    EXPECT_EQ(strikes[i], i == 0 ? 1 : 0) << "strike " << i;
+    EXPECT_EQ(Strike(i), nullptr) << "strike " << i << " left after the skip";
+  }
+  EXPECT_LT((hero->GetWorldPosition() - left).LengthSquared(), 1e-4f) << "where the watched one left him";
+  EXPECT_TRUE(hero->onGround);
+  EXPECT_EQ(Delivered(), watched);
+  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  ASSERT_NE(door, nullptr);
+  EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
+  TorvaSceneNode* region = kit.FindNode("museumstartbattle");
+  ASSERT_NE(region, nullptr);
+  auto* battle = dynamic_cast<MuseumStartBattleRegionMain*>(region->GetScript());
+  ASSERT_NE(battle, nullptr);
+  EXPECT_TRUE(battle->battleStarted);
 }
 
 }  // namespace

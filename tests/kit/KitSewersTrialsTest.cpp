@@ -30,6 +30,7 @@
 #include "objects/Locator.h"
 #include "objects/ShimmerRegionMain.h"
 #include "render/effects/HeatShimmer.h"
+#include "render/world/FogZone.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
@@ -38,6 +39,7 @@
 #include "render/models/GatorNode.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
+#include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include <cmath>
@@ -284,6 +286,33 @@ class KitSewersTrials : public ::testing::Test {
   Taddo* hero = nullptr;
   std::set<std::string> heard;
 };
+
+TEST_F(KitSewersTrials, TheStealthRoomsSearchlightsAreLitFogOverItsFloorClearOfTheWaysAcross) {
+  StartTheChapter();
+  std::vector<FogZone*> lights;
+  std::vector<TorvaSceneNode*> walk{TorvaEngine::Instance()->GetSceneManager()->GetRoot()};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    if (auto* fog = dynamic_cast<FogZone*>(walk[i])) lights.push_back(fog);
+    walk.insert(walk.end(), walk[i]->GetChildren().begin(), walk[i]->GetChildren().end());
+  }
+  ASSERT_EQ(lights.size(), 3u);
+  for (FogZone* light : lights) {
+    SCOPED_TRACE(light->GetName());
+    // Its cone loaded: a zone whose model is missing is never drawn.
+    ASSERT_TRUE(light->GetModel());
+    EXPECT_TRUE(light->IsDrawable());
+    EXPECT_FLOAT_EQ(light->GetColour().y, 1.0f);
+    EXPECT_GT(light->GetThicknessDistance(), 0.0f);
+    Matrix4 world;
+    light->GetWorldMatrix(world);
+    EXPECT_TRUE(light->ContainsPoint(world, light->GetWorldPosition() + Vector3(0.0f, 1.0f, 0.0f)));
+    // The ways across stay dark: the start, the middle and the three doorways.
+    for (const Vector3& way : {Vector3(6.0f, 0.5f, 2.0f), Vector3(6.0f, 0.5f, 6.0f), Vector3(6.0f, 0.5f, 11.5f),
+                               Vector3(0.5f, 0.5f, 6.0f), Vector3(11.5f, 0.5f, 6.0f)}) {
+      EXPECT_FALSE(light->ContainsPoint(world, way)) << way.x << " " << way.z;
+    }
+  }
+}
 
 TEST_F(KitSewersTrials, IntoTheMainTunnelTheBlocksAreCountedAfterTheZoneScriptsFirstEntryAndTheHeadSpeaks) {
   StartTheChapter();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -237,6 +238,31 @@ TEST(ModelDescription, APlaneFacesUpUnlessTurnedInside) {
   }
 }
 
+// A dome's tiling: by default u runs once round and v once up; "0 0" gives every vertex
+// the one coordinate a sky tinted through its texture samples.
+TEST(ModelDescription, ADomeTakesItsTilingOrDefaultsToOnce) {
+  const struct {
+    const char* dome;
+    float mostU;
+    float mostV;
+  } cases[] = {{"0 0 0 10 5 24 6", 1.0f, 1.0f}, {"0 0 0 10 5 24 6 3 2", 3.0f, 2.0f}, {"0 0 0 10 5 24 6 0 0", 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dome);
+    const std::unique_ptr<GatorModel> model = Load(std::string("[Meshes] { [m] { Dome = ") + c.dome + "; } }");
+    float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const GatorVertex& v : model->GetVertices()) {
+      most[0] = std::max(most[0], v.uv0[0]);
+      most[1] = std::max(most[1], v.uv0[1]);
+      most[2] = std::max(most[2], v.uv1[0]);
+      most[3] = std::max(most[3], v.uv1[1]);
+    }
+    EXPECT_FLOAT_EQ(most[0], c.mostU);
+    EXPECT_FLOAT_EQ(most[1], c.mostV);
+    EXPECT_FLOAT_EQ(most[2], c.mostU);
+    EXPECT_FLOAT_EQ(most[3], c.mostV);
+  }
+}
+
 TEST(ModelDescription, TheCylinderDefaultsToTheVerticesReach) {
   const std::unique_ptr<GatorModel> model = Load("[Meshes] { [m] { Box = -1 0 -2 3 4 1; } }");
   EXPECT_NEAR(model->GetCollisionCylinder().radius, std::sqrt(3.0f * 3.0f + 2.0f * 2.0f), 1e-5f);
@@ -252,6 +278,8 @@ TEST(ModelDescription, ABadDescriptionNamesItsLineAndBuildsNothing) {
       {"[Meshes]\n{\n\t[m]\n\t{\n\t\tMaterial = wood;\n\t\tBox = 0 0 0 1 1 1;\n\t}\n}", 5, "no material"},
       {"[Meshes]\n{\n\t[m]\n\t{\n\t\tBox = 0 0 0 1 1 1;\n\t\tBox = 0 0 0 1 1;\n\t}\n}", 6, "Box needs"},
       {"[Meshes]\n{\n\t[m] { Capsule = 0 0 0 1 2 2 2; }\n}", 3, "sides"},
+      {"[Meshes]\n{\n\t[m] { Dome = 0 0 0 1 2 8 2 1; }\n}", 3, "tilesU tilesV"},
+      {"[Meshes]\n{\n\t[m] { Capsule = 0 0 0 1 2 8 2 1 1; }\n}", 3, "Capsule needs"},
       {"[Meshes]\n{\n\t[m] { Colour = red; Box = 0 0 0 1 1 1; }\n}", 3, "colour"},
       {"[Meshes]\n{\n\t[m] { }\n}", 3, "no shape"},
       {"[Meshes]\n{\n\t[m] { Axis = w; Box = 0 0 0 1 1 1; }\n}", 3, "x, y or z"},

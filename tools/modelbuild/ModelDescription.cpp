@@ -129,7 +129,8 @@ void AddBox(StripMesh& mesh, const std::vector<float>& f) {
 // Rings of a surface of revolution about the vertical axis through `base`: row i has
 // radius(i) at height(i) with the outward normal (normalRadial(i) x, normalUp(i), ...).
 void AddRevolution(StripMesh& mesh, const Vector3& base, int rows, int sides, const std::function<float(int)>& radius,
-                   const std::function<float(int)>& height, const std::function<Vector3(int)>& normal) {
+                   const std::function<float(int)>& height, const std::function<Vector3(int)>& normal,
+                   float tilesU = 1.0f, float tilesV = 1.0f) {
   auto angle = [&](int j) { return 2.0f * kPi * static_cast<float>(j % sides) / static_cast<float>(sides); };
   mesh.Grid(
       rows, sides,
@@ -139,7 +140,8 @@ void AddRevolution(StripMesh& mesh, const Vector3& base, int rows, int sides, co
       [&](int i, int j) {
         const Vector3 n = normal(i);  // x: radial part, y: up part
         return Vector3(n.x * std::sin(angle(j)), n.y, n.x * std::cos(angle(j)));
-      });
+      },
+      tilesU, tilesV);
 }
 
 // cos(pi / 2) is not quite 0 in floats: a pole must be one point, or its tiny ring (turned
@@ -172,7 +174,8 @@ void AddCapsule(StripMesh& mesh, const Vector3& base, float r, float h, int side
                 [&](int i) { return Vector3(CosLatitude(latitude(i)), std::sin(latitude(i)), 0.0f); });
 }
 
-void AddDome(StripMesh& mesh, const Vector3& base, float r, float h, int sides, int rings) {
+void AddDome(StripMesh& mesh, const Vector3& base, float r, float h, int sides, int rings, float tilesU,
+             float tilesV) {
   auto latitude = [&](int i) { return 0.5f * kPi * static_cast<float>(i) / static_cast<float>(rings); };
   AddRevolution(mesh, base, rings, sides, [&](int i) { return r * CosLatitude(latitude(i)); },
                 [&](int i) { return h * std::sin(latitude(i)); },
@@ -180,7 +183,8 @@ void AddDome(StripMesh& mesh, const Vector3& base, float r, float h, int sides, 
                   // The ellipsoid's gradient: (x / r^2, y / h^2).
                   const Vector3 n(CosLatitude(latitude(i)) / r, std::sin(latitude(i)) / h, 0.0f);
                   return n.Normalized();
-                });
+                },
+                tilesU, tilesV);
 }
 
 void AddPlane(StripMesh& mesh, const std::vector<float>& f) {
@@ -451,11 +455,17 @@ class Reader {
       default:
         break;
     }
-    // Cylinder, Capsule and Dome: x y z radius height sides [rings].
+    // Cylinder, Capsule and Dome: x y z radius height sides [rings]; a dome may add its
+    // tiling, tilesU tilesV (0 0 gives every vertex one texture coordinate, as a sky tinted
+    // through its texture wants).
     const bool rings = !Same(key, "Cylinder");
-    const auto f = Floats(text, rings ? 7 : 6);
-    const std::string form = key + " needs x y z radius height sides" + (rings ? " rings" : "");
-    if (!f) return Failure{line, form};
+    const bool tiled = Same(key, "Dome");
+    const auto f = Floats(text, rings ? 7 : 6, tiled ? 2 : 0);
+    const std::string form = key + " needs x y z radius height sides" + (rings ? " rings" : "") +
+                             (tiled ? " [tilesU tilesV]" : "");
+    if (!f || f->size() == 8) return Failure{line, form};
+    const float tilesU = f->size() == 9 ? (*f)[7] : 1.0f;
+    const float tilesV = f->size() == 9 ? (*f)[8] : 1.0f;
     const float r = (*f)[3];
     const float h = (*f)[4];
     const float sides = (*f)[5];
@@ -468,7 +478,7 @@ class Reader {
     const Vector3 base((*f)[0], (*f)[1], (*f)[2]);
     if (Same(key, "Cylinder")) AddCylinder(strip, base, r, h, static_cast<int>(sides));
     if (Same(key, "Capsule")) AddCapsule(strip, base, r, h, static_cast<int>(sides), static_cast<int>(ringCount));
-    if (Same(key, "Dome")) AddDome(strip, base, r, h, static_cast<int>(sides), static_cast<int>(ringCount));
+    if (Same(key, "Dome")) AddDome(strip, base, r, h, static_cast<int>(sides), static_cast<int>(ringCount), tilesU, tilesV);
     return std::nullopt;
   }
 

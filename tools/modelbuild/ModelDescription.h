@@ -47,7 +47,7 @@
 //       Cylinder = x y z radius height sides;         upright, closed, base centre at x y z
 //       Capsule = x y z radius height sides rings;    upright, rounded ends, total height
 //       Plane = minx minz maxx maxz y [tilesU tilesV]; facing up
-//       Dome = x y z radius height sides rings;       a half ellipsoid over its base circle
+//       Dome = x y z radius height sides rings [tilesU tilesV];  a half ellipsoid over its base circle
 //     }                                shapes may repeat; they share the mesh's settings
 //   }
 //
