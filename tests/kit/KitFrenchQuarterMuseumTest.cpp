@@ -33,6 +33,11 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
     // by hand: the museum alone; the way in is the square's gate, played with the square.
+    ASSERT_NO_FATAL_FAILURE(LoadTheMuseum());
+  }
+
+  // The museum loaded, and the hero walked in from its arrival.
+  void LoadTheMuseum() {
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "museum")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
@@ -279,12 +284,7 @@ TEST_F(KitFrenchQuarterMuseum, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStan
   const Vector3 left = hero->GetWorldPosition();
 
   // by hand: the museum afresh in the slot that has seen the arrival; this tests the skip alone.
-  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "museum")) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-  ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
-  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
-  ASSERT_NE(hero, nullptr);
+  ASSERT_NO_FATAL_FAILURE(LoadTheMuseum());
   kit.ClearMessages();
   strikes = {};
   strikesSeen = {};
