@@ -4,7 +4,6 @@
 // shadow on the boards under it. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "core/LevelManager.h"
@@ -16,20 +15,6 @@
 #include "scene/ScriptManager.h"
 
 namespace {
-
-// The summed colour difference of two frames over the box of `half` pixels round (x, y).
-float DocksDifference(const GlImage& a, const GlImage& b, int x, int y, int half) {
-  float sum = 0.0f;
-  for (int v = y - half; v <= y + half; ++v) {
-    for (int u = x - half; u <= x + half; ++u) {
-      if (u < 0 || v < 0 || u >= a.width || v >= a.height) continue;
-      const GlPixel& p = a.At(u, v);
-      const GlPixel& q = b.At(u, v);
-      sum += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b);
-    }
-  }
-  return sum;
-}
 
 class KitFrenchQuarterDocksGl : public ::testing::Test {
  protected:
@@ -99,12 +84,12 @@ TEST_F(KitFrenchQuarterDocksGl, VexmosHeadShowsOverTheDocksAtFullAndHalfOpacity)
     const GlImage half = Shot(eye, at, camera);
 
     const int box = std::max(2, window.height / 60);
-    const float fullChange = DocksDifference(without, full, x, y, box);
-    const float halfChange = DocksDifference(without, half, x, y, box);
+    const float fullChange = DifferenceAround(without, full, x, y, box);
+    const float halfChange = DifferenceAround(without, half, x, y, box);
     EXPECT_GT(halfChange, 300.0f) << "nothing of the head at half";
     EXPECT_GT(fullChange, halfChange) << "the full head no stronger than the half one";
-    EXPECT_LT(DocksDifference(without, full, x / 4, y / 4, box), fullChange * 0.2f + 1.0f);
-    EXPECT_LT(DocksDifference(without, half, x / 4, y / 4, box), halfChange * 0.2f + 1.0f);
+    EXPECT_LT(DifferenceAround(without, full, x / 4, y / 4, box), fullChange * 0.2f + 1.0f);
+    EXPECT_LT(DifferenceAround(without, half, x / 4, y / 4, box), halfChange * 0.2f + 1.0f);
   }
 }
 

@@ -4,7 +4,6 @@
 // Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,20 +22,6 @@ struct VexmoWindow {
   int height;
 };
 constexpr VexmoWindow kVexmoWindows[] = {{"16:9", 320, 180}, {"4:3", 320, 240}};
-
-// The summed colour difference of two frames over the box of `half` pixels round (x, y).
-float HeadDifference(const GlImage& a, const GlImage& b, int x, int y, int half) {
-  float sum = 0.0f;
-  for (int v = y - half; v <= y + half; ++v) {
-    for (int u = x - half; u <= x + half; ++u) {
-      if (u < 0 || v < 0 || u >= a.width || v >= a.height) continue;
-      const GlPixel& p = a.At(u, v);
-      const GlPixel& q = b.At(u, v);
-      sum += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b);
-    }
-  }
-  return sum;
-}
 
 class KitFrenchQuarterVexmoGl : public ::testing::Test {
  protected:
@@ -99,13 +84,13 @@ TEST_F(KitFrenchQuarterVexmoGl, TheHeadFadesInAsAGlowingBillboard) {
     const GlImage full = Shot(eye, at, camera);
 
     const int half = std::max(2, window.height / 60);
-    const float faintChange = HeadDifference(hidden, faint, x, y, half);
-    const float fullChange = HeadDifference(hidden, full, x, y, half);
+    const float faintChange = DifferenceAround(hidden, faint, x, y, half);
+    const float fullChange = DifferenceAround(hidden, full, x, y, half);
     EXPECT_GT(faintChange, 500.0f) << "nothing of the head at 0.4";
     EXPECT_GT(fullChange, 500.0f) << "nothing of the head at 0.8";
     // Away from the head the frame stays as it was.
-    EXPECT_LT(HeadDifference(hidden, faint, x / 4, y / 4, half), faintChange * 0.2f + 1.0f);
-    EXPECT_LT(HeadDifference(hidden, full, x / 4, y / 4, half), fullChange * 0.2f + 1.0f);
+    EXPECT_LT(DifferenceAround(hidden, faint, x / 4, y / 4, half), faintChange * 0.2f + 1.0f);
+    EXPECT_LT(DifferenceAround(hidden, full, x / 4, y / 4, half), fullChange * 0.2f + 1.0f);
   }
 }
 

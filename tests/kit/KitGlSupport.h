@@ -104,6 +104,21 @@ inline GlPixel MeanAround(const GlImage& image, int x, int y, int half) {
   return sum;
 }
 
+// The summed difference of red, green and blue between two frames over the square of
+// `half` pixels round (x, y), inside the images.
+inline float DifferenceAround(const GlImage& a, const GlImage& b, int x, int y, int half) {
+  float sum = 0.0f;
+  for (int v = y - half; v <= y + half; ++v) {
+    for (int u = x - half; u <= x + half; ++u) {
+      if (u < 0 || v < 0 || u >= a.width || v >= a.height) continue;
+      const GlPixel& p = a.At(u, v);
+      const GlPixel& q = b.At(u, v);
+      sum += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b);
+    }
+  }
+  return sum;
+}
+
 // One frame with no game time passing, read back.
 inline GlImage StillFrame(GameKit& kit, TorvaRenderer& renderer) {
   InputManager* input = TorvaEngine::Instance()->GetInputManager();
