@@ -39,6 +39,25 @@ inline platform::GamePadState StickToward(const GameKit& kit, float x, float z, 
   return state;
 }
 
+// One press of the pad's button, after a frame let go, held until `done` (at most a second),
+// then let go; `each` runs every frame it is held. False when the second runs out first.
+inline bool PressUntil(GameKit& kit, int button, const std::function<bool()>& done,
+                       const std::function<void()>& each = {}) {
+  kit.Pad(0, platform::GamePadState{});
+  if (!kit.Step(1)) return false;
+  platform::GamePadState press;
+  press.buttons = static_cast<std::uint16_t>(1u << button);
+  const bool pressed = kit.StepUntil(
+      [&] {
+        if (each) each();
+        kit.Pad(0, press);
+        return done();
+      },
+      60);
+  kit.Pad(0, platform::GamePadState{});
+  return pressed;
+}
+
 // Walks the hero through the points in turn (each reached within 0.1), then on toward the
 // last until `done` holds, the stick at rest while he is not under control; false when
 // `limit` frames run out first. The stick is let go at the end.

@@ -89,18 +89,7 @@ class KitBakery : public ::testing::Test {
 
   // One press of the pad's button, after a frame let go, held until `done` (at most a second).
   bool Press(int button, const std::function<bool()>& done) {
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    platform::GamePadState press;
-    press.buttons = 1u << button;
-    const bool pressed = kit.StepUntil(
-        [&] {
-          kit.Pad(0, press);
-          return done();
-        },
-        60);
-    kit.Pad(0, platform::GamePadState{});
-    return pressed;
+    return kit_autopilot::PressUntil(kit, button, done);
   }
 
   // The stems of the sounds playing now join those heard: "game:/…/gdmattack.wav" is "gdmattack".

@@ -13,6 +13,7 @@
 #include "core/CutsceneMusic.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/docks/BigPigMain.h"
 #include "levels/frenchquarter/docks/BigPigRegionMain.h"
@@ -101,18 +102,7 @@ class KitFrenchQuarterDocks : public ::testing::Test {
 
   // The button held until `done` (at most a second), then let go.
   bool Press(int button, const std::function<bool()>& done) {
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    platform::GamePadState press;
-    press.buttons = 1u << button;
-    const bool pressed = kit.StepUntil(
-        [&] {
-          kit.Pad(0, press);
-          return done();
-        },
-        60);
-    kit.Pad(0, platform::GamePadState{});
-    return pressed;
+    return kit_autopilot::PressUntil(kit, button, done);
   }
 
   // The arrival cutscene played to its end: the head fades from 17.5 s into Vexmo's shot

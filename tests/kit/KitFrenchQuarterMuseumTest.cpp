@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "levels/frenchquarter/museum/DinoCutscenes.h"
 #include "levels/frenchquarter/museum/MuseumRegionMain.h"
@@ -54,18 +55,7 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
 
   // One press of the pad's button, after a frame let go, held until `done` (at most a second).
   bool Press(int button, const std::function<bool()>& done) {
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    platform::GamePadState press;
-    press.buttons = static_cast<uint16_t>(1u << button);
-    const bool pressed = kit.StepUntil(
-        [&] {
-          kit.Pad(0, press);
-          return done();
-        },
-        60);
-    kit.Pad(0, platform::GamePadState{});
-    return pressed;
+    return kit_autopilot::PressUntil(kit, button, done);
   }
 
   std::string Where() const {

@@ -123,19 +123,7 @@ class KitSewersTrials : public ::testing::Test {
 
   // The button held until `done` (at most 60 frames), then let go.
   bool Press(int button, const std::function<bool()>& done) {
-    kit.Pad(0, platform::GamePadState{});
-    if (!kit.Step(1)) return false;
-    platform::GamePadState press;
-    press.buttons = static_cast<std::uint16_t>(1u << button);
-    const bool pressed = kit.StepUntil(
-        [&] {
-          Listen();
-          kit.Pad(0, press);
-          return done();
-        },
-        60);
-    kit.Pad(0, platform::GamePadState{});
-    return pressed;
+    return kit_autopilot::PressUntil(kit, button, done, [&] { Listen(); });
   }
 
   // Into the tunnel and through the first visit's cutscene, skipped by A.
