@@ -25,6 +25,7 @@
 #include "objects/CarriedObject.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "player/NodeLink.h"
 #include "player/Taddo.h"
 #include "player/TaddoFlat.h"
 #include "player/TaddoMain.h"
@@ -256,8 +257,9 @@ TEST_F(KitFrenchQuarterDocks, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStand
   VexmoPigCutscene* scene = Cutscene();
   ASSERT_TRUE(scene->skippable);
   ASSERT_TRUE(kit.StepUntil([&] { return scene->step == 1; }, 600));
-  TorvaSceneNode* head = scene->headNode.Get();
-  ASSERT_NE(head, nullptr);
+  // Held by a link: the skip frees the head.
+  const NodeLink head(scene->headNode.Get());
+  ASSERT_NE(head.Get(), nullptr);
   platform::GamePadState a;
   a.buttons = platform::PadButton::A;
   kit.Pad(0, a);
@@ -265,7 +267,7 @@ TEST_F(KitFrenchQuarterDocks, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStand
   kit.Pad(0, platform::GamePadState{});
   ASSERT_TRUE(kit.Step(1));
   EXPECT_EQ(Cutscene(), nullptr);
-  EXPECT_FALSE(head->IsAlive());
+  EXPECT_TRUE(head.Get() == nullptr || !head.Get()->IsAlive());
   Taddo* hero = Hero();
   EXPECT_LT(DocksFlatDistance(hero->GetWorldPosition(), Vector3(6.5f, 0.0f, 9.6f)), 0.01f);
   EXPECT_TRUE(hero->controlEnabled);

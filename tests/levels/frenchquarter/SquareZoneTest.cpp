@@ -37,15 +37,16 @@ class SquareZoneTest : public SquareFixture {
     platform->timeOfDay = 16.0f;
   }
 
+  // In the scene, which frees it with its script.
   TheSquareRegionMain* MakeZone() {
-    zoneNode = std::make_unique<TorvaSceneNode>(0);
-    auto* zone = new TheSquareRegionMain(zoneNode.get());
+    auto* zoneNode = new TorvaSceneNode(0);
+    Scene().AddNode(zoneNode, 0);
+    auto* zone = new TheSquareRegionMain(zoneNode);
     zoneNode->AttachScript(zone);
     return zone;
   }
 
   ClockPlatformMain* platform = nullptr;
-  std::unique_ptr<TorvaSceneNode> zoneNode;
 };
 
 // Popcorn out means a first visit: the items wait in the stores.
@@ -97,16 +98,18 @@ class SquareDialogueTest : public SquareFixture {
     platform = MakeOn<ClockPlatformMain, ClockPlatform>("clockplatform");
     door = MakeOn<DoorJazzClubMain>("doorjazzclub");
     musician = MakeOn<GateAnswer>("skeletonjazzguy");
-    regionNode = std::make_unique<TorvaSceneNode>(0);
+    // In the scene, which frees it with its script.
+    regionNode = new TorvaSceneNode(0);
+    Scene().AddNode(regionNode, 0);
     region = dynamic_cast<StoreDialogueRegionMain*>(
-        ScriptManager::Instance().CreateScript("DialogueJazzRegionMain", regionNode.get()));
+        ScriptManager::Instance().CreateScript("DialogueJazzRegionMain", regionNode));
     regionNode->AttachScript(region);
   }
 
   ClockPlatformMain* platform = nullptr;
   DoorJazzClubMain* door = nullptr;
   GateAnswer* musician = nullptr;
-  std::unique_ptr<TorvaSceneNode> regionNode;
+  TorvaSceneNode* regionNode = nullptr;
   StoreDialogueRegionMain* region = nullptr;
 };
 
