@@ -294,12 +294,13 @@ TEST_F(KitFrenchQuarterDino, TheChompBitesOnItsRisingEdgeOnly) {
   dino->OnAnimationEvent("chomp", 1.0f, 0.5f, 0);
   EXPECT_EQ(left->bites + right->bites, 0);
   EXPECT_TRUE(dino->spin);
+  // by hand: the falling edge alone.
   dino->OnAnimationEvent("chomp", 1.0f, 0.0f, 0);
   EXPECT_FALSE(dino->spin);
   EXPECT_EQ(left->bites + right->bites, left == right ? 1 : 2);
   EXPECT_TRUE(Playing("dinobite0"));
   EXPECT_FALSE(Playing("dinobiteair"));
-  // Nothing left to break there: the teeth close on air.
+  // Nothing left to break there: the teeth close on air (by hand: the clip's edges again, alone).
   dino->OnAnimationEvent("chomp", 0.0f, 1.0f, 0);
   dino->OnAnimationEvent("chomp", 1.0f, 0.0f, 0);
   EXPECT_EQ(left->bites + right->bites, left == right ? 1 : 2);
@@ -321,6 +322,7 @@ TEST_F(KitFrenchQuarterDino, ABiteNearTheJawPointPopsTheHerosStates) {
     ASSERT_TRUE(hero->CanBeDamaged());
     // by hand: the hero held beside the jaw for the bite's one call.
     hero->SetWorldPosition(jawPoint + Vector3(c.away, 0.0f, 0.0f));
+    // by hand: one bite's rising and falling edge alone.
     dino->OnAnimationEvent("chomp", 0.0f, 1.0f, 0);
     dino->OnAnimationEvent("chomp", 1.0f, 0.0f, 0);
     const bool popped = dynamic_cast<DinoTestHeroStateMain*>(hero->GetScript()) == nullptr;
@@ -422,13 +424,14 @@ TEST_F(KitFrenchQuarterDino, TheHeroCountsAsUpFromTheBosssLevelPlusHisHeight) {
   // Exactly level with his feet less his height: above.
   float level = heroAt.y - h;
   for (int ulp = 0; ulp < 8 && level + h != heroAt.y; ++ulp) level = std::nextafter(level, level + h < heroAt.y ? 1.0f : -1.0f);
+  // by hand: the boss set to the exact level alone
   boss->SetWorldPosition(Vector3(bossAt.x, level, bossAt.z));
   ASSERT_EQ(boss->GetWorldPosition().y + h, heroAt.y);
   dino->timeAbove = 0.0f;
   ASSERT_TRUE(kit.Step());
   ASSERT_EQ(hero->GetWorldPosition().y, heroAt.y);
   EXPECT_GT(dino->timeAbove, 0.0f);
-  // A hair higher: below, and the deck state drops back.
+  // A hair higher: below, and the deck state drops back (by hand: the boss's height alone).
   dino->deckState = 2;
   boss->SetWorldPosition(Vector3(bossAt.x, heroAt.y - h + 0.001f, bossAt.z));
   ASSERT_TRUE(kit.Step());

@@ -39,6 +39,7 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
 
   // The museum loaded, and the hero walked in from its arrival.
   void LoadTheMuseum() {
+    // by hand: the museum alone; its way in is the square's gate, which opens only after the square's trades (not yet played)
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "museum")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();

@@ -40,6 +40,7 @@ TEST_F(TaddoGroundNode, IsThePieceUnderHimUntilHeStandsOnTheWorldOrItGoes) {
   hero->MoveWithCollision(10.0f, 0);
   EXPECT_EQ(hero->GetGroundNode(), nullptr);
   // In the air: nothing under him.
+  // by hand: the hero set above the floor; the ground node alone
   hero->SetPosition(Vector3(1.0f, 5.0f, 1.0f));
   hero->MoveWithCollision(10.0f, 0);
   EXPECT_EQ(hero->GetGroundNode(), nullptr);

@@ -118,6 +118,7 @@ TEST_F(DropShadowGl, ASecondModelLiesOnTheGroundUnderItsPlacementPoint) {
   GatorModel model("shade.gator");
   ASSERT_TRUE(model.LoadFromImage(square.Build(), renderer_->GetDevice()));
   // The owner up in the air over the middle; the square under a point a unit to the side.
+  // by hand: the owner set above the floor; the second model's drawing alone
   owner_->SetPosition({0.0f, 1.0f, 0.0f});
   owner_->SetSecondTexture(ModelHandle(&model));
   owner_->SetSecondPlacement({1.5f, 4.0f, 0.0f}, {1.0f, 1.0f, 1.0f});

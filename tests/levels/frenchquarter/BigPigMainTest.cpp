@@ -83,6 +83,7 @@ TEST_F(BigPigMainTest, TheClashWakesOnlyASleepingPigAndOnlyWithASwitchToRunAt) {
 TEST_F(BigPigMainTest, TheChargeRunsAQuarterBeyondTheSwitchThenHaltsBacksUpAndSleeps) {
   BigPigMain* pig = MakePig(Vector3(0.0f, 0.0f, 0.0f));
   Critter* node = pig->GetCritter();
+  // by hand: the switch set off the pig's line; the charge's target alone
   safeSwitch->GetNode()->SetWorldPosition(Vector3(3.0f, 2.0f, 4.0f));
   Clash(pig);
   EndClip(pig);

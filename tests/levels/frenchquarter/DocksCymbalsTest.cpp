@@ -47,9 +47,11 @@ TEST_F(DocksCymbalsTest, TheCymbalsAreOfferedOnlyInTheHeroesHandsWhileThePigSlee
 TEST_F(DocksCymbalsTest, TheClashReachesThePigAndWakesItOnlyAsleep) {
   BigPigMain* pig = MakePig();
   TorvaScript::Deliver(*pig, nullptr, BigPigMain::kMessageHit, 0);
+  // by hand: the clash's events, each alone
   cymbals->OnAnimationEvent("plixattackcymbal", 0.0f, 0.0f, 0);
   EXPECT_EQ(pig->state, BigPigMain::kStateWoken);
   EndClip(pig);
+  // by hand: the clash's end, then its start again, each alone.
   cymbals->OnAnimationEvent("plixcollision", 0.0f, 0.0f, 0);
   EXPECT_EQ(pig->state, BigPigMain::kStateAsleep);
   cymbals->OnAnimationEvent("plixattackcymbal", 0.0f, 0.0f, 0);
@@ -108,6 +110,7 @@ TEST_F(DocksCymbalsTest, TheNoDropRegionSendsTheCymbalsToItsLocatorEitherWay) {
   EXPECT_EQ(other->GetNode()->GetWorldPosition(), Vector3(1.0f, 0.0f, 1.0f));
   noDrop->OnEnter(cymbals->GetNode());
   EXPECT_EQ(cymbals->GetNode()->GetWorldPosition(), Vector3(7.0f, 0.0f, 7.0f));
+  // by hand: moved out of the region, to see its exit alone
   cymbals->GetNode()->SetWorldPosition(Vector3());
   noDrop->OnExit(cymbals->GetNode());
   EXPECT_EQ(cymbals->GetNode()->GetWorldPosition(), Vector3(7.0f, 0.0f, 7.0f));

@@ -98,6 +98,7 @@ TEST_F(MuseumZoneTest, BattleStartsOnceUntilARespawnAndNeverWithoutTheBoss) {
   battle->OnEnter(nullptr);
   battle->OnEnter(hero);
   EXPECT_EQ(door->log, (std::vector<std::string>{"museumstartbattle 21"}));
+  // by hand: the respawn's message alone
   battle->HandleMessage(nullptr, 2, 0);
   battle->OnEnter(hero);
   EXPECT_EQ(door->log.size(), 2u);
@@ -162,6 +163,7 @@ TEST_F(MuseumZoneTest, DeckCameraTakesOverOnTheFloorAndGivesBackOnExitAndRespawn
   EXPECT_EQ(ToLower(cameras->GetDefaultName()), "taddocam");
   deck->OnEnter(hero);
   deck->Update();
+  // by hand: the respawn's message alone
   deck->HandleMessage(nullptr, 2, 0);
   EXPECT_FALSE(deck->deckCameraOn);
   EXPECT_EQ(CurrentCamera(), "taddocam");
@@ -459,6 +461,7 @@ TEST_F(MuseumZoneTest, BumpThrowsTheHeroAwayWhateverHisSpeed) {
   auto* terry = Make<TerradactylMain>("TerraDactyl01");
   EXPECT_EQ(terry->GetCritter()->kind, kCritterProp);
   // placed by hand: touching distance
+  // by hand: the pterodactyl and the hero set apart; the bomb's drop alone
   terry->GetNode()->SetPosition(Vector3(0, 0, 0));
   terry->GetNode()->InvalidateWorldTransform();
   hero->SetPosition(Vector3(3, 0, 4));

@@ -93,6 +93,7 @@ TEST_F(SafeHookRopeTest, TheRopeCyclesWithoutASwitchAndTellsItWhenThereIsOne) {
     SCOPED_TRACE(withSwitch);
     RecordingTarget* sw = withSwitch ? Make<RecordingTarget>("SwitchSafe") : nullptr;
     SafeHookRopeMain* rope = MakeRope();
+    // by hand: the hero set clear of the safe; the rope's cycle alone
     hero->SetWorldPosition(Vector3(5.0f, 0.0f, 5.0f));
     TorvaScript::Deliver(*rope, nullptr, SafeHookRopeMain::kMessageDrop, 0);
     EndClip(rope);

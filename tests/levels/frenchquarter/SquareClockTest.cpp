@@ -195,6 +195,7 @@ TEST_F(SquareClockTest, AFigureInTheHerosWayKnocksHimOffOnceAndThenRingsNoBell) 
   // placed by hand: below the figure's base where its circle takes it in the first half
   // second, before the bell; the test has no lower bound
   const Vector3 onCircle = Quaternion::FromEulerAngles(0.0f, 0.5f, 0.0f).Rotate(Vector3(1.0f, 0.0f, 0.0f));
+  // by hand: the hero set on the platform's rim; the spin alone
   hero->SetPosition(Vector3(onCircle.x, -3.0f, onCircle.z));
   ClockFigureMain* figure = MakeFigure(Vector3(1.0f, 1.0f, 0.0f));
   TorvaScript::Deliver(*figure, platform, ClockFigureMain::kMessageComeOut, 0);
