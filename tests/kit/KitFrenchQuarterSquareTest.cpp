@@ -25,6 +25,7 @@
 #include "levels/frenchquarter/thesquare/StoreDoors.h"
 #include "objects/CarriedObject.h"
 #include "objects/Critter.h"
+#include "objects/Locator.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "objects/GameCam.h"
@@ -154,8 +155,10 @@ class KitFrenchQuarterSquare : public ::testing::Test {
       return false;
     }
     const Vector3 at = item->GetWorldPosition();
+    // Within his reach: his radius and twice the item's, across each way.
+    const float reach = std::min(0.12f, Hero()->GetRadius() + 2.0f * item->GetRadius() - 0.01f);
     if (!kit_autopilot::Walk(
-            kit, Around({at}), [&] { return std::hypot(Hero()->GetWorldPosition().x - at.x, Hero()->GetWorldPosition().z - at.z) < 0.12f; },
+            kit, Around({at}), [&] { return std::hypot(Hero()->GetWorldPosition().x - at.x, Hero()->GetWorldPosition().z - at.z) < reach; },
             1200)) {
       ADD_FAILURE() << "not up to the " << name << " at " << at.x << "," << at.z << ": he is at " << Hero()->GetWorldPosition().x
                     << "," << Hero()->GetWorldPosition().z;
@@ -398,6 +401,67 @@ TEST_F(KitFrenchQuarterSquare, ByThePadTheHeroTradesThroughEveryStoreAndOpensThe
   ASSERT_TRUE(WalkIntoStore(2.5f, true));
   ASSERT_TRUE(Carrying("horn"));
   EXPECT_TRUE(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops).empty());
+
+  // To the musician by the gate: the first time he tells his story; then the plain horn,
+  // played badly, makes him wince.
+  auto* musician = dynamic_cast<SkeletonJazzGuyMain*>(kit.FindCritter("skeletonJazzGuy")->GetScript());
+  ASSERT_NE(musician, nullptr);
+  bool refused = false;
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        refused = refused || kit.FindNode("GatekeeperNoOpenCutscene") != nullptr || musician->playedNoOpen;
+        return refused && HeroFree();
+      },
+      3600));
+  EXPECT_TRUE(musician->playedNoOpen);
+  ASSERT_TRUE(Carrying("horn"));
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] { return !achievements->AmountsOf(SkeletonJazzGuyMain::kEventWince).empty() && HeroFree(); }, 3600))
+      << Hero()->GetScript()->GetClassName() << " musician " << musician->state;
+  EXPECT_EQ(achievements->AmountsOf(SkeletonJazzGuyMain::kEventWince), std::vector<int32_t>{1});
+
+  // The jazz club, eleven to two: the horn becomes the jazz horn, the beret goes on his
+  // head, and the fifth store finishes the chain.
+  ASSERT_TRUE(Carrying("horn"));
+  ASSERT_TRUE(PutDown());
+  ASSERT_TRUE(TurnClockTo(23.3f, 1.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorJazzClub"), StoreDoorMain::kOpen);
+  ASSERT_TRUE(PickUp("horn"));
+  ASSERT_TRUE(WalkIntoStore(9.5f, true));
+  ASSERT_TRUE(Carrying("horn"));
+  auto* horn = dynamic_cast<Horn*>(Hero()->carriedObject.Get());
+  ASSERT_NE(horn, nullptr);
+  EXPECT_TRUE(horn->isjazzcat);
+  EXPECT_FALSE(Hidden(kit.FindCritter("Beret")));
+  EXPECT_EQ(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops), std::vector<int32_t>{1});
+
+  // The jazz horn to the musician: the gate cutscene, watched to its end, opens the gate.
+  bool solving = false;
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        solving = solving || kit.FindNode("GatekeeperIntroDinoBossCutscene") != nullptr;
+        return musician->puzzleComplete && HeroFree();
+      },
+      3600));
+  EXPECT_TRUE(solving);
+  EXPECT_EQ(achievements->AmountsOf(SkeletonJazzGuyMain::kEventGateOpen), std::vector<int32_t>{1});
+  auto* gate = dynamic_cast<MuseumGateMain*>(kit.FindCritter("MuseumGate")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->state, MuseumGateMain::kOpen);
+  EXPECT_TRUE(Hidden(kit.FindCritter("Beret")));
+  EXPECT_EQ(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops), std::vector<int32_t>{1});
+
+  // On through the open gate to the museum.
+  ASSERT_TRUE(kit_autopilot::Walk(kit, Around({Vector3(11.0f, 0.0f, 4.0f), Vector3(14.0f, 0.0f, 4.0f)}),
+                                  [&] { return kit.CurrentZone() == "museum"; }, 1800))
+      << kit.Error() << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded()) << kit.Error();
+  const Locator* arrival = kit.FindLocator("locator_fromTheSquare");
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_LT(std::hypot(Hero()->GetWorldPosition().x - arrival->location.x, Hero()->GetWorldPosition().z - arrival->location.z), 1.0f);
 }
 
 }  // namespace
