@@ -7,15 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <functional>
+#include <vector>
 #include <string>
 
+#include "core/AchievementsTestSupport.h"
+#include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "levels/frenchquarter/FrenchquarterLevelMain.h"
 #include "levels/frenchquarter/thesquare/ClockPlatform.h"
+#include "levels/frenchquarter/thesquare/SkeletonJazzGuy.h"
+#include "levels/frenchquarter/thesquare/StatueHorse.h"
 #include "levels/frenchquarter/thesquare/SquareItems.h"
 #include "levels/frenchquarter/thesquare/StoreDoors.h"
+#include "objects/CarriedObject.h"
 #include "objects/Critter.h"
+#include "objects/Locator.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "objects/GameCam.h"
@@ -51,6 +61,159 @@ class KitFrenchQuarterSquare : public ::testing::Test {
     return script != nullptr ? script->state : -1;
   }
   static bool Hidden(const Critter* critter) { return critter->TestFlags(TorvaSceneNode::kFlagHidden); }
+
+  // His own main script is on top and he is his own again: a store, a cutscene or a kick
+  // has given him back.
+  bool HeroFree() const {
+    const Taddo* hero = Hero();
+    return hero != nullptr && hero->controlEnabled && !hero->frozen && hero->GetScript() != nullptr &&
+           hero->GetScript()->GetClassName() == "taddomain" && hero->onGround;
+  }
+  bool Carrying(const char* name) const {
+    const Taddo* hero = Hero();
+    const CarriedObject* carried = hero != nullptr ? hero->carriedObject.Get() : nullptr;
+    return carried != nullptr && ToLower(carried->GetName()) == ToLower(name);
+  }
+  bool WaitUntilFree(int limit = 1800) { return kit.StepUntil([&] { return HeroFree(); }, limit); }
+
+  // On the turntable (east of it from wherever he stands), walking round north or south
+  // the short way until the clock shows an hour in [from, to) (across midnight when from >
+  // to), then off it with a jump east. A figure that knocks him off only sends him back on.
+  bool TurnClockTo(float from, float to) {
+    ClockPlatformMain* platform = PlatformScript();
+    if (platform == nullptr) return false;
+    const auto inside = [&] {
+      const float t = platform->timeOfDay;
+      return from < to ? (from <= t && t < to) : (t >= from || t < to);
+    };
+    const float aim = std::fmod(from + std::fmod(to - from + 24.0f, 24.0f) * 0.5f, 24.0f);
+    const bool turned = kit.StepUntil(
+        [&] {
+          Taddo* hero = Hero();
+          if (hero == nullptr || !hero->controlEnabled) {
+            kit.Pad(0, platform::GamePadState{});
+            return false;
+          }
+          if (!platform->heroRiding) {
+            const Vector3 d = Vector3(6.0f, 0.0f, 4.0f) - hero->GetWorldPosition();
+            kit.Pad(0, kit_autopilot::StickToward(kit, d.x, d.z));
+            return false;
+          }
+          if (inside()) {
+            kit.Pad(0, platform::GamePadState{});
+            return std::fabs(platform->platformSpin) < 1e-3f;
+          }
+          const float ahead = std::fmod(aim - platform->timeOfDay + 48.0f, 24.0f);
+          kit.Pad(0, kit_autopilot::StickToward(kit, 0.0f, ahead < 12.0f ? 1.0f : -1.0f));
+          return false;
+        },
+        6000);
+    if (!turned) return false;
+    return JumpOffEast();
+  }
+
+  bool JumpOffEast() {
+    ClockPlatformMain* platform = PlatformScript();
+    platform::GamePadState jump = kit_autopilot::StickToward(kit, 1.0f, 0.0f);
+    jump.buttons = 1u << TaddoMain::kPadJump;
+    const bool off = kit.StepUntil(
+        [&] {
+          kit.Pad(0, platform->heroRiding ? jump : kit_autopilot::StickToward(kit, 1.0f, 0.0f));
+          const Vector3 at = Hero()->GetWorldPosition();
+          return !platform->heroRiding && std::hypot(at.x - 6.0f, at.z - 4.0f) > 1.4f && Hero()->onGround;
+        },
+        900);
+    kit.Pad(0, platform::GamePadState{});
+    return off && kit.StepUntil([&] { return std::fabs(platform->platformSpin) < 1e-3f && HeroFree(); }, 600);
+  }
+
+  // The way from where he stands through the points, round the turntable (north or south
+  // of it, whichever is nearer) where a leg would cross it.
+  std::vector<Vector3> Around(std::vector<Vector3> points) const {
+    std::vector<Vector3> way;
+    Vector3 from = Hero()->GetWorldPosition();
+    for (const Vector3& to : points) {
+      const Vector3 leg(to.x - from.x, 0.0f, to.z - from.z);
+      const float length2 = std::max(leg.x * leg.x + leg.z * leg.z, 1e-6f);
+      const float k = std::clamp(((6.0f - from.x) * leg.x + (4.0f - from.z) * leg.z) / length2, 0.0f, 1.0f);
+      if (std::hypot(from.x + leg.x * k - 6.0f, from.z + leg.z * k - 4.0f) < 1.6f) {
+        const float side = from.z + to.z > 8.0f ? 6.5f : 1.5f;
+        way.emplace_back(from.x < 6.0f ? 4.2f : 7.8f, 0.0f, side);
+        way.emplace_back(from.x < 6.0f ? 7.8f : 4.2f, 0.0f, side);
+      }
+      way.push_back(to);
+      from = to;
+    }
+    return way;
+  }
+
+  // Up to the item and into his hands by the pick-up button.
+  bool PickUp(const char* name) {
+    Critter* item = kit.FindCritter(name);
+    if (item == nullptr || Hidden(item)) {
+      ADD_FAILURE() << name << (item == nullptr ? " is missing" : " is hidden");
+      return false;
+    }
+    const Vector3 at = item->GetWorldPosition();
+    // Within his reach: his radius and twice the item's, across each way.
+    const float reach = std::min(0.12f, Hero()->GetRadius() + 2.0f * item->GetRadius() - 0.01f);
+    if (!kit_autopilot::Walk(
+            kit, Around({at}), [&] { return std::hypot(Hero()->GetWorldPosition().x - at.x, Hero()->GetWorldPosition().z - at.z) < reach; },
+            1200)) {
+      ADD_FAILURE() << "not up to the " << name << " at " << at.x << "," << at.z << ": he is at " << Hero()->GetWorldPosition().x
+                    << "," << Hero()->GetWorldPosition().z;
+      return false;
+    }
+    const bool taken = kit_autopilot::PressUntil(kit, TaddoMain::kPadPickup, [&] { return Carrying(name); }) &&
+                       kit.StepUntil([&] { return HeroFree(); }, 300);
+    if (!taken) {
+      const CarriedObject* carried = Hero()->carriedObject.Get();
+      ADD_FAILURE() << "the " << name << " not taken: carrying " << (carried != nullptr ? carried->GetName() : "nothing")
+                    << ", top " << Hero()->GetScript()->GetClassName() << ", control " << Hero()->controlEnabled
+                    << " ground " << Hero()->onGround << " item at " << item->GetWorldPosition().x << ","
+                    << item->GetWorldPosition().y << "," << item->GetWorldPosition().z << " kind " << item->kind << " r " << item->GetRadius() << " h " << item->GetHeight()
+                    << " hero r " << Hero()->GetRadius() << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z
+                    << " resting " << dynamic_cast<CarriedObject*>(item)->IsResting() << " attach " << dynamic_cast<CarriedObject*>(item)->attachEnabled;
+    }
+    return taken;
+  }
+
+  // Puts down whatever he carries.
+  bool PutDown() {
+    return kit_autopilot::PressUntil(kit, TaddoMain::kPadPickup, [&] { return Hero()->carriedObject.Get() == nullptr; }) &&
+           WaitUntilFree(300);
+  }
+
+  // Through the store's open door into it (south wall stores at z < 0, north at z > 8),
+  // then, once the store has let him out, on his own feet again.
+  bool WalkIntoStore(float doorX, bool north) {
+    const float front = north ? 7.2f : 0.8f;
+    const float inside = north ? 9.0f : -1.0f;
+    if (!kit_autopilot::Walk(kit, Around({Vector3(doorX, 0.0f, front), Vector3(doorX, 0.0f, inside)}),
+                             [&] { return !Hero()->controlEnabled; }, 1500)) {
+      ADD_FAILURE() << "not into the store at " << doorX << ": he is at " << Hero()->GetWorldPosition().x << ","
+                    << Hero()->GetWorldPosition().z;
+      return false;
+    }
+    kit.Pad(0, platform::GamePadState{});
+    if (!WaitUntilFree(2400)) {
+      ADD_FAILURE() << "not out of the store at " << doorX << ": " << Hero()->GetScript()->GetClassName() << " control "
+                    << Hero()->controlEnabled << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z;
+      return false;
+    }
+    return true;
+  }
+
+  // Onto a use pad and a press of the use button.
+  bool UsePad(const char* pad, const std::function<bool()>& done) {
+    Critter* critter = kit.FindCritter(pad);
+    if (critter == nullptr) return false;
+    const Vector3 at = critter->GetWorldPosition();
+    if (!kit_autopilot::Walk(kit, Around({at}), [&] { return Hero()->fields.activatorTarget.size() > 0 && std::hypot(Hero()->GetWorldPosition().x - at.x, Hero()->GetWorldPosition().z - at.z) < 0.2f; }, 1200)) {
+      return false;
+    }
+    return kit_autopilot::PressUntil(kit, TaddoMain::kPadAttack, done);
+  }
 
   GameKit kit;
 };
@@ -161,6 +324,144 @@ TEST_F(KitFrenchQuarterSquare, TheTimeTheHeroTurnedIsSavedWithTheSquare) {
   // A second visit leaves the items as they were.
   EXPECT_TRUE(Hidden(kit.FindCritter("Popcorn")));
   EXPECT_FALSE(Hidden(kit.FindCritter("masquerademask")));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole square in one load by the pad: the horse fed and kicking, the five stores
+// each at its hours and the chain of trades through them, the plain horn and the jazz
+// horn played to the musician, and on through the open gate to the museum.
+TEST_F(KitFrenchQuarterSquare, ByThePadTheHeroTradesThroughEveryStoreAndOpensTheGateToTheMuseum) {
+  achievements_test::ScopedRecordingAchievements achievements;
+  ASSERT_NE(PlatformScript(), nullptr);
+  auto* horse = dynamic_cast<StatueHorseMain*>(kit.FindCritter("StatueHorse")->GetScript());
+  ASSERT_NE(horse, nullptr);
+
+  // The apple to the horse: thrown at its nose it wakes, and its kick pad shows.
+  ASSERT_TRUE(PickUp("apple")) << kit.Error();
+  ASSERT_TRUE(UsePad("activator_horseFeed", [&] { return Hero()->GetScript()->GetClassName() == "taddothrowapple"; }));
+  ASSERT_TRUE(kit.StepUntil([&] { return horse->state == StatueHorseMain::kAlive && HeroFree(); }, 1800))
+      << horse->state << " " << Hero()->GetScript()->GetClassName() << " control " << Hero()->controlEnabled << " apple "
+      << (kit.FindCritter("apple") != nullptr ? kit.FindCritter("apple")->GetWorldPosition().y : -99.0f);
+  EXPECT_FALSE(Hidden(kit.FindCritter("activator_horseKick")));
+  bool kicked = false;
+  ASSERT_TRUE(UsePad("activator_horseKick", [&] { return horse->state == StatueHorseMain::kKicking; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        kicked = kicked || Hero()->GetScript()->GetClassName() == "taddokickedbyhorse";
+        return kicked && HeroFree() && horse->state == StatueHorseMain::kAlive;
+      },
+      1800));
+
+  // The mask buys money at the costume ball, open from five to eight.
+  ASSERT_TRUE(TurnClockTo(17.5f, 19.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorCostumeBall"), StoreDoorMain::kOpen);
+  ASSERT_TRUE(PickUp("masquerademask"));
+  ASSERT_TRUE(WalkIntoStore(9.5f, false));
+  EXPECT_TRUE(Carrying("money"));
+  EXPECT_TRUE(Hidden(kit.FindCritter("masquerademask")));
+
+  // The money at the burlesque club, eight to eleven at night: he comes out in its skin and
+  // the mask is out again.
+  ASSERT_TRUE(PutDown());
+  ASSERT_TRUE(TurnClockTo(20.5f, 22.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorBurlesqueClub"), StoreDoorMain::kOpen);
+  EXPECT_EQ(DoorState("doorCostumeBall"), StoreDoorMain::kClosed);
+  ASSERT_TRUE(PickUp("money"));
+  ASSERT_TRUE(WalkIntoStore(5.5f, false));
+  EXPECT_EQ(Hero()->carriedObject.Get(), nullptr);
+  EXPECT_FALSE(Hidden(kit.FindCritter("masquerademask")));
+
+  // Money again from the costume ball, for the movie theater at noon: popcorn, drunk up,
+  // and the mask out once more.
+  ASSERT_TRUE(TurnClockTo(17.5f, 19.5f)) << PlatformScript()->timeOfDay;
+  ASSERT_TRUE(PickUp("masquerademask"));
+  ASSERT_TRUE(WalkIntoStore(9.5f, false));
+  ASSERT_TRUE(Carrying("money"));
+  ASSERT_TRUE(PutDown());
+  ASSERT_TRUE(TurnClockTo(12.5f, 14.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorMovieTheater"), StoreDoorMain::kOpen);
+  ASSERT_TRUE(PickUp("money"));
+  ASSERT_TRUE(WalkIntoStore(2.5f, false));
+  EXPECT_EQ(Hero()->carriedObject.Get(), nullptr);
+  EXPECT_TRUE(Hidden(kit.FindCritter("Popcorn")));
+  EXPECT_FALSE(Hidden(kit.FindCritter("masquerademask")));
+
+  // The last money buys the pawn shop's horn in the morning.
+  ASSERT_TRUE(TurnClockTo(17.5f, 19.5f)) << PlatformScript()->timeOfDay;
+  ASSERT_TRUE(PickUp("masquerademask"));
+  ASSERT_TRUE(WalkIntoStore(9.5f, false));
+  ASSERT_TRUE(Carrying("money"));
+  ASSERT_TRUE(PutDown());
+  ASSERT_TRUE(TurnClockTo(8.5f, 10.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorPawnShop"), StoreDoorMain::kOpen);
+  ASSERT_TRUE(PickUp("money"));
+  ASSERT_TRUE(WalkIntoStore(2.5f, true));
+  ASSERT_TRUE(Carrying("horn"));
+  EXPECT_TRUE(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops).empty());
+
+  // To the musician by the gate: the first time he tells his story; then the plain horn,
+  // played badly, makes him wince.
+  auto* musician = dynamic_cast<SkeletonJazzGuyMain*>(kit.FindCritter("skeletonJazzGuy")->GetScript());
+  ASSERT_NE(musician, nullptr);
+  bool refused = false;
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        refused = refused || kit.FindNode("GatekeeperNoOpenCutscene") != nullptr || musician->playedNoOpen;
+        return refused && HeroFree();
+      },
+      3600));
+  EXPECT_TRUE(musician->playedNoOpen);
+  ASSERT_TRUE(Carrying("horn"));
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] { return !achievements->AmountsOf(SkeletonJazzGuyMain::kEventWince).empty() && HeroFree(); }, 3600))
+      << Hero()->GetScript()->GetClassName() << " musician " << musician->state;
+  EXPECT_EQ(achievements->AmountsOf(SkeletonJazzGuyMain::kEventWince), std::vector<int32_t>{1});
+
+  // The jazz club, eleven to two: the horn becomes the jazz horn, the beret goes on his
+  // head, and the fifth store finishes the chain.
+  ASSERT_TRUE(Carrying("horn"));
+  ASSERT_TRUE(PutDown());
+  ASSERT_TRUE(TurnClockTo(23.3f, 1.5f)) << PlatformScript()->timeOfDay;
+  EXPECT_EQ(DoorState("doorJazzClub"), StoreDoorMain::kOpen);
+  ASSERT_TRUE(PickUp("horn"));
+  ASSERT_TRUE(WalkIntoStore(9.5f, true));
+  ASSERT_TRUE(Carrying("horn"));
+  auto* horn = dynamic_cast<Horn*>(Hero()->carriedObject.Get());
+  ASSERT_NE(horn, nullptr);
+  EXPECT_TRUE(horn->isjazzcat);
+  EXPECT_FALSE(Hidden(kit.FindCritter("Beret")));
+  EXPECT_EQ(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops), std::vector<int32_t>{1});
+
+  // The jazz horn to the musician: the gate cutscene, watched to its end, opens the gate.
+  bool solving = false;
+  ASSERT_TRUE(UsePad("activator_skeletonJazzGuy", [&] { return !Hero()->controlEnabled; }));
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        solving = solving || kit.FindNode("GatekeeperIntroDinoBossCutscene") != nullptr;
+        return musician->puzzleComplete && HeroFree();
+      },
+      3600));
+  EXPECT_TRUE(solving);
+  EXPECT_EQ(achievements->AmountsOf(SkeletonJazzGuyMain::kEventGateOpen), std::vector<int32_t>{1});
+  auto* gate = dynamic_cast<MuseumGateMain*>(kit.FindCritter("MuseumGate")->GetScript());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->state, MuseumGateMain::kOpen);
+  EXPECT_TRUE(Hidden(kit.FindCritter("Beret")));
+  EXPECT_EQ(achievements->AmountsOf(FrenchquarterLevelMain::kEventAllShops), std::vector<int32_t>{1});
+
+  // On through the open gate to the museum.
+  ASSERT_TRUE(kit_autopilot::Walk(kit, Around({Vector3(11.0f, 0.0f, 4.0f), Vector3(14.0f, 0.0f, 4.0f)}),
+                                  [&] { return kit.CurrentZone() == "museum"; }, 1800))
+      << kit.Error() << " at " << Hero()->GetWorldPosition().x << "," << Hero()->GetWorldPosition().z;
+  ASSERT_TRUE(kit.StepUntilHeroWalkedIn() && kit.StepUntilLoaded()) << kit.Error();
+  const Locator* arrival = kit.FindLocator("locator_fromTheSquare");
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_LT(std::hypot(Hero()->GetWorldPosition().x - arrival->location.x, Hero()->GetWorldPosition().z - arrival->location.z), 1.0f);
 }
 
 }  // namespace
