@@ -2,7 +2,10 @@
 // visit builds it (the trading items put away, a new game's 16:00 with every store shut),
 // he walks onto the clock platform and turns the clock by walking, the clock shows on the
 // HUD and the doors follow the hours, he jumps off, a shut store's dialogue region speaks
-// and the time of day is saved and continued.
+// and the time of day is saved and continued. In one load he feeds the horse and takes its
+// kick, trades through all five stores at their hours, plays the plain horn and the jazz
+// horn to the musician and goes on through the open gate to the museum; the gate cutscene
+// is skipped by pad A in a save that has seen it; and a stretch is played by the keyboard.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include "levels/frenchquarter/thesquare/SquareItems.h"
 #include "levels/frenchquarter/thesquare/StatueHorse.h"
 #include "levels/frenchquarter/thesquare/StoreDoors.h"
+#include "levels/frenchquarter/thesquare/TaddoStoreStates.h"
 #include "objects/CarriedObject.h"
 #include "objects/Critter.h"
 #include "objects/CutsceneDriver.h"
@@ -259,7 +263,7 @@ class KitFrenchQuarterSquare : public ::testing::Test {
 
   // Through the store's open door into it (south wall stores at z < 0, north at z > 8),
   // then, once the store has let him out, on his own feet again.
-  bool WalkIntoStore(float doorX, bool north) {
+  bool WalkIntoStore(float doorX, bool north, const std::function<void()>& each = {}) {
     const float front = north ? 7.2f : 0.8f;
     const float inside = north ? 9.0f : -1.0f;
     if (!Walk(
@@ -270,7 +274,13 @@ class KitFrenchQuarterSquare : public ::testing::Test {
       return false;
     }
     Rest();
-    if (!WaitUntilFree(2400)) {
+    const bool out = kit.StepUntil(
+        [&] {
+          if (each) each();
+          return HeroFree();
+        },
+        2400);
+    if (!out) {
       ADD_FAILURE() << "not out of the store at " << doorX << ": " << Hero()->GetScript()->GetClassName() << " control "
                     << Hero()->controlEnabled << " at " << Hero()->GetWorldPosition().x << ","
                     << Hero()->GetWorldPosition().z;
@@ -444,6 +454,7 @@ TEST_F(KitFrenchQuarterSquare, WalkingOnTheClockPlatformTurnsTheTimeToTheMovieTh
   ClockPlatformMain* platform = PlatformScript();
   ASSERT_NE(platform, nullptr);
   int32_t touched = -1;
+  // Asked by hand: the platform's touched flag alone.
   TorvaScript::Deliver(*platform, nullptr, ClockPlatformMain::kMessageTouchedOnce, &touched);
   EXPECT_EQ(touched, 0);
   // East onto the turntable: it takes him.
@@ -470,6 +481,7 @@ TEST_F(KitFrenchQuarterSquare, WalkingOnTheClockPlatformTurnsTheTimeToTheMovieTh
   EXPECT_EQ(DoorState("doorCostumeBall"), StoreDoorMain::kClosed);
   EXPECT_GT(platform->clockHud->clockAlpha, 0.9f);
   EXPECT_NEAR(platform->skyNode->dayNightPhase, platform->timeOfDay / 24.0f, 1e-4f);
+  // Asked by hand again: the flag alone.
   TorvaScript::Deliver(*platform, nullptr, ClockPlatformMain::kMessageTouchedOnce, &touched);
   EXPECT_EQ(touched, 1);
 }
@@ -634,10 +646,25 @@ TEST_F(KitFrenchQuarterSquare, ByTheKeyboardTheHeroTurnsTheClockAndTradesTheMask
   byKeys = true;
   ASSERT_TRUE(TurnClockTo(17.5f, 19.5f)) << PlatformScript()->timeOfDay;
   EXPECT_EQ(DoorState("doorCostumeBall"), StoreDoorMain::kOpen);
+  // Without the mask the costume ball throws him out, with its own line the first time
+  // only.
+  const auto throwOut = [&](std::vector<bool>& lines) {
+    return WalkIntoStore(9.5f, false, [&] {
+      auto* state = dynamic_cast<TaddoKickedOut*>(Hero()->GetScript());
+      if (state != nullptr && lines.empty()) lines.push_back(state->useCostumeBallLine);
+    });
+  };
+  std::vector<bool> lines;
+  ASSERT_TRUE(throwOut(lines));
+  EXPECT_EQ(lines, std::vector<bool>{true});
   ASSERT_TRUE(PickUp("masquerademask"));
   ASSERT_TRUE(WalkIntoStore(9.5f, false));
   EXPECT_TRUE(Carrying("money"));
   EXPECT_TRUE(Hidden(kit.FindCritter("masquerademask")));
+  lines.clear();
+  ASSERT_TRUE(throwOut(lines));
+  EXPECT_EQ(lines, std::vector<bool>{false});
+  EXPECT_TRUE(Carrying("money"));
 }
 
 }  // namespace
