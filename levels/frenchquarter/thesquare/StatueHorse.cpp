@@ -188,8 +188,9 @@ void AppleMain::Update() {
   const float reach = horse->GetRadius() + apple->GetRadius();
   const float dx = at.x - base.x;
   const float dz = at.z - base.z;
-  if (dx * dx + dz * dz > reach * reach || at.y + apple->GetHeight() < base.y || at.y > base.y + horse->GetHeight()) return;
-  horse->GetScript()->OnCollidedBy(0, apple, nullptr);
+  const bool within = dx * dx + dz * dz <= reach * reach && at.y + apple->GetHeight() >= base.y &&
+                      at.y <= base.y + horse->GetHeight();
+  if (within) horse->GetScript()->OnCollidedBy(0, apple, nullptr);
 }
 
 void AppleMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
