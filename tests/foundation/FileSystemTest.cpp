@@ -312,6 +312,15 @@ TEST(FileSystemFolderCache, AFileMadeAfterAMissOpens) {
   fileSystem.SetDataRoot(previousRoot);
 }
 
+// Folder times set far back, so that the next change moves them whatever the grain of
+// the disk's clock.
+void AgeFolders(const std::string& root) {
+  for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type{});
+  }
+  std::filesystem::last_write_time(root, std::filesystem::file_time_type{});
+}
+
 // A folder reached by matching names ignoring case is found that way again
 // only while it holds: every change on the way shows at once.
 TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
@@ -324,15 +333,7 @@ TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
                (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
         .count();
   });
-  // Folder times set far back, so that the next change moves them whatever the
-  // grain of the disk's clock.
-  const auto age = [&] {
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::recursive_directory_iterator(folder / "root")) {
-      if (entry.is_directory()) std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type{});
-    }
-    std::filesystem::last_write_time(folder / "root", std::filesystem::file_time_type{});
-  };
+  const auto age = [&] { AgeFolders(folder / "root"); };
   const std::string old = "game:/levels/bayou/textures/old.dds";
   const std::string fresh = "game:/levels/bayou/textures/new.dds";
 
@@ -358,7 +359,29 @@ TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
   age();
   folder.Write("root/levels/bayou/textures/old.dds", "as written");
   EXPECT_EQ(fileSystem.ResolvePath(old), folder / "root/levels/bayou/textures/old.dds");
+
   fileSystem.SetListingClock({});
+}
+
+// The folder first matched ignoring case lies below folders named as written: the parent
+// made as written there is a new entry in it, and wins at once.
+TEST(FileSystemFolderCache, AParentMadeAsWrittenBelowTheFirstMatchWins) {
+  FileTestFolder folder;
+  folder.Write("root/levels/Bayou/Textures/deep.dds", "matched");
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  const std::string asked = "game:/levels/bayou/textures/deep.dds";
+  AgeFolders(folder / "root");
+  EXPECT_EQ(fileSystem.ResolvePath(asked), folder / "root/levels/Bayou/Textures/deep.dds");
+  EXPECT_EQ(fileSystem.ResolvePath(asked), folder / "root/levels/Bayou/Textures/deep.dds");  // as remembered
+  AgeFolders(folder / "root");
+  folder.Write("root/levels/bayou/textures/deep.dds", "as written");
+  EXPECT_EQ(fileSystem.ResolvePath(asked), folder / "root/levels/bayou/textures/deep.dds");
 }
 
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {

@@ -409,10 +409,11 @@ bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::str
     if (it == foldedFolders_.end()) return false;
     found = it->second;
   }
-  // Still missing as written, and every listing that matched a name unchanged:
-  // the same names match again.
+  // Every listing that matched a name unchanged: the same names match again. The parent
+  // cannot have appeared as written meanwhile, for that needs a new entry in the first
+  // folder where a name was matched ignoring case, which would have moved its times.
   platform::FileInfo status;
-  bool valid = !platform::GetFileInfo(parent, status);
+  bool valid = true;
   for (size_t i = 0; valid && i < found.folds.size(); ++i) {
     const FoldedFolder::Fold& fold = found.folds[i];
     valid = platform::GetFileInfo(fold.folder, status) && status.modifiedTime == fold.modifiedTime &&

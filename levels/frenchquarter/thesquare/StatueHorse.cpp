@@ -177,6 +177,22 @@ AppleMain::AppleMain(TorvaSceneNode* node) : CarriedObjectMain(node) {
   if (node != nullptr) node->SetFlags(kOnGroundFlag, true, true);
 }
 
+void AppleMain::Update() {
+  const bool flying = state == kStateFree;
+  CarriedObjectMain::Update();
+  Critter* apple = GetCritter();
+  Critter* horse = thesquare::FindCritter("StatueHorse");
+  if (!flying || apple == nullptr || !apple->IsAlive() || horse == nullptr || horse->GetScript() == nullptr) return;
+  const Vector3 at = apple->GetWorldPosition();
+  const Vector3 base = horse->GetWorldPosition();
+  const float reach = horse->GetRadius() + apple->GetRadius();
+  const float dx = at.x - base.x;
+  const float dz = at.z - base.z;
+  const bool within = dx * dx + dz * dz <= reach * reach && at.y + apple->GetHeight() >= base.y &&
+                      at.y <= base.y + horse->GetHeight();
+  if (within) horse->GetScript()->OnCollidedBy(0, apple, nullptr);
+}
+
 void AppleMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {
   if (TorvaSceneNode* node = GetNode()) {
     if (number == kMessagePickedUp) node->SetFlags(kOnGroundFlag, false, true);

@@ -48,11 +48,14 @@ class StatueHorseMain : public CritterMain {
 
 class Apple : public CarriedObject {};
 
-// Flag 0x200 exactly while the apple lies on the ground.
+// Flag 0x200 exactly while the apple lies on the ground. A carried object's flight passes
+// through critters without a contact, so the apple tells the horse itself when it flies
+// into it.
 class AppleMain : public CarriedObjectMain {
  public:
   static constexpr uint32_t kOnGroundFlag = 0x200;
   explicit AppleMain(TorvaSceneNode* node);
+  void Update() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
 };
 

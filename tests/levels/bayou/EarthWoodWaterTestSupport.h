@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 #include "core/LevelManager.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
@@ -19,11 +20,7 @@
 
 namespace eww_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
 struct TimedDelivery {
   const TorvaScript* receiver = nullptr;

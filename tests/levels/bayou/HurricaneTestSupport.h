@@ -18,6 +18,7 @@
 #include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 #include "foundation/TextData.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
@@ -30,11 +31,7 @@
 
 namespace hurricane_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
 using Achievements = achievements_test::RecordingAchievements;
 

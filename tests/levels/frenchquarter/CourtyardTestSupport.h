@@ -16,6 +16,7 @@
 #include "core/GameUiInterface.h"
 #include "core/Globals.h"
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 #include "foundation/TextData.h"
 #include "objects/CameraManager.h"
 #include "objects/GameCam.h"
@@ -26,11 +27,7 @@
 
 namespace courtyard_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
 class TextUi final : public GameUiInterface {
  public:

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
 #include "levels/frenchquarter/FrenchquarterLevelMain.h"
@@ -32,18 +34,9 @@
 
 namespace square_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 inline const char* const kSquareClips[] = {
     "clockDoor_open", "clockFigureDay_rotate_whack", "clockFigureNight_rotate_whack",

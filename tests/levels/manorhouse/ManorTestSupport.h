@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "core/GameUiInterface.h"
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 #include "core/LevelManager.h"
 #include "core/ProgressRecords.h"
 #include "foundation/Strings.h"
@@ -41,11 +43,7 @@
 
 namespace manor_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
 class SubtitleUi final : public GameUiInterface {
  public:
@@ -53,12 +51,7 @@ class SubtitleUi final : public GameUiInterface {
   std::vector<std::pair<std::string, float>> subtitles;
 };
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 constexpr float kClipSeconds = 0.5f;
 

@@ -14,6 +14,7 @@
 
 #include "TrialsTestSupport.h"
 #include "core/AchievementsManager.h"
+#include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
 #include "foundation/math/Matrix4.h"
 #include "objects/GameCam.h"
@@ -26,12 +27,7 @@
 
 namespace arena_test {
 
-class Achievements final : public AchievementsManager {
- public:
-  bool Init() override { return true; }
-  void OnGameEvent(int32_t type, int32_t amount) override { events.emplace_back(type, amount); }
-  std::vector<std::pair<int32_t, int32_t>> events;
-};
+using Achievements = achievements_test::RecordingAchievements;
 
 inline const char* const kArenaSounds[] = {"janlaseremitter", "jantaddocrackle", "jantaddoouch1", "jantaddoouch2",
                                            "jantaddoouch3",   "jantaddoouch4",   "jantaddoouch5", "jandamage",

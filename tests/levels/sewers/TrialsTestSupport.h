@@ -11,14 +11,11 @@
 
 #include "BasketCaseTestSupport.h"
 #include "core/HeroInterface.h"
+#include "core/HeroTestSupport.h"
 
 namespace trials_test {
 
-class VoiceHero final : public HeroInterface {
- public:
-  void QueueVoiceLine(const std::string& cue, const std::string& /*hintKey*/) override { lines.push_back(cue); }
-  std::vector<std::string> lines;
-};
+using VoiceHero = hero_test::VoiceHero;
 
 class TrialsFixture : public basketcase_test::BasketCaseFixture {
  protected:
