@@ -466,11 +466,11 @@ TEST_F(KitFrenchQuarterMuseum, TheDinosaurBitesTheWalkwayFromUnderHimAndHeDropsI
 }
 
 // Killed in the battle (the switch a thrown, the hat worn, down into the pit and caught by
-// the dinosaur's tail), he comes back at the museum's arrival with a life
-// fewer: the entrance is open, the battle waits for him, the hat is home and the hero camera
-// is back; what he did stays done (the switch thrown and counted, its coil up, the walkway
-// broken). Walking back in shuts the entrance and starts the battle once more, without the
-// arrival.
+// the dinosaur's tail), he comes back at the museum's arrival with a life fewer: the
+// entrance is open, the battle waits for him, the hat is home and the hero camera is back;
+// what he did stays done (the switch thrown and counted, its coil up, the walkway broken).
+// Walking back in shuts the entrance behind him and starts the battle once more, without
+// the arrival.
 TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAgain) {
   kit.LogMessages(true);
   const auto closes = [&] {
