@@ -384,6 +384,46 @@ TEST(FileSystemFolderCache, AParentMadeAsWrittenBelowTheFirstMatchWins) {
   EXPECT_EQ(fileSystem.ResolvePath(asked), folder / "root/levels/bayou/textures/deep.dds");
 }
 
+// Once a miss has listed a folder, its settled listing answers for the folder's other
+// names: each answer is the one the names' own status would give.
+TEST(FileSystemFolderCache, ASettledListingAnswersAsTheFolderWould) {
+  FileTestFolder folder;
+  for (const char* name : {"Exact.dds", "Mixed.DDS", "twin.dds", "Twin.dds", "Sub/x.dds"}) {
+    folder.Write(std::string("root/Media/") + name, name);
+  }
+  FileSystem fileSystem;
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock([] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+        .count();
+  });
+  AgeFolders(folder / "root");
+  const std::string media = folder / "root/Media/";
+  EXPECT_EQ(fileSystem.ResolvePath("game:/Media/missing.dds"), media + "missing.dds");  // lists the folder
+  const struct {
+    const char* asked;
+    const char* found;  // under root/Media/
+    bool opens;
+  } cases[] = {
+      {"game:/Media/Exact.dds", "Exact.dds", true}, {"game:/media/MIXED.dds", "Mixed.DDS", true},
+      {"game:/Media/twin.dds", "twin.dds", true},   {"game:/Media/TWIN.dds", "Twin.dds", true},
+      {"game:/Media/sub", "Sub", false},            {"game:/Media/gone.dds", "gone.dds", false},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.asked);
+      EXPECT_EQ(fileSystem.ResolvePath(c.asked), media + c.found);
+      std::string resolved;
+      EXPECT_EQ(!fileSystem.FindInSearchFolders(c.asked, &resolved).empty(), c.opens);
+    }
+  }
+  folder.Write("root/Media/gone.dds", "made");
+  std::string resolved;
+  EXPECT_FALSE(fileSystem.FindInSearchFolders("game:/Media/gone.dds", &resolved).empty());
+  EXPECT_EQ(resolved, media + "gone.dds");
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;

@@ -1,5 +1,5 @@
-// The rat race rodeo played as a player meets it: in through the alcove behind the
-// graveyard's gate, the prelude, the ride round MrsG steered by the pad (an autopilot reads
+// The rat race rodeo played as a player meets it: the crypt city played from the gatekeeper
+// jam's way in, through the gate the graveyard's win opens, the prelude, the ride round MrsG steered by the pad (an autopilot reads
 // where the rat, the rocks and the rings are and moves the stick and the jump button), and
 // the fight to its end.
 
@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "core/AchievementsTestSupport.h"
-#include "core/LevelManager.h"
 #include "core/SaveSlot.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitCryptCityWalk.h"
 #include "levels/cryptcity/ratrace/MrsGMain.h"
 #include "levels/cryptcity/ratrace/RatRaceCutscenes.h"
 #include "levels/cryptcity/ratrace/RodeoRatMain.h"
 #include "levels/cryptcity/ratrace/TaddoOnRatMain.h"
-#include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterMain.h"
@@ -35,7 +34,7 @@ namespace {
 
 constexpr std::uint64_t kRatRaceSeed = 71;
 
-class KitCryptCityRatRace : public ::testing::Test {
+class KitCryptCityRatRace : public ::testing::Test, protected kitcrypt::CryptCityWalk {
  protected:
   void SetUp() override {
     KitOptions options;
@@ -49,26 +48,17 @@ class KitCryptCityRatRace : public ::testing::Test {
 
   void Arrive() {
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-    hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    hero = Hero();
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->onGround; }, 600)) << Where();
   }
 
-  // In from the graveyard: its gate opens on its win.
-  void EnterFromTheGraveyard() {
-    // by hand: the graveyard alone; the way into it from the gatekeeper jam, its win and the
-    // walk through the opened gate onto the rat are played in KitCryptCityPlayThrough
-    kit.Levels()->StartChapter("game:\\levels\\cryptcity", "zombieguidancecounselor", false);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    Arrive();
-    // by hand: the gate opens on the graveyard's win, played in KitCryptCityPlayThrough
-    Critter* gate = kit.FindCritter("doorExitZGC");
-    ASSERT_NE(gate, nullptr);
-    TorvaScript::Deliver(*gate->GetScript(), nullptr, BasicDoorMain::kMessageSetOpen, 0);
-    const std::vector<Vector3> way = {Vector3(8.0f, 0.0f, 0.0f), Vector3(11.2f, 0.0f, 0.0f)};
-    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, way, 60 * 30, [&] { return kit.CurrentZone() == "ratracerodeo"; }))
-        << Where();
-    Arrive();
+  // In from the gatekeeper jam's way in: the crypt city played to the rodeo's entry, through
+  // the gate the graveyard's win opens.
+  void PlayIn() {
+    ASSERT_NO_FATAL_FAILURE(PlayToTheRatRace());
+    hero = Hero();
+    ASSERT_NE(hero, nullptr);
   }
 
   std::string Where() const {
@@ -84,132 +74,28 @@ class KitCryptCityRatRace : public ::testing::Test {
     return text;
   }
 
-  // The stick and the jump as a rider uses them: the stick's forward sets the rat's speed
-  // round the circle (back slows it), its sideways push moves it out (right) or in (left).
-  static platform::GamePadState RideInput(float across, float speed, bool jump) {
-    platform::GamePadState state;
-    state.thumbLX = static_cast<std::int16_t>(std::clamp(across, -1.0f, 1.0f) * 32000.0f);
-    state.thumbLY = static_cast<std::int16_t>(std::clamp(speed, -1.0f, 1.0f) * 32000.0f);
-    if (jump) state.buttons = static_cast<std::uint16_t>(1u << PadButtonNumber::A);
-    return state;
-  }
-
-  // The angle round the boss, growing the way the rat runs.
-  static bool Hidden(const TorvaSceneNode* node) {
-    return node == nullptr || (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
-  }
-
-  static float AngleOf(const Vector3& at) { return std::atan2(at.z, at.x); }
-  static float AheadOf(float from, float to) {
-    float d = to - from;
-    while (d < 0.0f) d += 2.0f * kPi;
-    while (d >= 2.0f * kPi) d -= 2.0f * kPi;
-    return d;
-  }
-
-  // One frame of the ride's autopilot. It keeps the rat on the circle of radius 3, swings
-  // in past a collapsed floor hole, jumps as a scream sends its ring out, and sets the
-  // speed so that the rat reaches a falling rock's spot as it lands.
-  void RideFrame() {
-    Critter* rat = kit.FindCritter("rodeorat");
-    MrsGMain* boss = Boss();
-    if (rat == nullptr) {
-      kit.Pad(0, platform::GamePadState{});
-      return;
-    }
-    const Vector3 at = rat->GetWorldPosition();
-    const float radius = std::hypot(at.x, at.z);
-    const float angle = AngleOf(at);
-    // The holes lie on the circle at angles 0 and pi; a collapsed one is passed inside.
-    float wanted = 3.0f;
-    for (const char* name : {"floorhole01", "floorhole02"}) {
-      Critter* hole = kit.FindCritter(name);
-      if (hole == nullptr || !Hidden(hole)) continue;
-      const float ahead = AheadOf(angle, AngleOf(hole->GetWorldPosition()));
-      if (ahead < 0.9f || ahead > 2.0f * kPi - 0.45f) wanted = 2.0f;
-    }
-    const float across = (wanted - radius) * 2.0f;
-    // A rock to meet: a falling one first, then one still hanging.
-    float speed = 0.0f;
-    float best = 1e9f;
-    for (int n = 1; n <= 5; ++n) {
-      Critter* rock = kit.FindCritter(FormatString("rockchunk%02d", n));
-      if (rock == nullptr) continue;
-      const Vector3 r = rock->GetWorldPosition();
-      const auto* script = dynamic_cast<const CritterMain*>(rock->GetScript());
-      const bool falling = script != nullptr && script->state == 1;
-      const float height = std::max(r.y - at.y, 0.0f);
-      const float vy = -rock->velocity.y;
-      // Under the rubble's pull of 4: height = vy t + 2 t^2.
-      const float fall = (-vy + std::sqrt(vy * vy + 8.0f * height)) / 4.0f + (falling ? 0.0f : 0.5f);
-      const float arc = AheadOf(angle, AngleOf(r)) * 3.0f;
-      const float need = arc / std::max(fall + 0.1f, 0.05f);
-      const float cost = (need < 1.75f ? 1.75f - need : need > 4.0f ? need - 4.0f : 0.0f) + (falling ? 0.0f : 0.5f);
-      if (cost < best) {
-        best = cost;
-        speed = std::clamp((need - 2.5f) / 1.5f, -0.5f, 1.0f);
-      }
-    }
-    const bool ring = boss != nullptr && boss->shockwaveArmed && !ringSeen_;
-    ringSeen_ = boss != nullptr && boss->shockwaveArmed;
-    kit.Pad(0, RideInput(across, speed, ring));
-  }
-
-  // Rides until `done` holds or the frames run out.
-  bool RideUntil(const std::function<bool()>& done, int limit) {
-    for (int frame = 0; frame < limit; ++frame) {
-      if (done()) {
-        kit.Pad(0, platform::GamePadState{});
-        return true;
-      }
-      RideFrame();
-      if (!kit.Step()) return false;
-    }
-    kit.Pad(0, platform::GamePadState{});
-    return done();
-  }
-
   // In, the prelude played, mounted.
   void EnterAndMount() {
-    EnterFromTheGraveyard();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10,
-                                         [&] { return CameraName() == "camera_rrp01" || Riding(); }))
-        << Where();
-    ASSERT_TRUE(kit.StepUntil([&] { return Riding(); }, 60 * 20)) << Where();
+    ASSERT_NO_FATAL_FAILURE(PlayIn());
+    ASSERT_NO_FATAL_FAILURE(MountTheRat());
   }
-
-  static constexpr float kPi = 3.14159265f;
-  bool ringSeen_ = false;
 
   static std::string CameraName() {
     const CameraManager* cameras = GetCameraManager();
     return cameras != nullptr ? cameras->GetCurrentName() : std::string();
   }
 
-  RodeoRatMain* Rat() const {
-    Critter* rat = kit.FindCritter("rodeorat");
-    return rat != nullptr ? dynamic_cast<RodeoRatMain*>(rat->GetScript()) : nullptr;
-  }
-  MrsGMain* Boss() const {
-    Critter* boss = kit.FindCritter("mrsg");
-    return boss != nullptr ? dynamic_cast<MrsGMain*>(boss->GetScript()) : nullptr;
-  }
-  bool Riding() const { return hero != nullptr && dynamic_cast<TaddoOnRatMain*>(hero->GetScript()) != nullptr; }
+  bool Riding() const { return OnTheRat(); }
 
-  GameKit kit;
   Taddo* hero = nullptr;
 };
 
 TEST_F(KitCryptCityRatRace, ThePreludePlaysOnTheWayInAndItsEndMountsHimOnTheRat) {
-  EnterFromTheGraveyard();
+  ASSERT_NO_FATAL_FAILURE(PlayIn());
   const Vector3 at = hero->GetWorldPosition();
   EXPECT_NEAR(at.z, 7.6f, 0.1f);
   EXPECT_EQ(kit.FindCritter("taddocowboy"), nullptr);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10, [&] {
-    return CameraName() == "camera_rrp01" || Riding();
-  })) << Where();
-  ASSERT_TRUE(kit.StepUntil([&] { return Riding(); }, 60 * 20)) << Where();
+  ASSERT_NO_FATAL_FAILURE(MountTheRat());
   ASSERT_NE(Rat(), nullptr);
   EXPECT_EQ(Rat()->state, RodeoRatMain::kRun) << Where();
 }
@@ -220,8 +106,7 @@ namespace {
 
 TEST_F(KitCryptCityRatRace, RidingUnderTheRocksBeatsMrsGAndTheClosingCutsceneOpensTheWayOn) {
   achievements_test::ScopedRecordingAchievements achievements;
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   MrsGMain* boss = Boss();
   ASSERT_NE(boss, nullptr);
   // Three rocks on the rider, each a stage; the holes collapse after the first two.
@@ -269,8 +154,7 @@ TEST_F(KitCryptCityRatRace, RidingUnderTheRocksBeatsMrsGAndTheClosingCutsceneOpe
 // gives up: he is back where he came in, off the rat and solid again, and walking on
 // into the start-battle region mounts him once more.
 TEST_F(KitCryptCityRatRace, ADeathOffersATryAgainAndAGiveUpPutsHimBackAtTheWayIn) {
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   ASSERT_GE(hero->fields.lives, 2);
   // Ridden inside the rubble's circle, clear of every rock and hole; no jump over the rings.
   const auto rideInside = [&](const std::function<bool()>& done, int limit) {
@@ -314,15 +198,18 @@ TEST_F(KitCryptCityRatRace, ADeathOffersATryAgainAndAGiveUpPutsHimBackAtTheWayIn
 // him, and with lives to spare the prompt comes up while he falls to his doom; A rides
 // again.
 TEST_F(KitCryptCityRatRace, TheRatRunIntoACollapsedHoleFallsAndTheRideIsOfferedAgain) {
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   ASSERT_TRUE(RideUntil([&] { return Boss() != nullptr && Boss()->stage >= 1; }, 60 * 120)) << Where();
   ASSERT_TRUE(RideUntil([&] { return Hidden(kit.FindCritter("floorhole01")); }, 60 * 10)) << Where();
-  // Kept on the circle through the holes, no jumps.
+  // Kept inside the rubble's circle, clear of the rocks, and out on it just before the
+  // collapsed hole, no jumps.
+  const float hole = AngleOf(kit.FindCritter("floorhole01")->GetWorldPosition());
   for (int frame = 0; frame < 60 * 30 && Rat()->state != RodeoRatMain::kHoleFall; ++frame) {
     const Vector3 at = kit.FindCritter("rodeorat")->GetWorldPosition();
-    kit.Pad(0, RideInput((3.0f - std::hypot(at.x, at.z)) * 2.0f, 0.0f, false));
+    const float circle = AheadOf(AngleOf(at), hole) < 1.2f ? 3.0f : 1.8f;
+    kit.Pad(0, RideInput((circle - std::hypot(at.x, at.z)) * 2.0f, 0.0f, false));
     ASSERT_TRUE(kit.Step());
+    ASSERT_NE(Rat(), nullptr) << Where();
   }
   kit.Pad(0, platform::GamePadState{});
   ASSERT_EQ(Rat()->state, RodeoRatMain::kHoleFall) << Where();
@@ -335,8 +222,7 @@ TEST_F(KitCryptCityRatRace, TheRatRunIntoACollapsedHoleFallsAndTheRideIsOfferedA
 
 // The prelude's "trigger_hair" hides his pins and hair under the hat and shows them again.
 TEST_F(KitCryptCityRatRace, ThePreludeHidesHisPinsAndHairUnderTheHatAndShowsThemAgain) {
-  EnterFromTheGraveyard();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(PlayIn());
   const auto allShown = [&] {
     const std::vector<bool>& shown = hero->GetMeshVisibility();
     return std::all_of(shown.begin(), shown.end(), [](bool on) { return on; });
@@ -357,8 +243,7 @@ TEST_F(KitCryptCityRatRace, ThePreludeHidesHisPinsAndHairUnderTheHatAndShowsThem
 // A save that has seen the closing cutscene may skip it by A: he stands at the way on at
 // once, the view his own without the last shot, and the press does not make him jump.
 TEST_F(KitCryptCityRatRace, ASkippedClosingCutsceneLeavesHimStandingAtTheWayOn) {
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   kit.CurrentSaveSlot()->MarkCutsceneSeen("RatRaceDeathCutscene");  // by hand: a save that has seen it
   ASSERT_TRUE(RideUntil([&] { return CameraName() == "camera_death01"; }, 60 * 360)) << Where();
   ASSERT_TRUE(kit.Step(10));
@@ -382,8 +267,7 @@ TEST_F(KitCryptCityRatRace, ASkippedClosingCutsceneLeavesHimStandingAtTheWayOn) 
 // A game saved while he rides comes back with him at the way in, standing, not on the rat;
 // the start-battle region mounts him again and the boss starts over.
 TEST_F(KitCryptCityRatRace, AGameSavedMidRideContinuesWithTheRideStartedAgainAtTheWayIn) {
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   RideUntil([] { return false; }, 60 * 3);
   kit.Save();  // saved by hand: the rodeo has no save point; this is the zone's state across a save
   EXPECT_TRUE(Riding());
@@ -403,8 +287,7 @@ TEST_F(KitCryptCityRatRace, AGameSavedMidRideContinuesWithTheRideStartedAgainAtT
 // A save that has seen the prelude may skip it by A: the fight starts all the same, and
 // the press that skipped it does not make him jump.
 TEST_F(KitCryptCityRatRace, ASkippedPreludeStillStartsTheFight) {
-  EnterFromTheGraveyard();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(PlayIn());
   kit.CurrentSaveSlot()->MarkCutsceneSeen("RatRacePreludeCutscene");  // by hand: a save that has seen the prelude
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 6.5f)}, 60 * 10,
                                        [&] { return CameraName() == "camera_rrp01"; }))
@@ -420,8 +303,7 @@ TEST_F(KitCryptCityRatRace, ASkippedPreludeStillStartsTheFight) {
 // The rat steered by the keyboard: the forward key runs it at full speed, Space makes it
 // jump.
 TEST_F(KitCryptCityRatRace, TheRatIsRiddenByTheKeyboardToo) {
-  EnterAndMount();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(EnterAndMount());
   const TaddoGameOptions& options = GetGameOptions();
   kit.Key(options.keyForward, true);
   ASSERT_TRUE(kit.Step(60));

@@ -1,10 +1,14 @@
 // The museum played by pad: the dinosaur's arrival, the battle's start, the three switches,
 // the zap hat and the lower coil's shot, the victory, a continue after it, and the way down
-// to the sewers; and the arrival, once seen, skipped by pad A.
+// to the sewers; the walkway bitten from under him, a death in the battle and the battle
+// started again; the arrival, once seen, skipped by pad A; and a switch and the hat by the
+// keys alone.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,6 +17,9 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "core/TaddoGameOptions.h"
+#include "foundation/Strings.h"
+#include "levels/frenchquarter/museum/DinoBossMain.h"
 #include "levels/frenchquarter/museum/DinoCutscenes.h"
 #include "levels/frenchquarter/museum/MuseumRegionMain.h"
 #include "levels/frenchquarter/museum/MuseumSwitches.h"
@@ -21,10 +28,12 @@
 #include "levels/frenchquarter/museum/ZapHat.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
+#include "objects/CritterManager.h"
 #include "particles/FireFlyNode.h"
 #include "particles/TorvaParticleManager.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
+#include "render/models/GatorModel.h"
 
 namespace {
 
@@ -104,6 +113,116 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
         << kit.Error() << Where();
   }
 
+  // Into the arrival, watched to its end.
+  void WatchTheArrival() {
+    ASSERT_NO_FATAL_FAILURE(WalkIntoTheArrival());
+    ASSERT_TRUE(StepCountingStrikes([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+  }
+
+  static std::string CameraName() {
+    const CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : std::string();
+  }
+  static std::string DefaultCameraName() {
+    const CameraManager* cameras = GetCameraManager();
+    return cameras != nullptr ? ToLower(cameras->GetDefaultName()) : std::string();
+  }
+
+  // The walkway's debris: those under their own names ("a-piece".."o-piece") and those the
+  // registry numbered because the name was taken.
+  struct Debris {
+    int plain = 0;
+    int numbered = 0;
+    int Total() const { return plain + numbered; }
+  };
+  static Debris CountDebris() {
+    Debris debris;
+    CritterManager* critters = GetCritterManager();
+    if (critters == nullptr) return debris;
+    std::vector<Critter*> all;
+    critters->CollectCrittersByPrefix(all, "", 0);
+    for (const Critter* critter : all) {
+      const std::string& name = critter->GetName();
+      if (name.size() < 7 || name.compare(1, 6, "-piece") != 0) continue;
+      ++(name.size() == 7 ? debris.plain : debris.numbered);
+    }
+    return debris;
+  }
+
+  // The walkway piece he stands on, or null.
+  WalkWayIntactMain* PieceUnderHim() const {
+    auto* piece = dynamic_cast<Critter*>(hero->GetGroundNode());
+    return piece != nullptr ? dynamic_cast<WalkWayIntactMain*>(piece->GetScript()) : nullptr;
+  }
+
+  bool HairShown() const {
+    const ModelHandle& model = hero->GetModel();
+    if (!model) return false;
+    for (const GatorMeshName& entry : model->GetMeshNames()) {
+      if (entry.name == "hair") return entry.mesh < hero->GetMeshVisibility().size() && hero->GetMeshVisibility()[entry.mesh];
+    }
+    return false;
+  }
+
+  // From the ledge onto the deck, where its camera takes over, and out onto the walkway
+  // toward the pit's middle, in front of the dinosaur, until it bites the piece from under
+  // him. The piece he stood on comes back in `under`.
+  void BittenOffTheWalkway(WalkWayIntactMain*& under) {
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 8.0f)}, 900,
+                                         [&] { return CameraName() == "upperdeckcam"; }))
+        << kit.Error() << Where() << " camera " << CameraName();
+    under = nullptr;
+    const auto bitten = [&] {
+      if (under != nullptr && under->eaten) return true;
+      if (WalkWayIntactMain* piece = PieceUnderHim()) under = piece;
+      return false;
+    };
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 5.0f)}, 60 * 20, bitten))
+        << kit.Error() << Where();
+  }
+
+  // The keys held as the stick would point toward the point, seen from the current camera.
+  void KeysToward(const Vector3& point) {
+    const Vector3 d = point - hero->GetWorldPosition();
+    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
+    const int threshold = 12000;
+    const TaddoGameOptions& keys = GetGameOptions();
+    kit.Key(keys.keyForward, stick.thumbLY > threshold);
+    kit.Key(keys.keyBackward, stick.thumbLY < -threshold);
+    kit.Key(keys.keyRight, stick.thumbLX > threshold);
+    kit.Key(keys.keyLeft, stick.thumbLX < -threshold);
+  }
+  void LetGoOfTheKeys() {
+    const TaddoGameOptions& keys = GetGameOptions();
+    for (const int key : {keys.keyForward, keys.keyBackward, keys.keyLeft, keys.keyRight}) kit.Key(key, false);
+  }
+
+  // By the keys through the points in turn (each reached within 0.2) until `done` holds.
+  bool KeysThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
+    size_t next = 0;
+    const bool reached = kit.StepUntil(
+        [&] {
+          if (done()) return true;
+          const Vector3 at = hero->GetWorldPosition();
+          while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.2f) ++next;
+          KeysToward(points[next]);
+          return false;
+        },
+        limit);
+    LetGoOfTheKeys();
+    return reached;
+  }
+
+  // One press of the key, after a frame let go, held until `done` (at most a second).
+  bool PressKeyUntil(int key, const std::function<bool()>& done) {
+    kit.Key(key, false);
+    if (!kit.Step(1)) return false;
+    kit.Key(key, true);
+    const bool pressed = kit.StepUntil(done, 60);
+    kit.Key(key, false);
+    return pressed;
+  }
+
   static FireFlyNode* Strike(int index) {
     TorvaParticleManager* particles = TorvaParticleManager::Get();
     return particles != nullptr ? particles->FindEffect("lightening" + std::to_string(index)) : nullptr;
@@ -144,8 +263,7 @@ class KitFrenchQuarterMuseum : public ::testing::Test {
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
     // Into the cutscene's region; it is watched to its end.
-    ASSERT_NO_FATAL_FAILURE(WalkIntoTheArrival());
-    ASSERT_TRUE(StepCountingStrikes([&] { return hero->controlEnabled; }, 2400)) << kit.Error();
+    ASSERT_NO_FATAL_FAILURE(WatchTheArrival());
     EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
     ASSERT_NE(MuseumRegionMain::Instance, nullptr);
     EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
@@ -317,6 +435,161 @@ TEST_F(KitFrenchQuarterMuseum, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStan
   auto* battle = dynamic_cast<MuseumStartBattleRegionMain*>(region->GetScript());
   ASSERT_NE(battle, nullptr);
   EXPECT_TRUE(battle->battleStarted);
+}
+
+// Out on the walkway in front of the dinosaur, which hops round to face him, roars and
+// chomps: standing where two pieces meet, both break under him, each throwing fifteen pieces
+// of debris (the second piece's numbered, the first's names being taken) that are gone five
+// seconds later. He drops into the pit in his base state, and off the deck its camera lets go.
+TEST_F(KitFrenchQuarterMuseum, TheDinosaurBitesTheWalkwayFromUnderHimAndHeDropsIntoThePit) {
+  ASSERT_NO_FATAL_FAILURE(WatchTheArrival());
+  EXPECT_EQ(BrokenPieces(), 0);
+  WalkWayIntactMain* under = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BittenOffTheWalkway(under));
+  EXPECT_EQ(DefaultCameraName(), "upperdeckcam");
+  const double bitten = kit.Seconds();
+  EXPECT_EQ(BrokenPieces(), 2);
+  const Debris debris = CountDebris();
+  EXPECT_EQ(debris.plain, WalkWayIntactMain::kDebrisCount);
+  EXPECT_EQ(debris.numbered, WalkWayIntactMain::kDebrisCount);
+  EXPECT_EQ(kit.ScriptStack(*hero), std::vector<std::string>{"taddomain"});
+
+  // The broken piece leaves only a stub at the ledge: nothing under him but the pit's floor.
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->GetWorldPosition().y < -2.9f; }, 180))
+      << kit.Error() << Where();
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_EQ(DefaultCameraName(), "taddocam");
+  ASSERT_TRUE(kit.StepUntil([&] { return CountDebris().Total() == 0; }, 60 * 6)) << kit.Error();
+  EXPECT_NEAR(kit.Seconds() - bitten, WalkwayDebrisMain::kLifeSeconds, 0.05);
+  EXPECT_TRUE(under->eaten);
+  EXPECT_EQ(BrokenPieces(), 2);
+}
+
+// Killed in the battle (the switch a thrown, the hat worn, down into the pit and caught by
+// the dinosaur's tail), he comes back at the museum's arrival with a life fewer: the
+// entrance is open, the battle waits for him, the hat is home and the hero camera is back;
+// what he did stays done (the switch thrown and counted, its coil up, the walkway broken).
+// Walking back in shuts the entrance behind him and starts the battle once more, without
+// the arrival.
+TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAgain) {
+  kit.LogMessages(true);
+  const auto closes = [&] {
+    return std::count_if(kit.Messages().begin(), kit.Messages().end(), [](const KitMessage& message) {
+      return !message.timed && ToLower(message.receiver) == "doorentrance" && message.number == 21;
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(WatchTheArrival());
+  // Shut by the arrival and again by the battle's start.
+  const auto closedAtTheStart = closes();
+  EXPECT_EQ(closedAtTheStart, 2);
+  PullSwitch('a', {Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
+                   Vector3(-9.2f, 0.0f, 0.0f)});
+  Critter* hat = kit.FindCritter("zaphat");
+  ASSERT_NE(hat, nullptr);
+  const Vector3 home = hat->GetWorldPosition();
+  auto* heroMain = dynamic_cast<TaddoMain*>(hero->GetTopScript());
+  ASSERT_NE(heroMain, nullptr);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(-8.75f, 0.0f, 1.0f), Vector3(-8.75f, 0.0f, 8.75f)}, 2400,
+                                       [&] { return heroMain->FindPickupTarget() == hat; }))
+      << kit.Error() << Where();
+  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == hat; })) << kit.Error() << Where();
+  const int lives = hero->fields.lives;
+  const int health = hero->health;
+
+  // Out over the walkway, where the dinosaur has been biting at him, down into the pit and
+  // up to the dinosaur in its middle, until its tail finds him.
+  int broken = 0;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                       {Vector3(-5.0f, 0.0f, 8.75f), Vector3(0.0f, 0.0f, 8.0f), Vector3(0.0f, -3.0f, 0.0f)},
+                                       60 * 40, [&] {
+                                         broken = BrokenPieces();
+                                         return hero->health <= 0;
+                                       }))
+      << kit.Error() << Where();
+  EXPECT_GT(broken, 0);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->health > 0 && hero->controlEnabled; }, 60 * 20)) << kit.Error();
+  EXPECT_EQ(hero->fields.lives, lives - 1);
+  EXPECT_EQ(hero->health, health);
+  EXPECT_LT(std::hypot(hero->GetWorldPosition().x, hero->GetWorldPosition().z - 15.0f), 0.1f) << Where();
+  // Undone: the entrance, the battle, the hat and the camera.
+  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
+  TorvaSceneNode* region = kit.FindNode("museumstartbattle");
+  ASSERT_NE(region, nullptr);
+  auto* battle = dynamic_cast<MuseumStartBattleRegionMain*>(region->GetScript());
+  ASSERT_NE(battle, nullptr);
+  EXPECT_FALSE(battle->battleStarted);
+  EXPECT_EQ(hero->carriedObject.Get(), nullptr);
+  EXPECT_LT((hat->GetWorldPosition() - home).LengthSquared(), 1e-4f);
+  EXPECT_NE(hat->GetFlags() & 0x200u, 0u) << "full-bright again off his head";
+  EXPECT_TRUE(HairShown());
+  EXPECT_EQ(CameraName(), "taddocam");
+  EXPECT_EQ(DefaultCameraName(), "taddocam");
+  // Kept: the switch, its count and its coil, the broken walkway and the dinosaur.
+  auto* lever = ScriptOf<SwitchMuseumMain>("switchmuseum_a");
+  ASSERT_NE(lever, nullptr);
+  EXPECT_EQ(lever->state, SwitchMuseumMain::kThrown);
+  ASSERT_NE(MuseumRegionMain::Instance, nullptr);
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
+  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
+  EXPECT_EQ(BrokenPieces(), broken);
+  auto* boss = ScriptOf<DinoBossMain>("DinoBoss");
+  ASSERT_NE(boss, nullptr);
+
+  // Back in past the battle's start: the entrance shuts behind him once more and the
+  // dinosaur starts afresh, its attack delay wound up again; the arrival is not played again.
+  float delayAtTheStart = -1.0f;
+  bool heldByACutscene = false;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 8.0f)}, 900, [&] {
+    heldByACutscene = heldByACutscene || !hero->controlEnabled;
+    if (battle->battleStarted && delayAtTheStart < 0.0f) delayAtTheStart = boss->attackDelay;
+    return CameraName() == "upperdeckcam";
+  })) << kit.Error() << Where();
+  EXPECT_FALSE(heldByACutscene);
+  EXPECT_TRUE(battle->battleStarted);
+  EXPECT_GT(delayAtTheStart, 0.9f);
+  EXPECT_NE(door->state, DoorEntranceMain::kStateOpen);
+  EXPECT_EQ(closes(), closedAtTheStart + 1);
+  // Shut, it keeps him in.
+  ASSERT_TRUE(kit.StepUntil([&] { return door->state == DoorEntranceMain::kStateClosed; }, 120)) << kit.Error();
+  EXPECT_FALSE(kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, 0.0f, 12.0f)}, 180));
+  EXPECT_LT(hero->GetWorldPosition().z, 10.5f) << Where();
+}
+
+// By the keys alone: round the ledge to switch a, which he pulls to raise the upper coil,
+// then on to the hat, which he picks up and wears, his hair under it.
+TEST_F(KitFrenchQuarterMuseum, ByTheKeysHePullsASwitchAndPutsOnTheHat) {
+  ASSERT_NO_FATAL_FAILURE(WatchTheArrival());
+  const TaddoGameOptions& keys = GetGameOptions();
+  auto* lever = ScriptOf<SwitchMuseumMain>("switchmuseum_a");
+  ASSERT_NE(lever, nullptr);
+  ASSERT_TRUE(KeysThrough({Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
+                           Vector3(-9.2f, 0.0f, 0.0f)},
+                          [&] { return hero->fields.activatorTarget == "switchMuseum_a"; }, 2400))
+      << kit.Error() << " target " << hero->fields.activatorTarget << Where();
+  ASSERT_TRUE(PressKeyUntil(keys.keyAttack, [&] { return lever->state != SwitchMuseumMain::kUp; })) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return lever->state == SwitchMuseumMain::kThrown; }, 300)) << kit.Error();
+  ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen && hero->handsFree; }, 600)) << kit.Error();
+  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
+  ASSERT_NE(MuseumRegionMain::Instance, nullptr);
+  EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
+
+  Critter* hat = kit.FindCritter("zaphat");
+  ASSERT_NE(hat, nullptr);
+  auto* heroMain = dynamic_cast<TaddoMain*>(hero->GetTopScript());
+  ASSERT_NE(heroMain, nullptr);
+  EXPECT_TRUE(HairShown());
+  ASSERT_TRUE(KeysThrough({Vector3(-8.75f, 0.0f, 1.0f), Vector3(-8.75f, 0.0f, 8.75f)},
+                          [&] { return heroMain->FindPickupTarget() == hat; }, 2400))
+      << kit.Error() << Where();
+  ASSERT_TRUE(PressKeyUntil(keys.keyPickup, [&] { return hero->carriedObject.Get() == hat; })) << kit.Error();
+  EXPECT_EQ(hat->GetFlags() & 0x200u, 0u);
+  EXPECT_FALSE(HairShown());
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ TEST(ModelDescription, ShapesAreClosedAndFaceOutwards) {
       {"Axis = z; Cylinder = 0 1 0 2 3 16;", {1.3f, 2.3f, 2.9f}, {1.5f, 2.5f, 2.0f}, {-2, -1, 0}, {2, 3, 3}},
       {"Axis = X; Cylinder = 0 1 0 2 3 16;", {2.9f, 2.3f, 1.3f}, {2.0f, 2.5f, 1.5f}, {0, -1, -2}, {3, 3, 2}},
       {"Axis = z; Dome = 0 0 0 10 5 24 6;", {0.0f, 0.0f, 4.9f}, {6.9f, 6.9f, 3.9f}, {-10, -10, 0}, {10, 10, 5}},
+      // Turned about the vertical through the origin as a heading turns: +z towards +x.
+      {"Turn = 90; Box = 0 0 0 1 1 3;", {2.9f, 0.9f, -0.9f}, {0.5f, 0.5f, 0.5f}, {0, 0, -1}, {3, 1, 0}},
   };
   for (const Case& c : cases) {
     for (const bool inside : {false, true}) {
@@ -283,6 +285,7 @@ TEST(ModelDescription, ABadDescriptionNamesItsLineAndBuildsNothing) {
       {"[Meshes]\n{\n\t[m] { Colour = red; Box = 0 0 0 1 1 1; }\n}", 3, "colour"},
       {"[Meshes]\n{\n\t[m] { }\n}", 3, "no shape"},
       {"[Meshes]\n{\n\t[m] { Axis = w; Box = 0 0 0 1 1 1; }\n}", 3, "x, y or z"},
+      {"[Meshes]\n{\n\t[m] { Turn = left; Box = 0 0 0 1 1 1; }\n}", 3, "Turn needs"},
       {"[Bones] { [a] { Position = 0 1 0; } [b] { } }\n[Meshes]\n{\n\t[m] { Chain = a b; Box = 0 0 0 1 1 1; }\n}", 4,
        "must rise"},
       {"[Bones]\n{\n\t[a] { Collision = 1; }\n}", 3, "no triangles"},

@@ -335,6 +335,7 @@ class Reader {
       ModelBuilder::Vertex prototype;
       bool inside = false;
       char axis = 'y';
+      float turn = 0.0f;
       std::vector<int> chain;
       int bone = 0;
       // Settings first, so that they apply to every shape whatever the order.
@@ -379,6 +380,10 @@ class Reader {
         } else if (Same(key, "Axis")) {
           if (!Same(text, "x") && !Same(text, "y") && !Same(text, "z")) return Failure{at(key), "Axis is x, y or z"};
           axis = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        } else if (Same(key, "Turn")) {
+          const auto f = Floats(text, 1);
+          if (!f || !std::isfinite((*f)[0])) return Failure{at(key), "Turn needs one angle in degrees"};
+          turn = (*f)[0] * kPi / 180.0f;
         } else if (!IsShape(key)) {
           return Failure{at(key), "unknown mesh key \"" + key + "\""};
         }
@@ -402,6 +407,7 @@ class Reader {
       }
       if (shapes == 0) return Failure{at({}), "mesh \"" + name + "\" has no shape"};
       if (strip.Overflowed()) return Failure{at({}), "more than 65535 vertices"};
+      if (turn != 0.0f) TurnAboutY(turn, model_.vertices, firstVertex);
       for (size_t i = firstVertex; i < model_.vertices.size(); ++i) Attach(model_.vertices[i], bone, chain);
       mesh.indices = strip.Indices();
       model_.meshNames.emplace_back(static_cast<uint32_t>(model_.meshes.size()), name);
@@ -433,6 +439,20 @@ class Reader {
     for (size_t i = first; i < vertices.size(); ++i) {
       ModelBuilder::Vertex& v = vertices[i];
       v.position = base + turn(v.position - base);
+      v.normal = turn(v.normal);
+      v.tangent = turn(v.tangent);
+    }
+  }
+
+  // Turns the mesh's vertices about the vertical through the model's origin, as a node's
+  // rotation about y turns its heading (+z towards +x for a positive angle).
+  static void TurnAboutY(float angle, std::vector<ModelBuilder::Vertex>& vertices, size_t first) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const auto turn = [c, s](const Vector3& v) { return Vector3(v.x * c + v.z * s, v.y, v.z * c - v.x * s); };
+    for (size_t i = first; i < vertices.size(); ++i) {
+      ModelBuilder::Vertex& v = vertices[i];
+      v.position = turn(v.position);
       v.normal = turn(v.normal);
       v.tangent = turn(v.tangent);
     }

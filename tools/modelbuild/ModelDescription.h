@@ -43,6 +43,8 @@
 //       Inside = 1;                    faces turned inwards (skies, cloud planes seen from below)
 //       Axis = z;                      the axis Cylinders, Capsules and Domes stand along from
 //                                      their base (x, y or z; default y: upright)
+//       Turn = 30;                     degrees the mesh's shapes are turned about the vertical
+//                                      through the origin, +z towards +x (default 0)
 //       Box = minx miny minz maxx maxy maxz;
 //       Cylinder = x y z radius height sides;         upright, closed, base centre at x y z
 //       Capsule = x y z radius height sides rings;    upright, rounded ends, total height

@@ -265,6 +265,7 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
   if (!climbs && names.size() > 1 && ResolveInFoldedFolder(parent, names.back(), resolved, presence, info)) {
     return true;
   }
+  if (!climbs && AnswerFromListing(parent, names.back(), resolved, presence, info)) return true;
 
   if (platform::GetFileInfo(whole, info)) {
     resolved = whole;
@@ -355,12 +356,19 @@ FileSystem::FolderIndex& FileSystem::ListFolder(const std::string& folder,
   index.listedAt = listingClock_ ? listingClock_() : WallClockNanoseconds();
   index.names.clear();
   std::vector<std::string> names;
-  platform::ListDirectoryNames(folder, names);
-  for (std::string& name : names) {
-    auto [it, added] = index.names.emplace(ToLower(name), name);
+  std::vector<bool> folders;
+  platform::ListDirectoryNames(folder, names, &folders);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool isFolder = i < folders.size() && folders[i];
+    auto [it, added] = index.names.emplace(ToLower(names[i]), FolderIndex::Entry{names[i], isFolder, false});
+    if (added) continue;
     // Names that differ only in case: the smallest wins, whatever the
     // listing order.
-    if (!added && name < it->second) it->second = std::move(name);
+    it->second.variants = true;
+    if (names[i] < it->second.name) {
+      it->second.name = std::move(names[i]);
+      it->second.isFolder = isFolder;
+    }
   }
   return index;
 }
@@ -383,14 +391,53 @@ bool FileSystem::FindFolded(const std::string& folder, const platform::FileInfo&
   const bool settled = index->listedAt - index->changedTime >= kSettledNanoseconds;
   if (!stale && !settled) {
     platform::FileInfo hitInfo;
-    if (hit == index->names.end() || !platform::GetFileInfo(Join(folder, hit->second), hitInfo)) {
+    if (hit == index->names.end() || !platform::GetFileInfo(Join(folder, hit->second.name), hitInfo)) {
       index = &ListFolder(folder, folderInfo);
       hit = index->names.find(key);
     }
   }
   if (trusted != nullptr) *trusted = index->listedAt - index->changedTime >= kSettledNanoseconds;
   if (hit == index->names.end()) return false;
-  found = hit->second;
+  found = hit->second.name;
+  return true;
+}
+
+bool FileSystem::AnswerFromListing(const std::string& folder, const std::string& name, std::string& resolved,
+                                   Presence& presence, platform::FileInfo& info) const {
+  // Only a listing read well after the folder's last change answers alone (see FindFolded).
+  const auto usable = [this, &folder] {
+    auto it = folderIndex_.find(folder);
+    return it != folderIndex_.end() && it->second.listedAt - it->second.changedTime >= kSettledNanoseconds ? it
+                                                                                                         : folderIndex_.end();
+  };
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    if (usable() == folderIndex_.end()) return false;
+  }
+  platform::FileInfo status;
+  const bool folderThere = platform::GetFileInfo(folder.empty() ? "." : folder, status) && status.isFolder;
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  auto it = usable();
+  if (it == folderIndex_.end()) return false;
+  const FolderIndex& index = it->second;
+  if (!folderThere || index.modifiedTime != status.modifiedTime || index.changedTime != status.changedTime) {
+    // Read again when next needed; until then nothing asks this folder's status twice.
+    folderIndex_.erase(it);
+    return false;
+  }
+  auto hit = index.names.find(ToLower(name));
+  if (hit == index.names.end()) {
+    resolved = Join(folder, name);
+    presence = Presence::Absent;
+    return true;
+  }
+  // The name as written may sit beside the variant kept for its folded form: its own
+  // status decides then.
+  if (hit->second.variants && hit->second.name != name) return false;
+  resolved = Join(folder, hit->second.name);
+  presence = Presence::Present;
+  info = platform::FileInfo{};
+  info.isFolder = hit->second.isFolder;
   return true;
 }
 
@@ -420,6 +467,7 @@ bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::str
             status.changedTime == fold.changedTime;
   }
   if (valid) {
+    if (AnswerFromListing(found.folder, name, resolved, presence, info)) return true;
     const std::string candidate = Join(found.folder, name);
     if (platform::GetFileInfo(candidate, info)) {
       resolved = candidate;

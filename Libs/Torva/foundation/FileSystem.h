@@ -94,12 +94,17 @@ class FileSystem {
     int64_t modifiedTime = 0;
     int64_t changedTime = 0;
     int64_t listedAt = 0;  // the listing clock as the folder was read
-    std::unordered_map<std::string, std::string> names;  // folded -> as found
+    struct Entry {
+      std::string name;  // as found
+      bool isFolder = false;
+      bool variants = false;  // other names differ from it only in case
+    };
+    std::unordered_map<std::string, Entry> names;  // by the folded name
   };
 
-  // What a resolve learnt of the resolved path: seen on disk (`info` then its
-  // status), shown missing by a folder listing checked against the folder's
-  // times, or neither.
+  // What a resolve learnt of the resolved path: seen on disk or in a settled
+  // folder listing checked against the folder's times (`info` then tells at
+  // least whether it is a folder), shown missing by such a listing, or neither.
   enum class Presence { Unknown, Present, Absent };
   bool Resolve(std::string_view path, std::string& resolved, Presence& presence,
                platform::FileInfo& info) const;
@@ -124,6 +129,10 @@ class FileSystem {
   // found as, while that finding holds; false when it does not.
   bool ResolveInFoldedFolder(const std::string& parent, const std::string& name, std::string& resolved,
                              Presence& presence, platform::FileInfo& info) const;
+  // Answers for `name` in `folder` from the folder's kept listing, when that listing is
+  // settled and the folder's times still match it; false when it cannot say.
+  bool AnswerFromListing(const std::string& folder, const std::string& name, std::string& resolved,
+                         Presence& presence, platform::FileInfo& info) const;
   FolderIndex& ListFolder(const std::string& folder, const platform::FileInfo& folderInfo) const;
   std::vector<std::string> SearchFoldersFor(std::string_view path) const;
 

@@ -85,12 +85,15 @@ bool ListDirectory(const std::string& folder, std::string_view pattern,
   });
 }
 
-bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names) {
+bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names, std::vector<bool>* folders) {
   return ForEachEntry(folder, [&](int dirFd, const struct dirent& entry) {
     // Plain files and folders always stat; links and unknown kinds are checked.
     struct stat st {};
     if (entry.d_type != DT_REG && entry.d_type != DT_DIR && ::fstatat(dirFd, entry.d_name, &st, 0) != 0) return;
     names.emplace_back(entry.d_name);
+    if (folders != nullptr) {
+      folders->push_back(entry.d_type == DT_DIR || (entry.d_type != DT_REG && S_ISDIR(st.st_mode)));
+    }
   });
 }
 

@@ -31,8 +31,10 @@ bool ListDirectory(const std::string& folder, std::string_view pattern,
                    std::vector<DirectoryEntry>& entries);
 
 // The names ListDirectory would give for "*", without the status of each:
-// only links are looked at, so that a dangling one is left out as there.
-bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names);
+// only links are looked at, so that a dangling one is left out as there. `folders`, when
+// given, gets beside each name whether it is a folder (for a link, what it leads to).
+bool ListDirectoryNames(const std::string& folder, std::vector<std::string>& names,
+                        std::vector<bool>* folders = nullptr);
 
 // '*' matches any run of characters, '?' exactly one; ASCII letters match
 // either case. "*" and "*.*" match every name, as listing wildcards do.
