@@ -1,7 +1,7 @@
 // The docks drawn on the OpenGL device offscreen at 16:9 and 4:3 and read back: Vexmo's head
 // over the docks at full and at half opacity (the full head changes the frame more than the
 // half one, the frame round it unchanged), and the sleeping big pig, pink, with its blob
-// shadow on the boards under it. Skipped where no GL 4.5 context can be made.
+// shadow darkening the boards under it. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,11 +113,25 @@ TEST_F(KitFrenchQuarterDocksGl, TheSleepingPigIsPinkWithItsShadowOnTheBoards) {
     EXPECT_GT(hide.r, hide.g + 20.0f) << hide;
     EXPECT_GT(hide.r, hide.b + 10.0f) << hide;
 
-    // Its blob shadow lies on the boards under its body (the body hides it from any camera
-    // above the boards).
+    // Its blob shadow lies on the boards under its body: seen low from its side, under its
+    // belly, the boards there are darker than those just beside it.
     const Vector3 blob = pig->GetShadow()->GetWorldPosition();
     EXPECT_NEAR(blob.y, 0.0f, 0.05f);
     EXPECT_LT(std::hypot(blob.x - home.x, blob.z - home.z), 0.1f);
+    const Vector3 under(home.x, 0.0f, home.z);
+    const Vector3 beside(home.x, 0.0f, home.z + 1.3f);
+    const GlImage low = Shot(Vector3(home.x, 0.3f, home.z + 2.0f), under, camera);
+    int ux = 0;
+    int uy = 0;
+    int bx = 0;
+    int by = 0;
+    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, under, ux, uy));
+    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, beside, bx, by));
+    ASSERT_TRUE(uy > 2 && by < low.height - 2 && uy < by) << uy << " " << by;
+    const GlPixel shaded = MeanAround(low, ux, uy, 2);
+    const GlPixel boards = MeanAround(low, bx, by, 2);
+    const auto brightness = [](const GlPixel& p) { return p.r + p.g + p.b; };
+    EXPECT_LT(brightness(shaded), 0.7f * brightness(boards)) << shaded << " under, " << boards << " beside";
   }
 }
 
