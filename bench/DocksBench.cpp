@@ -1,5 +1,5 @@
 // The docks' busiest frame and the big pig's moves, headless through the test kit: the pig
-// charging at the switch, the switch dropping the safe on the hero waiting under it and the
+// charging at the switch with the hero riding its back, the switch dropping the safe and the
 // safe landing with its ring of dust while the pig still leans on the switch; the counters
 // give the frame's milliseconds and its share of a 60 Hz frame, and the pig's moves made
 // again from where each frame left it against the raw sweeps they issue.
@@ -18,7 +18,6 @@
 #include "objects/Critter.h"
 #include "platform/HeadlessGpu.h"
 #include "player/Taddo.h"
-#include "player/TaddoFlat.h"
 #include "render/device/TorvaRenderer.h"
 #include "render/models/GatorNode.h"
 #include "scene/TorvaEngine.h"
@@ -62,7 +61,7 @@ void BM_DocksBusiestFrame(benchmark::State& state) {
   double moveMs = 0.0;
   double rawMs = 0.0;
   double moversPerFrame = 0.0;
-  double heroCaught = 0.0;
+  double heroAboardPct = 0.0;
   double chargingPct = 0.0;
   double safeLanded = 0.0;
   for (auto _ : state) {
@@ -90,9 +89,9 @@ void BM_DocksBusiestFrame(benchmark::State& state) {
       state.SkipWithError(("the pig did not charge: " + kit.Error()).c_str());
       break;
     }
-    // placed by hand: the catch's load alone; the walk there is played in KitFrenchQuarterDocks.
-    // Off the run: a charging pig that meets him halts, and one he lands on throws him aside.
-    hero->SetWorldPosition(rope->landingPoint);
+    // placed by hand: just above its back, so he drops onto it and rides; the jump onto it is
+    // played in KitFrenchQuarterDocks.
+    hero->SetWorldPosition(pigNode->GetWorldPosition() + Vector3(0.0f, BigPigMain::kHeight + 0.05f, 0.0f));
     hero->velocity = Vector3();
     const Vector3 switchAt = aim->GetWorldPosition();
     if (!kit.StepUntil(
@@ -106,12 +105,15 @@ void BM_DocksBusiestFrame(benchmark::State& state) {
       break;
     }
     int charging = 0;
+    int aboard = 0;
     bool landed = false;
-    bool caught = false;
     const auto afterFrame = [&](const std::vector<creature_moves::Mover>& movers) {
       if (!movers.empty()) ++charging;
       if (rope->state == SafeHookRopeMain::kStateLifting) landed = true;
-      if (dynamic_cast<TaddoFlat*>(hero->GetScript()) != nullptr) caught = true;
+      if (pigNode->IsAlive() && hero->GetWorldPosition().y > pigNode->GetWorldPosition().y + 0.7f &&
+          DocksFlatDistance(hero->GetWorldPosition(), pigNode->GetWorldPosition()) < BigPigMain::kRadius) {
+        ++aboard;
+      }
     };
     const float dt = GatorNode::GetClock().GetStep();
     creature_moves::FrameFigures figures;
@@ -125,14 +127,14 @@ void BM_DocksBusiestFrame(benchmark::State& state) {
     moveMs = figures.moveMs;
     rawMs = figures.rawMs;
     moversPerFrame = figures.moversPerFrame;
-    heroCaught = caught ? 1.0 : 0.0;
+    heroAboardPct = 100.0 * aboard / kDocksTimedFrames;
     chargingPct = 100.0 * charging / kDocksTimedFrames;
     safeLanded = landed ? 1.0 : 0.0;
     state.SetIterationTime(figures.seconds);
   }
   state.counters["frame_ms"] = frameMs;
   state.counters["share_of_60hz_frame_pct"] = frameMs / (1000.0 / 60.0) * 100.0;
-  state.counters["hero_caught"] = heroCaught;
+  state.counters["hero_aboard_pct"] = heroAboardPct;
   state.counters["pig_charging_pct"] = chargingPct;
   state.counters["safe_landed"] = safeLanded;
   state.counters["moves_ms"] = moveMs;
