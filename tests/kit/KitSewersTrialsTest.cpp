@@ -39,6 +39,7 @@
 #include "render/models/GatorNode.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
+#include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"

@@ -133,12 +133,14 @@ bool AsyncFile::Open(const std::string& path, bool write) {
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return false;
   struct stat st {};
-  const int status = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  // The open gave the file no other status flag to keep.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return false;
   }
   fd_ = fd;
+  // Nothing this file does changes its size when it only reads: measured once.
+  readOnlySize_ = write ? -1 : static_cast<int64_t>(st.st_size);
   startFailed_ = false;
   return true;
 }
@@ -152,10 +154,12 @@ void AsyncFile::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  readOnlySize_ = -1;
   startFailed_ = false;
 }
 
 int64_t AsyncFile::Size() const {
+  if (fd_ >= 0 && readOnlySize_ >= 0) return readOnlySize_;
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);

@@ -51,6 +51,7 @@ class AsyncFile {
   bool Start(int64_t offset, void* buffer, size_t count, bool write);
 
   int fd_ = -1;
+  int64_t readOnlySize_ = -1;  // opened to read: the size at opening
   bool startFailed_ = false;
   std::shared_ptr<AsyncTransfer> transfer_;
 };

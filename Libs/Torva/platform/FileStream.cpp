@@ -297,6 +297,9 @@ bool FileStream::Open(const std::string& path, const char* mode) {
       ::close(fd);
       return false;
     }
+    // A buffer of our own: stdio would ask the file's status again to size one.
+    if (readBuffer_ == nullptr) readBuffer_ = std::make_unique<char[]>(BUFSIZ);
+    std::setvbuf(file, readBuffer_.get(), _IOFBF, BUFSIZ);
     file_ = file;
     // Nothing this stream does changes a read-only file's size: measured once.
     readOnlySize_ = m == "rb" ? static_cast<int64_t>(st.st_size) : -1;

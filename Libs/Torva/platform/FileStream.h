@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,7 @@ class FileStream {
  private:
   std::FILE* file_ = nullptr;
   int64_t readOnlySize_ = -1;  // for "rb", the size at opening
+  std::unique_ptr<char[]> readBuffer_;  // for "rb", kept from one opening to the next
   std::string target_;     // set while a replacement is pending
   std::string temporary_;
   bool failed_ = false;

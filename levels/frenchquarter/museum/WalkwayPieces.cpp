@@ -126,8 +126,7 @@ void WalkwayDebrisMain::Update() {
   spun.Multiply(*debris->GetRotation());
   debris->SetRotation(spun);
   debris->velocity.y -= debris->GetGravity() * t;
-  debris->SetWorldPosition(debris->GetWorldPosition() + debris->velocity * t);
-  debris->InvalidateWorldTransform();
+  debris->SetPosition(*debris->GetPosition() + debris->velocity * t);
 }
 
 void WalkwayDebrisMain::OnTimer(int32_t /*id*/) { Kill(); }
