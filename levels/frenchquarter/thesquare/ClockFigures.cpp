@@ -50,8 +50,12 @@ float BigHandAngle(float hours) { return (hours - std::floor(hours)) * kTwoPi; }
 
 void ClockHand::Update(int pass) {
   Critter::Update(pass);
-  const ModelHandle& model = GetModel();
-  const int32_t root = model ? model->FindBone("root") : -1;
+  const GatorModel* model = GetModel().Get();
+  if (model != boneModel_) {
+    boneModel_ = model;
+    rootBone_ = model != nullptr ? model->FindBone("root") : -1;
+  }
+  const int32_t root = rootBone_;
   std::vector<Matrix4>& pose = GetMutablePose();
   if (root < 0 || static_cast<size_t>(root) >= pose.size()) return;
   pose[static_cast<size_t>(root)] = Matrix4::FromEulerAngles(0.0f, 0.0f, handAngle);

@@ -14,6 +14,7 @@
 #include "scene/TorvaScript.h"
 
 class AnimationClip;
+class GatorModel;
 
 struct ClockFigureEntry {
   const char* name;  // the critter that comes out
@@ -30,6 +31,11 @@ class ClockHand : public Critter {
   // The clips' pose, then the hand's turn over it.
   void Update(int pass) override;
   float handAngle = 0.0f;
+
+ private:
+  // The "root" bone's index, found once for the model it was found in.
+  const GatorModel* boneModel_ = nullptr;
+  int32_t rootBone_ = -1;
 };
 
 class ClockHandBig : public ClockHand {};

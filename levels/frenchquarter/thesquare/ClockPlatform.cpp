@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <type_traits>
 
 #include "core/FontManager.h"
 #include "core/GameUiInterface.h"
@@ -134,27 +136,30 @@ void DigitalClockHud::LateUpdate() {
 }
 
 void DigitalClockHud::Render(const Matrix4& /*world*/) {
-  if (!(clockAlpha > 0.0f) || font == nullptr || !HeroHasHud()) return;
-  const ClockPlatformMain* platform = thesquare::FindClockPlatform();
-  if (platform == nullptr) return;
+  if (!(clockAlpha > 0.0f) || font == nullptr || platform == nullptr || !HeroHasHud()) return;
   const float hours = platform->timeOfDay;
   const int whole = static_cast<int>(hours);
+  const int minute = static_cast<int>((hours - static_cast<float>(whole)) * 60.0f);
+  if (whole != shownHour_ || minute != shownMinute_) {
+    timeText_ = FormatClockTime(whole, minute, -1);
+    shownHour_ = whole;
+    shownMinute_ = minute;
+  }
   const uint32_t alpha = static_cast<uint32_t>(static_cast<int>(clockAlpha * 255.0f)) << 24;
   const char16_t* title = GetLocalizedStrings().GetString("curtime", false);
-  const std::u16string time = FormatClockTime(whole, static_cast<int>((hours - static_cast<float>(whole)) * 60.0f), -1);
-  const std::u16string lines[2] = {title != nullptr ? std::u16string(title) : std::u16string(), time};
+  const char16_t* lines[2] = {title != nullptr ? title : u"", timeText_.c_str()};
   font->SetScale(1.0f, 1.0f);
   const float size = font->GetFontHeight();
   const float lineHeight = font->GetLineAdvance() > 0.0f ? font->GetLineAdvance() : size;
   float y = kLineTop - 2.0f * (size + 1.0f);
   static constexpr float kOutline[4][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
-  for (const std::u16string& line : lines) {
+  for (const char16_t* line : lines) {
     float width = 0.0f;
     float height = 0.0f;
-    font->MeasureText(line.c_str(), &width, &height, false);
+    font->MeasureText(line, &width, &height, false);
     const float x = (kScreenWidth - width) * 0.5f;
-    for (const auto& offset : kOutline) font->DrawText(x + offset[0], y + offset[1], alpha, line.c_str(), 0, 0.0f);
-    font->DrawText(x, y, alpha + 0xFFFFFFu, line.c_str(), 0, 0.0f);
+    for (const auto& offset : kOutline) font->DrawText(x + offset[0], y + offset[1], alpha, line, 0, 0.0f);
+    font->DrawText(x, y, alpha + 0xFFFFFFu, line, 0, 0.0f);
     y += lineHeight;
   }
 }
@@ -162,6 +167,7 @@ void DigitalClockHud::Render(const Matrix4& /*world*/) {
 ClockPlatformMain::ClockPlatformMain(TorvaSceneNode* node) : CritterMain(node) {
   EnableUpdate();
   clockHud = new DigitalClockHud();
+  clockHud->platform = this;
   if (TorvaEngine* engine = TorvaEngine::Instance(); engine != nullptr && engine->GetSceneManager() != nullptr) {
     engine->GetSceneManager()->AddNode(clockHud, 0);
   }
@@ -169,6 +175,7 @@ ClockPlatformMain::ClockPlatformMain(TorvaSceneNode* node) : CritterMain(node) {
 
 ClockPlatformMain::~ClockPlatformMain() {
   if (clockHud != nullptr && clockHud->IsAlive()) {
+    clockHud->platform = nullptr;
     if (clockHud->GetParent() != nullptr) {
       clockHud->Destroy();
     } else {
@@ -187,8 +194,8 @@ void ClockPlatformMain::Update() {
   platformAngle += step;
   if (platformAngle > kTwoPi) platformAngle -= kTwoPi;
   if (platformAngle < 0.0f) platformAngle += kTwoPi;
+  // Setting the time turns the platform and the hands with it.
   SetTimeOfDay(WrapHours(globals.thesquareClockspeed * step + timeOfDay, timeOfDay));
-  UpdateHands();
 }
 
 void ClockPlatformMain::SetTimeOfDay(float hours) {
@@ -218,8 +225,9 @@ void ClockPlatformMain::UpdateHands() {
     const Vector3 facing = Quaternion::FromEulerAngles(0.0f, platformAngle, 0.0f).Rotate(Vector3(1.0f, 0.0f, 0.0f));
     node->SetRotation(Quaternion::FromDirection(facing));
   }
-  for (const char* hand : {"ClockHandBig", "ClockHandLittle"}) {
-    Critter* critter = thesquare::FindCritter(hand);
+  constexpr const char* kHands[2] = {"ClockHandBig", "ClockHandLittle"};
+  for (int i = 0; i < 2; ++i) {
+    Critter* critter = thesquare::HeldCritter(hands_[i], kHands[i]);
     if (critter == nullptr) continue;
     critter->SetFlags(kHandFlag, true, false);
     if (TorvaScript* script = critter->GetScript()) {
@@ -230,8 +238,11 @@ void ClockPlatformMain::UpdateHands() {
 
 void ClockPlatformMain::UpdateStoreDoors() {
   const Globals& globals = GetGlobals();
-  for (const StoreHours& store : kStoreHours) {
-    StoreDoorMain* door = thesquare::FindStoreDoor(store.door);
+  static_assert(std::size(kStoreHours) == std::extent_v<decltype(storeDoors_)>);
+  for (size_t i = 0; i < std::size(kStoreHours); ++i) {
+    const StoreHours& store = kStoreHours[i];
+    const Critter* critter = thesquare::HeldCritter(storeDoors_[i], store.door);
+    auto* door = critter != nullptr ? dynamic_cast<StoreDoorMain*>(critter->GetScript()) : nullptr;
     if (door == nullptr) continue;
     door->SetState(IsStoreOpenAt(timeOfDay, globals.*store.open, globals.*store.close) ? 1 : 0);
   }
@@ -356,7 +367,8 @@ TaddoClockPlatform::TaddoClockPlatform(TorvaSceneNode* node) : TaddoMain(node, B
 void TaddoClockPlatform::Update() {
   Taddo* hero = GetTaddo();
   if (hero == nullptr || hero->GetScript() != this) return;
-  ClockPlatformMain* platform = thesquare::FindClockPlatform();
+  const Critter* held = thesquare::HeldCritter(platformNode_, thesquare::kClockPlatform);
+  auto* platform = held != nullptr ? dynamic_cast<ClockPlatformMain*>(held->GetScript()) : nullptr;
   TorvaSceneNode* platformNode = platform != nullptr ? platform->GetNode() : nullptr;
   Vector3 tangent;
   float distance = 0.0f;

@@ -9,6 +9,7 @@
 
 #include "objects/Critter.h"
 #include "objects/CritterMain.h"
+#include "player/NodeLink.h"
 #include "player/TaddoMain.h"
 #include "scene/TorvaSceneNode.h"
 
@@ -33,6 +34,8 @@ float WrapHours(float hours, float fallback);
 
 class ClockPlatform : public Critter {};
 
+class ClockPlatformMain;
+
 // The digital clock: "curtime" and the time, outlined, centred low on the screen; it
 // fades in while shown and out otherwise.
 class DigitalClockHud : public TorvaSceneNode {
@@ -49,6 +52,14 @@ class DigitalClockHud : public TorvaSceneNode {
   BitmapFont* font = nullptr;
   bool showClock = false;
   float clockAlpha = 0.0f;
+  // The platform that owns the display; it clears this as it goes.
+  ClockPlatformMain* platform = nullptr;
+
+ private:
+  // The time's line, written again only when the minute it shows changes.
+  std::u16string timeText_;
+  int shownHour_ = -1;
+  int shownMinute_ = -1;
 };
 
 class ClockPlatformMain : public CritterMain {
@@ -89,6 +100,11 @@ class ClockPlatformMain : public CritterMain {
   TorvaSky* skyNode = nullptr;
   DigitalClockHud* clockHud = nullptr;
   int32_t touchedonce = 0;
+
+ private:
+  // What the turning clock reaches every frame, held rather than looked up each time.
+  NodeLink hands_[2];
+  NodeLink storeDoors_[5];
 };
 
 // The hero on the platform: he walks in place and his steps spin it.
@@ -102,6 +118,9 @@ class TaddoClockPlatform : public TaddoMain {
 
   void Update() override;
   void Kill() override;
+
+ private:
+  NodeLink platformNode_;
 };
 
 // The square's day-night sky needs no script of its own: the platform drives it.

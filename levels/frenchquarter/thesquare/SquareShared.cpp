@@ -7,6 +7,13 @@
 
 namespace thesquare {
 
+Critter* HeldCritter(NodeLink& link, std::string_view name) {
+  if (auto* held = dynamic_cast<Critter*>(link.Get()); held != nullptr && !held->killDone) return held;
+  Critter* critter = FindCritter(std::string(name));
+  link = critter;
+  return critter;
+}
+
 ClockPlatformMain* FindClockPlatform() { return dynamic_cast<ClockPlatformMain*>(TopScriptOf(kClockPlatform)); }
 
 StoreDoorMain* FindStoreDoor(const std::string& name) { return dynamic_cast<StoreDoorMain*>(TopScriptOf(name)); }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "levels/common/LevelLookups.h"
+#include "player/NodeLink.h"
 
 class ClockPlatformMain;
 class StoreDoorMain;
@@ -27,6 +29,9 @@ inline constexpr const char* kClockPlatform = "ClockPlatform";
 inline constexpr const char* kBeret = "Beret";
 inline constexpr const char* kJazzGuy = "skeletonJazzGuy";
 
+// The critter the link holds while it stays in the scene, else the one of that name, which
+// the link then holds: a script that reaches it every frame looks it up once.
+Critter* HeldCritter(NodeLink& link, std::string_view name);
 // The platform's script when the critter runs one of that class; null otherwise.
 ClockPlatformMain* FindClockPlatform();
 // The door's script when it is a store door; null otherwise.
