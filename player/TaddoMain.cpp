@@ -902,7 +902,7 @@ void TaddoMain::OnCollision(int32_t kind, TorvaSceneNode* other, CollisionHit* /
     OnHeadslamContact(*critter);
     return;
   }
-  if (hero == nullptr || critter == nullptr || kind != 1) return;
+  if (hero == nullptr || critter == nullptr || kind != 1 || critter->IsNoPush()) return;
   if ((critter->kind & (kCritterCreature | kCritterVehicle)) == 0) return;
   Vector3 away(hero->velocity.x, 0.0f, hero->velocity.z);
   if (std::fabs(away.x) < 1e-9f && std::fabs(away.z) < 1e-9f) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AchievementsTestSupport.h"
 #include "core/CutsceneMusic.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
@@ -132,10 +133,53 @@ class KitFrenchQuarterDocks : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 240));
   }
 
+  // With the pig charging: he waits beside its run, jumps as it comes, jumps again at the
+  // top of the first and steers over its back; true once he lands on it.
+  bool JumpOntoThePig(BigPigMain* pig) {
+    Taddo* hero = Hero();
+    Critter* pigNode = pig->GetCritter();
+    const Vector3 wait(8.0f, 0.0f, 5.2f);
+    int phase = 0;
+    const bool landed = kit.StepUntil(
+        [&] {
+          const Vector3 at = hero->GetWorldPosition();
+          const Vector3 back = pigNode->GetWorldPosition();
+          platform::GamePadState pad;
+          if (phase == 0) {
+            if (DocksFlatDistance(at, wait) > 0.08f) pad = kit_autopilot::StickToward(kit, wait.x - at.x, wait.z - at.z);
+            if (pig->state == BigPigMain::kStateCharge && back.x > wait.x - 1.3f && hero->onGround) {
+              phase = 1;
+              pad.buttons = 1u << TaddoMain::kPadJump;
+            }
+          } else {
+            // At its back, a little ahead of its middle as it runs on.
+            if (DocksFlatDistance(at, back) > 0.1f) pad = kit_autopilot::StickToward(kit, back.x + 0.3f - at.x, back.z - at.z);
+            if (phase == 1 && hero->velocity.y < 1.5f) {
+              phase = 2;
+              pad.buttons = 1u << TaddoMain::kPadJump;
+            } else if (phase == 2 && hero->onGround) {
+              return true;
+            }
+          }
+          kit.Pad(0, pad);
+          return false;
+        },
+        60 * 12);
+    kit.Pad(0, platform::GamePadState{});
+    return landed;
+  }
+
+  // On the pig's back: feet at its height, over its body.
+  static bool OnItsBack(Critter& hero, Critter& pig) {
+    return hero.GetWorldPosition().y > pig.GetWorldPosition().y + 0.7f &&
+           DocksFlatDistance(hero.GetWorldPosition(), pig.GetWorldPosition()) < BigPigMain::kRadius;
+  }
+
   GameKit kit;
 };
 
 TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
+  achievements_test::ScopedRecordingAchievements achievements;
   ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
   Taddo* hero = Hero();
   BigPigMain* pig = ScriptOf<BigPigMain>("bigpig");
@@ -179,11 +223,47 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   ASSERT_TRUE(kit.Step(2));
   EXPECT_NE(hero->fields.activatorTarget, "cymbals");
 
+  // Onto its back as it passes: it carries him to the switch, whose safe drops on nobody,
+  // and back to its spot, where it sleeps with him aboard.
+  Critter* pigNode = pig->GetCritter();
+  ASSERT_TRUE(JumpOntoThePig(pig)) << "at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().y << ","
+                                   << hero->GetWorldPosition().z << " the pig at " << pigNode->GetWorldPosition().x;
+  ASSERT_TRUE(OnItsBack(*hero, *pigNode)) << "at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().y << ","
+                                   << hero->GetWorldPosition().z << " the pig at " << pigNode->GetWorldPosition().x << " in " << pig->state;
+  EXPECT_EQ(pig->state, BigPigMain::kStateCharge);
+  const float boarded = hero->GetWorldPosition().x;
+  auto* sw = ScriptOf<SwitchSafeMain>("switchSafe");
+  auto* rope = ScriptOf<SafeHookRopeMain>("SafeHookRope");
+  ASSERT_TRUE(sw != nullptr && rope != nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return rope->state == SafeHookRopeMain::kStateLifting; }, 12 * 60))
+      << "the pig in " << pig->state << " at " << pigNode->GetWorldPosition().x;
+  EXPECT_TRUE(OnItsBack(*hero, *pigNode));
+  EXPECT_GT(hero->GetWorldPosition().x - boarded, 1.5f) << "not carried";
+  EXPECT_EQ(hero->GetScript(), main);
+  EXPECT_NE(pig->state, BigPigMain::kStateFlattened);
+  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateAsleep; }, 20 * 60)) << pig->state;
+  EXPECT_TRUE(OnItsBack(*hero, *pigNode)) << "at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().y << ","
+                                   << hero->GetWorldPosition().z << " the pig at " << pigNode->GetWorldPosition().x;
+  EXPECT_LT(DocksFlatDistance(pigNode->GetWorldPosition(), pigHome), 1e-3f);
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_EQ(pig->state, BigPigMain::kStateAsleep) << "his weight woke it";
+  EXPECT_TRUE(OnItsBack(*hero, *pigNode));
+
+  // Down off its back, to the pad and the clash again; this time he waits under the safe.
+  ASSERT_EQ(hero->carriedObject.Get(), cymbals);
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(3.5f, 0.0f, 6.0f), Vector3(8.0f, 0.0f, 8.0f), Vector3(9.0f, 0.0f, 8.0f)},
+                                       2400, [&] { return hero->fields.activatorTarget == "cymbals"; }))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z << " target "
+      << hero->fields.activatorTarget;
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil([&] { return sw->state == SwitchSafeMain::kStateReady; }, 10 * 60));
+  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return pig->state == BigPigMain::kStateCymbals; }))
+      << "the pig is in " << pig->state;
+  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateCharge; }, 300));
+
   // Under the safe: the pig's run presses the switch, the safe drops on him and beats the pig.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(10.0f, 0.0f, 8.0f)}, 600));
   kit.Pad(0, platform::GamePadState{});
-  auto* sw = ScriptOf<SwitchSafeMain>("switchSafe");
-  ASSERT_NE(sw, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return sw->state == SwitchSafeMain::kStatePressed; }, 12 * 60))
       << kit.Error() << " the pig in " << pig->state << " at " << pig->GetNode()->GetWorldPosition().x;
   ASSERT_TRUE(kit.StepUntil([&] { return dynamic_cast<TaddoFlat*>(hero->GetScript()) != nullptr; }, 3 * 60));
@@ -192,6 +272,7 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   auto* doors = ScriptOf<BasicDoorMain>("bigPigExitDoors");
   ASSERT_NE(doors, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("bigpig") == nullptr; }, 5 * 60)) << kit.Error();
+  EXPECT_EQ(achievements->AmountsOf(BigPigMain::kAchievementPigBeaten), std::vector<int32_t>{1});
   EXPECT_FALSE(Region("bridgeCameraRegion") != nullptr && Region("bridgeCameraRegion")->IsEnabled());
   Critter* reward = kit.FindCritter("RewardBigPig");
   ASSERT_NE(reward, nullptr);
@@ -240,6 +321,8 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   doors = ScriptOf<BasicDoorMain>("bigPigExitDoors");
   ASSERT_NE(doors, nullptr);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
+  // Beaten once, counted once.
+  EXPECT_EQ(achievements->AmountsOf(BigPigMain::kAchievementPigBeaten), std::vector<int32_t>{1});
 }
 
 TEST_F(KitFrenchQuarterDocks, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStandingAtHisPlace) {

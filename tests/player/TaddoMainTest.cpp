@@ -631,6 +631,13 @@ TEST_F(TaddoBump, WalkingIntoAMonsterPushesHimBackAndHoldsOffItsAttacks) {
   main->OnCollision(0, frog, nullptr);
   EXPECT_EQ(hero->velocity.z, 0.0f);
   EXPECT_EQ(hero->velocity.x, 0.0f);
+
+  // Nor does a monster marked as one he may stand on.
+  hero->movementLockTime = 0.0f;
+  frog->SetNoPush(true);
+  main->OnCollision(1, frog, nullptr);
+  EXPECT_EQ(hero->velocity.z, 0.0f);
+  EXPECT_EQ(hero->movementLockTime, 0.0f);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ BigPigMain::BigPigMain(TorvaSceneNode* node) : CritterMain(node) {
     pig->SetHeight(kHeight);
     pig->SetRadius(kRadius);
     pig->SetMovingPlatform(true);
+    // A platform he rides: landing on its back does not push him off.
+    pig->SetNoPush(true);
   }
   for (size_t i = 0; i < clips.size(); ++i) clips[i] = docks::Clip(kPigClips[i]);
   if (pig != nullptr) {
@@ -351,6 +353,19 @@ void BigPigMain::FlattenHero(Critter* hero) {
     TorvaScript::Deliver(*flat, this, kMessageFlatRecover, kFlatSeconds);
     TorvaScript::Deliver(*flat, this, kMessageFlatSay, 0);
   }
+}
+
+void BigPigMain::OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) {
+  if (flag != kContactSideways) return;
+  // Riding its back, his sweeps graze it as it breathes, tilts and settles.
+  Critter* pig = GetCritter();
+  auto* rider = dynamic_cast<Critter*>(mover);
+  if (pig != nullptr && rider != nullptr) {
+    const Vector3 at = rider->GetWorldPosition();
+    const Vector3 pigAt = pig->GetWorldPosition();
+    if (at.y >= pigAt.y + kHeight - kBackSag && PigLength(PigFlat(at - pigAt)) <= kRadius + rider->GetRadius()) return;
+  }
+  OnCollision(flag, mover, hit);
 }
 
 void BigPigMain::OnCollision(int32_t /*flag*/, TorvaSceneNode* other, CollisionHit* /*hit*/) {

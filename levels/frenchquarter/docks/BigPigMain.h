@@ -55,6 +55,10 @@ class BigPigMain : public CritterMain {
   static constexpr float kAirborneGap = 0.1f;
   static constexpr float kSidePush = 4.0f;
   static constexpr float kBumpTimer = 0.5f;
+  // A mover's contact from its sideways sweep; its fall and rise sweeps give 1.
+  static constexpr int32_t kContactSideways = 0;
+  // How far its back sinks below its height as it breathes and settles.
+  static constexpr float kBackSag = 0.2f;
   static constexpr int32_t kAchievementPigBeaten = 14;
   static constexpr uint32_t kSnoreFlags = 0xC;
   static constexpr uint32_t kBackStepFlags = 5;
@@ -68,8 +72,10 @@ class BigPigMain : public CritterMain {
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void OnSoundFinished(const std::string& soundName) override;
   void OnCollision(int32_t flag, TorvaSceneNode* other, CollisionHit* hit) override;
-  // The hero running into the pig counts as the pig meeting him.
-  void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override { OnCollision(flag, mover, hit); }
+  // The hero running into the pig's side counts as the pig meeting him; landing or
+  // standing on its back does not: it is a platform he rides (its body is a bone
+  // collision, so the platform carries him).
+  void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
   void SetState(int32_t newState) override;
 
   std::array<AssetHandle<AnimationClip>, 8> clips;

@@ -227,4 +227,30 @@ TEST_F(BigPigMainTest, TouchingTheSleepingPigBouncesTheHeroAndWakesIt) {
   EXPECT_NE(hero->velocity.y, 0.0f);
 }
 
+TEST_F(BigPigMainTest, TheHeroRunningIntoItsSideMeetsThePigButHisStandOnItsBackDoesNot) {
+  struct Case {
+    const char* name;
+    Vector3 hero;
+    int32_t contact;  // 0 his sideways sweep, 1 his fall
+    bool meets;
+  };
+  const Case cases[] = {{"running into its side", Vector3(0.0f, 0.0f, 0.9f), 0, true},
+                        {"in the air beside it", Vector3(0.0f, 0.4f, 0.9f), 0, true},
+                        {"landing on its back", Vector3(0.0f, 0.9f, 0.3f), 1, false},
+                        {"standing on its sagging back", Vector3(0.3f, 0.8f, 0.3f), 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heroHits.clear();
+    BigPigMain* pig = MakePig();
+    // A platform he rides that does not push him off as he lands.
+    EXPECT_TRUE(pig->GetCritter()->IsNoPush());
+    hero->SetWorldPosition(c.hero);  // by hand: the contact alone
+    hero->velocity = Vector3();
+    pig->OnCollidedBy(c.contact, hero, nullptr);
+    EXPECT_EQ(pig->state == BigPigMain::kStateWoken, c.meets);
+    EXPECT_EQ(heroHits.empty(), !c.meets);
+    Remove({pig, safeSwitch});
+  }
+}
+
 }  // namespace

@@ -235,6 +235,9 @@ class GatorNode : public CollidableCylinder {
 
   // Game settings.
   void SetMovingPlatform(bool on) { movingPlatform_ = on; }
+  // The hero landing on this monster stays on it instead of being pushed off.
+  void SetNoPush(bool on) { noPush_ = on; }
+  bool IsNoPush() const { return noPush_; }
   // Where level data placed the platform.
   void SetPlatformReference(const Vector3& position) { platformReference_ = position; }
   const Vector3& GetPlatformReference() const { return platformReference_; }
@@ -349,6 +352,7 @@ class GatorNode : public CollidableCylinder {
 
   bool hasCollisionParts_ = false;
   bool movingPlatform_ = false;
+  bool noPush_ = false;
   bool animate_ = true;
   Vector3 platformReference_;
   std::vector<Matrix4> previousPose_;
