@@ -487,36 +487,37 @@ TEST(FileSystemArchives, NewestEntryWinsAndTiesGoToTheFirst) {
 }
 
 TEST(FileSystemArchives, ListingsPreferDiskThenNewerEntries) {
+  // A folder name no working folder of the tests holds: listings also search the working folder.
   FileTestFolder folder;
-  folder.Write("root/Levels/World.TDF", "disk");
-  ASSERT_TRUE(WriteZip(folder / "one.zip", {{"levels/world.tdf", "zip", kNewer},
-                                            {"levels/Extra.tdf", "one", kOlder},
-                                            {"levels/Sub/deep.tdf", "", kOlder},
-                                            {"levels/notes.txt", "", kOlder},
+  folder.Write("root/Zonedata/World.TDF", "disk");
+  ASSERT_TRUE(WriteZip(folder / "one.zip", {{"zonedata/world.tdf", "zip", kNewer},
+                                            {"zonedata/Extra.tdf", "one", kOlder},
+                                            {"zonedata/Sub/deep.tdf", "", kOlder},
+                                            {"zonedata/notes.txt", "", kOlder},
                                             {"other/x.tdf", "", kOlder}}));
-  ASSERT_TRUE(WriteZip(folder / "two.zip", {{"levels/extra.tdf", "two!", kNewer}}));
+  ASSERT_TRUE(WriteZip(folder / "two.zip", {{"zonedata/extra.tdf", "two!", kNewer}}));
   FileSystem fileSystem;
   fileSystem.SetDataRoot(folder / "root/");
   fileSystem.AddSearchFolder("game:/");
   ASSERT_TRUE(fileSystem.AddArchive("one", folder / "one.zip"));
   ASSERT_TRUE(fileSystem.AddArchive("two", folder / "two.zip"));
 
-  const FileListing listing = fileSystem.FindFiles("levels", "*.tdf");
+  const FileListing listing = fileSystem.FindFiles("zonedata", "*.tdf");
   ASSERT_EQ(listing.files.size(), 2u);
   const FileListingEntry& world = listing.files.at("world.tdf");
-  EXPECT_EQ(world.path, "game:/levels/World.TDF");
+  EXPECT_EQ(world.path, "game:/zonedata/World.TDF");
   EXPECT_EQ(world.archive, nullptr);
   const FileListingEntry& extra = listing.files.at("extra.tdf");
-  EXPECT_EQ(extra.path, "levels/extra.tdf");
+  EXPECT_EQ(extra.path, "zonedata/extra.tdf");
   EXPECT_EQ(extra.size, 4u);
   ASSERT_NE(extra.archive, nullptr);
   EXPECT_EQ(extra.archive->path, folder / "two.zip");
   EXPECT_EQ(extra.archiveDate, kNewer);
   EXPECT_TRUE(listing.folders.empty());  // "Sub" does not match "*.tdf"
-  EXPECT_EQ(fileSystem.FindFiles("levels", "S*").folders, (std::map<std::string, std::string>{{"sub", "Sub"}}));
+  EXPECT_EQ(fileSystem.FindFiles("zonedata", "S*").folders, (std::map<std::string, std::string>{{"sub", "Sub"}}));
 
   // A folder holding ':' is looked for on disk only.
-  EXPECT_TRUE(fileSystem.FindFiles("game:/levels", "extra.tdf").files.empty());
+  EXPECT_TRUE(fileSystem.FindFiles("game:/zonedata", "extra.tdf").files.empty());
 }
 
 TEST(FileSystemArchives, FileOpensAnEntryAndRejectsDamage) {
