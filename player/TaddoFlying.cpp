@@ -13,6 +13,7 @@
 #include "player/TaddoCam.h"
 #include "player/TaddoCutScene.h"
 #include "player/TaddoHero.h"
+#include "player/TaddoShared.h"
 #include "scene/SoundManager.h"
 #include "scene/SoundNode.h"
 #include "scene/StaticRegistration.h"
@@ -116,6 +117,11 @@ void TaddoFlying::UpdateFlight(Taddo& hero) {
     Taddo* pitHero = &hero;
     Kill();
     pitHero->SetWorldPosition(pitHero->GetWorldPosition() + Vector3(0.0f, 0.5f * pitHero->GetHeight(), 0.0f));
+    return;
+  }
+  // Flown past everything the world holds: his own fall ends it as a bottomless pit does.
+  if (!move.floor->IsHit() && IsBelowTheWorld(hero.GetWorldPosition())) {
+    Kill();
     return;
   }
   if (move.obstacle->IsHit()) {

@@ -99,19 +99,6 @@ CarriedObject* CarriedObjectIn(MessageArgument argument) {
   return argument.PointsTo<TorvaSceneNode>() ? dynamic_cast<CarriedObject*>(argument.As<TorvaSceneNode>()) : nullptr;
 }
 
-// How far below the world's lowest triangle a fall has no floor left to meet.
-constexpr float kEndlessFallDepth = 10.0f;
-
-// Whether the point lies so far below all of the world's geometry that a fall from there
-// can never end; false without a world.
-bool IsBelowTheWorld(const Vector3& point) {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const CollisionBsp* tree = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
-  Vector3 min;
-  Vector3 max;
-  return tree != nullptr && tree->GetBounds(min, max) && point.y < min.y - kEndlessFallDepth;
-}
-
 bool IsEyecamActive() {
   const CameraManager* cameras = GetCameraManager();
   return cameras != nullptr && ToLower(cameras->GetCurrentName()) == "eyecam";

@@ -13,6 +13,7 @@
 #include "scene/TorvaEngine.h"
 #include "world/AnimationCache.h"
 #include "world/CollisionQueries.h"
+#include "world/collision/CollisionBsp.h"
 #include "world/collision/CollisionHit.h"
 
 namespace {
@@ -122,4 +123,14 @@ void TaddoShared::SetState(int32_t newState) {
   } else if (newState == kStatePutDown) {
     PlayClipOnce(*hero, "taddo_dropobject");
   }
+}
+
+bool IsBelowTheWorld(const Vector3& point) {
+  // How far below the world's lowest triangle a fall has no floor left to meet.
+  constexpr float kEndlessFallDepth = 10.0f;
+  TorvaEngine* engine = TorvaEngine::Instance();
+  const CollisionBsp* tree = engine != nullptr ? engine->GetWorldCollisionTree() : nullptr;
+  Vector3 min;
+  Vector3 max;
+  return tree != nullptr && tree->GetBounds(min, max) && point.y < min.y - kEndlessFallDepth;
 }

@@ -12,6 +12,7 @@
 #include "render/assets/TextureAsset.h"
 
 class Taddo;
+struct Vector3;
 
 class TaddoShared : public CritterMain {
  public:
@@ -42,3 +43,7 @@ class TaddoShared : public CritterMain {
   TextureHandle footprintMud;
   TextureHandle footprintMoss;
 };
+
+// Whether the point lies so far below all of the world's geometry that a fall from there can
+// never end; false without a world.
+bool IsBelowTheWorld(const Vector3& point);

@@ -141,6 +141,23 @@ TEST_F(TaddoFlyingTest, ALaunchIntoAPitHandsHimToTheFallOfDoomWithoutASplat) {
   EXPECT_EQ(hero->health, 0);
 }
 
+// Shot clear of every wall and floor, he would fall for ever: past the world's lowest
+// point and ten more, the flight ends and his own fall of doom takes him.
+TEST_F(TaddoFlyingTest, AFlightPastEverythingTheWorldHoldsEndsInTheFallOfDoom) {
+  SetWorld(collide_test::MakeFloor(0.0f, 1.0f, 1));
+  // Placed by hand: beside the floor and already falling, the flight's end alone.
+  TaddoFlying* flying = Launch(Vector3(5.0f, -8.0f, 0.0f), Vector3(0.0f, -6.0f, 0.0f));
+  ASSERT_NE(flying, nullptr);
+  for (int frame = 0; frame < 120 && flying->IsAlive(); ++frame) Frame(flying);
+  ASSERT_FALSE(flying->IsAlive()) << hero->GetWorldPosition().y;
+  EXPECT_LT(hero->GetWorldPosition().y, -10.0f);
+  EXPECT_EQ(hero->GetScript(), main);
+  for (int frame = 0; frame < 10 && TopClass() == "taddomain"; ++frame) main->Update();
+  EXPECT_EQ(TopClass(), "taddofallofdoom");
+  EXPECT_TRUE(hero->fallingToDoom);
+  EXPECT_EQ(hero->health, 0);
+}
+
 TEST_F(TaddoFlyingTest, AfterASplatHeSlidesDownNoFasterThanAThirdOfGravityAndIsFreeBy5Seconds) {
   SetWorld(WallOverFloor(-8.0f, 1));
   TaddoFlying* flying = Launch(Vector3(0.0f, 0.5f, 0.0f), Vector3(3.0f, 0.0f, 0.0f));
