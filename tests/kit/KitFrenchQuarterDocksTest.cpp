@@ -1,8 +1,9 @@
 // The docks from our data, the real hero driven by the pad: south from main street's west end
 // onto the docks, where Vexmo's head introduces the big pig (played through, and skipped by the
 // pad once seen); a blow on the sleeping pig only wakes it, the cymbals clashed on the pad send
-// it charging at the switch, the safe drops on the hero under it and beats the pig; saved on
-// the way out and continued as it was.
+// it charging at the switch, the hero jumps onto its back and rides it there and back, and on
+// the next clash the safe drops on the hero under it and beats the pig; saved on the way out
+// and continued as it was.
 
 #include <gtest/gtest.h>
 
