@@ -16,6 +16,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitCourtyardWalk.h"
 #include "levels/frenchquarter/courtyard/FirstZumboIconCutscene.h"
 #include "levels/frenchquarter/courtyard/TaddoMeetsVexmoCutscene.h"
 #include "levels/frenchquarter/courtyard/TrainingFrogMain.h"
@@ -36,26 +37,11 @@
 
 namespace {
 
-using kit_autopilot::StickToward;
 using kit_autopilot::Walk;
-
-constexpr std::uint16_t kSlap = 1u << TaddoMain::kPadAttack;
-
-std::string CutsceneSong() {
-  const SoundStreamer* stream = GetCutsceneMusicStreamer();
-  return stream != nullptr ? ToLower(GetFileName(stream->GetName())) : "";
-}
-
-// The cutscene of the class while it runs (its node is named after it); null otherwise.
-template <class Scene>
-Scene* Running(const GameKit& kit, const char* name) {
-  TorvaSceneNode* node = kit.FindNode(name);
-  if (node == nullptr || !node->IsAlive()) return nullptr;
-  auto* script = dynamic_cast<Scene*>(node->GetScript());
-  return script != nullptr && script->IsAlive() ? script : nullptr;
-}
-
-float FlatDistance(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+using kit_courtyard::CutsceneSong;
+using kit_courtyard::FlatDistance;
+using kit_courtyard::Frogs;
+using kit_courtyard::Running;
 
 class KitFrenchQuarterCourtyard : public testing::Test {
  protected:
@@ -77,37 +63,9 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     return Walk(kit_, points, done, limit);
   }
 
-  // He runs at the frog and, within reach, slaps at it every third of a second until it is
-  // gone.
-  bool Fight(const std::string& name, int limit = 40 * 60) {
-    Critter* frog = kit_.FindCritter(name);
-    if (frog == nullptr) return false;
-    for (int frame = 0; frame < limit; ++frame) {
-      if (kit_.FindCritter(name) == nullptr) {
-        kit_.Pad(0, platform::GamePadState{});
-        return true;
-      }
-      const Vector3 d = frog->GetWorldPosition() - hero_->GetWorldPosition();
-      const float apart = std::hypot(d.x, d.z);
-      // Up to it at a run, then a touch of the stick to face it; a slap roots him, so only
-      // within reach.
-      platform::GamePadState pad = StickToward(kit_, d.x, d.z, apart > 0.1f ? kit_autopilot::kFullStick : 3000.0f);
-      if (apart < 0.15f && frame % 15 == 0) pad.buttons = kSlap;
-      kit_.Pad(0, pad);
-      if (!kit_.Step()) return false;
-    }
-    return false;
-  }
-
-  // The names of the live training frogs whose names start so.
-  std::vector<std::string> Frogs(const char* prefix) const {
-    std::vector<Critter*> found;
-    GetCritterManager()->CollectCrittersByPrefix(found, prefix, 0);
-    std::vector<std::string> names;
-    for (const Critter* frog : found) names.push_back(frog->GetName());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  bool Fight(const std::string& name, int limit = 40 * 60) { return kit_courtyard::Fight(kit_, *hero_, name, limit); }
+  void PlayIconAndMeeting() { kit_courtyard::PlayIconAndMeeting(kit_, *hero_); }
+  void ArriveInControl() { kit_courtyard::ArriveInControl(kit_, hero_); }
 
   int32_t DoorState(const char* name) const {
     Critter* door = kit_.FindCritter(name);
@@ -118,62 +76,6 @@ class KitFrenchQuarterCourtyard : public testing::Test {
   long HintsShown() {
     const std::vector<std::string>& calls = kit_.Ui().textCalls;
     return std::count(calls.begin(), calls.end(), "AddOnScreenText whammyhint 0");
-  }
-
-  // Through the gap in the west wall, the icon's cutscene and on into the meeting, played
-  // through; back in his control at its end.
-  void PlayIconAndMeeting() {
-    FirstZumboIconCutscene* icon = nullptr;
-    ASSERT_TRUE(WalkTo({Vector3(1.0f, 0.0f, 12.0f), Vector3(-3.0f, 0.0f, 12.0f)}, [&] {
-      return (icon = Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene")) != nullptr;
-    })) << "he stopped at " << hero_->GetWorldPosition().x << " " << hero_->GetWorldPosition().z;
-    kit_.Pad(0, platform::GamePadState{});
-    EXPECT_FALSE(icon->skippable);
-    ASSERT_TRUE(kit_.StepUntil([&] { return Running<FirstZumboIconCutscene>(kit_, "FirstZumboIconCutscene") == nullptr; }, 600));
-    // The pickup event granted it; the icon is gone.
-    EXPECT_NE(std::find(hero_->whammySkills.begin(), hero_->whammySkills.end(), "shrinkdoll"), hero_->whammySkills.end());
-    EXPECT_EQ(kit_.FindCritter("pinPowerIcon"), nullptr);
-    EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-4.2f, 0.0f, 12.0f)), 0.01f);
-    EXPECT_EQ(CutsceneSong(), "taddomeetsvexmocutscene.wav");
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
-      const bool whammyReady = hero_->whammyReady;
-
-    // On into the yard: the meeting.
-    TaddoMeetsVexmoCutscene* meeting = nullptr;
-    ASSERT_TRUE(WalkTo({Vector3(-6.0f, 0.0f, 12.0f)}, [&] {
-      return (meeting = Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene")) != nullptr;
-    }));
-    kit_.Pad(0, platform::GamePadState{});
-    EXPECT_FALSE(GetWorldSettings().renderAlphaNodesFirst);
-    EXPECT_FALSE(hero_->whammyReady);
-    TorvaSceneNode* head = meeting->vexmoHead.Get();
-    ASSERT_NE(head, nullptr);
-    const double start = kit_.Seconds();
-    // Hidden for nine seconds, then faded in over three.
-    ASSERT_TRUE(kit_.StepUntil([&] { return !head->TestFlags(TorvaSceneNode::kFlagHidden); }, 12 * 60));
-    EXPECT_NEAR(kit_.Seconds() - start, 9.0, 0.1);
-    ASSERT_TRUE(kit_.Step(90));
-    EXPECT_NEAR(static_cast<float>(head->GetParamInt(0)), 0.4f * 255.5f, 8.0f);
-    ASSERT_TRUE(kit_.Step(100));
-    EXPECT_EQ(head->GetParamInt(0), static_cast<uint32_t>(0.8f * 255.5f));
-    ASSERT_TRUE(kit_.StepUntil([&] { return Running<TaddoMeetsVexmoCutscene>(kit_, "TaddoMeetsVexmoCutscene") == nullptr; },
-                               30 * 60));
-    EXPECT_TRUE(GetWorldSettings().renderAlphaNodesFirst);
-    EXPECT_LT(FlatDistance(hero_->GetWorldPosition(), Vector3(-7.5f, 0.0f, 12.0f)), 0.01f);
-    EXPECT_EQ(hero_->whammyReady, whammyReady);
-    EXPECT_EQ(kit_.FindNode("vexmo"), nullptr);
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 240));
-    // His camera settles behind him.
-    ASSERT_TRUE(kit_.Step(120));
-  }
-
-  // Into a zone the walk took him to: the hero made anew, walked in and in his control.
-  void ArriveInControl() {
-    ASSERT_TRUE(kit_.StepUntilHeroWalkedIn()) << kit_.Error();
-    ASSERT_TRUE(kit_.StepUntilLoaded());
-    hero_ = dynamic_cast<Taddo*>(kit_.FindCritter("taddo"));
-    ASSERT_NE(hero_, nullptr);
-    ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled; }, 600));
   }
 
   // A press of Space for one frame, then released.
@@ -264,12 +166,7 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
 
   // Out through the gatehouse onto main street, which saves the courtyard as he leaves it,
   // and back by the pad, which saves the street: the courtyard comes back from its save.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit_, *hero_,
-                                       {Vector3(-2.0f, 0.0f, 12.0f), Vector3(1.0f, 0.0f, 12.0f), Vector3(3.0f, 0.0f, 16.5f),
-                                        Vector3(21.0f, 0.0f, 16.5f), Vector3(25.0f, 0.0f, 12.0f), Vector3(28.5f, 0.0f, 12.0f)},
-                                       8000, [&] { return kit_.CurrentZone() == "mainstreet"; }))
-      << kit_.Error();
-  ASSERT_NO_FATAL_FAILURE(ArriveInControl());
+  ASSERT_NO_FATAL_FAILURE(kit_courtyard::WalkOutToMainStreet(kit_, hero_));
   platform::GamePadState back;
   back.thumbLY = -32767;
   kit_.Pad(0, back);

@@ -1,4 +1,5 @@
-// The docks from our data, the real hero driven by the pad: south from main street's west end
+// The docks from our data, the real hero driven by the pad from a new game: through the
+// courtyard onto main street and south from its west end
 // onto the docks, where Vexmo's head introduces the big pig (played through, and skipped by the
 // pad once seen); a blow on the sleeping pig only wakes it, the cymbals clashed on the pad send
 // it charging at the switch, the hero jumps onto its back and rides it there and back, and on
@@ -17,6 +18,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitCourtyardWalk.h"
 #include "levels/frenchquarter/docks/BigPigMain.h"
 #include "levels/frenchquarter/docks/BigPigRegionMain.h"
 #include "levels/frenchquarter/docks/Cymbals.h"
@@ -47,8 +49,23 @@ class KitFrenchQuarterDocks : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // Loaded by hand: main street's own journeys start there the same way; the way onto the
-    // docks is played from there.
+  }
+
+  // From the new game's arrival in the courtyard: the icon, the meeting and the training
+  // frogs, and out through the gatehouse onto main street.
+  void PlayToMainStreet() {
+    ASSERT_TRUE(kit.StepUntilLoaded());
+    ASSERT_EQ(kit.CurrentZone(), "courtyard");
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    Taddo* hero = Hero();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->controlEnabled; }, 240));
+    ASSERT_NO_FATAL_FAILURE(kit_courtyard::PlayIconAndMeeting(kit, *hero));
+    ASSERT_NO_FATAL_FAILURE(kit_courtyard::FightTheTrainingFrogs(kit, *hero));
+    ASSERT_NO_FATAL_FAILURE(kit_courtyard::WalkOutToMainStreet(kit, hero));
+  }
+
+  void LoadMainStreet() {
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   }
@@ -181,6 +198,7 @@ class KitFrenchQuarterDocks : public ::testing::Test {
 
 TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   achievements_test::ScopedRecordingAchievements achievements;
+  ASSERT_NO_FATAL_FAILURE(PlayToMainStreet());
   ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
   Taddo* hero = Hero();
   BigPigMain* pig = ScriptOf<BigPigMain>("bigpig");
@@ -327,6 +345,9 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
 }
 
 TEST_F(KitFrenchQuarterDocks, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStandingAtHisPlace) {
+  // Loaded by hand: the way from the new game to main street is played in the journey above;
+  // this tests the skip alone.
+  ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
   ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
   // Loaded by hand: the docks afresh in the slot that has seen the cutscene; this tests the
   // skip alone.
