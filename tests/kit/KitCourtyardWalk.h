@@ -162,4 +162,18 @@ inline void WalkOutToMainStreet(GameKit& kit, Taddo*& hero) {
   ASSERT_NO_FATAL_FAILURE(ArriveInControl(kit, hero));
 }
 
+// From a new game's arrival in the courtyard: the icon, the meeting and the training frogs,
+// and out through the gatehouse onto main street, in his control there.
+inline void PlayFromTheNewGameToMainStreet(GameKit& kit, Taddo*& hero) {
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  ASSERT_EQ(kit.CurrentZone(), "courtyard");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->controlEnabled; }, 240));
+  ASSERT_NO_FATAL_FAILURE(PlayIconAndMeeting(kit, *hero));
+  ASSERT_NO_FATAL_FAILURE(FightTheTrainingFrogs(kit, *hero));
+  ASSERT_NO_FATAL_FAILURE(WalkOutToMainStreet(kit, hero));
+}
+
 }  // namespace kit_courtyard

@@ -51,18 +51,9 @@ class KitFrenchQuarterDocks : public ::testing::Test {
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
   }
 
-  // From the new game's arrival in the courtyard: the icon, the meeting and the training
-  // frogs, and out through the gatehouse onto main street.
   void PlayToMainStreet() {
-    ASSERT_TRUE(kit.StepUntilLoaded());
-    ASSERT_EQ(kit.CurrentZone(), "courtyard");
-    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-    Taddo* hero = Hero();
-    ASSERT_NE(hero, nullptr);
-    ASSERT_TRUE(kit.StepUntil([&] { return hero->onGround && hero->controlEnabled; }, 240));
-    ASSERT_NO_FATAL_FAILURE(kit_courtyard::PlayIconAndMeeting(kit, *hero));
-    ASSERT_NO_FATAL_FAILURE(kit_courtyard::FightTheTrainingFrogs(kit, *hero));
-    ASSERT_NO_FATAL_FAILURE(kit_courtyard::WalkOutToMainStreet(kit, hero));
+    Taddo* hero = nullptr;
+    kit_courtyard::PlayFromTheNewGameToMainStreet(kit, hero);
   }
 
   void LoadMainStreet() {

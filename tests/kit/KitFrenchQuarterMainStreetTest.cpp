@@ -2,7 +2,8 @@
 // as the zone builds them (the pumps, the can hidden behind them, the unlit pipes), its
 // far-cull distances hold while he is there and are gone once he walks west into the
 // courtyard (by the keyboard), and the gatehouse's east end takes him back onto the street; the street is
-// played through from the rocket's fire to the steamroller's wall and on into the square.
+// played through from a new game (the courtyard first), from the rocket's fire to the steamroller's
+// wall and on into the square.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitCourtyardWalk.h"
 #include "levels/frenchquarter/mainstreet/GasPumpMain.h"
 #include "levels/frenchquarter/mainstreet/GatesRegionMain.h"
 #include "levels/frenchquarter/mainstreet/PipeGasMain.h"
@@ -45,7 +47,11 @@ class KitFrenchQuarterMainStreet : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // Loaded by hand: this tests main street's start and its ways to the courtyard alone.
+  }
+
+  // Loaded by hand: main street's start and its ways alone; the way in from the new game is
+  // played in the street's play-through.
+  void LoadMainStreet() {
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   }
@@ -62,6 +68,7 @@ class KitFrenchQuarterMainStreet : public ::testing::Test {
 };
 
 TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnTheStreet) {
+  ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
   ASSERT_EQ(kit.CurrentZone(), "mainstreet");
   const std::vector<float> street = {15.0f, 10.0f, 15.0f, 5.0f};
   EXPECT_EQ(KitMainStreetFarCull(), street);
@@ -117,6 +124,9 @@ TEST_F(KitFrenchQuarterMainStreet, TheStreetStandsAsBuiltAndItsFarCullStaysOnThe
 // cutscene flattens the wreckage and leaves the wall open and locked; saved on the way out
 // and continued as it was.
 TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanStartsTheSteamroller) {
+  // From the new game: the courtyard played through and out onto the street.
+  Taddo* arrived = nullptr;
+  ASSERT_NO_FATAL_FAILURE(kit_courtyard::PlayFromTheNewGameToMainStreet(kit, arrived));
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(3.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 1.0f)},
@@ -277,6 +287,7 @@ TEST_F(KitFrenchQuarterMainStreet, TheFireAlongThePipesBlowsUpThePumpsAndTheCanS
 // Into the side yard by the pad: the gates slam, the cut-away shows the trap while the frogs
 // drop in at their spots, and after two seconds he is free to fight them.
 TEST_F(KitFrenchQuarterMainStreet, WalkingIntoTheSideYardSpringsTheFrogTrap) {
+  ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   auto* gate = dynamic_cast<GateTrapMain*>(kit.FindCritter("GateTrap01")->GetScript());
@@ -301,6 +312,7 @@ TEST_F(KitFrenchQuarterMainStreet, WalkingIntoTheSideYardSpringsTheFrogTrap) {
 // Toward the pumps by the pad: Reggie taunts, with his line's subtitle, the moment the hero
 // comes within the taunt distance; a punch makes him flinch and answer with a thrown wrench.
 TEST_F(KitFrenchQuarterMainStreet, ReggieTauntsAsTheHeroComesNearAndAnswersAPunchWithAWrench) {
+  ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   Critter* reggieNode = kit.FindCritter("reggie");
