@@ -24,6 +24,8 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitCourtyardWalk.h"
+#include "kit/KitMainStreetWalk.h"
 #include "levels/frenchquarter/FrenchquarterLevelMain.h"
 #include "levels/frenchquarter/thesquare/ClockPlatform.h"
 #include "levels/frenchquarter/thesquare/SkeletonJazzGuy.h"
@@ -47,8 +49,11 @@ class KitFrenchQuarterSquare : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
     ASSERT_TRUE(kit.NewGame()) << kit.Error();
-    // Loaded by hand: the square alone; the way in from main street is played in
-    // KitFrenchQuarterMainStreet.
+  }
+
+  // Loaded by hand: the square alone; the way in from a new game is played in the trading
+  // journey.
+  void LoadTheSquare() {
     ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "thesquare")) << kit.Error();
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   }
@@ -425,6 +430,7 @@ class KitFrenchQuarterSquare : public ::testing::Test {
 };
 
 TEST_F(KitFrenchQuarterSquare, AFirstVisitPutsTheItemsAwayAtSixteenHundredWithEveryStoreShut) {
+  ASSERT_NO_FATAL_FAILURE(LoadTheSquare());
   ASSERT_EQ(kit.CurrentZone(), "thesquare");
   ClockPlatformMain* platform = PlatformScript();
   ASSERT_NE(platform, nullptr);
@@ -449,6 +455,7 @@ TEST_F(KitFrenchQuarterSquare, AFirstVisitPutsTheItemsAwayAtSixteenHundredWithEv
 namespace {
 
 TEST_F(KitFrenchQuarterSquare, WalkingOnTheClockPlatformTurnsTheTimeToTheMovieTheatersHours) {
+  ASSERT_NO_FATAL_FAILURE(LoadTheSquare());
   Taddo* hero = Hero();
   ASSERT_NE(hero, nullptr);
   ClockPlatformMain* platform = PlatformScript();
@@ -493,6 +500,7 @@ namespace {
 // Off the turntable with a jump out past its rim and west to main street, which saves the
 // square: back in it, the clock keeps the time he turned.
 TEST_F(KitFrenchQuarterSquare, TheTimeTheHeroTurnedIsSavedWithTheSquare) {
+  ASSERT_NO_FATAL_FAILURE(LoadTheSquare());
   Taddo* hero = Hero();
   ClockPlatformMain* platform = PlatformScript();
   ASSERT_NE(platform, nullptr);
@@ -549,6 +557,10 @@ namespace {
 // each at its hours and the chain of trades through them, the plain horn and the jazz
 // horn played to the musician, and on through the open gate to the museum.
 TEST_F(KitFrenchQuarterSquare, ByThePadTheHeroTradesThroughEveryStoreAndOpensTheGateToTheMuseum) {
+  // From the new game: the courtyard and main street played through into the square.
+  Taddo* arrived = nullptr;
+  ASSERT_NO_FATAL_FAILURE(kit_courtyard::PlayFromTheNewGameToMainStreet(kit, arrived));
+  ASSERT_NO_FATAL_FAILURE(kit_mainstreet::PlayIntoTheSquare(kit));
   achievements_test::ScopedRecordingAchievements achievements;
   ASSERT_NE(PlatformScript(), nullptr);
   ASSERT_NO_FATAL_FAILURE(FeedTheHorseAndTakeItsKick());
@@ -598,6 +610,7 @@ namespace {
 // and pad A skips it. The gate opens all the same, and the press is spent on the skip, not
 // on a jump.
 TEST_F(KitFrenchQuarterSquare, InASaveThatHasSeenTheGateCutscenePadASkipsIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadTheSquare());
   achievements_test::ScopedRecordingAchievements achievements;
   ASSERT_NE(kit.CurrentSaveSlot(), nullptr);
   // By hand: the save's record of the cutscene, which the pad journey above watches to its
@@ -643,6 +656,7 @@ TEST_F(KitFrenchQuarterSquare, InASaveThatHasSeenTheGateCutscenePadASkipsIt) {
 // By the keyboard alone: onto the turntable and round to the costume ball's hours, off it
 // with a jump, the mask picked up and traded for money.
 TEST_F(KitFrenchQuarterSquare, ByTheKeyboardTheHeroTurnsTheClockAndTradesTheMaskForMoney) {
+  ASSERT_NO_FATAL_FAILURE(LoadTheSquare());
   byKeys = true;
   ASSERT_TRUE(TurnClockTo(17.5f, 19.5f)) << PlatformScript()->timeOfDay;
   EXPECT_EQ(DoorState("doorCostumeBall"), StoreDoorMain::kOpen);
