@@ -4,7 +4,8 @@
 // HUD and the doors follow the hours, he jumps off, a shut store's dialogue region speaks
 // and the time of day is saved and continued. In one load he feeds the horse and takes its
 // kick, trades through all five stores at their hours, plays the plain horn and the jazz
-// horn to the musician and goes on through the open gate to the museum; the gate cutscene
+// horn to the musician and goes on through the open gate to the museum (that journey starts
+// from a new game and goes on through the museum's battle down to the sewers); the gate cutscene
 // is skipped by pad A in a save that has seen it; and a stretch is played by the keyboard.
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "kit/KitCarnivalWalk.h"
 #include "kit/KitCourtyardWalk.h"
 #include "kit/KitMainStreetWalk.h"
+#include "kit/KitMuseumWalk.h"
 #include "levels/frenchquarter/FrenchquarterLevelMain.h"
 #include "levels/frenchquarter/thesquare/ClockPlatform.h"
 #include "levels/frenchquarter/thesquare/SkeletonJazzGuy.h"
@@ -44,7 +46,7 @@
 
 namespace {
 
-class KitFrenchQuarterSquare : public ::testing::Test {
+class KitFrenchQuarterSquare : public ::testing::Test, protected KitMuseumWalk {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kit.Start()) << kit.Error();
@@ -424,7 +426,6 @@ class KitFrenchQuarterSquare : public ::testing::Test {
     EXPECT_FALSE(Hidden(kit.FindCritter("Beret")));
     EXPECT_EQ(achievements.AmountsOf(FrenchquarterLevelMain::kEventAllShops), std::vector<int32_t>{1});
   }
-  GameKit kit;
   bool byKeys = false;
   std::map<int, bool> keysDown;
 };
@@ -553,9 +554,11 @@ TEST_F(KitFrenchQuarterSquare, TheTimeTheHeroTurnedIsSavedWithTheSquare) {
 
 namespace {
 
-// The whole square in one load by the pad: the horse fed and kicking, the five stores
-// each at its hours and the chain of trades through them, the plain horn and the jazz
-// horn played to the musician, and on through the open gate to the museum.
+// The French Quarter's main way from a new game by the pad: the courtyard and main street
+// played through into the square; there, in one load, the horse fed and kicking, the five
+// stores each at its hours and the chain of trades through them, the plain horn and the jazz
+// horn played to the musician; on through the open gate to the museum, its battle won, and
+// down to the sewers.
 TEST_F(KitFrenchQuarterSquare, ByThePadTheHeroTradesThroughEveryStoreAndOpensTheGateToTheMuseum) {
   // From the new game: the courtyard and main street played through into the square.
   Taddo* arrived = nullptr;
@@ -600,6 +603,11 @@ TEST_F(KitFrenchQuarterSquare, ByThePadTheHeroTradesThroughEveryStoreAndOpensThe
   EXPECT_LT(std::hypot(Hero()->GetWorldPosition().x - arrival->location.x,
                        Hero()->GetWorldPosition().z - arrival->location.z),
             1.0f);
+
+  // The museum's battle, won by the coil, and down to the sewers.
+  hero = Hero();
+  ASSERT_NO_FATAL_FAILURE(PlayToTheVictory());
+  ASSERT_NO_FATAL_FAILURE(WalkDownToTheSewers());
 }
 
 }  // namespace
