@@ -4,7 +4,7 @@
 // pad once seen); a blow on the sleeping pig only wakes it, the cymbals clashed on the pad send
 // it charging at the switch, the hero jumps onto its back and rides it there and back, and on
 // the next clash the safe drops on the hero under it and beats the pig; saved on the way out
-// and continued as it was.
+// and continued as it was. Standing in the charge's way he is flattened, jumping he is pushed aside.
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,38 @@ class KitFrenchQuarterDocks : public ::testing::Test {
     return landed;
   }
 
+  // From wherever he stands on the docks: the cymbals picked up unless he holds them (by way
+  // of `route`, else straight to them) and carried onto the pad.
+  void TakeTheCymbalsToThePad(std::vector<Vector3> route = {}) {
+    Taddo* hero = Hero();
+    ASSERT_NE(hero, nullptr);
+    auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
+    ASSERT_NE(main, nullptr);
+    Critter* cymbals = kit.FindCritter("cymbals");
+    ASSERT_NE(cymbals, nullptr);
+    if (hero->carriedObject.Get() != cymbals) {
+      if (route.empty()) route = {cymbals->GetWorldPosition()};
+      ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, route, 1800,
+                                           [&] { return main->FindPickupTarget() == cymbals; }))
+          << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().y << ","
+          << hero->GetWorldPosition().z << " cymbals " << cymbals->GetWorldPosition().x << ","
+          << cymbals->GetWorldPosition().y << "," << cymbals->GetWorldPosition().z << " resting "
+          << dynamic_cast<CarriedObject*>(cymbals)->IsResting();
+      ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == cymbals; }));
+    }
+    ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 8.0f), Vector3(9.0f, 0.0f, 8.0f)}, 1800,
+                                         [&] { return hero->fields.activatorTarget == "cymbals"; }))
+        << kit.Error() << " target " << hero->fields.activatorTarget;
+    kit.Pad(0, platform::GamePadState{});
+  }
+
+  // The cymbals clashed on the pad: the pig wakes into its charge.
+  void Clash(BigPigMain* pig) {
+    ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return pig->state == BigPigMain::kStateCymbals; }))
+        << "the pig is in " << pig->state;
+    ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateCharge; }, 300));
+  }
+
   // On the pig's back: feet at its height, over its body.
   static bool OnItsBack(Critter& hero, Critter& pig) {
     return hero.GetWorldPosition().y > pig.GetWorldPosition().y + 0.7f &&
@@ -207,26 +239,12 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   EXPECT_LT(DocksFlatDistance(pig->GetNode()->GetWorldPosition(), pigHome), 1e-4f);
 
   // The cymbals in his hands: the pad offers them while the pig sleeps.
+  ASSERT_NO_FATAL_FAILURE(TakeTheCymbalsToThePad({Vector3(5.0f, 0.0f, 8.0f), Vector3(5.0f, 0.0f, 9.0f)}));
   auto* main = dynamic_cast<TaddoMain*>(hero->GetScriptStack().front());
-  ASSERT_NE(main, nullptr);
   Critter* cymbals = kit.FindCritter("cymbals");
-  ASSERT_NE(cymbals, nullptr);
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(5.0f, 0.0f, 8.0f), Vector3(5.0f, 0.0f, 9.0f)}, 1800,
-                                       [&] { return main->FindPickupTarget() == cymbals; }))
-      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().y << ","
-      << hero->GetWorldPosition().z << " cymbals " << cymbals->GetWorldPosition().x << ","
-      << cymbals->GetWorldPosition().y << "," << cymbals->GetWorldPosition().z << " resting "
-      << dynamic_cast<CarriedObject*>(cymbals)->IsResting();
-  ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == cymbals; }));
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 8.0f), Vector3(9.0f, 0.0f, 8.0f)}, 1800,
-                                       [&] { return hero->fields.activatorTarget == "cymbals"; }))
-      << kit.Error() << " target " << hero->fields.activatorTarget;
-  kit.Pad(0, platform::GamePadState{});
 
   // The clash: the pig shrieks and charges at the switch to the chase song.
-  ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return pig->state == BigPigMain::kStateCymbals; }))
-      << "the pig is in " << pig->state;
-  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateCharge; }, 300));
+  ASSERT_NO_FATAL_FAILURE(Clash(pig));
   EXPECT_NEAR(pig->target.x, 11.25f, 1e-3f);
   EXPECT_NEAR(pig->target.z, 4.0f, 1e-3f);
   // Now the pig is awake the pad offers nothing.
@@ -333,6 +351,72 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
   // Beaten once, counted once.
   EXPECT_EQ(achievements->AmountsOf(BigPigMain::kAchievementPigBeaten), std::vector<int32_t>{1});
+}
+
+// In the charging pig's way: standing on the boards he is flattened, and the pig halts, backs
+// up to its spot and sleeps; clashed again, a jump as it comes leaves him pushed aside in the
+// air, not flattened.
+TEST_F(KitFrenchQuarterDocks, TheChargeFlattensHimOnTheBoardsAndPushesHimAsideInTheAir) {
+  // Loaded by hand: the way from the new game to main street is played in the journey above;
+  // this tests the charge's meeting with him alone.
+  ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
+  ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
+  Taddo* hero = Hero();
+  BigPigMain* pig = ScriptOf<BigPigMain>("bigpig");
+  ASSERT_NE(pig, nullptr);
+  Critter* pigNode = pig->GetCritter();
+  const Vector3 pigHome = pigNode->GetWorldPosition();
+  ASSERT_NO_FATAL_FAILURE(TakeTheCymbalsToThePad({Vector3(5.0f, 0.0f, 8.0f), Vector3(5.0f, 0.0f, 9.0f)}));
+  ASSERT_NO_FATAL_FAILURE(Clash(pig));
+
+  // Into its way on the boards, and still.
+  const Vector3 inTheWay(10.0f, 0.0f, pig->target.z);
+  const auto flat = [&] { return dynamic_cast<TaddoFlat*>(hero->GetScript()) != nullptr; };
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {inTheWay}, 600, [&] {
+    return flat() || DocksFlatDistance(hero->GetWorldPosition(), inTheWay) < 0.1f;
+  })) << "he at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z << " the pig at "
+      << pigNode->GetWorldPosition().x << "," << pigNode->GetWorldPosition().z << " in " << pig->state;
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.StepUntil(flat, 6 * 60))
+      << "the pig in " << pig->state << " at " << pigNode->GetWorldPosition().x << " he at "
+      << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_NEAR(hero->GetWorldPosition().y, 0.0f, 0.05f);
+  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateHalt; }, 120)) << pig->state;
+  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateBackUp; }, 10 * 60)) << pig->state;
+  ASSERT_TRUE(kit.StepUntil([&] { return pig->state == BigPigMain::kStateAsleep; }, 20 * 60)) << pig->state;
+  EXPECT_LT(DocksFlatDistance(pigNode->GetWorldPosition(), pigHome), 1e-3f);
+  EXPECT_NE(kit.FindCritter("bigpig"), nullptr);
+  ASSERT_TRUE(kit.StepUntil([&] { return hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddomain" &&
+                                         hero->controlEnabled; },
+                            10 * 60));
+
+  // Again, and a jump as it comes: pushed aside while he is off the boards.
+  ASSERT_NO_FATAL_FAILURE(TakeTheCymbalsToThePad());
+  ASSERT_NO_FATAL_FAILURE(Clash(pig));
+  bool jumped = false;
+  bool pushed = false;
+  ASSERT_TRUE(kit.StepUntil(
+      [&] {
+        const Vector3 at = hero->GetWorldPosition();
+        platform::GamePadState pad;
+        if (!jumped && DocksFlatDistance(at, inTheWay) > 0.08f) {
+          pad = kit_autopilot::StickToward(kit, inTheWay.x - at.x, inTheWay.z - at.z);
+        }
+        if (!jumped && hero->onGround && inTheWay.x - pigNode->GetWorldPosition().x < 1.0f) {
+          pad.buttons = 1u << TaddoMain::kPadJump;
+          jumped = true;
+        }
+        kit.Pad(0, pad);
+        // Its push across its run, faster than he runs.
+        pushed = pushed || (jumped && !hero->onGround && std::fabs(hero->velocity.z) > 0.9f * BigPigMain::kSidePush);
+        return pig->hitTheHero || flat() || pig->state != BigPigMain::kStateCharge;
+      },
+      12 * 60));
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.Step(5));
+  EXPECT_TRUE(pig->hitTheHero);
+  EXPECT_EQ(dynamic_cast<TaddoFlat*>(hero->GetScript()), nullptr) << "flattened in the air";
+  EXPECT_TRUE(pushed) << "vz " << hero->velocity.z;
 }
 
 TEST_F(KitFrenchQuarterDocks, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStandingAtHisPlace) {
