@@ -18,6 +18,13 @@
 
 namespace {
 
+// A listing clock an hour ahead of the disk's: no folder looks as if it had just changed.
+int64_t AnHourAhead() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+      .count();
+}
+
 // The file system creates its save folder under the per-user data folder
 // when first used; keep that inside the test area for every test here.
 const bool gUserDataRedirected = [] {
@@ -245,11 +252,7 @@ TEST(FileSystemFolderCache, ATrustedListingSeesChangesMadeBehindItsBack) {
   folder.Write("root/Levels/Old.tdf", "old");
   FileSystem fileSystem;
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   const auto age = [&](const std::string& name) {
     std::filesystem::last_write_time(folder / name, std::filesystem::file_time_type{});
   };
@@ -282,11 +285,7 @@ TEST(FileSystemFolderCache, AFileMadeAfterAMissOpens) {
   FileSystem& fileSystem = GetFileSystem();
   const std::string previousRoot = fileSystem.GetDataRoot();
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   const struct {
     const char* asked;
     const char* made;  // under root/
@@ -328,11 +327,7 @@ TEST(FileSystemFolderCache, FoldedFoldersFollowChangesOnTheWay) {
   folder.Write("root/Levels/Bayou/Textures/Old.dds", "old");
   FileSystem fileSystem;
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   const auto age = [&] { AgeFolders(folder / "root"); };
   const std::string old = "game:/levels/bayou/textures/old.dds";
   const std::string fresh = "game:/levels/bayou/textures/new.dds";
@@ -370,11 +365,7 @@ TEST(FileSystemFolderCache, AParentMadeAsWrittenBelowTheFirstMatchWins) {
   folder.Write("root/levels/Bayou/Textures/deep.dds", "matched");
   FileSystem fileSystem;
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   const std::string asked = "game:/levels/bayou/textures/deep.dds";
   AgeFolders(folder / "root");
   EXPECT_EQ(fileSystem.ResolvePath(asked), folder / "root/levels/Bayou/Textures/deep.dds");
@@ -393,11 +384,7 @@ TEST(FileSystemFolderCache, ASettledListingAnswersAsTheFolderWould) {
   }
   FileSystem fileSystem;
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   AgeFolders(folder / "root");
   const std::string media = folder / "root/Media/";
   EXPECT_EQ(fileSystem.ResolvePath("game:/Media/missing.dds"), media + "missing.dds");  // lists the folder
@@ -563,11 +550,7 @@ TEST(FileSystemThreaded, FilesWrittenWhileOthersLookUpAreFoundAtOnce) {
   FileSystem& fileSystem = GetFileSystem();
   const std::string previousRoot = fileSystem.GetDataRoot();
   fileSystem.SetDataRoot(folder / "root/");
-  fileSystem.SetListingClock([] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-        .count();
-  });
+  fileSystem.SetListingClock(AnHourAhead);
   std::atomic<int> wrong{0};
   std::atomic<bool> writing{true};
   std::vector<std::thread> threads;
