@@ -100,6 +100,7 @@ void MuseumMeasureDebris(const std::vector<MuseumDebris>& debris, float dt, int 
       Vector3 velocity = piece.velocity;
       velocity.y -= piece.critter->GetGravity() * dt;
       piece.critter->SetRotation(spun);
+      // moved by hand: the raw move the debris' own is measured against
       piece.critter->SetPosition(piece.position + velocity * dt);
     }
     fastestRaw = std::min(fastestRaw, Clock::now() - rawStart);

@@ -246,7 +246,7 @@ TEST_F(BigPigMainTest, TheHeroRunningIntoItsSideMeetsThePigButHisStandOnItsBackD
     EXPECT_TRUE(pig->GetCritter()->IsNoPush());
     hero->SetWorldPosition(c.hero);  // by hand: the contact alone
     hero->velocity = Vector3();
-    pig->OnCollidedBy(c.contact, hero, nullptr);
+    pig->OnCollidedBy(c.contact, hero, nullptr);  // by hand: the contact alone, as the sweeps report it
     EXPECT_EQ(pig->state == BigPigMain::kStateWoken, c.meets);
     EXPECT_EQ(heroHits.empty(), !c.meets);
     Remove({pig, safeSwitch});

@@ -83,6 +83,7 @@ TEST_F(SquareLoadOrder, TheZoneScriptReadsTheItemsSavedVisibility) {
     manager_->saveDiary.StoreText("frenchQuarter_thesquare.tdf",
                                   std::string("[Objects]\n{\n\t[Popcorn_1] { instancename = Popcorn; ") + c.popcorn +
                                       " }\n\t[Money_1] { instancename = money; visible = true; }\n}\n");
+    // loaded by hand: the load's order alone; the way in is played in KitFrenchQuarterSquare
     ASSERT_NE(manager_->LoadLevel("game:\\levels\\frenchQuarter", "thesquare", 0.0f), nullptr);
     const TorvaSceneNode* zone = engine_->GetRegionManager()->FindRegion("thesquare");
     ASSERT_NE(zone, nullptr);
