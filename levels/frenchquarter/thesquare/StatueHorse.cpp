@@ -180,9 +180,10 @@ AppleMain::AppleMain(TorvaSceneNode* node) : CarriedObjectMain(node) {
 void AppleMain::Update() {
   const bool flying = state == kStateFree;
   CarriedObjectMain::Update();
+  if (!flying) return;
   Critter* apple = GetCritter();
   Critter* horse = thesquare::FindCritter("StatueHorse");
-  if (!flying || apple == nullptr || !apple->IsAlive() || horse == nullptr || horse->GetScript() == nullptr) return;
+  if (apple == nullptr || !apple->IsAlive() || horse == nullptr || horse->GetScript() == nullptr) return;
   const Vector3 at = apple->GetWorldPosition();
   const Vector3 base = horse->GetWorldPosition();
   const float reach = horse->GetRadius() + apple->GetRadius();
