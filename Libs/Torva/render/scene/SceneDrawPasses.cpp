@@ -268,6 +268,9 @@ void SceneRenderer::RenderNodes(int pass, RenderItemList& list, int first, int e
     if (i < 0 || i >= size) break;
     RenderItem& item = list[static_cast<std::size_t>(i)];
     if (item.isChunk != 0 || item.node == nullptr) continue;
+    // Pass 2 draws prepared models only: the others are passed over without reading their
+    // node, which in a long alpha list of effects is most of the pass.
+    if (pass == 2 && item.records.empty()) continue;
     TorvaSceneNode& node = *item.node;
     // A model with prepared records draws the meshes of the pass it is given. Any other
     // node draws whole, so of the two passes over the alpha list only the alpha pass (1)
