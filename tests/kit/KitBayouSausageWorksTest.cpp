@@ -15,6 +15,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/sausageworks/SausageCritterMain.h"
 #include "levels/bayou/sausageworks/SausageConveyorMain.h"
@@ -100,10 +101,7 @@ class KitBayouSausageWorks : public ::testing::Test {
     critter->velocity = Vector3();
   }
 
-  SausageMakerMain* Maker() const {
-    Critter* node = kit.FindCritter("sausagemaker");
-    return node != nullptr ? dynamic_cast<SausageMakerMain*>(node->GetScript()) : nullptr;
-  }
+  SausageMakerMain* Maker() const { return ScriptOf<SausageMakerMain>(kit, "sausagemaker"); }
 
   // One ball of goo from the delivery of the critter, through its flight, to the grinder
   // back at rest with the works idle.

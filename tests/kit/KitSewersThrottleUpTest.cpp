@@ -15,6 +15,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/throttleup/ThrottleUpAirplaneMain.h"
 #include "levels/sewers/throttleup/ThrottleUpRide.h"
@@ -59,10 +60,7 @@ class KitSewersThrottleUp : public ::testing::Test {
         << Where();
   }
 
-  ThrottleUpAirplaneMain* Plane() const {
-    Critter* node = kit.FindCritter(throttleup::kPlaneName);
-    return node != nullptr ? dynamic_cast<ThrottleUpAirplaneMain*>(node->GetScript()) : nullptr;
-  }
+  ThrottleUpAirplaneMain* Plane() const { return ScriptOf<ThrottleUpAirplaneMain>(kit, throttleup::kPlaneName); }
   ThrottleUpTryAgainMenu* Menu() const {
     for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
       if (auto* menu = dynamic_cast<ThrottleUpTryAgainMenu*>(node); menu != nullptr && menu->IsAlive()) return menu;
