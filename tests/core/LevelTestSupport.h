@@ -70,10 +70,11 @@ class RecordingObjects final : public FrameworkInterface, public FrameworkLocato
     CoreServices::SetLocators(this);
     CoreServices::SetLevelFramework(this);
   }
+  // The game's own services go back: later tests in the program unload through them.
   ~RecordingObjects() override {
-    CoreServices::SetFramework(nullptr);
-    CoreServices::SetLocators(nullptr);
-    CoreServices::SetLevelFramework(nullptr);
+    if (&CoreServices::GetFramework() == this) CoreServices::SetFramework(previousFramework_);
+    if (&CoreServices::GetLocators() == this) CoreServices::SetLocators(previousLocators_);
+    if (&CoreServices::GetLevelFramework() == this) CoreServices::SetLevelFramework(previousLevelFramework_);
   }
 
   TorvaSceneNode* SpawnCritterFromData(const std::string& name, const std::string& type, const char* typeOverride,
@@ -133,6 +134,9 @@ class RecordingObjects final : public FrameworkInterface, public FrameworkLocato
   Vector3 cameraPosition;
 
  private:
+  FrameworkInterface* previousFramework_ = &CoreServices::GetFramework();
+  FrameworkLocators* previousLocators_ = &CoreServices::GetLocators();
+  LevelFramework* previousLevelFramework_ = &CoreServices::GetLevelFramework();
   TorvaSceneNode* MakeNode(const std::string& name) {
     auto* node = new TorvaSceneNode(TorvaSceneNode::kKindPlain);
     node->SetName(name);
@@ -172,7 +176,9 @@ class LoggingLoadScreen final : public LoadScreen {
 class RecordingUi final : public GameUiInterface {
  public:
   RecordingUi() { CoreServices::SetGameUi(this); }
-  ~RecordingUi() override { CoreServices::SetGameUi(nullptr); }
+  ~RecordingUi() override {
+    if (&CoreServices::GetGameUi() == this) CoreServices::SetGameUi(previous_);
+  }
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override {
     Log("screen " + levelPath + "/" + areaName + (saving ? " saving" : ""));
     return new LoggingLoadScreen(areaName);
@@ -180,6 +186,9 @@ class RecordingUi final : public GameUiInterface {
   void FreeCreditsText() override { Log("free credits"); }
 
   std::vector<std::unique_ptr<LoadScreen>> fadedOut;
+
+ private:
+  GameUiInterface* previous_ = &CoreServices::GetGameUi();
 };
 
 inline RecordingUi*& TheUi() {
@@ -195,7 +204,9 @@ inline void LoggingLoadScreen::RenderFrame(bool fadeIn, float) {
 class RecordingHero final : public HeroInterface {
  public:
   RecordingHero() { CoreServices::SetHero(this); }
-  ~RecordingHero() override { CoreServices::SetHero(nullptr); }
+  ~RecordingHero() override {
+    if (&CoreServices::GetHero() == this) CoreServices::SetHero(previous_);
+  }
   void QueueVoiceLine(const std::string&, const std::string&) override {}
   void AddPower(const std::string& name, int32_t) override { Log("power " + name); }
   void SetBeadBarCount(int32_t bars) override { Log("bead bars " + std::to_string(bars)); }
@@ -205,14 +216,22 @@ class RecordingHero final : public HeroInterface {
   void LoadProperties(const TextData& section) override {
     GetFields().lives = section.GetInt("Lives", GetFields().lives);
   }
+
+ private:
+  HeroInterface* previous_ = &CoreServices::GetHero();
 };
 
 class RecordingTravel final : public TravelInterface {
  public:
   RecordingTravel() { CoreServices::SetTravel(this); }
-  ~RecordingTravel() override { CoreServices::SetTravel(nullptr); }
+  ~RecordingTravel() override {
+    if (&CoreServices::GetTravel() == this) CoreServices::SetTravel(previous_);
+  }
   void ClearStops() override { Log("clear stops"); }
   void LoadSaveSection(const TextData&) override { Log("trolleys loaded"); }
+
+ private:
+  TravelInterface* previous_ = &CoreServices::GetTravel();
 };
 
 // A headless engine as the program makes it, the data root on a fresh folder,

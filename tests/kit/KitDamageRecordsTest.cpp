@@ -1,7 +1,8 @@
-// Every blow a creature of the bayou, the carnival or the sewers deals the hero, and a
-// wall the plane he flies meets, has its record in that level's damage table (the level's
-// section with the global one over it): without one, a blow takes all his health at once. The creatures are those each zone of our data places,
-// hidden ones waiting for their cue too, and those its fights spawn.
+// Every blow a creature of the bayou, the carnival, the museum or the sewers deals the hero,
+// and a wall the plane he flies meets, has its record in that level's damage table (the
+// level's section with the global one over it): without one, a blow takes all his health at
+// once. The creatures are those each zone of our data places, hidden ones waiting for their
+// cue too, and those its fights spawn.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,8 @@ const Creature kCreatures[] = {
     {"vexmobotlegs", {{"vexmobotlegs", "bump"}}},
     {"vexmobotmidriff", {{"vexmobotfist", "bump"}}},
     {"vexmobothead", {{"vexmobot", "clownmissile"}}},
+    // The museum's dinosaur: a touch, its tail sweep and its chomp.
+    {"dinoboss", {{"", "bump"}, {"", "tail"}, {"", "chomp"}}},
 };
 
 struct Zone {
@@ -102,6 +105,7 @@ TEST(KitDamageRecords, EveryCreaturesBlowAndEveryPlanesWallBumpHasItsRecord) {
                         {"carnival", "landorides", {}},
                         {"carnival", "insidevexmobot", {}},
                         {"carnival", "bumpercarbumpoff", {}},
+                        {"frenchQuarter", "museum", {}},
                         {"sewers", "basketcase", {}},
                         {"sewers", "throttleup", {}}};
   for (const Zone& zone : zones) {

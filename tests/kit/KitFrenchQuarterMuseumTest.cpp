@@ -233,15 +233,21 @@ TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAga
   const int health = hero->health;
 
   // Out over the walkway, where the dinosaur has been biting at him, down into the pit and
-  // up to the dinosaur in its middle, until its tail finds him.
+  // on at the dinosaur in its middle, knocked back and at it again, until its blows have
+  // taken all his health.
   int broken = 0;
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
-                                       {Vector3(-5.0f, 0.0f, 8.75f), Vector3(0.0f, 0.0f, 8.0f), Vector3(0.0f, -3.0f, 0.0f)},
-                                       60 * 40, [&] {
-                                         broken = BrokenPieces();
-                                         return hero->health <= 0;
-                                       }))
-      << kit.Error() << Where();
+  int afterFirstBlow = -1;
+  const auto dead = [&] {
+    if (afterFirstBlow < 0 && hero->health < health) afterFirstBlow = hero->health;
+    broken = BrokenPieces();
+    return hero->health <= 0;
+  };
+  kitcarnival::WalkThrough(kit, *hero, {Vector3(-5.0f, 0.0f, 8.75f), Vector3(0.0f, 0.0f, 8.0f)}, 60 * 20, dead);
+  for (int tries = 0; tries < 40 && !dead(); ++tries) {
+    kitcarnival::WalkThrough(kit, *hero, {Vector3(0.0f, -3.0f, 0.0f)}, 60 * 3, dead);
+  }
+  ASSERT_TRUE(dead()) << kit.Error() << Where();
+  EXPECT_GT(afterFirstBlow, 0) << "a blow hurts him, it does not take all his health";
   EXPECT_GT(broken, 0);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->health > 0 && hero->controlEnabled; }, 60 * 20)) << kit.Error();
   EXPECT_EQ(hero->fields.lives, lives - 1);

@@ -10,9 +10,12 @@
 #include "core/FrameworkInterface.h"
 #include "core/LevelTestSupport.h"
 #include "core/SaveDiary.h"
+#include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/CritterManager.h"
+#include "objects/GameCam.h"
 #include "render/GatorNodeTestSupport.h"
+#include "scene/NodeTypeRegistry.h"
 #include "scene/RegionManager.h"
 #include "scene/RegionTrigger.h"
 #include "tools/hotbuild/HotBuilder.h"
@@ -92,6 +95,35 @@ TEST_F(SquareLoadOrder, TheZoneScriptReadsTheItemsSavedVisibility) {
     EXPECT_TRUE(Hidden("Popcorn"));
     EXPECT_EQ(Hidden("money"), c.moneyHidden);
   }
+}
+
+// Every test in this program shares the game's services. The load test's stand-ins must hand
+// them back, or a later unload cannot reach the camera manager and the scene frees cameras the
+// manager still lists.
+TEST(SquareLoadOrderStandIns, HandTheGamesServicesBackSoTheNextUnloadClearsItsCameras) {
+  LevelFramework* const gameObjects = &CoreServices::GetLevelFramework();
+  HeroInterface* const gameHero = &CoreServices::GetHero();
+  TravelInterface* const gameTravel = &CoreServices::GetTravel();
+  GameUiInterface* const gameUi = &CoreServices::GetGameUi();
+  {
+    RecordingObjects objects;
+    RecordingUi ui;
+    RecordingHero hero;
+    RecordingTravel travel;
+  }
+  EXPECT_EQ(&CoreServices::GetLevelFramework(), gameObjects);
+  EXPECT_EQ(&CoreServices::GetHero(), gameHero);
+  EXPECT_EQ(&CoreServices::GetTravel(), gameTravel);
+  EXPECT_EQ(&CoreServices::GetGameUi(), gameUi);
+
+  CreateCameraManager();
+  auto* camera = new GameCam();
+  ASSERT_TRUE(GetCameraManager()->AddCamera("taddocam", camera));
+  LevelManager::Create();
+  LevelManager::Destroy();
+  NodeTypeRegistry::Instance().FlushPendingDeletes();
+  EXPECT_EQ(GetCameraManager()->FindCamera("taddocam"), nullptr);
+  DestroyCameraManager();
 }
 
 }  // namespace
