@@ -18,6 +18,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "kit/KitScripts.h"
 #include "levels/manorhouse/frontporch/ChicoryMain.h"
 #include "levels/manorhouse/frontporch/PhonographMain.h"
@@ -77,14 +78,7 @@ class KitManorPorch : public ::testing::Test {
     return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
   }
   ChicoryMain* Chicory() const { return ScriptOf<ChicoryMain>(kit, "chicory"); }
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
   bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
     return kitcarnival::WalkThrough(kit, *Hero(), points, limit, done);
   }

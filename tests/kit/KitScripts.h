@@ -3,7 +3,10 @@
 // The kit's tests look up a critter's script of a given type: each look-up is null where there
 // is no such critter or the script asked for is of another type.
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
@@ -57,4 +60,28 @@ T* AnyScriptOf(const Critter* critter) {
 template <class T>
 T* AnyScriptOf(const GameKit& kit, const std::string& name) {
   return AnyScriptOf<T>(kit.FindCritter(name));
+}
+
+// A critter as the zone's layout places it: its top script's class (empty for a plain prop)
+// and where on the ground it stands.
+struct PlacedCritter {
+  const char* name;
+  const char* script;
+  float x, z;
+};
+
+// Each critter is there with its top script, standing within `within` of its place.
+inline void ExpectPlaced(const GameKit& kit, const std::vector<PlacedCritter>& placed, float within) {
+  for (const PlacedCritter& p : placed) {
+    SCOPED_TRACE(p.name);
+    Critter* critter = kit.FindCritter(p.name);
+    ASSERT_NE(critter, nullptr);
+    if (p.script[0] != '\0') {
+      const std::vector<std::string> stack = kit.ScriptStack(*critter);
+      ASSERT_FALSE(stack.empty());
+      EXPECT_EQ(stack.back(), p.script);
+    }
+    EXPECT_NEAR(critter->GetWorldPosition().x, p.x, within);
+    EXPECT_NEAR(critter->GetWorldPosition().z, p.z, within);
+  }
 }

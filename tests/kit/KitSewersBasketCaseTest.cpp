@@ -76,14 +76,7 @@ class KitSewersBasketCase : public ::testing::Test {
   TaddoLaundryCar* Ride() const { return hero != nullptr ? dynamic_cast<TaddoLaundryCar*>(hero->GetScript()) : nullptr; }
 
   // A button pressed for a frame, then let go for a frame.
-  void Tap(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-  }
+  void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
   GameKit kit;
   Taddo* hero = nullptr;

@@ -105,14 +105,7 @@ class KitSewersTrials : public ::testing::Test {
   }
 
   // A button pressed for a frame, then let go for a frame.
-  void Tap(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-  }
+  void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
   // Onto the switch's use pad and a pull by the attack button, until the switch moves.
   void PullSwitch(const std::vector<Vector3>& way, const std::string& name) {
