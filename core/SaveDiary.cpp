@@ -257,12 +257,15 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
   // that one still had to remove (a save replacing its own folder inherits
   // them). They are named inside the new save, so a removal cut short is
   // finished by the next start.
+  // Only folders there now are named: one that is not (the first save of a new game)
+  // leaves nothing to remove, and a save naming none writes, syncs and removes no note.
   std::vector<std::string> superseded;
   const std::string newName = NameOf(newFolder);
-  if (!oldFolder.empty()) {
+  if (!oldFolder.empty() && platform::IsRealFolder(oldFolder)) {
     if (oldFolder != newFolder) superseded.push_back(NameOf(oldFolder));
     for (std::string& earlier : ReadSupersededNote(oldFolder)) {
-      if (earlier != newName && std::find(superseded.begin(), superseded.end(), earlier) == superseded.end()) {
+      if (earlier != newName && std::find(superseded.begin(), superseded.end(), earlier) == superseded.end() &&
+          platform::IsRealFolder(root + "/" + earlier)) {
         superseded.push_back(std::move(earlier));
       }
     }
@@ -308,14 +311,16 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
     if (swapped) platform::ReleaseTemporary(building);
     return true;
   }
+  // The swapped-out folder has a temporary's name, never listed and swept at the next
+  // start: its removal needs no sync of its own.
   bool removed = false;
   if (swapped) {
-    removed = RemoveSaveFolder(building);
+    RemoveSaveFolder(building);
     platform::ReleaseTemporary(building);
   }
   bool allGone = true;
   SaveIdentity identity;
-  ReadSaveIdentity(newFolder, identity);
+  if (!superseded.empty()) ReadSaveIdentity(newFolder, identity);
   for (const std::string& earlier : superseded) {
     const std::string path = root + "/" + earlier;
     if (!platform::IsRealFolder(path)) continue;

@@ -38,6 +38,9 @@ void Taddo::Respawn(bool full) {
 
   const Vector3 point = fields.respawnPosition;
   Critter* vehicle = GetVehicle();
+  // What he stood on is left behind: until his first move his ground is what lies under the
+  // point, so ground broken where he died does not knock him out of his fade-in.
+  groundNode.Clear();
   if (vehicle != nullptr) {
     vehicle->SetWorldPosition(point);
     vehicle->SetRotation(fields.respawnRotation);
@@ -51,6 +54,7 @@ void Taddo::Respawn(bool full) {
     const float centre = hit->IsHit() ? start.y + (end.y - start.y) * hit->fraction : start.y;
     SetWorldPosition(Vector3(point.x, centre - r, point.z));
     SetRotation(fields.respawnRotation);
+    if (hit->IsHit() && hit->node != nullptr) groundNode = hit->node;
   }
 
   if (CameraManager* cameras = GetCameraManager(); cameras != nullptr && cameras->FindCamera("TADDOCAM") != nullptr) {

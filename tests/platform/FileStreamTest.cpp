@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -48,6 +50,47 @@ TEST(FileStream, ReadsWritesSeeksAndMeasures) {
   EXPECT_EQ(update.Write("J", 1), 1u);
   update.Close();
   EXPECT_EQ(folder.Read("data.bin"), "Jello world");
+}
+
+// Reads of every size against the stream's buffer: small ones across its edges, large
+// ones past it, seeks into and out of what it holds, and the short read at the end.
+TEST(FileStream, ReadsAnyMixOfSizesAndSeeksAsTheBytesLie) {
+  FileTestFolder folder;
+  std::string bytes(3 * BUFSIZ + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131u + i / 251u) & 0xFF);
+  folder.Write("big.bin", bytes);
+  FileStream in;
+  ASSERT_TRUE(in.Open(folder / "big.bin", "rb"));
+  EXPECT_EQ(in.Size(), static_cast<int64_t>(bytes.size()));
+
+  struct Step {
+    int64_t seek;  // -1: read on from where the last step left
+    size_t count;
+  };
+  const Step steps[] = {
+      {-1, 10},          {-1, BUFSIZ},      {-1, 7},   {3, 20},
+      {BUFSIZ - 5, 10},  {-1, 2 * BUFSIZ},  {100, 1},  {2 * BUFSIZ + 1, BUFSIZ},
+      {-1, BUFSIZ},      {static_cast<int64_t>(bytes.size()) - 3, 10},
+  };
+  int64_t at = 0;
+  for (const Step& step : steps) {
+    if (step.seek >= 0) {
+      ASSERT_TRUE(in.Seek(step.seek, SeekOrigin::Begin));
+      at = step.seek;
+    }
+    EXPECT_EQ(in.Tell(), at);
+    std::string got(step.count, '\0');
+    const size_t read = in.Read(got.data(), got.size());
+    const size_t expected = std::min(step.count, bytes.size() - static_cast<size_t>(at));
+    ASSERT_EQ(read, expected) << "at " << at;
+    EXPECT_EQ(got.substr(0, read), bytes.substr(static_cast<size_t>(at), read)) << "at " << at;
+    at += static_cast<int64_t>(read);
+  }
+  EXPECT_EQ(in.Read(bytes.data(), 1), 0u);
+  ASSERT_TRUE(in.Seek(-2, SeekOrigin::Current));
+  char last[2] = {};
+  EXPECT_EQ(in.Read(last, 2), 2u);
+  EXPECT_EQ(std::string(last, 2), bytes.substr(bytes.size() - 2));
 }
 
 // Something in a file's place that is no plain file is never read, and

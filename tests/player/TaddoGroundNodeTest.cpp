@@ -46,4 +46,20 @@ TEST_F(TaddoGroundNode, IsThePieceUnderHimUntilHeStandsOnTheWorldOrItGoes) {
   EXPECT_EQ(hero->GetGroundNode(), nullptr);
 }
 
+TEST_F(TaddoGroundNode, ARespawnStandsHimOnWhatLiesUnderThePointBeforeHeMoves) {
+  const CollisionBsp deck = collide_test::MakeFloor(0.0f, 3.0f, 1);
+  collide_test::BoneTreeNode* piece = AddModel("piece", Vector3(0.0f, 0.0f, 0.0f), &deck);
+  SetWorld(collide_test::MakeFloor(-1.0f, 10.0f, 1));
+  hero->MoveWithCollision(10.0f, 0);
+  ASSERT_EQ(hero->GetGroundNode(), piece);
+  // Back on the world's floor, away from the piece he stood on.
+  hero->fields.respawnPosition = Vector3(8.0f, -1.0f, 8.0f);
+  hero->Respawn(false);
+  EXPECT_EQ(hero->GetGroundNode(), nullptr);
+  // Back on the piece.
+  hero->fields.respawnPosition = Vector3(1.0f, 0.0f, 1.0f);
+  hero->Respawn(false);
+  EXPECT_EQ(hero->GetGroundNode(), piece);
+}
+
 }  // namespace

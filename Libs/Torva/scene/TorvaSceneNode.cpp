@@ -70,7 +70,10 @@ void ForEachDescendant(TorvaSceneNode* node, Visit&& visit) {
 
 }  // namespace
 
-TorvaSceneNode::TorvaSceneNode(int32_t kind) : kind_(kind), drawnFrameSlot_(DrawnFrameSlots::Acquire()) {}
+TorvaSceneNode::TorvaSceneNode(int32_t kind)
+    : kind_(kind),
+      drawnFrameSlot_(DrawnFrameSlots::Acquire()),
+      placementStamp_((nodesNumbered_.fetch_add(1, std::memory_order_relaxed) + 1) << 32) {}
 
 TorvaSceneNode::~TorvaSceneNode() {
   for (int slot = 0; slot < 2; ++slot) {
@@ -166,6 +169,7 @@ int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }
 void TorvaSceneNode::InvalidateDescendants() {
   ForEachDescendant(this, [](TorvaSceneNode* n) {
     n->worldPositionCached_ = false;
+    ++n->placementStamp_;
     if (n->transformWatched_) n->NotifyTransformWatcher();
   });
 }

@@ -101,6 +101,7 @@ class TorvaSceneNode {
   const Vector3* GetScale() const { return &scale_; }
   void InvalidateWorldTransform() {
     worldPositionCached_ = false;
+    ++placementStamp_;
     if (transformWatched_) NotifyTransformWatcher();
     if (!children_.empty()) InvalidateDescendants();
   }
@@ -119,6 +120,11 @@ class TorvaSceneNode {
       transformWatched_ = false;
     }
   }
+  // Changes whenever the node's world transform may have changed (its own or an
+  // ancestor's), and whenever a subclass marks a change of something else that places it
+  // (a model's pose). Each node's values are its own, so a node made where a deleted one
+  // lived never shows that node's value.
+  uint64_t GetPlacementStamp() const { return placementStamp_; }
   // Scale, then rotate, then translate (row vectors).
   void GetLocalMatrix(Matrix4& out) const;
   // Local x parent's world, stopping below a root node.
@@ -260,6 +266,8 @@ class TorvaSceneNode {
   Quaternion rotation_;
   Vector3 scale_{1.0f, 1.0f, 1.0f};
   Vector3 worldPosition_;
+  // The high half numbers the node, the low half counts its changes.
+  uint64_t placementStamp_;
   float params_[2] = {0.0f, 0.0f};
   OcclusionQuery* occlusionQueries_[2] = {nullptr, nullptr};
   std::string name_;
@@ -267,11 +275,14 @@ class TorvaSceneNode {
   SceneAnimation* animations_ = nullptr;
 
  protected:
+  void MarkPlacementChanged() { ++placementStamp_; }
+
   BoundingBox bounds_;
 
  private:
   static inline std::atomic<uint64_t> structureVersion_{0};
   static inline std::atomic<uint64_t> deathCount_{0};
   static inline std::atomic<uint64_t> hooksLearned_{0};
+  static inline std::atomic<uint64_t> nodesNumbered_{0};
   static inline TransformWatcher transformWatcher_ = nullptr;
 };

@@ -47,6 +47,10 @@ class CollidableNode : public TorvaSceneNode {
   virtual bool GetPreviousBonePoseMatrix(uint32_t bone, Matrix4& out) const;
   // The world rotation and position the node cached on the previous frame.
   virtual void GetPreviousTransform(Quaternion& rotation, Vector3& position);
+  // A value that changes whenever anything the bone-tree operations above give may have
+  // changed, so that the queries can keep what they worked out from them; 0 when the node
+  // keeps no such value, and they read them again for every move.
+  virtual uint64_t GetCollisionPlacementStamp() const { return 0; }
 
   // Sweep start->end with radius against the sphere at centre of radius sphereRadius; a
   // hit on this node whose plane touches that sphere, else a nothing-hit.

@@ -119,14 +119,22 @@ struct Query {
 
 // A tree's node planes as world planes at the current and the previous placement (none
 // when the tree lists none), and the largest size of the numbers that go into a distance
-// from them at each placement, for its rounding.
+// from them at each placement, for its rounding. Likewise the six faces of the box round
+// the tree's triangles, facing out (none when the tree's box is unknown), and the largest
+// size of the box's and the placement's numbers.
 using TreePlanes = std::array<Vector4, CollisionBsp::kMaxNodePlanes>;
+using BoxPlanes = std::array<Vector4, 6>;
 struct PlacedPlanes {
   uint32_t count = 0;
   float scaleNow = 0.0f;
   float scaleBefore = 0.0f;
   TreePlanes now{};
   TreePlanes before{};
+  bool boxKnown = false;
+  float boxScaleNow = 0.0f;
+  float boxScaleBefore = 0.0f;
+  BoxPlanes boxNow{};
+  BoxPlanes boxBefore{};
 };
 
 // A model's bone-tree placements, kept from query to query: every mover near a platform
@@ -162,10 +170,13 @@ struct ModelPlacement {
   Matrix4 previous;
   std::vector<BonePlacement> bones;
   // The batch stretch in which the placement (with the previous one when stretchPrevious)
-  // and the bone count were last read in full.
+  // and the bone count were last read in full, or taken on from an earlier stretch.
   uint64_t stretch = 0;
   bool stretchPrevious = false;
   uint32_t boneCount = 0;
+  // The node's placement stamp when the placement was last read in full in a stretch; 0
+  // for none. While the node shows the same, nothing read from it has changed.
+  uint64_t stamp = 0;
 };
 
 // By the model list's index; an index that now holds another node starts afresh.
@@ -227,6 +238,21 @@ float PlaceTreePlanes(const CollisionBsp& tree, const Matrix4& inverse, TreePlan
   return scale;
 }
 
+// The faces of the box round the tree's triangles in the world at one placement, and the
+// size of the numbers behind a distance from them: the placement's translation, the box's
+// corners, the planes' offsets.
+float PlaceBoxPlanes(const Vector3& min, const Vector3& max, const Matrix4& inverse, BoxPlanes& out) {
+  const Vector4 faces[6] = {{1.0f, 0.0f, 0.0f, -max.x}, {-1.0f, 0.0f, 0.0f, min.x}, {0.0f, 1.0f, 0.0f, -max.y},
+                            {0.0f, -1.0f, 0.0f, min.y}, {0.0f, 0.0f, 1.0f, -max.z}, {0.0f, 0.0f, -1.0f, min.z}};
+  float scale = std::max({MaxMagnitude(Vector3(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2])),
+                          MaxMagnitude(min), MaxMagnitude(max)});
+  for (size_t k = 0; k < out.size(); ++k) {
+    out[k] = WorldPlane(inverse, faces[k]);
+    scale = std::max(scale, std::fabs(out[k].w));
+  }
+  return scale;
+}
+
 BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBsp& tree, const Matrix4& pose,
                          const Matrix4* previousPose) {
   if (place.bones.size() <= bone) place.bones.resize(bone + 1);
@@ -239,6 +265,10 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
     b.mcInverse = RigidInverse(b.mc);
     b.planes.count = static_cast<uint32_t>(tree.GetNodePlanes().size());
     b.planes.scaleNow = PlaceTreePlanes(tree, b.mcInverse, b.planes.now);
+    Vector3 boxMin;
+    Vector3 boxMax;
+    b.planes.boxKnown = tree.GetBounds(boxMin, boxMax);
+    if (b.planes.boxKnown) b.planes.boxScaleNow = PlaceBoxPlanes(boxMin, boxMax, b.mcInverse, b.planes.boxNow);
     b.previousKnown = false;
     b.turnKnown = false;
   }
@@ -248,6 +278,11 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
     Matrix4::Multiply(*previousPose, place.previous, b.mp);
     b.mpInverse = RigidInverse(b.mp);
     b.planes.scaleBefore = PlaceTreePlanes(tree, b.mpInverse, b.planes.before);
+    Vector3 boxMin;
+    Vector3 boxMax;
+    if (b.planes.boxKnown && tree.GetBounds(boxMin, boxMax)) {
+      b.planes.boxScaleBefore = PlaceBoxPlanes(boxMin, boxMax, b.mpInverse, b.planes.boxBefore);
+    }
     b.turnKnown = false;
   }
   return b;
@@ -273,6 +308,26 @@ BonePlacement& PlaceBone(ModelPlacement& place, uint32_t bone, const CollisionBs
   return true;
 }
 
+// True when the sweep's two ends lie in front of one face of the tree's box by more than
+// the reach of the tree's own test of its box (CollisionBsp::SweepMayMeet), with the
+// rounding of these distances and of the ends' tree coordinates: that test would then
+// find the sweep clear of the box, and the trace is skipped either way. A distance that
+// is not a number, or a sweep from or to no place, never counts as clear.
+[[gnu::always_inline]] inline bool SweepClearOfBox(const PlacedPlanes& planes, const Query& q, bool platform) {
+  const bool startBefore = platform;
+  const bool endBefore = platform && (q.flags & kCollidePreviousEnd) != 0;
+  const BoxPlanes& startPlanes = startBefore ? planes.boxBefore : planes.boxNow;
+  const BoxPlanes& endPlanes = endBefore ? planes.boxBefore : planes.boxNow;
+  // Beyond every size of the ends' tree coordinates and of the box's.
+  const float scale = 2.0f * (q.magnitude + std::max(startBefore ? planes.boxScaleBefore : planes.boxScaleNow,
+                                                     endBefore ? planes.boxScaleBefore : planes.boxScaleNow));
+  const float reach = std::fabs(q.radius) * 1.25f + 4.0f * CollisionBsp::kSegmentEpsilon + 1.04e-3f * scale + 1e-5f;
+  for (size_t k = 0; k < startPlanes.size(); ++k) {
+    if (PlaneDistance(startPlanes[k], q.a) > reach && PlaneDistance(endPlanes[k], q.b) > reach) return true;
+  }
+  return false;
+}
+
 // The bone's turn from the previous placement to the current one, through Euler angles.
 const Quaternion& BoneTurn(BonePlacement& b) {
   if (!b.turnKnown) {
@@ -293,26 +348,55 @@ struct StretchModel {
   float radius = 0.0f;
   bool usable = false;
   bool movingPlatform = false;
-  // The planes of the model's one tree were copied in this stretch (with those of the
-  // previous placement when planesPrevious), once a query read its placement in full.
+  // The planes of the model's one tree as placed in this stretch (with those of the
+  // previous placement when planesPrevious), once a query read its placement or took it
+  // on. The later queries of a stretch tell from them alone that they pass a model,
+  // without going through its placement records; every mover near a row of platforms
+  // passes most of them several times a move. Nothing moves within a stretch, so the
+  // bone's record they belong to stays put until it ends.
+  const PlacedPlanes* planes = nullptr;
   bool planesKnown = false;
   bool planesPrevious = false;
 };
 std::vector<StretchModel> stretchModels;
-// Beside them, so that the sphere tests walk a short array: the copied planes. The later
-// queries of a stretch tell from them alone that they pass a model, without going through
-// its placement records; every mover near a row of platforms passes most of them several
-// times a move.
-std::vector<PlacedPlanes> stretchModelPlanes;
 uint64_t stretchModelsStretch = 0;
 uint64_t stretchModelsBuild = 0;
 
-// Notes the planes of a model with one tree, whose placement was read in full just now.
+// Notes the planes of a model with one tree, whose placement was read in full or taken on
+// just now.
 void NoteStretchPlanes(size_t index, uint64_t stretch, bool platform, const PlacedPlanes& planes) {
   if (stretch == 0 || stretchModelsStretch != stretch || index >= stretchModels.size()) return;
+  if (planes.count == 0 && !planes.boxKnown) return;
   stretchModels[index].planesKnown = true;
   stretchModels[index].planesPrevious = platform;
-  stretchModelPlanes[index] = planes;
+  stretchModels[index].planes = &planes;
+}
+
+// The model's kept placement when it stands as read, in this stretch of a batch: read in
+// full earlier in the stretch, or in an earlier one while the node's placement stamp has
+// not changed since. Taken on, it and the bones read with it count as read in this
+// stretch, and the planes of its one tree are noted. Null when it must be read.
+ModelPlacement* KeptPlacement(size_t index, const CollidableNode* node, bool platform, uint64_t stretch) {
+  if (stretch == 0 || index >= placementsByModel.size()) return nullptr;
+  ModelPlacement& kept = placementsByModel[index];
+  if (kept.node != node || !(kept.stretchPrevious || !platform)) return nullptr;
+  if (kept.stretch == stretch) return &kept;
+  if (kept.stamp == 0 || kept.stamp != node->GetCollisionPlacementStamp()) return nullptr;
+  // Every bone with a tree was read in the kept placement's stretch.
+  const uint64_t before = kept.stretch;
+  kept.stretch = stretch;
+  const BonePlacement* onlyTree = nullptr;
+  uint32_t trees = 0;
+  const size_t bones = std::min<size_t>(kept.boneCount, kept.bones.size());
+  for (size_t j = 0; j < bones; ++j) {
+    BonePlacement& b = kept.bones[j];
+    if (b.stretch != before) continue;
+    b.stretch = stretch;
+    onlyTree = &b;
+    ++trees;
+  }
+  if (trees == 1) NoteStretchPlanes(index, stretch, kept.stretchPrevious, onlyTree->planes);
+  return &kept;
 }
 
 // The trees sit on the model as drawn: the scene node's own placement, without the pivot a
@@ -325,15 +409,12 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
   const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && movingPlatform;
   if (!platform && (q.flags & kCollideSkipModels) != 0) return;
 
-  // Read in full earlier in this stretch of a batch: nothing has moved since.
+  // Read in full earlier, and nothing has moved since.
   const uint64_t stretch = TrustedStretch();
-  ModelPlacement* trusted = nullptr;
-  if (stretch != 0 && index < placementsByModel.size()) {
-    ModelPlacement& kept = placementsByModel[index];
-    if (kept.stretch == stretch && kept.node == node && (kept.stretchPrevious || !platform)) trusted = &kept;
-  }
+  ModelPlacement* trusted = KeptPlacement(index, node, platform, stretch);
   ModelPlacement* placed = trusted;
   if (placed == nullptr) {
+    const uint64_t stamp = stretch != 0 ? node->GetCollisionPlacementStamp() : 0;
     const Quaternion nodeRotation = node->GetWorldRotation();
     Quaternion previousRotation;
     Vector3 previousPosition;
@@ -345,6 +426,7 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
     if (placed->bones.size() < placed->boneCount) placed->bones.resize(placed->boneCount);
     placed->stretch = stretch;
     placed->stretchPrevious = platform;
+    placed->stamp = stamp;
   }
   ModelPlacement& place = *placed;
 
@@ -399,9 +481,7 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
     }
     result = std::move(hit);
   }
-  if (trusted == nullptr && trees == 1 && onlyTree->planes.count != 0) {
-    NoteStretchPlanes(index, stretch, platform, onlyTree->planes);
-  }
+  if (trusted == nullptr && trees == 1) NoteStretchPlanes(index, stretch, platform, onlyTree->planes);
 }
 
 void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit>& result) {
@@ -537,7 +617,6 @@ template <int kCount>
   if (stretchModelsStretch != stretch || stretchModelsBuild != lists.GetBuildCount() ||
       stretchModels.size() != models.size()) {
     stretchModels.resize(models.size());
-    stretchModelPlanes.resize(models.size());
     for (size_t i = 0; i < models.size(); ++i) {
       CollidableLists::Entry& entry = models[i];
       StretchModel& model = stretchModels[i];
@@ -561,9 +640,12 @@ template <int kCount>
       if (OutsideSphere(model.centre, model.radius, q.centre, q.reach)) continue;
       const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && model.movingPlatform;
       if (!platform && (q.flags & kCollideSkipModels) != 0) continue;
-      if (model.planesKnown && (model.planesPrevious || !platform) &&
-          SweepClearOfPlanes(stretchModelPlanes[i], q, platform)) {
-        continue;
+      // A placement kept from an earlier move notes its planes here.
+      if (!model.planesKnown) KeptPlacement(i, models[i].node, platform, stretch);
+      if (model.planesKnown && (model.planesPrevious || !platform)) {
+        const PlacedPlanes& planes = *model.planes;
+        if (planes.count != 0 && SweepClearOfPlanes(planes, q, platform)) continue;
+        if (planes.boxKnown && SweepClearOfBox(planes, q, platform)) continue;
       }
       SweepBoneTrees(q, i, models[i].node, model.movingPlatform, model.origin, *results[k]);
     }

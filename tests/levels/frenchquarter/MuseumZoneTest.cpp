@@ -415,6 +415,22 @@ TEST_F(MuseumZoneTest, ABiteBreaksAPieceOnceAndDropsTheHeroStandingOnIt) {
   EXPECT_NE(manager.FindCritter("o-piece"), nullptr);
 }
 
+TEST_F(MuseumZoneTest, APieceBittenAwayWhereTheHeroDiedLeavesHisFadeInRunning) {
+  auto* piece = Make<WalkWayIntactMain>("walkwayIntact01");
+  piece->pieceName = "a";
+  Make<RecordingTarget>("DinoBoss", Vector3(0, 0, 0));
+  // stood on by hand: the piece under him when he died; he comes back at a waypoint elsewhere
+  hero->groundNode = piece->GetNode();
+  hero->fields.respawnPosition = Vector3(5.0f, 0.0f, 5.0f);
+  hero->RequestRespawn(true, true);
+  hero->Respawn(true);
+  TorvaScript* fadeIn = hero->GetTopScript();
+  ASSERT_EQ(fadeIn->GetClassName(), "taddofadein");
+  TorvaScript::Deliver(*piece, nullptr, WalkWayIntactMain::kMessageBite, 0);
+  EXPECT_TRUE(piece->eaten);
+  EXPECT_EQ(hero->GetTopScript(), fadeIn) << "he was not on the piece";
+}
+
 TEST_F(MuseumZoneTest, ABiteWithoutTheBossSpawnsNoDebris) {
   auto* piece = Make<WalkWayIntactMain>("walkwayIntact01");
   piece->pieceName = "a";

@@ -184,6 +184,7 @@ void GatorNode::Update(int pass) {
   // (paused, ended) has not moved since.
   if (pass == 0 && movingPlatform_ && previousPose_.size() == pose_.size()) {
     std::copy(pose_.begin(), pose_.end(), previousPose_.begin());
+    MarkPlacementChanged();
   }
   RefreshModel();
   if (blendLeft_ > 0.0f) {
@@ -205,6 +206,7 @@ void GatorNode::Update(int pass) {
 void GatorNode::ResizeBoneBuffers() {
   const uint32_t bones = model_ ? model_->GetBoneCount() : 0;
   pose_.assign(bones, Matrix4());
+  MarkPlacementChanged();
   primarySamples_.assign(bones, BindSample());
   if (second_) secondSamples_.assign(bones, BindSample());
   animate_ = true;
@@ -229,6 +231,7 @@ void GatorNode::RefreshModel() {
   if (modelChanged_) {
     modelChanged_ = false;
     model_ = pendingModel_;
+    MarkPlacementChanged();
     if (!model_) {
       primarySamples_.clear();
       secondSamples_.clear();
@@ -266,6 +269,7 @@ void GatorNode::RefreshModel() {
   const uint32_t bones = model_->GetBoneCount();
   primarySamples_.assign(bones, BindSample());
   pose_.assign(bones, Matrix4());
+  MarkPlacementChanged();
   if (second_) secondSamples_.resize(bones);
 }
 
@@ -337,6 +341,7 @@ void GatorNode::Animate() {
     model_->BuildLayeredPose(pose_, primarySamples_, secondSamples_, limit);
   }
   if (copyAfter) previousPose_ = pose_;
+  MarkPlacementChanged();
   UpdateBoneBounds(limit);
 }
 
@@ -520,6 +525,7 @@ void GatorNode::UpdateCachedTransform() {
   if (hasCachedTransform_ && !(now > cachedStamp_)) return;
   cachedStamp_ = now;
   hasCachedTransform_ = true;
+  MarkPlacementChanged();
   // The scene node's own position: the collision queries place the bone trees by it.
   cachedPosition_ = TorvaSceneNode::GetWorldPosition();
   cachedRotation_ = GetWorldRotation();

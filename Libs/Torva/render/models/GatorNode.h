@@ -110,6 +110,9 @@ class GatorNode : public CollidableCylinder {
   bool ReportsAnimatedPosition() const override { return pivotBone_ > 0; }
   bool GetPreviousBonePoseMatrix(uint32_t bone, Matrix4& out) const override;
   void GetPreviousTransform(Quaternion& rotation, Vector3& position) override;
+  // Marked changed with the transform, the model, the pose, last frame's pose and the
+  // cached placement.
+  uint64_t GetCollisionPlacementStamp() const override { return GetPlacementStamp(); }
 
   // Animation.
   void SetAnimation(const AssetHandle<AnimationClip>& clip, bool loop, bool reverse);
@@ -243,7 +246,10 @@ class GatorNode : public CollidableCylinder {
   const Vector3& GetPlatformReference() const { return platformReference_; }
   // For a teleport: the placement cached for the collision queries moves too, so a
   // platform sweep sees no motion from the old place.
-  void SetCachedPosition(const Vector3& position) { cachedPosition_ = position; }
+  void SetCachedPosition(const Vector3& position) {
+    cachedPosition_ = position;
+    MarkPlacementChanged();
+  }
   void SetCastsShadow(bool on) { castsShadow_ = on; }
   bool CastsShadow() const { return castsShadow_; }
   void SetLightPathEnabled(bool on) { lightPathEnabled_ = on; }
@@ -296,7 +302,10 @@ class GatorNode : public CollidableCylinder {
   void RefreshModel();
   void Animate();
   // For nodes that place their bones themselves rather than by a clip.
-  std::vector<Matrix4>& GetMutablePose() { return pose_; }
+  std::vector<Matrix4>& GetMutablePose() {
+    MarkPlacementChanged();
+    return pose_;
+  }
   void UpdateLightPath();
 
  private:
