@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CarriedObjectTestSupport.h"
+#include "core/Globals.h"
 #include "foundation/CoreSystem.h"
 #include "foundation/TextData.h"
 #include "objects/CarriedObject.h"
@@ -134,6 +135,65 @@ TEST_F(CarriedObjectTest, AnObjectKeepsUpdatingOnAMovingPlatformAndStopsOffOne) 
     EXPECT_EQ(ranEveryFrame, c.awake);
     EXPECT_EQ(CountSoundChildren(node), 1);
   }
+}
+
+// A thrown object flies through critters, its thrower among them, and none of them hears
+// of it; a model with collision of its own stops it and is told who ran into it.
+TEST_F(CarriedObjectTest, AThrownObjectPassesThroughCrittersButHitsACollisionModel) {
+  const float savedGravity = GetGlobals().systemGravity;
+  GetGlobals().systemGravity = 10.0f;
+  SetWorld(collide_test::MakeFloor(0.0f, 200.0f, 1));
+  const CollisionBsp wall = collide_test::MakeWall(2.0f, 1);
+  enum class Target { kCritter, kThrower, kModel };
+  struct Case {
+    const char* what;
+    Target target;
+    int32_t kind;
+    Vector3 at;  // from the lane's throw point; the object lands about 3.4 ahead
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"a solid prop in its way", Target::kCritter, kCritterProp, Vector3(2.0f, 0.0f, 0.0f), false},
+      {"a monster in its way", Target::kCritter, kCritterCreature, Vector3(2.0f, 0.0f, 0.0f), false},
+      {"a prop to one side", Target::kCritter, kCritterProp, Vector3(2.0f, 0.0f, 3.0f), false},
+      {"a prop past where it lands", Target::kCritter, kCritterProp, Vector3(6.0f, 0.0f, 0.0f), false},
+      {"the thrower it leaves", Target::kThrower, kCritterCreature, Vector3(0.0f, 0.0f, 0.0f), false},
+      {"a model whose bones collide", Target::kModel, 0, Vector3(0.0f, 0.0f, 0.0f), true},
+  };
+  float lane = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lane += 30.0f;
+    log.clear();
+    const Vector3 at = c.at + Vector3(0.0f, 0.0f, lane);
+    if (c.target == Target::kModel) {
+      Listen(AddModel("target", at, &wall), "target");
+    } else {
+      auto* critter = Add(new Critter(), "target", at);
+      critter->kind = c.kind;
+      critter->SetHeight(2.0f);
+      critter->SetRadius(0.5f);
+      Listen(critter, "target");
+      if (c.target == Target::kThrower) manager.SetHero(critter);
+    }
+    CarriedObjectMain* script = AddObject("ball", Vector3(0.0f, 0.5f, lane));
+    CarriedObject* ball = script->GetCarriedObject();
+    ball->velocity = Vector3(6.0f, 2.0f, 0.0f);
+    for (int frame = 0; frame < 90 && Frame(script); ++frame) {
+    }
+    EXPECT_TRUE(ball->onGround);
+    EXPECT_EQ(script->GetUpdateCount(), 0) << "landed and asleep";
+    if (c.stopped) {
+      EXPECT_LT(ball->GetWorldPosition().x, 2.0f);
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.front(), "target:collided-by 0 ball");
+    } else {
+      EXPECT_NEAR(ball->GetWorldPosition().x, 3.4f, 0.3f) << "flew its whole lob";
+      EXPECT_EQ(log, collide_test::Log{});
+    }
+    ball->Destroy();
+  }
+  GetGlobals().systemGravity = savedGravity;
 }
 
 TEST_F(CarriedObjectTest, PickingUpAndPuttingDownSwapTheCarryAndIdleStates) {

@@ -229,3 +229,71 @@ TEST_F(GatorNodeCollide, APivotBoneLeavesTheTreesOnTheModel) {
   }
   EndFrame(lift);
 }
+
+// A platform read by one batch's queries is taken on by the next batch's only while nothing
+// that places it has changed: each change between the two is seen as a query outside any
+// batch, which reads everything, sees it.
+TEST_F(GatorNodeCollide, ABatchSeesEveryChangeOfAPlatformSinceTheLastBatch) {
+  enum Change { kNothing, kNodeMoves, kParentMoves, kParentTurns, kPoseMovesOn, kLastPlacementMoves };
+  struct Case {
+    const char* what;
+    Change change;
+  };
+  const Case cases[] = {
+      {"nothing", kNothing},
+      {"the node moves", kNodeMoves},
+      {"its parent moves", kParentMoves},
+      {"its parent turns", kParentTurns},
+      {"its pose moves on", kPoseMovesOn},
+      {"its last placement moves", kLastPlacementMoves},
+  };
+  const uint32_t both = kCollideMovingPlatforms | kCollidePreviousEnd;
+  const Vector3 from(1.5f, 5, 0.5f);
+  const Vector3 to(1.5f, -5, 0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* stand = Add(new TorvaSceneNode(TorvaSceneNode::kKindPlain), "stand", {0, 0, 0});
+    GatorNode* lift = AddGator("lift", {0, 0, 0}, 1, 0.0f, 1);
+    stand->AddChild(lift);
+    lift->SetMovingPlatform(true);
+    lift->SetAnimation(Clip(MovingClip(1)), true, false);
+    BeginFrame(lift, 0.1f);
+    EndFrame(lift);
+    BeginFrame(lift, 1.0f);
+    EndFrame(lift);
+    BeginFrame(lift, 1.0f);
+
+    RefHandle<CollisionHit> before;
+    {
+      const CollisionQueryBatch batch;
+      Collide(before, from, to, 0.0f, nullptr, both);
+    }
+    ASSERT_TRUE(before->IsHit());
+    switch (c.change) {
+      case kNothing: break;
+      case kNodeMoves: lift->SetPosition({0, 0.5f, 0}); break;
+      case kParentMoves: stand->SetPosition({0, 0.5f, 0}); break;
+      case kParentTurns: stand->SetRotation(Quaternion::FromAxisAngle({0, 0, 1}, 0.3f)); break;
+      case kPoseMovesOn: BeginFrame(lift, 0.5f); break;
+      case kLastPlacementMoves: lift->SetCachedPosition({0, -0.5f, 0}); break;
+    }
+    RefHandle<CollisionHit> kept;
+    {
+      const CollisionQueryBatch batch;
+      Collide(kept, from, to, 0.0f, nullptr, both);
+    }
+    RefHandle<CollisionHit> fresh;
+    Collide(fresh, from, to, 0.0f, nullptr, both);
+    ASSERT_TRUE(fresh->IsHit());
+    ASSERT_TRUE(kept->IsHit());
+    EXPECT_EQ(kept->fraction, fresh->fraction);
+    EXPECT_EQ(kept->moving, fresh->moving);
+    EXPECT_EQ(kept->plane, fresh->plane);
+    EXPECT_EQ(kept->displacement, fresh->displacement);
+    const bool differs = before->fraction != fresh->fraction || before->displacement != fresh->displacement ||
+                         before->plane != fresh->plane;
+    EXPECT_EQ(differs, c.change != kNothing);
+    lift->DeleteNow();
+    stand->DeleteNow();
+  }
+}

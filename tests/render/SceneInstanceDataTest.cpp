@@ -229,6 +229,32 @@ TEST_F(SceneInstanceDataGpu, APageIsUploadedOnlyWhenItDiffersFromTheLastOne) {
   EXPECT_EQ(Device().CountUploads(bones, platform::HeadlessUploadKind::Map), 5u);
 }
 
+TEST_F(SceneInstanceDataGpu, AnAppendedPreparationsRunsUploadAsOnePassWouldHavePlacedThem) {
+  MakeRenderer();
+  platform::GpuBuffer* bones = renderer_->GetContext()->GetConstantBuffer(kVSBoneConst).buffer.get();
+  ASSERT_NE(bones, nullptr);
+  // Page 1 holds a run of the first preparation's own, then one appended from the second.
+  const uint32_t counts[] = {700, 0, 700, 5, 1364, 3};
+  constexpr size_t kCut = 3;
+  SceneInstanceData whole;
+  SceneInstanceData first;
+  SceneInstanceData second;
+  for (size_t i = 0; i < std::size(counts); ++i) {
+    PrepareModel(whole, counts[i], float(i * 100000));
+    PrepareModel(i < kCut ? first : second, counts[i], float(i * 100000));
+  }
+  first.Append(second);
+  ASSERT_EQ(first.GetPageCount(), 4u);
+  for (uint32_t page = 0; page < whole.GetPageCount(); ++page) {
+    SCOPED_TRACE(page);
+    first.UploadInstancePage(page);
+    const size_t size = whole.GetPageEntryCount(page) * SceneInstanceData::kBoneEntryBytes;
+    std::span<uint8_t> uploaded = platform::HeadlessGpuBytes(bones);
+    ASSERT_GE(uploaded.size(), size);
+    EXPECT_EQ(std::memcmp(uploaded.data(), whole.GetPageData(page), size), 0);
+  }
+}
+
 TEST_F(SceneInstanceDataGpu, RecordsStreamOnSlotOneWithStride88) {
   MakeRenderer();
   SceneInstanceData data;

@@ -201,6 +201,12 @@ void SceneRenderer::CollectSliceNodes(int slice) {
   out.opaque.clear();
   out.alpha.clear();
   for (std::size_t i = out.begin; i < out.end; ++i) ClassifyNode(nodeArray_[i], out);
+  // The depth sort merges the slices' orders: each slice's own is worked out here, on the
+  // thread that filed its items.
+  if (listsInSlices_) {
+    OrderByDepth(out.opaque, out.opaqueOrder, out.orderScratch);
+    OrderByDepth(out.alpha, out.alphaOrder, out.orderScratch);
+  }
   collectSlices_.Finish(slice);
 }
 

@@ -56,11 +56,26 @@ void SceneInstanceData::Reset() {
   if (pages_.empty()) pages_.emplace_back();
   pageCount_ = 1;
   pages_[0].count = 0;
+  pages_[0].borrowed.clear();
   uploadedPage_ = kNoPage;
   instanceBytes_.clear();
   runs_.clear();
   shadowBucket_.clear();
   glowBucket_.clear();
+}
+
+void SceneInstanceData::ReserveRun(std::uint32_t count, std::uint32_t& first, std::uint32_t& page) {
+  if (pages_[pageCount_ - 1].count + count > kBonePageEntries) {
+    if (pageCount_ == pages_.size()) pages_.emplace_back();
+    pages_[pageCount_].count = 0;
+    pages_[pageCount_].borrowed.clear();
+    ++pageCount_;
+  }
+  BonePage& current = pages_[pageCount_ - 1];
+  first = current.count;
+  page = pageCount_ - 1;
+  current.count += count;
+  runs_.push_back({page, first, count});
 }
 
 bool SceneInstanceData::AllocateInstanceData(std::uint32_t count, float*& data, std::uint32_t& first,
@@ -70,19 +85,23 @@ bool SceneInstanceData::AllocateInstanceData(std::uint32_t count, float*& data, 
   page = 0;
   // A run longer than a page could never be uploaded in one piece.
   if (count == 0 || count > kBonePageEntries) return false;
-  if (pages_[pageCount_ - 1].count + count > kBonePageEntries) {
-    if (pageCount_ == pages_.size()) pages_.emplace_back();
-    pages_[pageCount_].count = 0;
-    ++pageCount_;
-  }
-  BonePage& current = pages_[pageCount_ - 1];
+  ReserveRun(count, first, page);
+  BonePage& current = pages_[page];
   if (current.entries.empty()) current.entries.resize(std::size_t{kBonePageEntries} * kBoneEntryFloats);
-  data = current.entries.data() + std::size_t{current.count} * kBoneEntryFloats;
-  first = current.count;
-  page = pageCount_ - 1;
-  current.count += count;
-  runs_.push_back({page, first, count});
+  data = current.entries.data() + std::size_t{first} * kBoneEntryFloats;
   return true;
+}
+
+const float* SceneInstanceData::RunData(std::uint32_t page, std::uint32_t first) const {
+  const BonePage& from = pages_[page];
+  // A run lies whole in one borrowed run or in the page's own entries.
+  const auto after = std::upper_bound(from.borrowed.begin(), from.borrowed.end(), first,
+                                      [](std::uint32_t at, const BorrowedRun& run) { return at < run.first; });
+  if (after != from.borrowed.begin()) {
+    const BorrowedRun& run = *(after - 1);
+    if (first < run.first + run.count) return run.data + std::size_t{first - run.first} * kBoneEntryFloats;
+  }
+  return from.entries.empty() ? nullptr : from.entries.data() + std::size_t{first} * kBoneEntryFloats;
 }
 
 SceneInstanceData::AppendBase SceneInstanceData::Append(const SceneInstanceData& other) {
@@ -90,13 +109,20 @@ SceneInstanceData::AppendBase SceneInstanceData::Append(const SceneInstanceData&
   base.firstRecord = GetInstanceCount();
   base.firstRun = static_cast<std::uint32_t>(runs_.size());
   for (const BoneRun& run : other.runs_) {
-    float* data = nullptr;
     std::uint32_t first = 0;
     std::uint32_t page = 0;
     // Runs were accepted there, so they fit here.
-    if (!AllocateInstanceData(run.count, data, first, page)) continue;
-    const float* from = other.pages_[run.page].entries.data() + std::size_t{run.first} * kBoneEntryFloats;
-    std::memcpy(data, from, std::size_t{run.count} * kBoneEntryBytes);
+    ReserveRun(run.count, first, page);
+    const float* from = other.RunData(run.page, run.first);
+    if (from == nullptr) continue;
+    // The entries stay where the other wrote them: copied only by the page's upload, once.
+    std::vector<BorrowedRun>& borrowed = pages_[page].borrowed;
+    if (!borrowed.empty() && borrowed.back().first + borrowed.back().count == first &&
+        borrowed.back().data + std::size_t{borrowed.back().count} * kBoneEntryFloats == from) {
+      borrowed.back().count += run.count;
+    } else {
+      borrowed.push_back({from, first, run.count});
+    }
   }
   instanceBytes_.insert(instanceBytes_.end(), other.instanceBytes_.begin(), other.instanceBytes_.end());
   shadowBucket_.insert(shadowBucket_.end(), other.shadowBucket_.begin(), other.shadowBucket_.end());
@@ -141,9 +167,18 @@ std::uint32_t SceneInstanceData::GetPageEntryCount(std::uint32_t page) const {
   return page < pageCount_ ? pages_[page].count : 0;
 }
 
-const float* SceneInstanceData::GetPageData(std::uint32_t page) const {
-  if (page >= pageCount_ || pages_[page].entries.empty()) return nullptr;
-  return pages_[page].entries.data();
+const float* SceneInstanceData::GetPageData(std::uint32_t page) {
+  if (page >= pageCount_) return nullptr;
+  BonePage& source = pages_[page];
+  if (!source.borrowed.empty()) {
+    if (source.entries.empty()) source.entries.resize(std::size_t{kBonePageEntries} * kBoneEntryFloats);
+    for (const BorrowedRun& run : source.borrowed) {
+      std::memcpy(source.entries.data() + std::size_t{run.first} * kBoneEntryFloats, run.data,
+                  std::size_t{run.count} * kBoneEntryBytes);
+    }
+    source.borrowed.clear();
+  }
+  return source.entries.empty() ? nullptr : source.entries.data();
 }
 
 void SceneInstanceData::UploadInstancePage(std::uint32_t page) {
@@ -155,15 +190,29 @@ void SceneInstanceData::UploadInstancePage(std::uint32_t page) {
   const ConstantBuffer& bones = context->GetConstantBuffer(kVSBoneConst);
   if (!bones.buffer) return;
   const BonePage& source = pages_[page];
-  const std::size_t bytes =
-      std::min<std::size_t>(std::size_t{source.count} * kBoneEntryBytes, bones.size);
+  const std::uint32_t entries = static_cast<std::uint32_t>(
+      std::min<std::size_t>(source.count, bones.size / kBoneEntryBytes));
   platform::GpuMappedSubresource mapped;
   if (context->GetDeviceContext()->Map(bones.buffer.get(), 0, platform::GpuMap::WriteDiscard, 0, mapped) !=
           platform::GpuResult::Ok ||
       mapped.data == nullptr) {
     return;
   }
-  if (bytes > 0) std::memcpy(mapped.data, source.entries.data(), bytes);
+  auto* out = static_cast<std::uint8_t*>(mapped.data);
+  // Entries [from, to) of the page: its own, or a borrowed run's from its start.
+  const auto copy = [&](const float* data, std::uint32_t from, std::uint32_t to) {
+    if (data == nullptr || to <= from) return;
+    std::memcpy(out + std::size_t{from} * kBoneEntryBytes, data, std::size_t{to - from} * kBoneEntryBytes);
+  };
+  const float* own = source.entries.empty() ? nullptr : source.entries.data();
+  std::uint32_t at = 0;
+  for (const BorrowedRun& run : source.borrowed) {
+    if (run.first >= entries) break;
+    if (own != nullptr) copy(own + std::size_t{at} * kBoneEntryFloats, at, run.first);
+    copy(run.data, run.first, std::min(entries, run.first + run.count));
+    at = run.first + run.count;
+  }
+  if (own != nullptr && at < entries) copy(own + std::size_t{at} * kBoneEntryFloats, at, entries);
   context->UnmapResource(bones.buffer.get());
 }
 

@@ -102,8 +102,9 @@ class SceneInstanceData {
   void UploadInstancePage(std::uint32_t page);
   std::uint32_t GetPageCount() const { return pageCount_; }
   std::uint32_t GetPageEntryCount(std::uint32_t page) const;
-  // The page's entries (count x 12 floats); null for a page that does not exist.
-  const float* GetPageData(std::uint32_t page) const;
+  // The page's entries (count x 12 floats) in one piece; null for a page that does not
+  // exist. Runs appended from another preparation are copied in first.
+  const float* GetPageData(std::uint32_t page);
   std::uint32_t GetUploadedPage() const { return uploadedPage_; }
   // The next upload copies its page even when it was the last one (a pass that drew
   // other constants over it).
@@ -140,7 +141,9 @@ class SceneInstanceData {
 
   // Another preparation's bone runs, records and buckets after this one's, as if its models
   // had been prepared here next: each run goes where AllocateInstanceData would have put it.
-  // Each of the other's draw records is then moved over with Rebase.
+  // Each of the other's draw records is then moved over with Rebase. The runs' entries are
+  // not copied: the page upload reads them from the other, which must keep them (no Reset,
+  // no new runs) until this one is reset.
   struct AppendBase {
     std::uint32_t firstRecord = 0;
     std::uint32_t firstRun = 0;
@@ -159,10 +162,25 @@ class SceneInstanceData {
   const std::vector<BucketEntry>& GetGlowBucket() const { return glowBucket_; }
 
  private:
+  // Runs of a page whose entries another preparation holds, merged where they follow on.
+  struct BorrowedRun {
+    const float* data = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
   struct BonePage {
     std::uint32_t count = 0;
-    std::vector<float> entries;  // kBonePageEntries x 12, allocated when the page opens
+    // kBonePageEntries x 12, allocated when a run of this preparation's own first opens it.
+    std::vector<float> entries;
+    std::vector<BorrowedRun> borrowed;  // by first entry
   };
+
+  // Places a run of count entries (1..kBonePageEntries) as AllocateInstanceData does,
+  // without storage.
+  void ReserveRun(std::uint32_t count, std::uint32_t& first, std::uint32_t& page);
+  // Where a run of this preparation's page starts, in its own entries or a borrowed run.
+  const float* RunData(std::uint32_t page, std::uint32_t first) const;
 
   // One AllocateInstanceData reservation, in order.
   struct BoneRun {

@@ -292,16 +292,17 @@ RenderItemList& SceneRenderer::GetBucket(int bucket) {
 
 namespace {
 
+bool Shallower(const SceneRenderer::DepthOrder& a, const SceneRenderer::DepthOrder& b) { return a.depth < b.depth; }
+
 // Equal depths keep their order, as std::stable_sort keeps them, but the merges go through
 // storage kept from frame to frame instead of a buffer taken for each sort.
-template <class Key>
-void StableSortByDepth(std::vector<Key>& keys, std::vector<Key>& scratch) {
+void StableSortByDepth(SceneRenderer::DepthOrderList& keys, SceneRenderer::DepthOrderList& scratch) {
   constexpr std::size_t kRun = 16;
   const std::size_t count = keys.size();
   for (std::size_t lo = 0; lo < count; lo += kRun) {
     const std::size_t hi = std::min(count, lo + kRun);
     for (std::size_t i = lo + 1; i < hi; ++i) {
-      const Key key = keys[i];
+      const SceneRenderer::DepthOrder key = keys[i];
       std::size_t at = i;
       for (; at > lo && key.depth < keys[at - 1].depth; --at) keys[at] = keys[at - 1];
       keys[at] = key;
@@ -309,13 +310,12 @@ void StableSortByDepth(std::vector<Key>& keys, std::vector<Key>& scratch) {
   }
   if (count <= kRun) return;
   scratch.resize(count);
-  const auto shallower = [](const Key& a, const Key& b) { return a.depth < b.depth; };
   for (std::size_t width = kRun; width < count; width *= 2) {
     for (std::size_t lo = 0; lo < count; lo += 2 * width) {
       const auto first = keys.begin() + static_cast<std::ptrdiff_t>(lo);
       const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(std::min(count, lo + width));
       const auto last = keys.begin() + static_cast<std::ptrdiff_t>(std::min(count, lo + 2 * width));
-      std::merge(first, middle, middle, last, scratch.begin() + static_cast<std::ptrdiff_t>(lo), shallower);
+      std::merge(first, middle, middle, last, scratch.begin() + static_cast<std::ptrdiff_t>(lo), Shallower);
     }
     keys.swap(scratch);
   }
@@ -323,47 +323,70 @@ void StableSortByDepth(std::vector<Key>& keys, std::vector<Key>& scratch) {
 
 }  // namespace
 
+void SceneRenderer::OrderByDepth(RenderItemList& list, DepthOrderList& order, DepthOrderList& scratch) {
+  order.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) order[i] = {list[i].viewDepth, &list[i]};
+  StableSortByDepth(order, scratch);
+}
+
 void SceneRenderer::SortByDepth(RenderItemList& list) {
   // The items are large: sort their keys, then move each item once.
-  sortKeys_.clear();
-  for (std::size_t i = 0; i < list.size(); ++i) sortKeys_.push_back({list[i].viewDepth, static_cast<std::uint32_t>(i)});
-  StableSortByDepth(sortKeys_, sortKeyScratch_);
+  OrderByDepth(list, sortKeys_, sortKeyScratch_);
   bool ordered = true;
-  for (std::size_t i = 0; i < sortKeys_.size() && ordered; ++i) ordered = sortKeys_[i].index == i;
+  for (std::size_t i = 0; i < sortKeys_.size() && ordered; ++i) ordered = sortKeys_[i].item == &list[i];
   if (ordered) return;
   sortScratch_.clear();
   sortScratch_.reserve(list.size());
-  for (const SortKey& key : sortKeys_) sortScratch_.push_back(std::move(list[key.index]));
+  for (const DepthOrder& key : sortKeys_) sortScratch_.push_back(std::move(*key.item));
   list.swap(sortScratch_);
   sortScratch_.clear();
 }
 
-void SceneRenderer::SortByDepth(RenderItemList& list, RenderItemList CollectSlice::*held) {
+void SceneRenderer::SortByDepth(RenderItemList& list, DepthOrderList CollectSlice::*held) {
   if (!listsInSlices_) {
     SortByDepth(list);
     return;
   }
+  // The runs in filing order: each slice's, then the list's own.
   const std::size_t slices = std::min(collectOut_.size(), static_cast<std::size_t>(collectSlices_.GetCount()));
-  std::size_t total = list.size();
-  for (std::size_t slice = 0; slice < slices; ++slice) total += (collectOut_[slice].*held).size();
-  sortKeys_.resize(total);
-  sortSources_.resize(total);
-  std::uint32_t at = 0;
-  const auto add = [this, &at](RenderItemList& from) {
-    for (RenderItem& item : from) {
-      sortKeys_[at] = {item.viewDepth, at};
-      sortSources_[at++] = &item;
+  sortKeys_.clear();
+  sortRunEnds_.clear();
+  for (std::size_t slice = 0; slice < slices; ++slice) {
+    const DepthOrderList& order = collectOut_[slice].*held;
+    if (order.empty()) continue;
+    sortKeys_.insert(sortKeys_.end(), order.begin(), order.end());
+    sortRunEnds_.push_back(sortKeys_.size());
+  }
+  if (!list.empty()) {
+    OrderByDepth(list, sortOwn_, sortKeyScratch_);
+    sortKeys_.insert(sortKeys_.end(), sortOwn_.begin(), sortOwn_.end());
+    sortRunEnds_.push_back(sortKeys_.size());
+  }
+  // Neighbouring runs merged in pairs, the earlier run first on equal depths, until one is
+  // left: the order a stable sort of all the items in filing order gives.
+  const std::size_t count = sortKeys_.size();
+  sortKeyScratch_.resize(count);
+  while (sortRunEnds_.size() > 1) {
+    sortRunScratch_.clear();
+    std::size_t lo = 0;
+    for (std::size_t run = 0; run < sortRunEnds_.size(); run += 2) {
+      const std::size_t middle = sortRunEnds_[run];
+      const std::size_t hi = run + 1 < sortRunEnds_.size() ? sortRunEnds_[run + 1] : middle;
+      const auto at = [this](std::size_t i) { return sortKeys_.begin() + static_cast<std::ptrdiff_t>(i); };
+      std::merge(at(lo), at(middle), at(middle), at(hi), sortKeyScratch_.begin() + static_cast<std::ptrdiff_t>(lo),
+                 Shallower);
+      sortRunScratch_.push_back(hi);
+      lo = hi;
     }
-  };
-  for (std::size_t slice = 0; slice < slices; ++slice) add(collectOut_[slice].*held);
-  add(list);
-  StableSortByDepth(sortKeys_, sortKeyScratch_);
+    sortKeys_.swap(sortKeyScratch_);
+    sortRunEnds_.swap(sortRunScratch_);
+  }
+  // Copied: a move would write into the slices' items. Their draw lists are empty.
   sortScratch_.clear();
-  sortScratch_.reserve(sortKeys_.size());
-  for (const SortKey& key : sortKeys_) sortScratch_.push_back(std::move(*sortSources_[key.index]));
+  sortScratch_.reserve(count);
+  for (const DepthOrder& key : sortKeys_) sortScratch_.push_back(*key.item);
   list.swap(sortScratch_);
   sortScratch_.clear();
-  for (std::size_t slice = 0; slice < slices; ++slice) (collectOut_[slice].*held).clear();
 }
 
 void SceneRenderer::DrawNodeBucket(int bucket, bool stamp) {
@@ -504,8 +527,8 @@ void SceneRenderer::Render() {
   CullWorldChunks(0);
   CullWorldChunks(1);
   instanceData_.UploadChunkRecords();
-  SortByDepth(opaqueList_, &CollectSlice::opaque);
-  SortByDepth(alphaList_, &CollectSlice::alpha);
+  SortByDepth(opaqueList_, &CollectSlice::opaqueOrder);
+  SortByDepth(alphaList_, &CollectSlice::alphaOrder);
   listsInSlices_ = false;
   SortByDepth(buckets_[kBucketFireFly]);
 

@@ -146,6 +146,13 @@ class SceneRenderer : public SceneRendererInterface {
   // The first live shadow-casting model named exactly "taddo", breadth-first from the root.
   GatorNode* FindTaddoNode() const;
 
+  // An item's place in a depth order: its sort key and where it is.
+  struct DepthOrder {
+    float depth = 0.0f;
+    RenderItem* item = nullptr;
+  };
+  using DepthOrderList = std::vector<DepthOrder>;
+
   // What one slice of the node collection files, appended to the renderer's lists in slice
   // order so that the lists do not depend on how the nodes were shared out. Each on cache
   // lines of its own: slices filled at once on several threads.
@@ -162,6 +169,11 @@ class SceneRenderer : public SceneRendererInterface {
     RenderItemList screenSpace;
     RenderItemList mirrorMeshes;
     std::array<RenderItemList, kBucketCount> buckets;
+    // With several slices: the opaque and alpha items by depth, equal depths in filing order,
+    // for the depth sort to merge.
+    DepthOrderList opaqueOrder;
+    DepthOrderList alphaOrder;
+    DepthOrderList orderScratch;
     std::int32_t nodesRendered = 0;
   };
 
@@ -287,8 +299,12 @@ class SceneRenderer : public SceneRendererInterface {
   void DrawWater();
   void SortByDepth(RenderItemList& list);
   // The same for a list whose collected items the slices still hold (listsInSlices_): the
-  // slices' items, in slice order, come before the list's own, each moved once.
-  void SortByDepth(RenderItemList& list, RenderItemList CollectSlice::*held);
+  // slices' items, in slice order, come before the list's own. Each slice has put its own
+  // items in order; this thread merges those orders and copies each item once, writing
+  // nothing of the slices' (their threads clear them when they file the next frame).
+  void SortByDepth(RenderItemList& list, DepthOrderList CollectSlice::*held);
+  // The list's items by depth into order, equal depths keeping their places.
+  static void OrderByDepth(RenderItemList& list, DepthOrderList& order, DepthOrderList& scratch);
   // Item from the node's bounds with its world centre and view depth.
   bool MakeNodeItem(TorvaSceneNode& node, RenderItem& item) const;
   void ClassifyModel(TorvaSceneNode& node, CollectSlice& out);
@@ -391,7 +407,6 @@ class SceneRenderer : public SceneRendererInterface {
   // A frame of several slices leaves its opaque and alpha items in the slices for the depth
   // sort to take: one copy fewer on this thread, which no helper can share.
   bool listsInSlices_ = false;
-  std::vector<RenderItem*> sortSources_;
   std::int32_t joinedNodesRendered_ = 0;
   RenderSlices poseSlices_;
   std::vector<RenderItem*> poseItems_;
@@ -410,12 +425,11 @@ class SceneRenderer : public SceneRendererInterface {
   const CWorkQueue* laneQueue_ = nullptr;
 
   // SortByDepth's storage, kept between frames.
-  struct SortKey {
-    float depth;
-    std::uint32_t index;
-  };
-  std::vector<SortKey> sortKeys_;
-  std::vector<SortKey> sortKeyScratch_;
+  DepthOrderList sortKeys_;
+  DepthOrderList sortKeyScratch_;
+  DepthOrderList sortOwn_;
+  std::vector<std::size_t> sortRunEnds_;
+  std::vector<std::size_t> sortRunScratch_;
   RenderItemList sortScratch_;
   // The node pass's drawn nodes, stamped when it ends.
   std::vector<TorvaSceneNode*> drawnNodes_;
