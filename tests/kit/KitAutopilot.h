@@ -10,8 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/TaddoGameOptions.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
@@ -37,6 +39,24 @@ inline platform::GamePadState StickToward(const GameKit& kit, float x, float z, 
   state.thumbLX = static_cast<std::int16_t>(std::clamp(sx, -1.0f, 1.0f) * full);
   state.thumbLY = static_cast<std::int16_t>(std::clamp(sy, -1.0f, 1.0f) * full);
   return state;
+}
+
+// The movement keys, as the player's options name them, held as the stick would point from
+// `from` toward `point`, seen from the kit's current camera.
+inline void KeysToward(GameKit& kit, const Vector3& from, const Vector3& point) {
+  const Vector3 d = point - from;
+  const platform::GamePadState stick = StickToward(kit, d.x, d.z);
+  constexpr int kLean = 12000;
+  const TaddoGameOptions& keys = GetGameOptions();
+  kit.Key(keys.keyForward, stick.thumbLY > kLean);
+  kit.Key(keys.keyBackward, stick.thumbLY < -kLean);
+  kit.Key(keys.keyRight, stick.thumbLX > kLean);
+  kit.Key(keys.keyLeft, stick.thumbLX < -kLean);
+}
+
+inline void LetGoOfTheKeys(GameKit& kit) {
+  const TaddoGameOptions& keys = GetGameOptions();
+  for (const int key : {keys.keyForward, keys.keyBackward, keys.keyLeft, keys.keyRight}) kit.Key(key, false);
 }
 
 // One press of the pad's button, after a frame let go, held until `done` (at most a second),
@@ -93,7 +113,7 @@ inline bool DriveFanBoat(GameKit& kit, const std::vector<Vector3>& points, const
       [&] {
         if (done()) return true;
         Critter* boat = kit.FindCritter("fanboat");
-        auto* main = boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
+        auto* main = FirstScriptOf<FanBoatMain>(boat);
         if (main == nullptr) {
           kit.Pad(0, platform::GamePadState{});
           return false;

@@ -15,29 +15,20 @@
 
 namespace {
 
-struct BakeryWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr BakeryWindow kBakeryWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr float kBakeryFieldOfView = 0.8f;
 
 // The pieces' green (the giblets' base texture) in the box over the jar, from 0.2 to 1.4
 // above its floor and half a unit either side.
 int PieceGreenAboveJar(const GlImage& image, TorvaCamera& camera, TorvaRenderer& renderer, Critter& blender) {
   const Vector3 at = blender.GetWorldPosition();
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  if (!ProjectToScene(camera, renderer, at + Vector3(-0.5f, 1.4f, 0.0f), x0, y0) ||
-      !ProjectToScene(camera, renderer, at + Vector3(0.5f, 0.2f, 0.0f), x1, y1)) {
+  ScenePixel a;
+  ScenePixel b;
+  if (!ProjectPairToScene(camera, renderer, at + Vector3(-0.5f, 1.4f, 0.0f), at + Vector3(0.5f, 0.2f, 0.0f), a, b)) {
     return -1;
   }
   int green = 0;
-  for (int y = std::max(0, std::min(y0, y1)); y <= std::min(image.height - 1, std::max(y0, y1)); ++y) {
-    for (int x = std::max(0, std::min(x0, x1)); x <= std::min(image.width - 1, std::max(x0, x1)); ++x) {
+  for (int y = std::max(0, std::min(a.y, b.y)); y <= std::min(image.height - 1, std::max(a.y, b.y)); ++y) {
+    for (int x = std::max(0, std::min(a.x, b.x)); x <= std::min(image.width - 1, std::max(a.x, b.x)); ++x) {
       const GlPixel& p = image.At(x, y);
       if (p.g > p.r + 20.0f && p.g > p.b + 50.0f) ++green;
     }
@@ -57,7 +48,7 @@ class KitBakeryGl : public ::testing::Test {
 };
 
 TEST_F(KitBakeryGl, TheHerosPiecesShowAboveTheJarInFlightAndNotAtRest) {
-  for (const BakeryWindow& window : kBakeryWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     kit_.Shutdown();
     if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {

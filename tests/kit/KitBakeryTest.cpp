@@ -17,6 +17,8 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
+#include "kit/KitSounds.h"
 #include "levels/frenchquarter/bakery/BakeryRegionMain.h"
 #include "levels/frenchquarter/bakery/BlenderMain.h"
 #include "levels/frenchquarter/bakery/Conveyor.h"
@@ -81,40 +83,20 @@ class KitBakery : public ::testing::Test {
     ASSERT_TRUE(ArriveInControl());
   }
 
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
-  }
-
   // One press of the pad's button, after a frame let go, held until `done` (at most a second).
   bool Press(int button, const std::function<bool()>& done) {
     return kit_autopilot::PressUntil(kit, button, done);
   }
 
-  // The stems of the sounds playing now join those heard: "game:/…/gdmattack.wav" is "gdmattack".
-  void Listen() {
-    for (const KitSound& sound : kit.PlayingSounds()) {
-      const size_t slash = sound.name.find_last_of('/');
-      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      heard.insert(ToLower(file.substr(0, file.find('.'))));
-    }
-  }
+  // The stems of the sounds playing now join those heard; steps until `done`, listening.
+  void Listen() { ListenTo(kit, heard); }
+  bool StepListening(const std::function<bool()>& done, int limit) { return ::StepListening(kit, heard, done, limit); }
   bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
   bool Playing(const std::string& stem) const {
     for (const KitSound& sound : kit.PlayingSounds()) {
       if (ToLower(sound.name).find(stem) != std::string::npos) return true;
     }
     return false;
-  }
-  // Steps until `done`, listening after every frame.
-  bool StepListening(const std::function<bool()>& done, int limit) {
-    return kit.StepUntil(
-        [&] {
-          Listen();
-          return done();
-        },
-        limit);
   }
   // Stands where he is for the frames, listening.
   bool Linger(int frames) {
@@ -142,8 +124,8 @@ class KitBakery : public ::testing::Test {
   // control back once the camera returns to him.
   void PullTheSwitch() {
     Taddo* hero = Hero();
-    auto* wallSwitch = ScriptOf<WallSwitchMain>("wallswitch");
-    auto* blender = ScriptOf<BlenderMain>("blender");
+    auto* wallSwitch = ScriptOf<WallSwitchMain>(kit, "wallswitch");
+    auto* blender = ScriptOf<BlenderMain>(kit, "blender");
     ASSERT_TRUE(wallSwitch != nullptr && blender != nullptr);
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.0f, 0.0f, 6.0f), Vector3(6.0f, 0.0f, 7.4f)}, 1800,
                                          [&] { return hero->fields.activatorTarget == "wallswitch"; }))
@@ -158,8 +140,8 @@ class KitBakery : public ::testing::Test {
   // sack down beside the jar, and his control back. `shaken` runs as the sack starts to fall.
   void GoIntoTheSpinningJar(const std::function<void()>& shaken = {}) {
     Taddo* hero = Hero();
-    auto* blender = ScriptOf<BlenderMain>("blender");
-    auto* sack = ScriptOf<FlourSackMain>("floursack");
+    auto* blender = ScriptOf<BlenderMain>(kit, "blender");
+    auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
     ASSERT_TRUE(blender != nullptr && sack != nullptr);
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
                                          [&] { return blender->state == BlenderMain::kGrinding; }))
@@ -225,9 +207,9 @@ TEST_F(KitBakery, MainStreetsNorthDoorLeadsIntoTheBakeryAndItsWestPassageBack) {
                            "floursack", "scale", "activator_scale", "doorstorageroom"}) {
     EXPECT_NE(kit.FindCritter(name), nullptr) << name;
   }
-  EXPECT_NE(ScriptOf<BlenderMain>("blender"), nullptr);
-  EXPECT_NE(ScriptOf<OvenMain>("oven"), nullptr);
-  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  EXPECT_NE(ScriptOf<BlenderMain>(kit, "blender"), nullptr);
+  EXPECT_NE(ScriptOf<OvenMain>(kit, "oven"), nullptr);
+  auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
   ASSERT_NE(sack, nullptr);
   EXPECT_EQ(sack->state, FlourSackMain::kStuck);
   // The oven bakes its first man a second after he came in.
@@ -259,7 +241,7 @@ TEST_F(KitBakery, ComingBackTheOvenStartsOverASecondAfterHeIsIn) {
                                        [&] { return kit.CurrentZone() == "bakery"; }))
       << kit.Error();
   EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
-  auto* oven = ScriptOf<OvenMain>("oven");
+  auto* oven = ScriptOf<OvenMain>(kit, "oven");
   ASSERT_NE(oven, nullptr);
   EXPECT_FALSE(oven->IsPaused());
   int frames = 0;
@@ -304,10 +286,10 @@ TEST_F(KitBakery, TheMansGrowlLungeAndDeathAreHeard) {
 TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRemark) {
   WalkIn();
   Taddo* hero = Hero();
-  auto* blender = ScriptOf<BlenderMain>("blender");
-  auto* sack = ScriptOf<FlourSackMain>("floursack");
-  auto* scale = ScriptOf<ScaleMain>("scale");
-  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+  auto* blender = ScriptOf<BlenderMain>(kit, "blender");
+  auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
+  auto* scale = ScriptOf<ScaleMain>(kit, "scale");
+  auto* door = ScriptOf<DoorStorageRoomMain>(kit, "doorstorageroom");
   ASSERT_TRUE(blender != nullptr && sack != nullptr && scale != nullptr && door != nullptr);
   // Into the idle jar: hidden, out half a second later with the exit clip, nothing else.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(7.0f, 0.0f, 5.0f), Vector3(8.0f, 0.0f, 6.0f)}, 1800,
@@ -325,7 +307,7 @@ TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRema
   EXPECT_EQ(blender->state, BlenderMain::kIdle);
   EXPECT_EQ(sack->state, FlourSackMain::kStuck);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && hero->GetTopScript() == hero->GetScriptStack().front(); }, 300));
-  EXPECT_EQ(ScriptOf<WallSwitchMain>("wallswitch")->pulledOnce, 0);
+  EXPECT_EQ(ScriptOf<WallSwitchMain>(kit, "wallswitch")->pulledOnce, 0);
 
   // Onto the scale and off again: the door opens a little and shuts; his remark once, and
   // not again on a later visit, the bakery saved and loaded between.
@@ -348,8 +330,8 @@ TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRema
     ASSERT_TRUE(ArriveInControl());
     WalkIn();
     hero = Hero();
-    scale = ScriptOf<ScaleMain>("scale");
-    door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
+    scale = ScriptOf<ScaleMain>(kit, "scale");
+    door = ScriptOf<DoorStorageRoomMain>(kit, "doorstorageroom");
     ASSERT_TRUE(hero != nullptr && scale != nullptr && door != nullptr);
     EXPECT_TRUE(scale->heroLanded);
   }
@@ -358,11 +340,11 @@ TEST_F(KitBakery, TheIdleJarLetsHimOutAtOnceAndTheScaleTakesHisWeightWithOneRema
 TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   WalkIn();
   Taddo* hero = Hero();
-  auto* wallSwitch = ScriptOf<WallSwitchMain>("wallswitch");
-  auto* blender = ScriptOf<BlenderMain>("blender");
-  auto* sack = ScriptOf<FlourSackMain>("floursack");
-  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
-  auto* oven = ScriptOf<OvenMain>("oven");
+  auto* wallSwitch = ScriptOf<WallSwitchMain>(kit, "wallswitch");
+  auto* blender = ScriptOf<BlenderMain>(kit, "blender");
+  auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
+  auto* door = ScriptOf<DoorStorageRoomMain>(kit, "doorstorageroom");
+  auto* oven = ScriptOf<OvenMain>(kit, "oven");
   ASSERT_NE(wallSwitch, nullptr);
   ASSERT_NE(blender, nullptr);
   ASSERT_NE(sack, nullptr);
@@ -395,7 +377,7 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   std::set<std::string> blended;
   const auto watchTheMen = [&] {
     for (const std::string& name : men) {
-      const auto* man = ScriptOf<GingerDeadManMain>(name.c_str());
+      const auto* man = ScriptOf<GingerDeadManMain>(kit, name.c_str());
       if (man != nullptr && man->state == GingerDeadManMain::kBlended) blended.insert(name);
     }
   };
@@ -432,7 +414,7 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
       << kit.Error() << " sack " << sack->state << " at " << sackNode->GetWorldPosition().x << ","
       << sackNode->GetWorldPosition().y << "," << sackNode->GetWorldPosition().z;
   EXPECT_EQ(sack->state, FlourSackMain::kOnScale);
-  EXPECT_EQ(ScriptOf<ScaleMain>("scale")->state, ScaleMain::kUnderSack);
+  EXPECT_EQ(ScriptOf<ScaleMain>(kit, "scale")->state, ScaleMain::kUnderSack);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600)) << kit.Error();
 
   // Out to the street, which saves the bakery, and back in, which saves the street: the
@@ -449,11 +431,11 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   const KitStateParts continued = kit.StateParts();
   EXPECT_EQ(continued.saved, saved.saved);
   EXPECT_EQ(continued.placed, saved.placed);
-  EXPECT_EQ(ScriptOf<FlourSackMain>("floursack")->state, FlourSackMain::kOnScale);
-  EXPECT_EQ(ScriptOf<DoorStorageRoomMain>("doorstorageroom")->state, DoorStorageRoomMain::kOpen);
-  EXPECT_EQ(ScriptOf<ScaleMain>("scale")->state, ScaleMain::kUnderSack);
-  EXPECT_TRUE(ScriptOf<OvenMain>("oven")->noMoreCookies);
-  EXPECT_EQ(ScriptOf<WallSwitchMain>("wallswitch")->pulledOnce, 1);
+  EXPECT_EQ(ScriptOf<FlourSackMain>(kit, "floursack")->state, FlourSackMain::kOnScale);
+  EXPECT_EQ(ScriptOf<DoorStorageRoomMain>(kit, "doorstorageroom")->state, DoorStorageRoomMain::kOpen);
+  EXPECT_EQ(ScriptOf<ScaleMain>(kit, "scale")->state, ScaleMain::kUnderSack);
+  EXPECT_TRUE(ScriptOf<OvenMain>(kit, "oven")->noMoreCookies);
+  EXPECT_EQ(ScriptOf<WallSwitchMain>(kit, "wallswitch")->pulledOnce, 1);
   // The oven stays cold: no man is baked.
   ASSERT_TRUE(kit.Step(180));
   EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
@@ -526,7 +508,7 @@ TEST_F(KitBakery, TheHintsComeWhileThePuzzleWaitsAndStopOnceTheSwitchIsPulled) {
     // High enough that his reach met the sack's height.
     EXPECT_GT(highest + hero->GetHeight(), hook.y) << highest;
     EXPECT_LT(std::hypot(hero->GetWorldPosition().x - hook.x, hero->GetWorldPosition().z - hook.z), 0.2f);
-    EXPECT_EQ(ScriptOf<FlourSackMain>("floursack")->state, FlourSackMain::kStuck);
+    EXPECT_EQ(ScriptOf<FlourSackMain>(kit, "floursack")->state, FlourSackMain::kStuck);
   }
   EXPECT_GT(hero->health, 0);
 }
@@ -580,7 +562,7 @@ TEST_F(KitBakery, HisStepsRaiseFlourOnlyOnTheFlouredFloor) {
 TEST_F(KitBakery, TheBeltCarriesHimWhileAManRidesOut) {
   WalkIn();
   Taddo* hero = Hero();
-  auto* oven = ScriptOf<OvenMain>("oven");
+  auto* oven = ScriptOf<OvenMain>(kit, "oven");
   auto* belt = dynamic_cast<Conveyor*>(kit.FindCritter("conveyor"));
   ASSERT_TRUE(oven != nullptr && belt != nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return GingerDeadMan::LiveCount() == 1 && oven->riding == 0; }, 600)) << kit.Error();
@@ -613,14 +595,14 @@ TEST_F(KitBakery, AfterTheGrindThePadIsGoneAndTheSackGivesItsLinesAndRidesIntoTh
   ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
   // The pad begins to fade as the sack is shaken loose, and is gone by the time he is out.
   ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar([&] {
-    auto* pad = ScriptOf<ActivatorMain>("activator_wallswitch");
+    auto* pad = ScriptOf<ActivatorMain>(kit, "activator_wallswitch");
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->state, ActivatorMain::kStateFading);
   }));
   EXPECT_EQ(kit.FindCritter("activator_wallswitch"), nullptr);
-  auto* wallSwitch = ScriptOf<WallSwitchMain>("wallswitch");
-  auto* blender = ScriptOf<BlenderMain>("blender");
-  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* wallSwitch = ScriptOf<WallSwitchMain>(kit, "wallswitch");
+  auto* blender = ScriptOf<BlenderMain>(kit, "blender");
+  auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
   auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
   RegionTrigger* carryRegion = Region("DialogueTaddoCarry");
   ASSERT_TRUE(wallSwitch != nullptr && blender != nullptr && sack != nullptr && sackNode != nullptr && carryRegion != nullptr);
@@ -698,9 +680,9 @@ void KitBakery::PutDownFacingTheScale(float to, float within) {
   Taddo* hero = Hero();
   ASSERT_NO_FATAL_FAILURE(PullTheSwitch());
   ASSERT_NO_FATAL_FAILURE(GoIntoTheSpinningJar());
-  auto* scale = ScriptOf<ScaleMain>("scale");
-  auto* door = ScriptOf<DoorStorageRoomMain>("doorstorageroom");
-  auto* sack = ScriptOf<FlourSackMain>("floursack");
+  auto* scale = ScriptOf<ScaleMain>(kit, "scale");
+  auto* door = ScriptOf<DoorStorageRoomMain>(kit, "doorstorageroom");
+  auto* sack = ScriptOf<FlourSackMain>(kit, "floursack");
   auto* sackNode = dynamic_cast<CarriedObject*>(kit.FindCritter("floursack"));
   const Locator* spot = kit.FindLocator("locator_flourOnScale");
   ASSERT_TRUE(scale != nullptr && door != nullptr && sack != nullptr && sackNode != nullptr && spot != nullptr);

@@ -16,6 +16,7 @@
 #include "core/LevelManager.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/DockTextRegionMain.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
@@ -61,16 +62,10 @@ class KitBayouBogWallow : public ::testing::Test {
   void Find() {
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
-    bridge = Script<DrawBridgeMain>("drawbridge");
-    pipe = Script<GatePipeMain>("gatepipe");
+    bridge = ScriptOf<DrawBridgeMain>(kit, "drawbridge");
+    pipe = ScriptOf<GatePipeMain>(kit, "gatepipe");
     ASSERT_NE(bridge, nullptr);
     ASSERT_NE(pipe, nullptr);
-  }
-
-  template <class T>
-  T* Script(const std::string& critter) const {
-    Critter* node = kit.FindCritter(critter);
-    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
   }
 
   void Press(std::uint16_t buttons, std::uint8_t trigger = 0, std::int16_t stickY = 0) {
@@ -110,7 +105,7 @@ class KitBayouBogWallow : public ::testing::Test {
 
   // The trap's count of onions still free; -1 without a trap.
   int32_t FreeOnions() {
-    auto* trap = Script<TrapOnionMain>("traponion");
+    auto* trap = ScriptOf<TrapOnionMain>(kit, "traponion");
     int32_t count = -1;
     if (trap != nullptr) trap->HandleMessage(nullptr, TrapOnionMain::kMessageAskFree, &count);
     return count;
@@ -118,7 +113,7 @@ class KitBayouBogWallow : public ::testing::Test {
 
   // The onion set down at the point, its home there, as the regions see it.
   void PlaceOnion(const std::string& name, const Vector3& at) {
-    auto* onion = Script<OnionMain>(name);
+    auto* onion = ScriptOf<OnionMain>(kit, name);
     ASSERT_NE(onion, nullptr) << name;
     auto* node = static_cast<Critter*>(onion->GetNode());
     node->SetWorldPosition(at);
@@ -199,7 +194,7 @@ TEST_F(KitBayouBogWallow, TheZoneScriptWakesTheMolesAndEveryObjectHasItsScript) 
   EXPECT_TRUE(zone->IsEntered());
   EXPECT_EQ(zone->GetHints().size(), 4u);
   for (const char* name : {"mondomole01", "mondomole02"}) {
-    auto* mole = Script<MondoMoleMain>(name);
+    auto* mole = ScriptOf<MondoMoleMain>(kit, name);
     ASSERT_NE(mole, nullptr) << name;
     // Started: waiting under the ground for the hero, its update running.
     EXPECT_TRUE(mole->started) << name;
@@ -210,7 +205,7 @@ TEST_F(KitBayouBogWallow, TheZoneScriptWakesTheMolesAndEveryObjectHasItsScript) 
     const char* target;
   } levers[] = {{"switch_Trap", "crawdadtrap"}, {"switch_Gate", "gatepipe"}, {"switch_DrawBridge", "drawbridge"}};
   for (const auto& l : levers) {
-    auto* lever = Script<BasicWallSwitchMain>(l.lever);
+    auto* lever = ScriptOf<BasicWallSwitchMain>(kit, l.lever);
     ASSERT_NE(lever, nullptr) << l.lever;
     EXPECT_EQ(lever->target, l.target);
     EXPECT_EQ(lever->state, SwitchMain::kStateUp);
@@ -255,12 +250,12 @@ TEST_F(KitBayouBogWallow, LeversOpenTheBridgeAndThePipeWithTheirShotsAndASaveKee
   // Down, the bridge carries him over the ditch.
   EXPECT_GT(LandingHeight(overDitch), -0.1f);
   for (const char* name : {"switch_DrawBridge", "switch_Gate"}) {
-    auto* lever = Script<BasicWallSwitchMain>(name);
+    auto* lever = ScriptOf<BasicWallSwitchMain>(kit, name);
     ASSERT_NE(lever, nullptr);
     EXPECT_EQ(lever->state, SwitchMain::kStateDown) << name;
     EXPECT_TRUE(lever->pulled) << name;
   }
-  EXPECT_EQ(Script<BasicWallSwitchMain>("switch_Trap")->state, SwitchMain::kStateUp);
+  EXPECT_EQ(ScriptOf<BasicWallSwitchMain>(kit, "switch_Trap")->state, SwitchMain::kStateUp);
 
   hero->SetWorldPosition(Vector3(4.0f, 0.0f, 1.0f));
   ASSERT_TRUE(kit.Step(30));
@@ -274,12 +269,12 @@ TEST_F(KitBayouBogWallow, LeversOpenTheBridgeAndThePipeWithTheirShotsAndASaveKee
   EXPECT_EQ(pipe->state, BasicDoorMain::kStateOpen);
   EXPECT_EQ(CameraName(), "taddocam");
   for (const char* name : {"switch_DrawBridge", "switch_Gate"}) {
-    auto* lever = Script<BasicWallSwitchMain>(name);
+    auto* lever = ScriptOf<BasicWallSwitchMain>(kit, name);
     ASSERT_NE(lever, nullptr);
     EXPECT_EQ(lever->state, SwitchMain::kStateDown) << name;
     EXPECT_FALSE(lever->IsActivatable()) << name;
   }
-  auto* trapLever = Script<BasicWallSwitchMain>("switch_Trap");
+  auto* trapLever = ScriptOf<BasicWallSwitchMain>(kit, "switch_Trap");
   ASSERT_NE(trapLever, nullptr);
   EXPECT_EQ(trapLever->state, SwitchMain::kStateUp);
   ASSERT_TRUE(kit.Step(5));
@@ -345,7 +340,7 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
   const Vector3 trapAt = kit.FindCritter("traponion")->GetWorldPosition();
   ASSERT_EQ(FreeOnions(), 5);
   ASSERT_NE(kit.FindNode("onionhud"), nullptr) << "the counter shows on arrival";
-  auto* trap = Script<TrapOnionMain>("traponion");
+  auto* trap = ScriptOf<TrapOnionMain>(kit, "traponion");
   ASSERT_NE(trap, nullptr);
   // One inside the trap's region but out of its reach, then one within reach: one slam
   // takes both. The first is put where its wander cannot take it out of the region.
@@ -372,7 +367,7 @@ TEST_F(KitBayouBogWallow, TwoOnionsGoAtOneSlamASaveKeepsThemGoneAndTheLastAreHan
   EXPECT_EQ(kit.FindCritter("onion02"), nullptr);
   ASSERT_EQ(FreeOnions(), 3);
   ASSERT_NE(kit.FindNode("onionhud"), nullptr);
-  trap = Script<TrapOnionMain>("traponion");
+  trap = ScriptOf<TrapOnionMain>(kit, "traponion");
   ASSERT_NE(trap, nullptr);
 
   // The last three at one slam: the counter goes, he celebrates, the onions are handed in.
@@ -427,7 +422,7 @@ TEST_F(KitBayouBogWallow, AnOnionSlappedIntoThePoolComesBackToItsPlaceOnTheBankS
   EXPECT_EQ(FreeOnions(), 5);
 
   // And the trap still takes it. Put in reach by hand: the herding is the other tests'.
-  auto* trap = Script<TrapOnionMain>("traponion");
+  auto* trap = ScriptOf<TrapOnionMain>(kit, "traponion");
   ASSERT_NE(trap, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 120));
   PlaceOnion("onion01", trapAt + Vector3(0.05f, 0.0f, 0.0f));
@@ -449,8 +444,8 @@ TEST_F(KitBayouBogWallow, HeWhoWalksIntoThePoolFallsOutOfTheWorldAndComesBackOnT
 
 TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThenItStaysCaught) {
   ASSERT_TRUE(FindSub());
-  auto* trap = Script<CrawdadTrapMain>("crawdadtrap");
-  auto* crawdaddy = Script<CrawdaddyMain>("crawdaddy");
+  auto* trap = ScriptOf<CrawdadTrapMain>(kit, "crawdadtrap");
+  auto* crawdaddy = ScriptOf<CrawdaddyMain>(kit, "crawdaddy");
   ASSERT_NE(trap, nullptr);
   ASSERT_NE(crawdaddy, nullptr);
   Critter* crawdaddyNode = kit.FindCritter("crawdaddy");
@@ -501,7 +496,7 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   EXPECT_TRUE(Level()->crawdadFound);
   EXPECT_TRUE(Level()->pendingDelivery);
   // There Jimmy takes the crawdaddy and asks for one of the other two.
-  auto* jimmy = Script<CrawdadJimmyMain>("CrawdadJimmy");
+  auto* jimmy = ScriptOf<CrawdadJimmyMain>(kit, "CrawdadJimmy");
   ASSERT_NE(jimmy, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return jimmy->state != CrawdadJimmyMain::kStateIdle; }, 400));
   EXPECT_TRUE(jimmy->state == CrawdadJimmyMain::kStateAskOnion || jimmy->state == CrawdadJimmyMain::kStateAskSausage)
@@ -518,7 +513,7 @@ TEST_F(KitBayouBogWallow, TheSubIsClawedRamsTheTrapOpenAndLuresTheCrawdaddyInThe
   ASSERT_TRUE(FindSub());
   EXPECT_TRUE(subMain->TaddoHasUsed);
   EXPECT_EQ(subMain->state, ShrimpSubMain::kStateParked);
-  EXPECT_EQ(Script<BasicWallSwitchMain>("switch_Trap")->state, SwitchMain::kStateDown);
+  EXPECT_EQ(ScriptOf<BasicWallSwitchMain>(kit, "switch_Trap")->state, SwitchMain::kStateDown);
 }
 
 }  // namespace

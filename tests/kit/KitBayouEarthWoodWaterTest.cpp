@@ -16,6 +16,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "render/effects/Decal.h"
 #include "render/assets/TextureAsset.h"
 #include "levels/bayou/earthwoodwater/BoatGates.h"
@@ -54,14 +55,6 @@ class KitBayouEarthWoodWater : public ::testing::Test {
   void FindHero() {
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
-  }
-
-  template <class Script>
-  Script* ScriptOf(const std::string& name) {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr && !critter->GetScriptStack().empty()
-               ? dynamic_cast<Script*>(critter->GetScriptStack().front())
-               : nullptr;
   }
 
   void Press(std::uint16_t buttons, std::uint8_t trigger = 0) {
@@ -109,12 +102,12 @@ TEST_F(KitBayouEarthWoodWater, TheFanBoatBumpsASwitchAndPassingItsGateInTimeLock
   ASSERT_NE(boat, nullptr);
   auto* main = dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front());
   ASSERT_NE(main, nullptr);
-  auto* gate = ScriptOf<GateSmallMain>("boatgateA");
-  auto* lever = ScriptOf<SwitchBoatMain>("switchboatA");
+  auto* gate = FirstScriptOf<GateSmallMain>(kit, "boatgateA");
+  auto* lever = FirstScriptOf<SwitchBoatMain>(kit, "switchboatA");
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(lever, nullptr);
-  ASSERT_NE(ScriptOf<Activator_DockAMain>("dockA"), nullptr);
-  ASSERT_NE(ScriptOf<Activator_DockBMain>("dockB"), nullptr);
+  ASSERT_NE(FirstScriptOf<Activator_DockAMain>(kit, "dockA"), nullptr);
+  ASSERT_NE(FirstScriptOf<Activator_DockBMain>(kit, "dockB"), nullptr);
   EXPECT_EQ(gate->state, BasicDoorMain::kStateClosed);
   EXPECT_TRUE(gate->openClip && gate->closeClip) << "named from the gate's letter";
   EXPECT_FLOAT_EQ(lever->resetTime, 5.0f) << "the gate's tuning, read at the zone's start";
@@ -156,10 +149,10 @@ TEST_F(KitBayouEarthWoodWater, TheFanBoatBumpsASwitchAndPassingItsGateInTimeLock
 TEST_F(KitBayouEarthWoodWater, TheSausageDoorOpensWhenBothGatorsAreDeadWithTheHeroHiddenMeanwhile) {
   Load("earthwoodandwater");
   if (HasFatalFailure()) return;
-  auto* door = ScriptOf<DoorSausageMain>("doorSausage");
+  auto* door = FirstScriptOf<DoorSausageMain>(kit, "doorSausage");
   ASSERT_NE(door, nullptr);
-  ASSERT_NE(ScriptOf<SausageGatorMain>("sausageGator1"), nullptr);
-  ASSERT_NE(ScriptOf<SausageGatorMain>("sausageGator2"), nullptr);
+  ASSERT_NE(FirstScriptOf<SausageGatorMain>(kit, "sausageGator1"), nullptr);
+  ASSERT_NE(FirstScriptOf<SausageGatorMain>(kit, "sausageGator2"), nullptr);
   EXPECT_EQ(door->guards, 2) << "both reported in at the zone's start";
   TorvaScript* heroScript = hero->GetScriptStack().front();
 
@@ -168,7 +161,7 @@ TEST_F(KitBayouEarthWoodWater, TheSausageDoorOpensWhenBothGatorsAreDeadWithTheHe
   const char* const names[] = {"sausageGator1", "sausageGator2"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(names[i]);
-    auto* gator = ScriptOf<SausageGatorMain>(names[i]);
+    auto* gator = FirstScriptOf<SausageGatorMain>(kit, names[i]);
     ASSERT_NE(gator, nullptr);
     gator->HandleMessage(heroScript, MonsterMain::kMessageHit, &slam);
     ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter(names[i]) == nullptr; }, 600));
@@ -216,7 +209,7 @@ TEST_F(KitBayouEarthWoodWater, AGuardsBlowCostsHimAPointOrTwoNotHisLife) {
 TEST_F(KitBayouEarthWoodWater, AGatorsAttackCostsTheHeroAPointOrTwo) {
   Load("earthwoodandwater");
   if (HasFatalFailure()) return;
-  auto* gator = ScriptOf<SausageGatorMain>("sausageGator1");
+  auto* gator = FirstScriptOf<SausageGatorMain>(kit, "sausageGator1");
   ASSERT_NE(gator, nullptr);
   const int lives = hero->fields.lives;
   const struct {
@@ -281,8 +274,8 @@ TEST_F(KitBayouEarthWoodWater, WalkingAndRunningOnTheMuddyBankLeaveFootprintsUnd
 TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWithoutItsCamera) {
   Load("earthwoodandwater");
   if (HasFatalFailure()) return;
-  auto* elevator = ScriptOf<ElevatorEWWMain>("elevatorEWW");
-  auto* lever = ScriptOf<Switch_ElevatorEWWMain>("switch_ElevatorEWW");
+  auto* elevator = FirstScriptOf<ElevatorEWWMain>(kit, "elevatorEWW");
+  auto* lever = FirstScriptOf<Switch_ElevatorEWWMain>(kit, "switch_ElevatorEWW");
   ASSERT_NE(elevator, nullptr);
   ASSERT_NE(lever, nullptr);
   EXPECT_EQ(elevator->state, ElevatorEWWMain::kStateStill);
@@ -304,7 +297,7 @@ TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWit
   kit.Save();
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
   FindHero();
-  auto* again = ScriptOf<ElevatorEWWMain>("elevatorEWW");
+  auto* again = FirstScriptOf<ElevatorEWWMain>(kit, "elevatorEWW");
   ASSERT_NE(again, nullptr);
   bool cameraShown = false;
   ASSERT_TRUE(kit.StepUntil(
@@ -319,7 +312,7 @@ TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWit
   ASSERT_TRUE(node->GetAnimation());
   EXPECT_TRUE(node->GetAnimation()->IsLooping());
   EXPECT_FALSE(cameraShown);
-  auto* leverAgain = ScriptOf<Switch_ElevatorEWWMain>("switch_ElevatorEWW");
+  auto* leverAgain = FirstScriptOf<Switch_ElevatorEWWMain>(kit, "switch_ElevatorEWW");
   ASSERT_NE(leverAgain, nullptr);
   EXPECT_EQ(leverAgain->state, SwitchMain::kStateDown);
 }
@@ -327,8 +320,8 @@ TEST_F(KitBayouEarthWoodWater, TheElevatorRunsAndAContinuedSaveFindsItRunningWit
 TEST_F(KitBayouEarthWoodWater, TheShipsSwitchOpensTheWindowAndBothStaySoInAContinuedSave) {
   Load("pellardsship");
   if (HasFatalFailure()) return;
-  auto* window = ScriptOf<WindowShipMain>("windowShip");
-  auto* lever = ScriptOf<Switch_ShipDoorMain>("switch_ShipDoor");
+  auto* window = FirstScriptOf<WindowShipMain>(kit, "windowShip");
+  auto* lever = FirstScriptOf<Switch_ShipDoorMain>(kit, "switch_ShipDoor");
   ASSERT_NE(window, nullptr);
   ASSERT_NE(lever, nullptr);
   EXPECT_EQ(window->state, BasicDoorMain::kStateClosed);
@@ -348,8 +341,8 @@ TEST_F(KitBayouEarthWoodWater, TheShipsSwitchOpensTheWindowAndBothStaySoInAConti
   ASSERT_TRUE(kit.Continue(0)) << kit.Error();
   FindHero();
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
-  auto* windowAgain = ScriptOf<WindowShipMain>("windowShip");
-  auto* leverAgain = ScriptOf<Switch_ShipDoorMain>("switch_ShipDoor");
+  auto* windowAgain = FirstScriptOf<WindowShipMain>(kit, "windowShip");
+  auto* leverAgain = FirstScriptOf<Switch_ShipDoorMain>(kit, "switch_ShipDoor");
   ASSERT_NE(windowAgain, nullptr);
   ASSERT_NE(leverAgain, nullptr);
   EXPECT_EQ(windowAgain->state, BasicDoorMain::kStateOpen);

@@ -19,6 +19,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/hurricane/FanHurricaneMain.h"
 #include "levels/bayou/hurricane/HannaCutscenes.h"
 #include "levels/bayou/hurricane/HannahDebris.h"
@@ -69,13 +70,7 @@ class KitBayouHurricane : public ::testing::Test {
     kit.Pad(0, state);
   }
 
-  template <class T>
-  T* Script(const std::string& critter) const {
-    Critter* node = kit.FindCritter(critter);
-    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
-  }
-
-  HannahMain* Hannah() const { return Script<HannahMain>("hannah"); }
+  HannahMain* Hannah() const { return ScriptOf<HannahMain>(kit, "hannah"); }
 
   static std::string CameraName() {
     const CameraManager* cameras = GetCameraManager();
@@ -144,7 +139,7 @@ class KitBayouHurricane : public ::testing::Test {
       const std::string number = "0" + std::to_string(fan);
       ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled && HeroTop() == "taddoinwind"; }, 600)) << HeroTop();
       ASSERT_NO_FATAL_FAILURE(Use("activatorFan" + number, "switchFan" + number));
-      auto* fanMain = Script<FanHurricaneMain>("fan" + number);
+      auto* fanMain = ScriptOf<FanHurricaneMain>(kit, "fan" + number);
       ASSERT_NE(fanMain, nullptr);
       ASSERT_TRUE(kit.StepUntil([&] { return fanMain->state == FanHurricaneMain::kStateRunning; }, 120));
       ASSERT_TRUE(kit.StepUntil([&] { return Hannah()->fanHits == fan || Hannah()->state == HannahMain::kStunned; }, 90))
@@ -156,7 +151,7 @@ class KitBayouHurricane : public ::testing::Test {
   // Into the windmill while she is stunned: his giblets hurt her.
   void UseTheWindmill() {
     HannahMain* hannah = Hannah();
-    auto* mill = Script<LighthouseMain>("lighthouse");
+    auto* mill = ScriptOf<LighthouseMain>(kit, "lighthouse");
     ASSERT_NE(mill, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return hannah->backOffTime <= 0.0f && hero->controlEnabled; }, 600));
     EXPECT_TRUE(mill->IsActivatable());
@@ -242,7 +237,7 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
     EXPECT_EQ(CameraName(), "camera_taddoblowback");
     ASSERT_TRUE(kit.StepUntil([&] { return HeroTop() != "taddoblowback"; }, 600));
     EXPECT_NEAR(hero->GetWorldPosition().z, 3.5f, 0.3f);
-    EXPECT_TRUE(Script<LighthouseMain>("lighthouse")->IsHidden());
+    EXPECT_TRUE(ScriptOf<LighthouseMain>(kit, "lighthouse")->IsHidden());
     ASSERT_TRUE(kit.StepUntil([&] { return hannah->state == HannahMain::kIdle; }, 900)) << "state " << hannah->state;
     // Back into the battle from where he landed.
     PutHero(Vector3(0.0f, 0.02f, -1.0f));
@@ -260,7 +255,7 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
             achievements->events.end());
   EXPECT_NEAR(hero->GetWorldPosition().z, -8.0f, 0.05f);
   EXPECT_EQ(kit.FindCritter("hannahSafetyWall"), nullptr);
-  auto* wall = Script<BasicDoorMain>("entrancewall");
+  auto* wall = ScriptOf<BasicDoorMain>(kit, "entrancewall");
   ASSERT_NE(wall, nullptr);
   EXPECT_TRUE(kit.StepUntil([&] { return wall->state == BasicDoorMain::kStateOpen; }, 120)) << wall->state;
   // Handed back free: nothing holds him still any more.
@@ -272,7 +267,7 @@ TEST_F(KitBayouHurricane, FansStunHerTheWindmillHurtsHerHerBlowFliesHimAndTheThi
   kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "hurricanehannah", true, 0.0f, true);
   ASSERT_TRUE(kit.Step()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
-  wall = Script<BasicDoorMain>("entrancewall");
+  wall = ScriptOf<BasicDoorMain>(kit, "entrancewall");
   ASSERT_NE(wall, nullptr);
   EXPECT_EQ(wall->state, BasicDoorMain::kStateOpen);
 }
@@ -310,7 +305,7 @@ TEST_F(KitBayouHurricane, ARespawnStopsTheDebrisUntilHeReturnsAndAReloadStartsAg
   EXPECT_EQ(hannah->phase, 1);
   EXPECT_EQ(hannah->fanHits, 0);
   EXPECT_FALSE(hannah->battleActive);
-  EXPECT_TRUE(Script<LighthouseMain>("lighthouse")->IsHidden());
+  EXPECT_TRUE(ScriptOf<LighthouseMain>(kit, "lighthouse")->IsHidden());
   EXPECT_EQ(kit.FindCritter("TaddoWindmillGiblets"), nullptr);
 }
 

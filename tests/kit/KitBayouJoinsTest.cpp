@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/fanboat/FanBoat.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "levels/bayou/fanboatrace/FanboatRacePausePage.h"
@@ -48,10 +49,7 @@ class KitBayouJoins : public ::testing::Test {
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
 
-  FanBoatMain* Boat() const {
-    Critter* boat = kit.FindCritter("fanboat");
-    return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
-  }
+  FanBoatMain* Boat() const { return FirstScriptOf<FanBoatMain>(kit, "fanboat"); }
 
   bool Walk(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 1200) {
     return kit_autopilot::Walk(kit, points, done, limit);

@@ -27,6 +27,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitChildReplay.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/CrawdadTrapMain.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
@@ -208,10 +209,7 @@ class Player {
     kit_.Step();
   }
 
-  FanBoatMain* Boat() const {
-    Critter* boat = kit_.FindCritter("fanboat");
-    return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
-  }
+  FanBoatMain* Boat() const { return FirstScriptOf<FanBoatMain>(kit_, "fanboat"); }
 
   // Onto the pad, the use button, the climb-in.
   bool Board(const std::string& pad) {

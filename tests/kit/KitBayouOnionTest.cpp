@@ -15,6 +15,7 @@
 #include "core/LevelManager.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/bogwallow/OnionMain.h"
 #include "levels/bayou/bogwallow/TrapOnionMain.h"
@@ -57,10 +58,7 @@ class KitBayouOnion : public ::testing::Test {
     ASSERT_TRUE(kit.Step(30));
   }
 
-  OnionMain* Onion(const std::string& name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<OnionMain*>(node->GetScript()) : nullptr;
-  }
+  OnionMain* Onion(const std::string& name) const { return ScriptOf<OnionMain>(kit, name); }
 
   bool Trapped(OnionMain& onion) {
     bool answer = false;

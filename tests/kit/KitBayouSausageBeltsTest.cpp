@@ -9,6 +9,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/sausageworks/SausageConveyorBelt.h"
 #include "levels/bayou/sausageworks/SausageConveyorMain.h"
@@ -32,12 +33,6 @@ class KitBayouSausageBelts : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntilHeroWalkedIn()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
-  }
-
-  template <class Script>
-  Script* ScriptOf(const std::string& name) {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<Script*>(critter->GetScript()) : nullptr;
   }
 
   bool SausageFound() {
@@ -79,8 +74,8 @@ TEST_F(KitBayouSausageBelts, TheHeroAndACritterStandingOnABeltAreCarriedAlongIt)
 }
 
 TEST_F(KitBayouSausageBelts, APulledSwitchReversesItsBeltWhileTheHeroWatches) {
-  auto* lever = ScriptOf<SwitchMain>("switchconveyora");
-  auto* belt = ScriptOf<SausageConveyorMain>("conveyora");
+  auto* lever = ScriptOf<SwitchMain>(kit, "switchconveyora");
+  auto* belt = ScriptOf<SausageConveyorMain>(kit, "conveyora");
   ASSERT_NE(lever, nullptr);
   ASSERT_NE(belt, nullptr);
   ASSERT_TRUE(lever->IsActivatable());
@@ -99,13 +94,13 @@ TEST_F(KitBayouSausageBelts, APulledSwitchReversesItsBeltWhileTheHeroWatches) {
 }
 
 TEST_F(KitBayouSausageBelts, TheMakersSausageFallsOntoTheCatcherAndSolvesTheWorks) {
-  auto* maker = ScriptOf<SausageMakerMain>("sausagemaker");
+  auto* maker = ScriptOf<SausageMakerMain>(kit, "sausagemaker");
   ASSERT_NE(maker, nullptr);
   maker->SetState(SausageMakerMain::kStateSquirt);
   EXPECT_EQ(Camera(), "camera_sausagemaker");
-  ASSERT_TRUE(kit.StepUntil([&] { return ScriptOf<SausageMain>("sausage") != nullptr; }, 200));
+  ASSERT_TRUE(kit.StepUntil([&] { return ScriptOf<SausageMain>(kit, "sausage") != nullptr; }, 200));
   ASSERT_TRUE(kit.StepUntil([&] { return SausageFound(); }, 200)) << "the sausage missed the catcher";
-  auto* sausage = ScriptOf<SausageMain>("sausage");
+  auto* sausage = ScriptOf<SausageMain>(kit, "sausage");
   ASSERT_NE(sausage, nullptr);
   EXPECT_TRUE(sausage->caught);
   EXPECT_EQ(Camera(), "camera_sausagecatcher");

@@ -15,6 +15,7 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/sausageworks/SausageCritterMain.h"
 #include "levels/bayou/sausageworks/SausageConveyorMain.h"
@@ -100,10 +101,7 @@ class KitBayouSausageWorks : public ::testing::Test {
     critter->velocity = Vector3();
   }
 
-  SausageMakerMain* Maker() const {
-    Critter* node = kit.FindCritter("sausagemaker");
-    return node != nullptr ? dynamic_cast<SausageMakerMain*>(node->GetScript()) : nullptr;
-  }
+  SausageMakerMain* Maker() const { return ScriptOf<SausageMakerMain>(kit, "sausagemaker"); }
 
   // One ball of goo from the delivery of the critter, through its flight, to the grinder
   // back at rest with the works idle.
@@ -122,12 +120,7 @@ class KitBayouSausageWorks : public ::testing::Test {
 };
 
 TEST_F(KitBayouSausageWorks, TheWorksObjectsStandWhereTheLayoutSaysWithTheirScripts) {
-  struct Placed {
-    const char* name;
-    const char* script;  // the top script's class; empty for a plain prop
-    float x, z;
-  };
-  const Placed placed[] = {
+  const std::vector<PlacedCritter> placed = {
       {"sausagegrinder", "sausagegrindermain", 2.7f, 2.65f},
       {"sasuagegrindernose", "", 2.7f, 3.0f},
       {"sausagecatcher", "", 2.7f, 7.7f},
@@ -138,19 +131,8 @@ TEST_F(KitBayouSausageWorks, TheWorksObjectsStandWhereTheLayoutSaysWithTheirScri
       {"raccoon01", "raccoonmain", 10.0f, 7.5f},
       {"raccoon02", "raccoonmain", 4.0f, 1.5f},
   };
-  for (const Placed& p : placed) {
-    SCOPED_TRACE(p.name);
-    Critter* critter = kit.FindCritter(p.name);
-    ASSERT_NE(critter, nullptr);
-    if (p.script[0] != '\0') {
-      const std::vector<std::string> stack = kit.ScriptStack(*critter);
-      ASSERT_FALSE(stack.empty());
-      EXPECT_EQ(stack.back(), p.script);
-    }
-    // Critters may have scurried a little since the load.
-    EXPECT_NEAR(critter->GetWorldPosition().x, p.x, 0.5f);
-    EXPECT_NEAR(critter->GetWorldPosition().z, p.z, 0.5f);
-  }
+  // Critters may have scurried a little since the load.
+  ASSERT_NO_FATAL_FAILURE(ExpectPlaced(kit, placed, 0.5f));
   EXPECT_NE(kit.FindLocator("locator_taddoFinished"), nullptr);
   for (const char* camera : {"camera_sausagegrinder", "camera_sausagemaker", "camera_sausagepress",
                              "camera_sausageCatcher", "camera_ConveyorA", "camera_conveyorh"}) {

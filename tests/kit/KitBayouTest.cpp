@@ -18,6 +18,7 @@
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/BayouLevelMain.h"
 #include "levels/bayou/CrawdadJimmyMain.h"
 #include "objects/BasicDoorMain.h"
@@ -123,12 +124,7 @@ class KitBayou : public ::testing::Test {
 };
 
 TEST_F(KitBayou, TheHubsObjectsStandWhereItsLayoutSaysWithTheirScripts) {
-  struct Placed {
-    const char* name;
-    const char* script;  // the top script's class; empty for a plain prop
-    float x, z;
-  };
-  const Placed placed[] = {
+  const std::vector<PlacedCritter> placed = {
       {"CrawdadJimmy", "crawdadjimmymain", 4.0f, 3.0f},
       {"activator_crawdadJimmy", "activatormain", 4.0f, 2.5f},
       {"GrateExit", "grateexitmain", 7.95f, 2.0f},
@@ -141,18 +137,7 @@ TEST_F(KitBayou, TheHubsObjectsStandWhereItsLayoutSaysWithTheirScripts) {
       {"branchfloating1", "", 5.5f, 8.0f},
       {"water", "", 0.0f, 0.0f},
   };
-  for (const Placed& p : placed) {
-    SCOPED_TRACE(p.name);
-    Critter* critter = kit.FindCritter(p.name);
-    ASSERT_NE(critter, nullptr);
-    if (p.script[0] != '\0') {
-      const std::vector<std::string> stack = kit.ScriptStack(*critter);
-      ASSERT_FALSE(stack.empty());
-      EXPECT_EQ(stack.back(), p.script);
-    }
-    EXPECT_NEAR(critter->GetWorldPosition().x, p.x, 0.05f);
-    EXPECT_NEAR(critter->GetWorldPosition().z, p.z, 0.05f);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPlaced(kit, placed, 0.05f));
   EXPECT_NE(kit.FindLocator("locator_loadInFrontOfJimmy"), nullptr);
   EXPECT_NE(kit.FindLocator("locator_taddoend"), nullptr);
   EXPECT_NE(kit.FindCamera("camera_crawdadJimmy"), nullptr);

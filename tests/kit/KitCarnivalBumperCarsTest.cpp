@@ -9,6 +9,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
 #include "levels/carnival/bumpoff/BumperCarHud.h"
 #include "levels/carnival/bumpoff/BumperCarMain.h"
@@ -76,7 +77,7 @@ class KitCarnivalBumperCars : public ::testing::Test {
   T* Script(const std::string& name) {
     Critter* critter = kit.FindCritter(name);
     EXPECT_NE(critter, nullptr) << name;
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
+    return ScriptOf<T>(critter);
   }
 
   void Press(std::uint16_t buttons, std::uint8_t trigger = 0) {

@@ -13,6 +13,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/carnival/landorides/CircusCannonMain.h"
 #include "levels/carnival/landorides/RidesCannonMain.h"
 #include "objects/CameraManager.h"
@@ -50,14 +51,6 @@ class KitCarnivalCannons : public ::testing::Test {
     ASSERT_NE(hero, nullptr);
   }
 
-  template <class Script>
-  Script* ScriptOf(const std::string& name) {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr && !critter->GetScriptStack().empty()
-               ? dynamic_cast<Script*>(critter->GetScriptStack().front())
-               : nullptr;
-  }
-
   void Press(std::uint16_t buttons) {
     platform::GamePadState state;
     state.buttons = buttons;
@@ -93,9 +86,9 @@ TEST_F(KitCarnivalCannons, ARidesCannonShootsHimToItsLandingAndHandsHimBack) {
   Load();
   if (HasFatalFailure()) return;
   for (const char* name : {"cannonA", "cannonB", "cannonC", "cannonD", "cannonE"}) {
-    EXPECT_NE(ScriptOf<RidesCannonMain>(name), nullptr) << name;
+    EXPECT_NE(FirstScriptOf<RidesCannonMain>(kit, name), nullptr) << name;
   }
-  auto* cannon = ScriptOf<RidesCannonMain>("cannonA");
+  auto* cannon = FirstScriptOf<RidesCannonMain>(kit, "cannonA");
   ASSERT_NE(cannon, nullptr);
 
   UsePad("activator_cannonA", "cannonA");
@@ -151,7 +144,7 @@ TEST_F(KitCarnivalCannons, ARidesCannonShootsHimToItsLandingAndHandsHimBack) {
 TEST_F(KitCarnivalCannons, TheCircusCannonAimsAndFiresHimAtTheWallOnTheUseButton) {
   Load();
   if (HasFatalFailure()) return;
-  auto* cannon = ScriptOf<CircusCannonMain>("circusCannon");
+  auto* cannon = FirstScriptOf<CircusCannonMain>(kit, "circusCannon");
   ASSERT_NE(cannon, nullptr);
   const float height = hero->GetHeight();
   const float radius = hero->GetRadius();
@@ -204,7 +197,7 @@ TEST_F(KitCarnivalCannons, AContinuedSaveKeepsTheCircusCannonsOneTabStateLine) {
   node = kit.FindCritter("circusCannon");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(kit.SavedVariables(*node), saved);
-  auto* cannon = ScriptOf<CircusCannonMain>("circusCannon");
+  auto* cannon = FirstScriptOf<CircusCannonMain>(kit, "circusCannon");
   ASSERT_NE(cannon, nullptr);
   EXPECT_EQ(cannon->state, CircusCannonMain::kIdle);
   // Idle, it holds the aiming clip's pose, still.

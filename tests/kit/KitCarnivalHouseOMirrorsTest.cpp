@@ -20,6 +20,8 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
+#include "kit/KitSounds.h"
 #include "levels/carnival/CarnivalLevelMain.h"
 #include "levels/carnival/GeneratorMain.h"
 #include "levels/carnival/houseomirrors/BattleDoorsMain.h"
@@ -66,9 +68,9 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
   void Find() {
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
-    boss = Script<EvilTaddoMain>("evilTaddo");
-    doors = Script<BattleDoorsMain>("battleDoors");
-    mirror = Script<EvilTaddoMirrorMain>("evilTaddoMirror");
+    boss = ScriptOf<EvilTaddoMain>(kit, "evilTaddo");
+    doors = ScriptOf<BattleDoorsMain>(kit, "battleDoors");
+    mirror = ScriptOf<EvilTaddoMirrorMain>(kit, "evilTaddoMirror");
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(doors, nullptr);
     ASSERT_NE(mirror, nullptr);
@@ -76,12 +78,6 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
     ASSERT_NE(region, nullptr);
     begin = dynamic_cast<EvilTaddoBeginRegionMain*>(region->GetScript());
     ASSERT_NE(begin, nullptr);
-  }
-
-  template <class T>
-  T* Script(const std::string& critter) const {
-    Critter* node = kit.FindCritter(critter);
-    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
   }
 
   void Press(std::uint16_t buttons) {
@@ -162,8 +158,7 @@ class KitCarnivalHouseOMirrors : public ::testing::Test {
   // Whether a sound of that name plays now (the voices carry their files' paths).
   bool SoundPlaying(const std::string& name) const {
     for (const KitSound& sound : kit.PlayingSounds()) {
-      std::string file = sound.name.substr(sound.name.find_last_of("/\\") + 1);
-      if (ToLower(file.substr(0, file.find('.'))) == ToLower(name)) return true;
+      if (SoundStem(sound.name) == ToLower(name)) return true;
     }
     return false;
   }
@@ -238,7 +233,7 @@ TEST_F(KitCarnivalHouseOMirrors, TheZoneStartReadiesTheBossTheGeneratorAndTheMon
   EXPECT_EQ(boss->appearPositions[0].x, -5.0f);
   EXPECT_EQ(boss->appearPositions[2].z, -9.0f);
   EXPECT_EQ(boss->appearPositions[4].z, -2.0f);
-  auto* generator = Script<GeneratorMain>("generator");
+  auto* generator = ScriptOf<GeneratorMain>(kit, "generator");
   ASSERT_NE(generator, nullptr);
   EXPECT_EQ(generator->spinTime, 5.0f);
   EXPECT_EQ(generator->state, GeneratorMain::kStateStill);
@@ -284,7 +279,7 @@ TEST_F(KitCarnivalHouseOMirrors, TheZoneStartReadiesTheBossTheGeneratorAndTheMon
   ASSERT_NE(mirror->GetBrokenMirror(), nullptr);
   EXPECT_TRUE(mirror->GetBrokenMirror()->TestFlags(TorvaSceneNode::kFlagHidden));
   EXPECT_FALSE(mirror->GetNode()->TestFlags(TorvaSceneNode::kFlagHidden));
-  auto* lever = Script<Switch_GeneratorMain>("switch_Generator");
+  auto* lever = ScriptOf<Switch_GeneratorMain>(kit, "switch_Generator");
   ASSERT_NE(lever, nullptr);
   EXPECT_EQ(lever->state, SwitchMain::kStateUp);
   EXPECT_EQ(lever->target, "generator");
@@ -311,7 +306,7 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
                       std::make_pair(EvilTaddoMain::kEventDefeated, 1)),
             achievements->events.end());
   ASSERT_TRUE(kit.StepUntil([&] { return mirror->state == BasicDoorMain::kStateOpening; }, 60 * 8))
-      << "boss state " << (Script<EvilTaddoMain>("evilTaddo") != nullptr ? boss->state : -1);
+      << "boss state " << (ScriptOf<EvilTaddoMain>(kit, "evilTaddo") != nullptr ? boss->state : -1);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
   EXPECT_TRUE(doors->locked);
   EXPECT_EQ(CameraName(), "camera_revealswitch");
@@ -333,7 +328,7 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   ASSERT_EQ(kit.CurrentZone(), "houseomirrors");
   hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
   ASSERT_NE(hero, nullptr);
-  mirror = Script<EvilTaddoMirrorMain>("evilTaddoMirror");
+  mirror = ScriptOf<EvilTaddoMirrorMain>(kit, "evilTaddoMirror");
   ASSERT_NE(mirror, nullptr);
   EXPECT_EQ(mirror->state, BasicDoorMain::kStateOpen);
   Critter* broken = mirror->GetBrokenMirror();
@@ -349,7 +344,7 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   EXPECT_FALSE(SoundPlaying("chm_mirrorOpen"));
   EXPECT_FALSE(SoundPlaying("chm_many"));
   EXPECT_EQ(kit.FindCritter("evilTaddo"), nullptr) << "a beaten boss stays beaten";
-  doors = Script<BattleDoorsMain>("battleDoors");
+  doors = ScriptOf<BattleDoorsMain>(kit, "battleDoors");
   ASSERT_NE(doors, nullptr);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
 
@@ -368,10 +363,10 @@ TEST_F(KitCarnivalHouseOMirrors, HeBeatsTheBossBreaksTheMirrorPullsTheSwitchAndA
   Press(kHomAttackButton);
   ASSERT_TRUE(kit.Step());
   Press(0);
-  auto* lever = Script<Switch_GeneratorMain>("switch_Generator");
+  auto* lever = ScriptOf<Switch_GeneratorMain>(kit, "switch_Generator");
   ASSERT_NE(lever, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return level->solvedHOM; }, 240)) << "lever state " << lever->state;
-  auto* generator = Script<GeneratorMain>("generator");
+  auto* generator = ScriptOf<GeneratorMain>(kit, "generator");
   ASSERT_NE(generator, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_generator"; }, 120));
   EXPECT_NE(generator->state, GeneratorMain::kStateStill);

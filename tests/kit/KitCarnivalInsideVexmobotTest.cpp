@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/LevelManager.h"
 #include "core/SaveSlot.h"
+#include "kit/KitScripts.h"
 #include "objects/CameraManager.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
@@ -58,14 +59,8 @@ class KitCarnivalInsideVexmobot : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
-    brain = Script<MainBrainMain>("mainbrain");
+    brain = ScriptOf<MainBrainMain>(kit, "mainbrain");
     ASSERT_NE(brain, nullptr);
-  }
-
-  template <class T>
-  T* Script(const std::string& critter) const {
-    Critter* node = kit.FindCritter(critter);
-    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
   }
 
   // Standing idle under his own control, so that the pad's buttons act.
@@ -165,15 +160,15 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
   ASSERT_NE(brain->GetVortex(), nullptr);
   EXPECT_EQ(brain->hitsLeft, 3);
   for (const char* name : {"dollslicer", "hammers", "cymbalmonkey"}) {
-    auto* contraption = Script<InsideContraptionMain>(name);
+    auto* contraption = ScriptOf<InsideContraptionMain>(kit, name);
     ASSERT_NE(contraption, nullptr) << name;
     EXPECT_EQ(contraption->partnerName, std::string("activator_") + name);
   }
-  auto* lift = Script<TrickLiftMain>("trickLift01");
+  auto* lift = ScriptOf<TrickLiftMain>(kit, "trickLift01");
   ASSERT_NE(lift, nullptr);
   EXPECT_EQ(lift->target, "trickLift02");
   EXPECT_NEAR(lift->topHeight, -0.1f, 1e-4f) << "risen, level with the floor";
-  auto* bridge = Script<FinalBridgeMain>("finalBridge");
+  auto* bridge = ScriptOf<FinalBridgeMain>(kit, "finalBridge");
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
   Critter* cage = kit.FindCritter("brainCage");
@@ -229,7 +224,7 @@ TEST_F(KitCarnivalInsideVexmobot, ThreeStrikesOpenTheBridgeAndAWhammyAtTheBrainE
 // the top of a double jump comes within the brain's reach. Each place is given by putting him
 // there (the lift risen to its top, the scenery's tops): the height rule alone is tested.
 TEST_F(KitCarnivalInsideVexmobot, BeforeTheBridgeOpensNoPlaceHeCanReachIsWithinTheBrainsReach) {
-  auto* lift = Script<TrickLiftMain>("trickLift01");
+  auto* lift = ScriptOf<TrickLiftMain>(kit, "trickLift01");
   ASSERT_NE(lift, nullptr);
   Critter* liftNode = kit.FindCritter("trickLift01");
   Critter* plat = kit.FindCritter("floatingPlat01");
@@ -281,7 +276,7 @@ TEST_F(KitCarnivalInsideVexmobot, AReloadMidBattleStartsItOver) {
   EXPECT_EQ(brain->stage, 0);
   EXPECT_EQ(brain->state, MainBrainMain::kStateRunning);
   EXPECT_FLOAT_EQ(VortexY(), MainBrainMain::kVortexStartY);
-  auto* bridge = Script<FinalBridgeMain>("finalBridge");
+  auto* bridge = ScriptOf<FinalBridgeMain>(kit, "finalBridge");
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->state, BasicDoorMain::kStateClosed);
 }

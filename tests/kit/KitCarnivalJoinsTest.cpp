@@ -62,14 +62,7 @@ class KitCarnivalJoins : public ::testing::Test {
     return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
   }
 
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
 
   // Arrived in `zone` by the exit at `locator`: where the game put him and the name it
   // gave him.

@@ -23,6 +23,7 @@
 #include "kit/KitChildReplay.h"
 #include "kit/KitRobotInsideAutopilot.h"
 #include "foundation/math/Quaternion.h"
+#include "kit/KitScripts.h"
 #include "scene/TorvaCamera.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
 #include "levels/carnival/bumpoff/BumperCarMain.h"
@@ -177,10 +178,7 @@ bool MainLineStriking(const Critter& creature) {
   return state == 7;
 }
 
-EvilTaddoMain* MainLineBoss(GameKit& kit) {
-  Critter* node = kit.FindCritter("evilTaddo");
-  return node != nullptr ? dynamic_cast<EvilTaddoMain*>(node->GetScript()) : nullptr;
-}
+EvilTaddoMain* MainLineBoss(GameKit& kit) { return ScriptOf<EvilTaddoMain>(kit, "evilTaddo"); }
 
 // The house of mirrors: into the room, the boss and his waves fought with the fists, then
 // through the broken mirror to the generator's switch.
@@ -398,16 +396,6 @@ constexpr float kStage = 1.0f;
 constexpr float kLook = 0.7f;
 constexpr int kBackUp = 30;
 
-template <class T>
-T* MainLineScript(GameKit& kit, const std::string& critter) {
-  Critter* node = kit.FindCritter(critter);
-  if (node == nullptr) return nullptr;
-  for (TorvaScript* script : node->GetScriptStack()) {
-    if (auto* found = dynamic_cast<T*>(script)) return found;
-  }
-  return nullptr;
-}
-
 // The car's pad, then the use button: he sits in the car.
 bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
   const auto ready = [&] {
@@ -428,7 +416,7 @@ bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
   if (!pilot.WalkTo(At(pad), 0.05f, 60 * 30, lit) || !lit()) return false;
   pilot.Wait([] { return false; }, 10);
   if (!pilot.Press(kMainLineAttack)) return false;
-  auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  auto* car = AnyScriptOf<BumperCarMain>(kit, "bumpercar");
   return car != nullptr &&
          pilot.Wait([&] { return pilot.Hero()->fields.vehicle == "bumpercar" && car->state == BumperCarMain::kStateIdle; },
                     60 * 5);
@@ -441,7 +429,7 @@ bool MainLineBoardTheCar(GameKit& kit, MainLineAutopilot& pilot) {
 bool MainLineDriveAlong(GameKit& kit, MainLineAutopilot& pilot, const Vector3& origin, const Vector3& ahead,
                         const std::function<bool()>& done, int limit, bool hurry = false) {
   Critter* car = kit.FindCritter("bumpercar");
-  auto* carMain = MainLineScript<BumperCarMain>(kit, "bumpercar");
+  auto* carMain = AnyScriptOf<BumperCarMain>(kit, "bumpercar");
   if (car == nullptr || carMain == nullptr) return false;
   bool lined = false;
   for (int frame = 0; frame < limit; ++frame) {
@@ -498,9 +486,9 @@ bool MainLineBoardThePlane(MainLineAutopilot& pilot, const VexmoBotHeadMain& hea
 // of three run-ups, thrown over it into each target in turn until the robot's legs fall;
 // through the foot door and up onto the robot, down off its front and aboard the tent plane.
 bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& run) {
-  auto* legs = MainLineScript<VexmoBotLegsMain>(kit, "vexmobotlegs");
-  auto* post = MainLineScript<BumperSwitchMain>(kit, "bumperswitch01");
-  auto* block = MainLineScript<BumperBlockMain>(kit, "bumperblock01");
+  auto* legs = AnyScriptOf<VexmoBotLegsMain>(kit, "vexmobotlegs");
+  auto* post = AnyScriptOf<BumperSwitchMain>(kit, "bumperswitch01");
+  auto* block = AnyScriptOf<BumperBlockMain>(kit, "bumperblock01");
   if (legs == nullptr || post == nullptr || block == nullptr) {
     run.stoppedAt = "the arena: no robot, switch or block";
     return false;
@@ -516,8 +504,8 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
       {"target03", Vector3(8.0f, 0.0f, -1.0f), Vector3(-0.7071f, 0.0f, 0.7071f)},
   };
   for (const RunUp& runUp : runUps) {
-    auto* board = MainLineScript<BumperTargetMain>(kit, runUp.target);
-    auto* car = MainLineScript<BumperCarMain>(kit, "bumpercar");
+    auto* board = AnyScriptOf<BumperTargetMain>(kit, runUp.target);
+    auto* car = AnyScriptOf<BumperCarMain>(kit, "bumpercar");
     if (board == nullptr || car == nullptr) return false;
     if (!MainLineBoardTheCar(kit, pilot)) {
       Taddo* hero = pilot.Hero();
@@ -601,7 +589,7 @@ bool PlayTheMainLineArena(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   }
   run.stage = kLineOnTheRobot;
   // Off the robot's front edge, away from its arms: the head gets ready.
-  auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+  auto* head = AnyScriptOf<VexmoBotHeadMain>(kit, "vexmobothead");
   if (head == nullptr) return false;
   const auto inHand = [&] {
     Taddo* hero = pilot.Hero();
@@ -704,8 +692,8 @@ bool PlayTheMainLinePlane(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   for (int frame = 0; frame < 60 * 300; ++frame) {
     if (kit.CurrentZone() != "bumpercarbumpoff") break;
     Taddo* hero = pilot.Hero();
-    auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
-    auto* plane = MainLineScript<AirplaneMain>(kit, "tentplane");
+    auto* head = AnyScriptOf<VexmoBotHeadMain>(kit, "vexmobothead");
+    auto* plane = AnyScriptOf<AirplaneMain>(kit, "tentplane");
     Critter* planeNode = kit.FindCritter("tentplane");
     if (hero == nullptr || head == nullptr || plane == nullptr || planeNode == nullptr) {
       if (!pilot.Frame(platform::GamePadState{})) return false;
@@ -781,7 +769,7 @@ bool PlayTheMainLinePlane(GameKit& kit, MainLineAutopilot& pilot, MainLineRun& r
   if (kit.CurrentZone() != "insidevexmobot") {
     Critter* headNode = kit.FindCritter("vexmobothead");
     Critter* planeNode = kit.FindCritter("tentplane");
-    auto* head = MainLineScript<VexmoBotHeadMain>(kit, "vexmobothead");
+    auto* head = AnyScriptOf<VexmoBotHeadMain>(kit, "vexmobothead");
     run.stoppedAt = FormatString("the plane: never inside the robot (zone %s, head state %d health %d, plane at "
                                  "%.2f %.2f %.2f)",
                                  kit.CurrentZone().c_str(), head != nullptr ? head->state : -1,

@@ -69,28 +69,6 @@ MidwayChange Changed(const GlImage& with, const GlImage& without, const MidwayBo
   return change;
 }
 
-// The mean colour over the box of `half` pixels round (x, y).
-GlPixel Mean(const GlImage& image, int x, int y, int half) {
-  GlPixel sum;
-  int count = 0;
-  for (int v = y - half; v <= y + half; ++v) {
-    for (int u = x - half; u <= x + half; ++u) {
-      if (u < 0 || v < 0 || u >= image.width || v >= image.height) continue;
-      const GlPixel& p = image.At(u, v);
-      sum.r += p.r;
-      sum.g += p.g;
-      sum.b += p.b;
-      ++count;
-    }
-  }
-  if (count > 0) {
-    sum.r /= static_cast<float>(count);
-    sum.g /= static_cast<float>(count);
-    sum.b /= static_cast<float>(count);
-  }
-  return sum;
-}
-
 class KitCarnivalMidwayGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
@@ -119,10 +97,7 @@ class KitCarnivalMidwayGl : public ::testing::Test {
 
   GlImage Shot(const Vector3& eye, const Vector3& at) {
     // placed by hand: this tests the midway's drawing alone
-    camera_ = AimTestCamera(*renderer_, "midwayglcam" + std::to_string(++shots_), eye, at);
-    GlImage image = StillFrame(kit_, *renderer_);
-    image = StillFrame(kit_, *renderer_);
-    return image;
+    return ShotThrough(kit_, *renderer_, camera_, "midwayglcam" + std::to_string(++shots_), eye, at);
   }
 
   OffscreenGl gl_;
@@ -206,17 +181,17 @@ TEST_F(KitCarnivalMidwayGl, TheDoorBehindTheBoothIsLitByItsLightWhileAFortuneRun
     int x = 0;
     int y = 0;
     ASSERT_TRUE(ProjectToScene(*camera_, *renderer_, face, x, y));
-    const GlPixel before = Mean(beforeImage, x, y, half);
+    const GlPixel before = MeanAround(beforeImage, x, y, half);
     // Sent by hand as the inserted coin sends it: this reads the booth light's picture alone.
     TorvaScript::Deliver(*script, nullptr, FortuneCoinMain::kMessageCoinIn, 0);
     ASSERT_TRUE(kit_.Step(2));
     ASSERT_EQ(script->state, BasicDoorMain::kStateOpening);
     const GlImage duringImage = Shot(eye, face);
-    const GlPixel during = Mean(duringImage, x, y, half);
+    const GlPixel during = MeanAround(duringImage, x, y, half);
     ASSERT_TRUE(kit_.StepUntil([&] { return script->state != BasicDoorMain::kStateOpening; }, 600));
     ASSERT_TRUE(kit_.Step(30));
     const GlImage afterImage = Shot(eye, face);
-    const GlPixel after = Mean(afterImage, x, y, half);
+    const GlPixel after = MeanAround(afterImage, x, y, half);
     globals.systemHud = systemHud;
 
     // The light is a warm yellow: red and green rise, blue does not.

@@ -122,14 +122,7 @@ class KitCarnivalMidway : public ::testing::Test {
   }
 
 
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
 
   Vector3 At(const char* name) const {
     Critter* critter = kit.FindCritter(name);

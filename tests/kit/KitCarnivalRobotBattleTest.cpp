@@ -17,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/carnival/bumpoff/BumperBlockMain.h"
 #include "levels/carnival/bumpoff/BumperCarMain.h"
 #include "levels/carnival/bumpoff/BumperSwitchMain.h"
@@ -105,11 +106,7 @@ class KitCarnivalRobotBattle : public ::testing::Test {
   T* Script(const std::string& name) {
     Critter* critter = kit.FindCritter(name);
     EXPECT_NE(critter, nullptr) << name;
-    if (critter == nullptr) return nullptr;
-    for (TorvaScript* s : critter->GetScriptStack()) {
-      if (auto* found = dynamic_cast<T*>(s)) return found;
-    }
-    return nullptr;
+    return AnyScriptOf<T>(critter);
   }
 
   void Press(std::uint16_t buttons, std::uint8_t trigger = 0) {
@@ -166,10 +163,7 @@ class KitCarnivalRobotBattle : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return CarMain()->state == BumperCarMain::kStateIdle; }, 240)) << Where();
   }
 
-  BumperCarMain* CarMain() {
-    Critter* car = kit.FindCritter("bumpercar");
-    return car != nullptr ? dynamic_cast<BumperCarMain*>(car->GetScriptStack().front()) : nullptr;
-  }
+  BumperCarMain* CarMain() { return FirstScriptOf<BumperCarMain>(kit, "bumpercar"); }
 
   // The car put down where it says, at rest, facing the way it says.
   void PlaceTheCar(const Vector3& at, const Quaternion& facing) {

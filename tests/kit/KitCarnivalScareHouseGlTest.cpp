@@ -36,13 +36,6 @@
 
 namespace {
 
-struct ScareWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr ScareWindow kScareWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
-
 bool ScareClose(const GlPixel& a, const GlPixel& b) {
   return std::fabs(a.r - b.r) <= 2.0f && std::fabs(a.g - b.g) <= 2.0f && std::fabs(a.b - b.b) <= 2.0f;
 }
@@ -89,7 +82,7 @@ class KitCarnivalScareHouseGl : public ::testing::Test {
 
   // The scare house entered in a window of this size, the ride's own camera current. False
   // (the test skips) where no GL 4.5 device can be made.
-  bool Start(const ScareWindow& window) {
+  bool Start(const KitWindow& window) {
     kit_.Shutdown();
     bool started = false;
     renderer_ = StartOnScreen(kit_, InWindow(folder_, window.width, window.height), started);
@@ -139,7 +132,7 @@ class KitCarnivalScareHouseGl : public ::testing::Test {
 };
 
 TEST_F(KitCarnivalScareHouseGl, TheCrosshairStandsWhereTheStickMovedIt) {
-  for (const ScareWindow& window : kScareWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     ShootingCam* camera = RideCamera();
@@ -173,7 +166,7 @@ TEST_F(KitCarnivalScareHouseGl, TheCrosshairStandsWhereTheStickMovedIt) {
 }
 
 TEST_F(KitCarnivalScareHouseGl, TheHeatMeterFillsFromBlueToRedAndFlashesWhenLocked) {
-  for (const ScareWindow& window : kScareWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     auto* meter = FindWidget<OverheatUI>();
@@ -256,7 +249,7 @@ TEST_F(KitCarnivalScareHouseGl, TheHeatMeterFillsFromBlueToRedAndFlashesWhenLock
 }
 
 TEST_F(KitCarnivalScareHouseGl, TheTryAgainQuestionStandsAtTheMiddleOfTheWindow) {
-  for (const ScareWindow& window : kScareWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     // Played to the menu: no fire, so target A stands and the short way fails.
@@ -280,7 +273,7 @@ TEST_F(KitCarnivalScareHouseGl, TheTryAgainQuestionStandsAtTheMiddleOfTheWindow)
 }
 
 TEST_F(KitCarnivalScareHouseGl, ThePausePagesBarMovesFromRestartToQuit) {
-  for (const ScareWindow& window : kScareWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     HUDUI* hud = HUDUI::Get();
@@ -306,7 +299,7 @@ TEST_F(KitCarnivalScareHouseGl, ThePausePagesBarMovesFromRestartToQuit) {
 }
 
 TEST_F(KitCarnivalScareHouseGl, AGhostIsBlendedOverTheHouseAtItsOpacity) {
-  for (const ScareWindow& window : kScareWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     // Ridden without fire until the first path's locator lets its first ghost out; read 20

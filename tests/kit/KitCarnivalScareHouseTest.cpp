@@ -102,14 +102,7 @@ class KitCarnivalScareHouse : public ::testing::Test {
     ASSERT_NE(hero, nullptr);
   }
 
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
 
   // What one ride shows, frame by frame while the button is held (or not).
   struct RideLog {

@@ -59,24 +59,6 @@ class KitCombat : public hero_yard::KitHeroYardTuned {
     return *frog;
   }
 
-  // One frame with the buttons (and triggers) pressed, then released.
-  void Press(const platform::GamePadState& press) {
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    Press(press);
-  }
-  void PressWhammy() {
-    platform::GamePadState press;
-    press.leftTrigger = 255;
-    press.rightTrigger = 255;
-    Press(press);
-  }
-
   // Puts the frog at `at` and makes it its home, so that it patrols about there.
   static void Put(Critter& frog, const Vector3& at) {
     frog.SetWorldPosition(at);

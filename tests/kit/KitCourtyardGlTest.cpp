@@ -25,12 +25,7 @@ namespace {
 using Shop = ZumboShopLevelMain;
 
 // Small windows of the two shapes: the software rasterizer draws every frame at this size.
-struct Window {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr Window kWindows[] = {{"16:9", 320, 180}, {"4:3", 320, 240}};
+constexpr KitWindow kWindows[] = {{"16:9", 320, 180}, {"4:3", 320, 240}};
 
 // Share of the rows [top, bottom) of the frame (fractions of its height) that reads washed
 // out: every channel 185 or more and nearly grey.
@@ -82,7 +77,7 @@ class KitCourtyardGl : public ::testing::Test {
   void TearDown() override { kit_.Shutdown(); }
 
   // The game started afresh in a window of this shape, the shop loaded.
-  bool Start(const Window& window) {
+  bool Start(const KitWindow& window) {
     kit_.Shutdown();
     FirstTitle() = true;
     return StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height));
@@ -115,7 +110,7 @@ class KitCourtyardGl : public ::testing::Test {
 };
 
 TEST_F(KitCourtyardGl, TheCourtyardsFloorHasNoWashedOutPatch) {
-  for (const Window& window : kWindows) {
+  for (const KitWindow& window : kWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     // Loaded straight: this reads the courtyard's picture, not the way there.
@@ -143,7 +138,7 @@ TEST_F(KitCourtyardGl, TheCourtyardsFloorHasNoWashedOutPatch) {
 }
 
 TEST_F(KitCourtyardGl, TheMenuRingsNewGameAndSavedGamesSpotsLookAtMoreThanAWall) {
-  for (const Window& window : kWindows) {
+  for (const KitWindow& window : kWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     auto* title = dynamic_cast<AnimCam*>(kit_.FindCamera("camera_continue"));
@@ -170,7 +165,7 @@ TEST_F(KitCourtyardGl, TheMenuRingsNewGameAndSavedGamesSpotsLookAtMoreThanAWall)
 }
 
 TEST_F(KitCourtyardGl, EveryShotOfTheOpeningCutsceneHasAFloorUnderIt) {
-  for (const Window& window : kWindows) {
+  for (const KitWindow& window : kWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Shop* shop = ShopScript();

@@ -79,14 +79,6 @@ class KitCreatureCrab : public hero_yard::KitHeroYardTuned {
     return GetCritterManager()->GetDamageRecord(type, attack).damage;
   }
 
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-
   std::vector<Critter*> Crablets() const {
     std::vector<Critter*> found;
     GetCritterManager()->CollectCrittersByPrefix(found, "BrackishCrabJr", 0);

@@ -15,6 +15,7 @@
 
 #include "KitHeroYard.h"
 #include "core/AchievementsTestSupport.h"
+#include "kit/KitScripts.h"
 #include "objects/GameCam.h"
 #include "player/WhammyResults.h"
 #include "shared/KillerDilloMain.h"
@@ -43,10 +44,7 @@ class KitCreatureDillo : public hero_yard::KitHeroYard {
   }
 
   Critter* Dillo() const { return kit_.FindCritter("pitDillo"); }
-  KillerDilloMain* Script() const {
-    Critter* dillo = Dillo();
-    return dillo != nullptr ? dynamic_cast<KillerDilloMain*>(dillo->GetScriptStack().front()) : nullptr;
-  }
+  KillerDilloMain* Script() const { return FirstScriptOf<KillerDilloMain>(Dillo()); }
   int32_t DilloState() const {
     const KillerDilloMain* script = Script();
     return script != nullptr ? script->state : -100;
@@ -71,21 +69,6 @@ class KitCreatureDillo : public hero_yard::KitHeroYard {
     hero_->invincibilityTime = 0.0f;
   }
 
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressWhammy() {
-    platform::GamePadState press;
-    press.leftTrigger = 255;
-    press.rightTrigger = 255;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
   void GiveSkulls() {
     hero_->SetBeadBarCount(2);
     hero_->AddPower("whammyfrostdoll", true);

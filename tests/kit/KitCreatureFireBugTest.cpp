@@ -37,18 +37,6 @@ class KitCreatureFireBug : public hero_yard::KitHeroYard {
     ASSERT_NE(main_bug_, nullptr);
   }
 
-  // One frame with the buttons (and triggers) pressed, then released.
-  void Press(const platform::GamePadState& press) {
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    Press(press);
-  }
-
   // He stands `distance` south of the bug's home, facing it; the bug, held still while he
   // settles, hovers there.
   void FaceTheBug(float distance) {

@@ -11,6 +11,7 @@
 
 #include "KitHeroYard.h"
 #include "core/Globals.h"
+#include "kit/KitScripts.h"
 #include "objects/CritterManager.h"
 #include "objects/DamageTable.h"
 #include "objects/HitInfo.h"
@@ -40,24 +41,9 @@ class KitCreatureFrog : public hero_yard::KitHeroYardTuned {
     ASSERT_NE(pit_, nullptr);
   }
 
-  static PitFrogMain* ScriptOf(Critter* frog) {
-    return frog != nullptr ? dynamic_cast<PitFrogMain*>(frog->GetScriptStack().front()) : nullptr;
-  }
   std::string TopOf(const std::string& critter) const {
     const Critter* node = kit_.FindCritter(critter);
     return node != nullptr ? kit_.ScriptStack(*node).back() : std::string("(gone)");
-  }
-
-  // One frame with the buttons (and triggers) pressed, then released.
-  void Press(const platform::GamePadState& press) {
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    Press(press);
   }
 
   Critter* pond_ = nullptr;
@@ -65,7 +51,7 @@ class KitCreatureFrog : public hero_yard::KitHeroYardTuned {
 };
 
 TEST_F(KitCreatureFrog, HeFightsAFrogWhoseTongueHurtsHimByTheTableAndHisSlapsKillIt) {
-  PitFrogMain* frog = ScriptOf(pond_);
+  PitFrogMain* frog = FirstScriptOf<PitFrogMain>(pond_);
   ASSERT_NE(frog, nullptr);
   const int32_t tongue = GetCritterManager()->GetDamageRecord("pitfrog", "tongue").damage;
   ASSERT_GT(tongue, 0);
@@ -107,7 +93,7 @@ TEST_F(KitCreatureFrog, HeFightsAFrogWhoseTongueHurtsHimByTheTableAndHisSlapsKil
 // A frog gloats over him only when his death finds it idling, croaking, patrolling,
 // chasing or about to attack: the lash that kills him leaves it spent, and it does not.
 TEST_F(KitCreatureFrog, HeDiesBesideAFrogThatGloatsOnlyWhereItMayAndIdlesOnceHeIsBack) {
-  PitFrogMain* frog = ScriptOf(pond_);
+  PitFrogMain* frog = FirstScriptOf<PitFrogMain>(pond_);
   ASSERT_NE(frog, nullptr);
   const struct {
     const char* how;
@@ -136,7 +122,7 @@ TEST_F(KitCreatureFrog, HeDiesBesideAFrogThatGloatsOnlyWhereItMayAndIdlesOnceHeI
       EXPECT_EQ(frog->GetUpdateCount(), 0);
     }
     // The far frog, lurking in its pit, takes no part.
-    EXPECT_EQ(ScriptOf(pit_)->state, PitFrogMain::kStateLurking);
+    EXPECT_EQ(FirstScriptOf<PitFrogMain>(pit_)->state, PitFrogMain::kStateLurking);
 
     // It gloats while he is gone, and is back to idling once he has respawned.
     ASSERT_TRUE(kit_.StepUntil([&] { return hero_->controlEnabled && hero_->health > 0; }, 900));
@@ -182,7 +168,7 @@ TEST_F(KitCreatureFrog, TheFrostDollFreezesTheFrogAndHisSpinShattersIt) {
 }
 
 TEST_F(KitCreatureFrog, APitFrogJumpsOutInFrontOfHimAndGoesBackIntoItsPitWithoutHim) {
-  PitFrogMain* frog = ScriptOf(pit_);
+  PitFrogMain* frog = FirstScriptOf<PitFrogMain>(pit_);
   ASSERT_NE(frog, nullptr);
   ASSERT_EQ(frog->state, PitFrogMain::kStateLurking);
   EXPECT_TRUE(pit_->TestFlags(TorvaSceneNode::kFlagHidden));
@@ -227,7 +213,7 @@ TEST_F(KitCreatureFrog, APitFrogJumpsOutInFrontOfHimAndGoesBackIntoItsPitWithout
 TEST_F(KitCreatureFrog, ALevelLoadInTheMiddleOfAnAttackOrALeapEndsThemCleanly) {
   for (const bool leap : {false, true}) {
     SCOPED_TRACE(leap ? "leaping" : "attacking");
-    PitFrogMain* frog = ScriptOf(leap ? pit_ : pond_);
+    PitFrogMain* frog = FirstScriptOf<PitFrogMain>(leap ? pit_ : pond_);
     ASSERT_NE(frog, nullptr);
     Place(leap ? kLanding + Vector3(2.0f, 0.0f, 1.5f) : pond_->GetWorldPosition() + Vector3(0.0f, 0.0f, 0.35f));
     ASSERT_TRUE(kit_.StepUntil(
@@ -242,8 +228,8 @@ TEST_F(KitCreatureFrog, ALevelLoadInTheMiddleOfAnAttackOrALeapEndsThemCleanly) {
     pit_ = kit_.FindCritter("pitFrog");
     ASSERT_NE(pond_, nullptr);
     ASSERT_NE(pit_, nullptr);
-    EXPECT_EQ(ScriptOf(pit_)->state, PitFrogMain::kStateLurking);
-    EXPECT_NE(ScriptOf(pond_)->state, PitFrogMain::kStateGloating);
+    EXPECT_EQ(FirstScriptOf<PitFrogMain>(pit_)->state, PitFrogMain::kStateLurking);
+    EXPECT_NE(FirstScriptOf<PitFrogMain>(pond_)->state, PitFrogMain::kStateGloating);
     ASSERT_TRUE(kit_.Step(30));
   }
 }

@@ -17,6 +17,7 @@
 #include "KitHeroYard.h"
 #include "core/AchievementsTestSupport.h"
 #include "core/Globals.h"
+#include "kit/KitScripts.h"
 #include "player/TaddoWhammy.h"
 #include "player/WhammyResults.h"
 #include "shared/BubbaGatorMain.h"
@@ -55,10 +56,7 @@ class KitCreatureGator : public hero_yard::KitHeroYard {
   }
 
   Critter* Gator() const { return kit_.FindCritter("pondGator"); }
-  BubbaGatorMain* Script() const {
-    Critter* gator = Gator();
-    return gator != nullptr ? dynamic_cast<BubbaGatorMain*>(gator->GetScriptStack().front()) : nullptr;
-  }
+  BubbaGatorMain* Script() const { return FirstScriptOf<BubbaGatorMain>(Gator()); }
   std::string TopOfGator() const {
     const Critter* gator = Gator();
     return gator != nullptr ? kit_.ScriptStack(*gator).back() : std::string("(gone)");
@@ -73,22 +71,6 @@ class KitCreatureGator : public hero_yard::KitHeroYard {
     gator->velocity = Vector3();
     Script()->home = kGatorHome;
     Place(kGatorHome - Vector3(0.0f, 0.0f, distance));
-  }
-
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressWhammy() {
-    platform::GamePadState press;
-    press.leftTrigger = 255;
-    press.rightTrigger = 255;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
   }
 
   // Steps one frame, noting what each of his losses of health cost him and the gator's

@@ -76,14 +76,6 @@ class KitCreatureImp : public hero_yard::KitHeroYardTuned {
 
   int32_t Damage(const char* attack) const { return GetCritterManager()->GetDamageRecord("imp", attack).damage; }
 
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-
   std::vector<std::function<void()>> restore_;
 };
 

@@ -62,22 +62,6 @@ class KitCreatureMole : public hero_yard::KitHeroYard {
     ASSERT_EQ(mole_->state, MoleState::kWaiting);
   }
 
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-  void PressWhammy() {
-    platform::GamePadState press;
-    press.leftTrigger = 255;
-    press.rightTrigger = 255;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-
   // Steps until the mole is in the state, noting each state it passes.
   bool MoleReaches(int32_t state, int limit) {
     return kit_.StepUntil(

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "KitHeroYard.h"
+#include "kit/KitScripts.h"
 #include "shared/RoachBombMain.h"
 #include "shared/RoachMain.h"
 
@@ -38,23 +39,12 @@ class KitCreatureRoach : public hero_yard::KitHeroYard {
     ASSERT_NE(main_roach_, nullptr);
   }
 
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
-
   float HorizontalToRoach() const {
     const Vector3 d = roach_->GetWorldPosition() - hero_->GetWorldPosition();
     return std::hypot(d.x, d.z);
   }
 
-  RoachBombMain* Bomb() const {
-    Critter* bomb = kit_.FindCritter("roachbomb");
-    return bomb != nullptr ? dynamic_cast<RoachBombMain*>(bomb->GetScript()) : nullptr;
-  }
+  RoachBombMain* Bomb() const { return ScriptOf<RoachBombMain>(kit_, "roachbomb"); }
 
   std::string TopOfRoach() const { return kit_.ScriptStack(*roach_).back(); }
 

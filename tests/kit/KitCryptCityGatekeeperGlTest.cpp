@@ -79,15 +79,12 @@ TEST_F(KitCryptCityGatekeeperGl, TheHerosBarGlowsBesideAPlainOneAndTheTryAgainPr
                                     (glowAt + plainAt) * 0.5f, 0.7f);
     StillFrame(kit_, *renderer_);
     const GlImage image = StillFrame(kit_, *renderer_);
-    int gx = 0;
-    int gy = 0;
-    int px = 0;
-    int py = 0;
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, glowAt, gx, gy));
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, plainAt, px, py));
-    ASSERT_GT(std::abs(gx - px), 6) << "the bars stand apart on screen";
-    const GlPixel glow = MeanAround(image, gx, gy, 1);
-    const GlPixel silver = MeanAround(image, px, py, 1);
+    ScenePixel g;
+    ScenePixel p;
+    ASSERT_TRUE(ProjectPairToScene(*camera, *renderer_, glowAt, plainAt, g, p));
+    ASSERT_GT(std::abs(g.x - p.x), 6) << "the bars stand apart on screen";
+    const GlPixel glow = MeanAround(image, g.x, g.y, 1);
+    const GlPixel silver = MeanAround(image, p.x, p.y, 1);
     // Sky blue against silver grey: much bluer than red, where the plain bar is nearly grey.
     EXPECT_GT(glow.b - glow.r, 50.0f) << "glow " << glow << " plain " << silver;
     EXPECT_LT(std::fabs(silver.b - silver.r), 40.0f);

@@ -22,6 +22,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/cryptcity/gatekeeperjam/BarMain.h"
 #include "levels/cryptcity/gatekeeperjam/GatekeeperMelody.h"
 #include "levels/cryptcity/gatekeeperjam/GatekeeperTryAgainMenu.h"
@@ -83,10 +84,7 @@ class KitCryptCityGatekeeper : public ::testing::Test {
     Taddo* hero = Hero();
     return hero != nullptr ? dynamic_cast<Jam*>(hero->GetScript()) : nullptr;
   }
-  SkeletonJazzGuyCCMain* JazzGuy() const {
-    Critter* node = kit.FindCritter("SkeletonJazzGuyCC");
-    return node != nullptr ? dynamic_cast<SkeletonJazzGuyCCMain*>(node->GetBaseScript()) : nullptr;
-  }
+  SkeletonJazzGuyCCMain* JazzGuy() const { return BaseScriptOf<SkeletonJazzGuyCCMain>(kit, "SkeletonJazzGuyCC"); }
 
   std::string Where() const {
     const Taddo* hero = Hero();

@@ -63,10 +63,7 @@ class KitCryptCityMausoleumGl : public ::testing::Test {
 
   GlImage Shot(const Vector3& eye, const Vector3& at) {
     // placed by hand: this reads the zone's drawing alone
-    camera_ = AimTestCamera(*renderer_, "mausoleumglcam" + std::to_string(++shots_), eye, at);
-    GlImage image = StillFrame(kit_, *renderer_);
-    image = StillFrame(kit_, *renderer_);
-    return image;
+    return ShotThrough(kit_, *renderer_, camera_, "mausoleumglcam" + std::to_string(++shots_), eye, at);
   }
 
   OffscreenGl gl_;

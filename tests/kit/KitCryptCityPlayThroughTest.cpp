@@ -15,6 +15,7 @@
 
 #include "core/AchievementsTestSupport.h"
 #include "kit/KitCryptCityWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/cryptcity/zombieguidancecounselor/ZombieCryptMain.h"
 #include "objects/BasicDoorMain.h"
 
@@ -42,11 +43,11 @@ class KitCryptCityPlayThrough : public ::testing::Test, protected kitcrypt::Cryp
     EXPECT_TRUE(Named("zombie").empty());
     EXPECT_TRUE(Named("zgcimp").empty());
     for (const char* crypt : zgc::kCrypts) {
-      auto* script = ScriptOf<ZombieCryptMain>(crypt);
+      auto* script = BaseScriptOf<ZombieCryptMain>(kit, crypt);
       ASSERT_NE(script, nullptr) << crypt;
       EXPECT_TRUE(script->IsClosed()) << crypt;
     }
-    const auto* door = ScriptOf<BasicDoorMain>("doorExitZGC");
+    const auto* door = BaseScriptOf<BasicDoorMain>(kit, "doorExitZGC");
     ASSERT_NE(door, nullptr);
     EXPECT_NE(door->state, BasicDoorMain::kStateClosed);
   }

@@ -114,21 +114,18 @@ TEST_F(KitCryptCityRatRaceGl, AFallingRockLaysItsShadowShapeOnTheFloorUnderIt) {
     const std::string cameraName = std::string("rrrrockcam") + window.name;
     GameCam* camera = AimTestCamera(*renderer_, cameraName, under + out * 1.1f + Vector3(0.0f, 0.6f, 0.0f), under,
                                     0.9f);
-    int ux = 0;
-    int uy = 0;
-    int bx = 0;
-    int by = 0;
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, under, ux, uy));
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, beside, bx, by));
+    ScenePixel u;
+    ScenePixel b;
+    ASSERT_TRUE(ProjectPairToScene(*camera, *renderer_, under, beside, u, b));
     StillFrame(kit, *renderer_);
     const GlImage falling = StillFrame(kit, *renderer_);
     rock->SetFlags(GatorNode::kFlagSecondTexture, false, false);  // by hand: the shadow shape hidden, to read it alone
     const GlImage blobOnly = StillFrame(kit, *renderer_);
     rock->SetFlags(GatorNode::kFlagSecondTexture, true, false);  // shown by hand again
     const auto level = [](const GlPixel& p) { return p.r + p.g + p.b; };
-    const GlPixel shade = MeanAround(falling, ux, uy, 2);
-    const GlPixel floor = MeanAround(falling, bx, by, 2);
-    const GlPixel blob = MeanAround(blobOnly, ux, uy, 2);
+    const GlPixel shade = MeanAround(falling, u.x, u.y, 2);
+    const GlPixel floor = MeanAround(falling, b.x, b.y, 2);
+    const GlPixel blob = MeanAround(blobOnly, u.x, u.y, 2);
     SCOPED_TRACE(::testing::Message() << "under " << shade << " blob alone " << blob << " beside " << floor);
     EXPECT_LT(level(shade), level(floor) - 30.0f);
     EXPECT_LT(level(shade), level(blob) - 15.0f);
@@ -139,8 +136,8 @@ TEST_F(KitCryptCityRatRaceGl, AFallingRockLaysItsShadowShapeOnTheFloorUnderIt) {
     GetCameraManager()->SetCurrentCamera(cameraName, 0.0f);
     StillFrame(kit, *renderer_);
     const GlImage landed = StillFrame(kit, *renderer_);
-    const GlPixel after = MeanAround(landed, ux, uy, 2);
-    const GlPixel afterBeside = MeanAround(landed, bx, by, 2);
+    const GlPixel after = MeanAround(landed, u.x, u.y, 2);
+    const GlPixel afterBeside = MeanAround(landed, b.x, b.y, 2);
     EXPECT_NEAR(level(after), level(afterBeside), 20.0f) << "after " << after << " beside " << afterBeside;
     EXPECT_GT(level(after), level(shade) + 30.0f);
   }

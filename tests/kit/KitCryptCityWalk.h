@@ -20,6 +20,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
 #include "kit/KitCryptCityJam.h"
+#include "kit/KitScripts.h"
 #include "levels/cryptcity/mausoleum/BellMain.h"
 #include "levels/cryptcity/mausoleum/FireFlies.h"
 #include "levels/cryptcity/mausoleum/MirrorUrnMain.h"
@@ -54,11 +55,6 @@ class CryptCityWalk {
     const Vector3 at = const_cast<Taddo*>(hero)->GetWorldPosition();
     return FormatString("%s at %.2f %.2f %.2f camera %s pad %s", kit.CurrentZone().c_str(), at.x, at.y, at.z,
                         CameraName().c_str(), hero->fields.activatorTarget.c_str());
-  }
-  template <class Script>
-  Script* ScriptOf(const char* name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<Script*>(node->GetBaseScript()) : nullptr;
   }
   bool InControl() const {
     const Taddo* hero = Hero();
@@ -106,7 +102,7 @@ class CryptCityWalk {
 
   // --- the mausoleum ---
   Net* TheNet() const { return dynamic_cast<Net*>(kit.FindCritter("net")); }
-  LanternMain* Lantern() const { return ScriptOf<LanternMain>("lantern"); }
+  LanternMain* Lantern() const { return BaseScriptOf<LanternMain>(kit, "lantern"); }
 
   void PickUpTheNet() {
     auto* main = dynamic_cast<TaddoMain*>(Hero()->GetScriptStack().front());
@@ -138,7 +134,7 @@ class CryptCityWalk {
   // points at the bell, and two releases of the attack button leave it.
   void AimUrn(const char* urn) {
     ASSERT_TRUE(Use((std::string("activator_") + urn).c_str(), urn)) << Where();
-    MirrorUrnMain* script = ScriptOf<MirrorUrnMain>(urn);
+    MirrorUrnMain* script = BaseScriptOf<MirrorUrnMain>(kit, urn);
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return script->state == MirrorUrnMain::kAiming; }, 60)) << Where();
     EXPECT_EQ(CameraName(), "mirrorcam");
@@ -186,11 +182,12 @@ class CryptCityWalk {
       ASSERT_NO_FATAL_FAILURE(AimUrn(urn));
     }
     // The next stroke of the bell solves it: the crypt shakes and the slab opens.
-    BellMain* bell = ScriptOf<BellMain>("bell");
+    BellMain* bell = BaseScriptOf<BellMain>(kit, "bell");
     ASSERT_NE(bell, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return bell->done; }, 60 * 3)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_mausoleumcrumble"; }, 60)) << Where();
-    ASSERT_TRUE(kit.StepUntil([&] { return ScriptOf<DoorExitMain>("doorexit")->state == DoorExitMain::kOpen; }, 60 * 8))
+    ASSERT_TRUE(kit.StepUntil(
+        [&] { return BaseScriptOf<DoorExitMain>(kit, "doorexit")->state == DoorExitMain::kOpen; }, 60 * 8))
         << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 10)) << Where();
     EXPECT_EQ(kit.FindCritter("net"), nullptr);
@@ -214,7 +211,7 @@ class CryptCityWalk {
     return actor != nullptr ? dynamic_cast<VexmoAppearsSarHusCutscene*>(actor->GetDriver()) : nullptr;
   }
   int32_t BlockState(const char* name) const {
-    auto* block = ScriptOf<CryptBlockMain>(name);
+    auto* block = BaseScriptOf<CryptBlockMain>(kit, name);
     return block != nullptr ? block->state : -1;
   }
   // A switch pulled from its pad opens its two blocks, each shown by a camera.
@@ -230,7 +227,7 @@ class CryptCityWalk {
     ASSERT_TRUE(kit.StepUntil([&] { return BlockState(first.c_str()) == CryptBlockMain::kOpen; }, 60 * 5)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return BlockState(second.c_str()) == CryptBlockMain::kOpen; }, 60 * 6)) << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 6)) << Where();
-    EXPECT_EQ(ScriptOf<SwitchCryptMain>(name.c_str())->state, SwitchCryptMain::kDown);
+    EXPECT_EQ(BaseScriptOf<SwitchCryptMain>(kit, name.c_str())->state, SwitchCryptMain::kDown);
   }
 
   bool OnTheSpring() const {
@@ -258,7 +255,7 @@ class CryptCityWalk {
     ASSERT_TRUE(kit.Step(60));
     ASSERT_TRUE(OnTheSpring()) << Where();
   }
-  CannonMain* TheCannon() const { return ScriptOf<CannonMain>("cannon"); }
+  CannonMain* TheCannon() const { return BaseScriptOf<CannonMain>(kit, "cannon"); }
   bool Flying() const {
     const Taddo* hero = Hero();
     return hero != nullptr && hero->GetScript() != nullptr && hero->GetScript()->GetClassName() == "taddocannon";
@@ -399,14 +396,8 @@ class CryptCityWalk {
   static bool Hidden(const TorvaSceneNode* node) {
     return node == nullptr || (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
   }
-  RodeoRatMain* Rat() const {
-    Critter* rat = kit.FindCritter("rodeorat");
-    return rat != nullptr ? dynamic_cast<RodeoRatMain*>(rat->GetScript()) : nullptr;
-  }
-  MrsGMain* Boss() const {
-    Critter* boss = kit.FindCritter("mrsg");
-    return boss != nullptr ? dynamic_cast<MrsGMain*>(boss->GetScript()) : nullptr;
-  }
+  RodeoRatMain* Rat() const { return ScriptOf<RodeoRatMain>(kit, "rodeorat"); }
+  MrsGMain* Boss() const { return ScriptOf<MrsGMain>(kit, "mrsg"); }
   bool OnTheRat() const {
     const Taddo* hero = Hero();
     return hero != nullptr && dynamic_cast<TaddoOnRatMain*>(hero->GetScript()) != nullptr;

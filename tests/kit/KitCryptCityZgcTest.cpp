@@ -21,6 +21,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/cryptcity/CryptCityLevelMain.h"
 #include "levels/cryptcity/zombieguidancecounselor/CryptImpMain.h"
 #include "levels/cryptcity/zombieguidancecounselor/Gbcml.h"
@@ -145,10 +146,7 @@ class KitCryptCityZgc : public ::testing::Test {
   int32_t Saved() const { return AskLightCount(nullptr, zgc::kLightGetSaved); }
   int32_t Lost() const { return AskLightCount(nullptr, zgc::kLightGetLost); }
 
-  ZombieCryptMain* Crypt(const char* name) const {
-    Critter* crypt = kit.FindCritter(name);
-    return crypt != nullptr ? dynamic_cast<ZombieCryptMain*>(crypt->GetScript()) : nullptr;
-  }
+  ZombieCryptMain* Crypt(const char* name) const { return ScriptOf<ZombieCryptMain>(kit, name); }
 
   GameKit kit;
   Taddo* hero = nullptr;

@@ -20,6 +20,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
+#include "kit/KitScripts.h"
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "objects/BeadName.h"
@@ -222,19 +223,7 @@ class KitDemoLevelFrogs : public hero_yard::KitHeroYardTuned {
   std::string LevelName() const override { return "frenchQuarter"; }
   std::string ZoneName() const override { return "courtyard"; }
 
-  PitFrogMain* FrogScript(const char* name) const {
-    Critter* frog = kit_.FindCritter(name);
-    return frog != nullptr ? dynamic_cast<PitFrogMain*>(frog->GetScript()) : nullptr;
-  }
-
-  // One frame with the buttons pressed, then released.
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
+  PitFrogMain* FrogScript(const char* name) const { return ScriptOf<PitFrogMain>(kit_, name); }
 
   // Every critter that appears from now on, seen each frame: its name and whether it wears
   // the bead model. A bead he takes in the frame it appears is never seen: his bead count

@@ -19,6 +19,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
+#include "kit/KitScripts.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CritterMain.h"
 #include "objects/Locator.h"
@@ -35,10 +36,6 @@
 namespace {
 
 using hero_yard::KitHeroYard;
-
-CritterMain* ObjectsScriptOf(Critter* critter) {
-  return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
-}
 
 // What the hero carries away from the level: counted on him, saved with him.
 struct Taken {
@@ -161,7 +158,7 @@ class KitDemoObjects : public KitHeroYard {
   // this stop, A; the trolley runs its arrival here, and no level loads.
   void RideWithinTheCourtyard() {
     TrolleyRegistry& registry = TrolleyRegistry::Get();
-    auto* trolley = dynamic_cast<TrolleyMain*>(ObjectsScriptOf(Placed("trolley")));
+    auto* trolley = ScriptOf<TrolleyMain>(Placed("trolley"));
     Critter* pad = Placed("trolleyPadCourtyard");
     ASSERT_NE(trolley, nullptr);
     ASSERT_NE(pad, nullptr);
@@ -254,8 +251,8 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
   if (HasFatalFailure()) return;
 
   // The last page brings the mystery box; its pad opens it and lets the bug out.
-  auto* box = dynamic_cast<MysteryBoxMain*>(ObjectsScriptOf(Placed("mysteryBox")));
-  auto* bug = dynamic_cast<GoldenJuneBugMain*>(ObjectsScriptOf(Placed("GoldenJuneBug")));
+  auto* box = ScriptOf<MysteryBoxMain>(Placed("mysteryBox"));
+  auto* bug = ScriptOf<GoldenJuneBugMain>(Placed("GoldenJuneBug"));
   ASSERT_NE(box, nullptr);
   ASSERT_NE(bug, nullptr);
   ASSERT_TRUE(
@@ -306,8 +303,8 @@ TEST_F(KitDemoObjects, TheHeroCollectsOpensPullsAndRidesAndAContinuedSaveComesBa
 
   // The lever on the north wall opens the gate in the south wall; once the gate is at rest
   // the lever springs back, and its return closes the gate again.
-  CritterMain* gate = ObjectsScriptOf(Placed("switchGate"));
-  auto* lever = dynamic_cast<SwitchMain*>(ObjectsScriptOf(Placed("gateLever")));
+  CritterMain* gate = ScriptOf<CritterMain>(Placed("switchGate"));
+  auto* lever = ScriptOf<SwitchMain>(Placed("gateLever"));
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(lever, nullptr);
   ASSERT_EQ(gate->state, BasicDoorMain::kStateClosed);

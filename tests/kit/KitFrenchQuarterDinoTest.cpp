@@ -17,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/frenchquarter/museum/DinoBossMain.h"
 #include "levels/frenchquarter/museum/MuseumForDino.h"
 #include "levels/frenchquarter/museum/TeslaCoils.h"
@@ -158,16 +159,6 @@ class KitFrenchQuarterDino : public ::testing::Test {
     return name.substr(0, name.rfind(".anim"));
   }
 
-  template <class T>
-  T* ScriptOf(const std::string& name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
-  }
-
-  DinoTestPieceMain* PieceScript(Critter* piece) const {
-    return piece != nullptr ? dynamic_cast<DinoTestPieceMain*>(piece->GetScript()) : nullptr;
-  }
-
   // The boss's aim in the chomp: the target straight along the heading.
   void AimAt(float heading) {
     dino->target = boss->GetWorldPosition() + Vector3(std::sin(heading), 0.0f, std::cos(heading)) * 6.0f;
@@ -215,7 +206,7 @@ TEST_F(KitFrenchQuarterDino, TheHallHandsTheBossItsBlockedDirectionsAndWalkway) 
 }
 
 TEST_F(KitFrenchQuarterDino, OnlyTheZapHatTouchesItAndDeathSilencesEverything) {
-  auto* hat = ScriptOf<ZapHatMain>("zaphat");
+  auto* hat = ScriptOf<ZapHatMain>(kit, "zaphat");
   ASSERT_NE(hat, nullptr);
   dino->GoToState(DinoBossMain::kWaiting);
   struct Case {
@@ -259,7 +250,7 @@ TEST_F(KitFrenchQuarterDino, AChompPicksItsClipByWhatIsLeftOfTheWalkway) {
   // North-east, clear of the markers: the piece bitten is the one behind the heading + pi.
   const float heading = 0.7f;
   Critter* piece = DinoBossMain::WalkwayPieceAt(heading + kPi);
-  ASSERT_NE(PieceScript(piece), nullptr);
+  ASSERT_NE(ScriptOf<DinoTestPieceMain>(piece), nullptr);
   const char* expected[] = {"dinoboss_chomp_attack", "dinoboss_chompattack003", "dinoboss_chomp_attack"};
   for (const char* clip : expected) {
     dino->GoToState(DinoBossMain::kWaiting);
@@ -269,11 +260,11 @@ TEST_F(KitFrenchQuarterDino, AChompPicksItsClipByWhatIsLeftOfTheWalkway) {
     EXPECT_EQ(Clip(), clip);
   }
   // Broken, or no museum at all: the miss.
-  PieceScript(piece)->eaten = true;
+  ScriptOf<DinoTestPieceMain>(piece)->eaten = true;
   dino->GoToState(DinoBossMain::kWaiting);
   dino->GoToState(DinoBossMain::kChomp);
   EXPECT_EQ(Clip(), "dinoboss_chompattack002");
-  PieceScript(piece)->eaten = false;
+  ScriptOf<DinoTestPieceMain>(piece)->eaten = false;
   SetLoadedMuseum(nullptr);
   dino->GoToState(DinoBossMain::kWaiting);
   dino->GoToState(DinoBossMain::kChomp);
@@ -285,8 +276,8 @@ TEST_F(KitFrenchQuarterDino, AChompPicksItsClipByWhatIsLeftOfTheWalkway) {
 TEST_F(KitFrenchQuarterDino, TheChompBitesOnItsRisingEdgeOnly) {
   const float yaw = HeadingOf(*boss);
   const float first = yaw + kPi - kPi / 64.0f;
-  DinoTestPieceMain* left = PieceScript(DinoBossMain::WalkwayPieceAt(first));
-  DinoTestPieceMain* right = PieceScript(DinoBossMain::WalkwayPieceAt(first + kPi / 32.0f));
+  DinoTestPieceMain* left = ScriptOf<DinoTestPieceMain>(DinoBossMain::WalkwayPieceAt(first));
+  DinoTestPieceMain* right = ScriptOf<DinoTestPieceMain>(DinoBossMain::WalkwayPieceAt(first + kPi / 32.0f));
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
   dino->spin = true;
@@ -361,7 +352,7 @@ TEST_F(KitFrenchQuarterDino, ItHurtsAndThrowsTheHeroByWhatItIsDoing) {
 }
 
 TEST_F(KitFrenchQuarterDino, ItRoarsAtTheRaisedCoilItFaces) {
-  auto* coil = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  auto* coil = ScriptOf<TeslaCoilUpperMain>(kit, "teslacoilupper");
   ASSERT_NE(coil, nullptr);
   CoilAsks asks(coil);
   // by hand: the coil raised and lowered without its switch; the roar's answer alone.
@@ -507,7 +498,7 @@ TEST_F(KitFrenchQuarterDino, OnTheDeckUnderItsCameraItChompsTheWalkway) {
     GetCritterManager()->CollectCrittersByPrefix(pieces, "walkwayintact", 0);
     eaten = 0;
     for (Critter* piece : pieces) {
-      if (DinoTestPieceMain* script = PieceScript(piece); script != nullptr && script->eaten) ++eaten;
+      if (DinoTestPieceMain* script = ScriptOf<DinoTestPieceMain>(piece); script != nullptr && script->eaten) ++eaten;
     }
     return eaten > 0;
   };

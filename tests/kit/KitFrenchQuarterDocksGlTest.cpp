@@ -24,9 +24,7 @@ class KitFrenchQuarterDocksGl : public ::testing::Test {
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
     const std::string before = GetCameraManager()->GetCurrentName();
     // placed by hand: this tests the drawing alone
-    camera = AimTestCamera(*renderer_, "docksglcam" + std::to_string(++shots_), eye, at);
-    GlImage image = StillFrame(kit_, *renderer_);
-    image = StillFrame(kit_, *renderer_);
+    GlImage image = ShotThrough(kit_, *renderer_, camera, "docksglcam" + std::to_string(++shots_), eye, at);
     GetCameraManager()->SetCurrentCamera(before, 0.0f);
     return image;
   }
@@ -121,15 +119,12 @@ TEST_F(KitFrenchQuarterDocksGl, TheSleepingPigIsPinkWithItsShadowOnTheBoards) {
     const Vector3 under(home.x, 0.0f, home.z);
     const Vector3 beside(home.x, 0.0f, home.z + 1.3f);
     const GlImage low = Shot(Vector3(home.x, 0.3f, home.z + 2.0f), under, camera);
-    int ux = 0;
-    int uy = 0;
-    int bx = 0;
-    int by = 0;
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, under, ux, uy));
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, beside, bx, by));
-    ASSERT_TRUE(uy > 2 && by < low.height - 2 && uy < by) << uy << " " << by;
-    const GlPixel shaded = MeanAround(low, ux, uy, 2);
-    const GlPixel boards = MeanAround(low, bx, by, 2);
+    ScenePixel u;
+    ScenePixel b;
+    ASSERT_TRUE(ProjectPairToScene(*camera, *renderer_, under, beside, u, b));
+    ASSERT_TRUE(u.y > 2 && b.y < low.height - 2 && u.y < b.y) << u.y << " " << b.y;
+    const GlPixel shaded = MeanAround(low, u.x, u.y, 2);
+    const GlPixel boards = MeanAround(low, b.x, b.y, 2);
     const auto brightness = [](const GlPixel& p) { return p.r + p.g + p.b; };
     EXPECT_LT(brightness(shaded), 0.7f * brightness(boards)) << shaded << " under, " << boards << " beside";
   }

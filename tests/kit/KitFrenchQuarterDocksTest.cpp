@@ -19,6 +19,7 @@
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "kit/KitCourtyardWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/frenchquarter/docks/BigPigMain.h"
 #include "levels/frenchquarter/docks/BigPigRegionMain.h"
 #include "levels/frenchquarter/docks/Cymbals.h"
@@ -62,12 +63,6 @@ class KitFrenchQuarterDocks : public ::testing::Test {
   }
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
-
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
-  }
 
   VexmoPigCutscene* Cutscene() const {
     TorvaSceneNode* node = kit.FindNode("VexmoPigCutscene");
@@ -224,7 +219,7 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   ASSERT_NO_FATAL_FAILURE(PlayToMainStreet());
   ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
   Taddo* hero = Hero();
-  BigPigMain* pig = ScriptOf<BigPigMain>("bigpig");
+  BigPigMain* pig = ScriptOf<BigPigMain>(kit, "bigpig");
   ASSERT_NE(pig, nullptr);
   ASSERT_EQ(pig->state, BigPigMain::kStateAsleep);
   const Vector3 pigHome = pig->GetNode()->GetWorldPosition();
@@ -260,8 +255,8 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
                                    << hero->GetWorldPosition().z << " the pig at " << pigNode->GetWorldPosition().x << " in " << pig->state;
   EXPECT_EQ(pig->state, BigPigMain::kStateCharge);
   const float boarded = hero->GetWorldPosition().x;
-  auto* sw = ScriptOf<SwitchSafeMain>("switchSafe");
-  auto* rope = ScriptOf<SafeHookRopeMain>("SafeHookRope");
+  auto* sw = ScriptOf<SwitchSafeMain>(kit, "switchSafe");
+  auto* rope = ScriptOf<SafeHookRopeMain>(kit, "SafeHookRope");
   ASSERT_TRUE(sw != nullptr && rope != nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return rope->state == SafeHookRopeMain::kStateLifting; }, 12 * 60))
       << "the pig in " << pig->state << " at " << pigNode->GetWorldPosition().x;
@@ -296,8 +291,8 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
       << kit.Error() << " the pig in " << pig->state << " at " << pig->GetNode()->GetWorldPosition().x;
   ASSERT_TRUE(kit.StepUntil([&] { return dynamic_cast<TaddoFlat*>(hero->GetScript()) != nullptr; }, 3 * 60));
   EXPECT_EQ(kit.FindCritter("cymbals"), nullptr);
-  auto* pad = ScriptOf<ActivatorMain>("activator_bigpig");
-  auto* doors = ScriptOf<BasicDoorMain>("bigPigExitDoors");
+  auto* pad = ScriptOf<ActivatorMain>(kit, "activator_bigpig");
+  auto* doors = ScriptOf<BasicDoorMain>(kit, "bigPigExitDoors");
   ASSERT_NE(doors, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("bigpig") == nullptr; }, 5 * 60)) << kit.Error();
   EXPECT_EQ(achievements->AmountsOf(BigPigMain::kAchievementPigBeaten), std::vector<int32_t>{1});
@@ -346,7 +341,7 @@ TEST_F(KitFrenchQuarterDocks, TheClashSendsThePigAtTheSwitchAndTheSafeBeatsIt) {
   reward = kit.FindCritter("RewardBigPig");
   ASSERT_NE(reward, nullptr);
   EXPECT_FALSE(reward->TestFlags(TorvaSceneNode::kFlagHidden));
-  doors = ScriptOf<BasicDoorMain>("bigPigExitDoors");
+  doors = ScriptOf<BasicDoorMain>(kit, "bigPigExitDoors");
   ASSERT_NE(doors, nullptr);
   EXPECT_EQ(doors->state, BasicDoorMain::kStateOpen);
   // Beaten once, counted once.
@@ -362,7 +357,7 @@ TEST_F(KitFrenchQuarterDocks, TheChargeFlattensHimOnTheBoardsAndPushesHimAsideIn
   ASSERT_NO_FATAL_FAILURE(LoadMainStreet());
   ASSERT_NO_FATAL_FAILURE(PlayTheArrival());
   Taddo* hero = Hero();
-  BigPigMain* pig = ScriptOf<BigPigMain>("bigpig");
+  BigPigMain* pig = ScriptOf<BigPigMain>(kit, "bigpig");
   ASSERT_NE(pig, nullptr);
   Critter* pigNode = pig->GetCritter();
   const Vector3 pigHome = pigNode->GetWorldPosition();

@@ -20,6 +20,7 @@
 #include "kit/KitMuseumWalk.h"
 #include "core/TaddoGameOptions.h"
 #include "foundation/Strings.h"
+#include "kit/KitScripts.h"
 #include "levels/frenchquarter/museum/DinoBossMain.h"
 #include "levels/frenchquarter/museum/DinoCutscenes.h"
 #include "levels/frenchquarter/museum/MuseumRegionMain.h"
@@ -93,22 +94,22 @@ TEST_F(KitFrenchQuarterMuseum, AContinueAfterTheVictoryBringsTheMuseumBackAsItWa
   EXPECT_EQ(continued.placed, saved.placed);
 
   for (const char* name : kSwitches) {
-    auto* lever = ScriptOf<SwitchMuseumMain>(name);
+    auto* lever = ScriptOf<SwitchMuseumMain>(kit, name);
     ASSERT_NE(lever, nullptr) << name;
     EXPECT_EQ(lever->state, SwitchMuseumMain::kThrown) << name;
   }
   ASSERT_NE(MuseumRegionMain::Instance, nullptr);
   EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
   EXPECT_EQ(kit.FindCritter("DinoBoss"), nullptr);
-  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  auto* upper = ScriptOf<TeslaCoilUpperMain>(kit, "teslacoilupper");
   ASSERT_NE(upper, nullptr);
   EXPECT_EQ(upper->modelName, "teslaCoilDestroyed_base");
-  auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
+  auto* lower = ScriptOf<TeslaCoilLowerMain>(kit, "teslacoillower");
   ASSERT_NE(lower, nullptr);
   EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
   EXPECT_EQ(BrokenPieces(), broken);
   EXPECT_TRUE(Raining());
-  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  auto* door = ScriptOf<DoorEntranceMain>(kit, "doorentrance");
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
 }
@@ -162,7 +163,7 @@ TEST_F(KitFrenchQuarterMuseum, OnceSeenTheArrivalIsSkippedByPadAAndLeavesHimStan
   EXPECT_LT((hero->GetWorldPosition() - left).LengthSquared(), 1e-4f) << "where the watched one left him";
   EXPECT_TRUE(hero->onGround);
   EXPECT_EQ(Delivered(), watched);
-  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  auto* door = ScriptOf<DoorEntranceMain>(kit, "doorentrance");
   ASSERT_NE(door, nullptr);
   EXPECT_NE(door->state, DoorEntranceMain::kStateOpen) << "closed behind him";
   TorvaSceneNode* region = kit.FindNode("museumstartbattle");
@@ -253,7 +254,7 @@ TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAga
   EXPECT_EQ(hero->health, health);
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x, hero->GetWorldPosition().z - 15.0f), 0.1f) << Where();
   // Undone: the entrance, the battle, the hat and the camera.
-  auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+  auto* door = ScriptOf<DoorEntranceMain>(kit, "doorentrance");
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
   TorvaSceneNode* region = kit.FindNode("museumstartbattle");
@@ -268,16 +269,16 @@ TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAga
   EXPECT_EQ(CameraName(), "taddocam");
   EXPECT_EQ(DefaultCameraName(), "taddocam");
   // Kept: the switch, its count and its coil, the broken walkway and the dinosaur.
-  auto* lever = ScriptOf<SwitchMuseumMain>("switchmuseum_a");
+  auto* lever = ScriptOf<SwitchMuseumMain>(kit, "switchmuseum_a");
   ASSERT_NE(lever, nullptr);
   EXPECT_EQ(lever->state, SwitchMuseumMain::kThrown);
   ASSERT_NE(MuseumRegionMain::Instance, nullptr);
   EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
-  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  auto* upper = ScriptOf<TeslaCoilUpperMain>(kit, "teslacoilupper");
   ASSERT_NE(upper, nullptr);
   EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
   EXPECT_EQ(BrokenPieces(), broken);
-  auto* boss = ScriptOf<DinoBossMain>("DinoBoss");
+  auto* boss = ScriptOf<DinoBossMain>(kit, "DinoBoss");
   ASSERT_NE(boss, nullptr);
 
   // Back in past the battle's start: the entrance shuts behind him once more and the
@@ -305,7 +306,7 @@ TEST_F(KitFrenchQuarterMuseum, KilledInTheBattleHeComesBackAndTheBattleStartsAga
 TEST_F(KitFrenchQuarterMuseum, ByTheKeysHePullsASwitchAndPutsOnTheHat) {
   ASSERT_NO_FATAL_FAILURE(WatchTheArrival());
   const TaddoGameOptions& keys = GetGameOptions();
-  auto* lever = ScriptOf<SwitchMuseumMain>("switchmuseum_a");
+  auto* lever = ScriptOf<SwitchMuseumMain>(kit, "switchmuseum_a");
   ASSERT_NE(lever, nullptr);
   ASSERT_TRUE(KeysThrough({Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
                            Vector3(-9.2f, 0.0f, 0.0f)},
@@ -314,7 +315,7 @@ TEST_F(KitFrenchQuarterMuseum, ByTheKeysHePullsASwitchAndPutsOnTheHat) {
   ASSERT_TRUE(PressKeyUntil(keys.keyAttack, [&] { return lever->state != SwitchMuseumMain::kUp; })) << kit.Error();
   ASSERT_TRUE(kit.StepUntil([&] { return lever->state == SwitchMuseumMain::kThrown; }, 300)) << kit.Error();
   ASSERT_TRUE(kit.StepUntil([&] { return !hero->frozen && hero->handsFree; }, 600)) << kit.Error();
-  auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+  auto* upper = ScriptOf<TeslaCoilUpperMain>(kit, "teslacoilupper");
   ASSERT_NE(upper, nullptr);
   EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
   ASSERT_NE(MuseumRegionMain::Instance, nullptr);

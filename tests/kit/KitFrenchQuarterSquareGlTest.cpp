@@ -240,22 +240,19 @@ TEST_F(KitFrenchQuarterSquareGl, TheTowersHandsShowHalfPastThree) {
     AimTestCamera(*renderer_, "squarehandscam", pivot + Vector3(0.0f, 0.0f, -1.3f), pivot);
     TorvaCamera* camera = kit_.CurrentCamera();
     ASSERT_NE(camera, nullptr);
-    int px = 0;
-    int py = 0;
-    int ux = 0;
-    int uy = 0;
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, pivot, px, py));
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, pivot + Vector3(0.0f, 1.0f, 0.0f), ux, uy));
+    ScenePixel p;
+    ScenePixel u;
+    ASSERT_TRUE(ProjectPairToScene(*camera, *renderer_, pivot, pivot + Vector3(0.0f, 1.0f, 0.0f), p, u));
     // Pixels to the metre on the face; up on it is up in the frame, and "three o'clock" is
     // to the viewer's right.
-    const float perMetre = static_cast<float>(py - uy);
+    const float perMetre = static_cast<float>(p.y - u.y);
     ASSERT_GT(perMetre, 50.0f);
     // A point three quarters along a hand of `length` metres at `degrees` clockwise from noon.
     const auto along = [&](float length, float degrees) {
       const float a = degrees * 3.14159265f / 180.0f;
       const float reach = 0.75f * length * perMetre;
-      return std::pair<int, int>{px + static_cast<int>(std::lround(std::sin(a) * reach)),
-                                 py - static_cast<int>(std::lround(std::cos(a) * reach))};
+      return std::pair<int, int>{p.x + static_cast<int>(std::lround(std::sin(a) * reach)),
+                                 p.y - static_cast<int>(std::lround(std::cos(a) * reach))};
     };
     constexpr float kBig = 0.45f;
     constexpr float kLittle = 0.3f;

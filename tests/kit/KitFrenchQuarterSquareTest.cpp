@@ -28,6 +28,7 @@
 #include "kit/KitCourtyardWalk.h"
 #include "kit/KitMainStreetWalk.h"
 #include "kit/KitMuseumWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/frenchquarter/FrenchquarterLevelMain.h"
 #include "levels/frenchquarter/thesquare/ClockPlatform.h"
 #include "levels/frenchquarter/thesquare/SkeletonJazzGuy.h"
@@ -61,10 +62,7 @@ class KitFrenchQuarterSquare : public ::testing::Test, protected KitMuseumWalk {
   }
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
-  ClockPlatformMain* Platform() const {
-    Critter* platform = kit.FindCritter("ClockPlatform");
-    return platform != nullptr ? dynamic_cast<ClockPlatformMain*>(platform->GetScript()) : nullptr;
-  }
+  ClockPlatformMain* Platform() const { return ScriptOf<ClockPlatformMain>(kit, "ClockPlatform"); }
   ClockPlatformMain* PlatformScript() const {
     Critter* platform = kit.FindCritter("ClockPlatform");
     return platform != nullptr && !platform->GetScriptStack().empty()

@@ -16,12 +16,7 @@
 
 namespace {
 
-struct VexmoWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr VexmoWindow kVexmoWindows[] = {{"16:9", 320, 180}, {"4:3", 320, 240}};
+constexpr KitWindow kVexmoWindows[] = {{"16:9", 320, 180}, {"4:3", 320, 240}};
 
 class KitFrenchQuarterVexmoGl : public ::testing::Test {
  protected:
@@ -32,9 +27,7 @@ class KitFrenchQuarterVexmoGl : public ::testing::Test {
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
     const std::string before = GetCameraManager()->GetCurrentName();
     // placed by hand: this tests the head's drawing alone
-    camera = AimTestCamera(*renderer_, "vexmoglcam" + std::to_string(++shots_), eye, at);
-    GlImage image = StillFrame(kit_, *renderer_);
-    image = StillFrame(kit_, *renderer_);
+    GlImage image = ShotThrough(kit_, *renderer_, camera, "vexmoglcam" + std::to_string(++shots_), eye, at);
     GetCameraManager()->SetCurrentCamera(before, 0.0f);
     return image;
   }
@@ -47,7 +40,7 @@ class KitFrenchQuarterVexmoGl : public ::testing::Test {
 };
 
 TEST_F(KitFrenchQuarterVexmoGl, TheHeadFadesInAsAGlowingBillboard) {
-  for (const VexmoWindow& window : kVexmoWindows) {
+  for (const KitWindow& window : kVexmoWindows) {
     SCOPED_TRACE(window.name);
     kit_.Shutdown();
     if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) {

@@ -66,6 +66,21 @@ inline bool ProjectToScene(TorvaCamera& camera, const TorvaRenderer& renderer, c
   return clip.w > 0.0f;
 }
 
+// A pixel of the renderer's scene target.
+struct ScenePixel {
+  int x = 0;
+  int y = 0;
+};
+
+// Where the camera puts two world points in the renderer's scene target, both worked out;
+// false when either is behind the camera.
+inline bool ProjectPairToScene(TorvaCamera& camera, const TorvaRenderer& renderer, const Vector3& a, const Vector3& b,
+                               ScenePixel& atA, ScenePixel& atB) {
+  const bool aInFront = ProjectToScene(camera, renderer, a, atA.x, atA.y);
+  const bool bInFront = ProjectToScene(camera, renderer, b, atB.x, atB.y);
+  return aInFront && bInFront;
+}
+
 // A camera of the test's own at `eye` looking at `at`, with the scene target's aspect (and
 // `fieldOfView` when above 0), added to the camera manager as `name` and made current.
 inline GameCam* AimTestCamera(TorvaRenderer& renderer, const std::string& name, const Vector3& eye, const Vector3& at,
@@ -127,6 +142,15 @@ inline GlImage StillFrame(GameKit& kit, TorvaRenderer& renderer) {
   EXPECT_TRUE(kit.Step(1));
   input->timeScale = scale;
   return ReadSceneTarget(renderer);
+}
+
+// A still frame through a camera of the test's own (made as AimTestCamera makes it, left
+// current), read back once a frame has settled the new view.
+inline GlImage ShotThrough(GameKit& kit, TorvaRenderer& renderer, GameCam*& camera, const std::string& name,
+                           const Vector3& eye, const Vector3& at, float fieldOfView = 0.0f) {
+  camera = AimTestCamera(renderer, name, eye, at, fieldOfView);
+  StillFrame(kit, renderer);
+  return StillFrame(kit, renderer);
 }
 
 // Where a ride pause page's frames differ with the bar behind "restart ride" and then behind

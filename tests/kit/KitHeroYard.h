@@ -91,6 +91,25 @@ class KitHeroYard : public ::testing::Test {
     kit_.Pad(0, held);
   }
 
+  // One frame with the pad as `press` holds it, then let go.
+  void Press(const platform::GamePadState& press) {
+    kit_.Pad(0, press);
+    ASSERT_TRUE(kit_.Step());
+    kit_.Pad(0, platform::GamePadState{});
+  }
+  void PressButtons(std::uint16_t buttons) {
+    platform::GamePadState press;
+    press.buttons = buttons;
+    Press(press);
+  }
+  // Both triggers at once: his whammy.
+  void PressWhammy() {
+    platform::GamePadState press;
+    press.leftTrigger = 255;
+    press.rightTrigger = 255;
+    Press(press);
+  }
+
   // Runs him at the critter, steering each frame, until `done` holds.
   bool RunAt(Critter& target, const std::function<bool()>& done, int limit) {
     return kit_.StepUntil(

@@ -25,12 +25,6 @@
 
 namespace {
 
-struct StreetWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr StreetWindow kStreetWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
 constexpr float kStreetFieldOfView = 0.6f;
 
 // What the column of the jet above a pipe holds: its warmest pixel (red over blue), its
@@ -45,16 +39,14 @@ Flame ColumnAbove(const GlImage& image, TorvaCamera& camera, TorvaRenderer& rend
                   float warmerThan) {
   Flame flame;
   const Vector3 at = pipe.GetWorldPosition();
-  int x0 = 0;
-  int yTop = 0;
-  int x1 = 0;
-  int yBottom = 0;
-  if (!ProjectToScene(camera, renderer, at + Vector3(-0.08f, 0.4f, 0.0f), x0, yTop) ||
-      !ProjectToScene(camera, renderer, at + Vector3(0.08f, 0.06f, 0.0f), x1, yBottom)) {
+  ScenePixel top;
+  ScenePixel bottom;
+  if (!ProjectPairToScene(camera, renderer, at + Vector3(-0.08f, 0.4f, 0.0f), at + Vector3(0.08f, 0.06f, 0.0f), top,
+                          bottom)) {
     return flame;
   }
-  for (int y = std::min(yTop, yBottom); y <= std::max(yTop, yBottom); ++y) {
-    for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+  for (int y = std::min(top.y, bottom.y); y <= std::max(top.y, bottom.y); ++y) {
+    for (int x = std::min(top.x, bottom.x); x <= std::max(top.x, bottom.x); ++x) {
       if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
       const GlPixel& p = image.At(x, y);
       flame.warm = std::max(flame.warm, p.r - p.b);
@@ -120,15 +112,13 @@ class KitMainStreetGl : public ::testing::Test {
 
   GlImage Shot(const Vector3& eye, const Vector3& at, GameCam*& camera) {
     // placed by hand: this tests the pipes' drawing alone
-    camera = AimTestCamera(*renderer_, "streetglcam" + std::to_string(++shots_), eye, at, kStreetFieldOfView);
-    GlImage image = StillFrame(kit_, *renderer_);
-    image = StillFrame(kit_, *renderer_);
-    return image;
+    return ShotThrough(kit_, *renderer_, camera, "streetglcam" + std::to_string(++shots_), eye, at,
+                       kStreetFieldOfView);
   }
 
   // Main street loaded on screen in the window; false where no OpenGL 4.5 device can be made
   // (or the start failed, recorded as a failure).
-  bool OpenStreet(const StreetWindow& window) {
+  bool OpenStreet(const KitWindow& window) {
     kit_.Shutdown();
     if (!StartShopOnScreen(kit_, renderer_, InWindow(folder_, window.width, window.height))) return false;
     // loaded by hand: these shots read the pipes' picture alone
@@ -156,7 +146,7 @@ class KitMainStreetGl : public ::testing::Test {
 };
 
 TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
-  for (const StreetWindow& window : kStreetWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!OpenStreet(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* unlit = kit_.FindCritter("pipegas02");
@@ -205,7 +195,7 @@ TEST_F(KitMainStreetGl, ALitPipeBesideAnUnlitOne) {
 }
 
 TEST_F(KitMainStreetGl, ALitPipesShimmerBendsThePictureInsideItsSquareOnly) {
-  for (const StreetWindow& window : kStreetWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!OpenStreet(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     Critter* pipe = kit_.FindCritter("pipegas03");

@@ -22,13 +22,6 @@
 
 namespace {
 
-struct EggsWindow {
-  const char* name;
-  int width;
-  int height;
-};
-constexpr EggsWindow kEggsWindows[] = {{"16:9", 480, 270}, {"4:3", 480, 360}};
-
 bool Same(const GlPixel& a, const GlPixel& b) {
   return std::fabs(a.r - b.r) <= 2.0f && std::fabs(a.g - b.g) <= 2.0f && std::fabs(a.b - b.b) <= 2.0f;
 }
@@ -56,7 +49,7 @@ class KitManorEggsGl : public ::testing::Test {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
-  bool Start(const EggsWindow& window) {
+  bool Start(const KitWindow& window) {
     kit_.Shutdown();
     bool started = false;
     renderer_ = StartOnScreen(kit_, InWindow(folder_, window.width, window.height), started);
@@ -86,7 +79,7 @@ class KitManorEggsGl : public ::testing::Test {
 };
 
 TEST_F(KitManorEggsGl, TheCounterDrawsItsIconAndCountAtTheirPlacesAndNothingWhileTheHudFades) {
-  for (const EggsWindow& window : kEggsWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     VexmoEggHud* counter = Counter();
@@ -144,7 +137,7 @@ TEST_F(KitManorEggsGl, TheCounterDrawsItsIconAndCountAtTheirPlacesAndNothingWhil
 }
 
 TEST_F(KitManorEggsGl, AFireBugHatchedFromItsEggIsDrawnInTheEggsGreen) {
-  for (const EggsWindow& window : kEggsWindows) {
+  for (const KitWindow& window : kKitWindows) {
     SCOPED_TRACE(window.name);
     if (!Start(window)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
     // by hand: the egg's bug struck down; KitManorEggs beats an egg's imp in play

@@ -18,6 +18,8 @@
 #include "core/TaddoGameOptions.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
+#include "kit/KitSounds.h"
 #include "levels/manorhouse/EggMonsters.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
@@ -58,11 +60,6 @@ class KitManorEggs : public ::testing::Test {
   static std::string CameraName() {
     CameraManager* cameras = GetCameraManager();
     return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
-  }
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
   }
 
   // From the arrival onto crossbow A's pad, used, and fired once the aim is up: he lands on
@@ -128,14 +125,9 @@ class KitManorEggs : public ::testing::Test {
     EXPECT_TRUE(Heard("impdeath"));
   }
 
-  // The stems of the sounds playing now join those heard: "game:/…/impdeath.wav" is "impdeath".
-  void Listen() {
-    for (const KitSound& sound : kit.PlayingSounds()) {
-      const size_t slash = sound.name.find_last_of("/\\");
-      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      heard.insert(ToLower(file.substr(0, file.find('.'))));
-    }
-  }
+  // The stems of the sounds playing now join those heard; steps until `done`, listening.
+  void Listen() { ListenTo(kit, heard); }
+  bool StepListening(const std::function<bool()>& done, int limit) { return ::StepListening(kit, heard, done, limit); }
   bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
   bool Playing(const std::string& stem) {
     const std::set<std::string> before = std::move(heard);
@@ -144,14 +136,6 @@ class KitManorEggs : public ::testing::Test {
     const bool playing = Heard(stem);
     heard = before;
     return playing;
-  }
-  bool StepListening(const std::function<bool()>& done, int limit) {
-    return kit.StepUntil(
-        [&] {
-          Listen();
-          return done();
-        },
-        limit);
   }
   bool PressKey(int code) {
     kit.Key(code, true);
@@ -175,22 +159,22 @@ TEST_F(KitManorEggs, ThePlayroomCountsItsEggsAndItsMonstersKnowThem) {
   EXPECT_EQ(kit.CurrentZone(), "playroom");
   EXPECT_EQ(ActiveVexmoEggCount, 3);
   for (const char* name : {"vexmoegg01", "vexmoegg02", "vexmoegg03"}) {
-    auto* egg = ScriptOf<VexmoEggMain>(name);
+    auto* egg = ScriptOf<VexmoEggMain>(kit, name);
     ASSERT_NE(egg, nullptr) << name;
     EXPECT_EQ(egg->state, VexmoEggMain::kStateIdle);
   }
-  auto* bug = ScriptOf<EggFireBugMain>("eggfirebug");
+  auto* bug = ScriptOf<EggFireBugMain>(kit, "eggfirebug");
   ASSERT_NE(bug, nullptr);
   EXPECT_EQ(bug->eggName, "vexmoegg01");
   EXPECT_NE(dynamic_cast<EggFireBug*>(bug->GetNode()), nullptr);
-  auto* imp = ScriptOf<EggImpMain>("eggimp");
+  auto* imp = ScriptOf<EggImpMain>(kit, "eggimp");
   ASSERT_NE(imp, nullptr);
   EXPECT_EQ(imp->eggName, "vexmoegg02");
-  EXPECT_EQ(ScriptOf<VexmoEggMain>("vexmoegg01")->liveMonsters, std::list<std::string>{"eggfirebug"});
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  EXPECT_EQ(ScriptOf<VexmoEggMain>(kit, "vexmoegg01")->liveMonsters, std::list<std::string>{"eggfirebug"});
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NE(keg, nullptr);
   EXPECT_EQ(keg->eggName, "vexmoegg01");
-  auto* bow = ScriptOf<CrossBowMain>("crossbowA");
+  auto* bow = ScriptOf<CrossBowMain>(kit, "crossbowA");
   ASSERT_NE(bow, nullptr);
   EXPECT_EQ(bow->activatorName, "activator_crossbowa");
 }
@@ -254,7 +238,7 @@ TEST_F(KitManorEggs, TheHintsAreSpokenWhileThreeEggsStandAndPassSilentlyOnceOneI
 
   // Over the chasm, alight, into the keg: two eggs left, and the hint is passed over.
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
                           60 * 15));
@@ -266,7 +250,7 @@ TEST_F(KitManorEggs, TheHintsAreSpokenWhileThreeEggsStandAndPassSilentlyOnceOneI
 
 TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NE(keg, nullptr);
   // Unburnt, he only runs into it.
   WalkThrough({Vector3(-1.0f, 0.0f, -8.0f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; }, 60 * 12);
@@ -277,7 +261,7 @@ TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
   ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
                           60 * 15))
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " burning " << hero->IsOnFire();
-  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg01")->blowedUp);
   EXPECT_EQ(ActiveVexmoEggCount, 2);
   ASSERT_NO_FATAL_FAILURE(ExpectBlownUpAndBack());
   EXPECT_FALSE(hero->celebrateRequested);
@@ -287,7 +271,7 @@ TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
 TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
   // The keg's egg first, as above.
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
                           60 * 15));
@@ -295,7 +279,7 @@ TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
   ASSERT_EQ(ActiveVexmoEggCount, 2);
 
   // The lever by its pad: a stick falls in; the lever cannot be used again while it lies there.
-  auto* lever = ScriptOf<LeverTNTMain>("levertnt");
+  auto* lever = ScriptOf<LeverTNTMain>(kit, "levertnt");
   ASSERT_NE(lever, nullptr);
   // Round the fireplace, not through it.
   ASSERT_TRUE(WalkThrough({Vector3(-1.2f, 0.0f, -5.0f), Vector3(2.0f, 0.0f, -5.0f), Vector3(3.4f, 0.0f, -5.0f)}, {}, 60 * 20))
@@ -304,7 +288,7 @@ TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("dynamite") != nullptr; }, 60 * 5)) << lever->state;
   // Looked up each time: it is gone once it goes off.
   const auto state = [&] {
-    auto* stick = ScriptOf<DynamiteMain>("dynamite");
+    auto* stick = ScriptOf<DynamiteMain>(kit, "dynamite");
     return stick != nullptr ? stick->state : -1;
   };
   EXPECT_FALSE(lever->IsActivatable());
@@ -335,8 +319,8 @@ TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
   ASSERT_TRUE(hero->IsOnFire());
   ASSERT_TRUE(Press(1u << TaddoMain::kPadPickup));
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("dynamite") == nullptr; }, 60 * 2)) << Top();
-  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg02")->blowedUp);
-  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg03")->blowedUp);
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg02")->blowedUp);
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg03")->blowedUp);
   EXPECT_EQ(ActiveVexmoEggCount, 0);
   EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));
   // The last egg went with a stick: the lever's pad is gone with it.
@@ -357,7 +341,7 @@ TEST_F(KitManorEggs, OneStickBetweenTheLastTwoEggsSolvesThePlayroomOnce) {
 
 TEST_F(KitManorEggs, AnImpOfAnEggDiesAndItsEggHatchesAnotherRecolouredWithItsCue) {
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
-  auto* egg = ScriptOf<VexmoEggMain>("vexmoegg02");
+  auto* egg = ScriptOf<VexmoEggMain>(kit, "vexmoegg02");
   ASSERT_NE(egg, nullptr);
   ASSERT_NO_FATAL_FAILURE(BeatTheImp());
   // Its replacement waits in the egg, hidden and dormant, then comes out.
@@ -396,13 +380,13 @@ TEST_F(KitManorEggs, LeavingForTheTumblerRoomRecordsIt) {
 
 TEST_F(KitManorEggs, ASaveKeepsTheBrokenEggUncountedAndTheQueueWaitingInItsEgg) {
   ASSERT_NO_FATAL_FAILURE(CrossNorth());
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
                           60 * 15));
   ASSERT_TRUE(kit.StepUntil([&] { return Top() == "taddomain" && hero->controlEnabled; }, 60 * 5)) << Top();
   ASSERT_NO_FATAL_FAILURE(BeatTheImp());
-  ASSERT_EQ(ScriptOf<VexmoEggMain>("vexmoegg02")->hatchQueue, std::deque<std::string>{"eggimp001"});
+  ASSERT_EQ(ScriptOf<VexmoEggMain>(kit, "vexmoegg02")->hatchQueue, std::deque<std::string>{"eggimp001"});
   ASSERT_EQ(ActiveVexmoEggCount, 2);
 
   KitStateParts atOnce[2];
@@ -414,10 +398,10 @@ TEST_F(KitManorEggs, ASaveKeepsTheBrokenEggUncountedAndTheQueueWaitingInItsEgg) 
     hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
     ASSERT_NE(hero, nullptr);
     // The broken egg and keg stay broken and the egg is not counted; the imp waits for its egg.
-    EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
-    EXPECT_TRUE(ScriptOf<PowderKegMain>("powderkeg01")->blowedUp);
+    EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg01")->blowedUp);
+    EXPECT_TRUE(ScriptOf<PowderKegMain>(kit, "powderkeg01")->blowedUp);
     EXPECT_EQ(ActiveVexmoEggCount, 2);
-    auto* egg = ScriptOf<VexmoEggMain>("vexmoegg02");
+    auto* egg = ScriptOf<VexmoEggMain>(kit, "vexmoegg02");
     ASSERT_NE(egg, nullptr);
     EXPECT_EQ(egg->hatchQueue, std::deque<std::string>{"eggimp001"});
     Critter* waiting = kit.FindCritter("eggimp001");
@@ -438,29 +422,20 @@ TEST_F(KitManorEggs, TheWayOutIsWalkedByTheKeysToo) {
   // The movement keys held as the stick would point toward each spot in turn, seen from the
   // camera: along the south wall to the passage, then down it.
   const auto keysToward = [&](const Vector3& point) {
-    const Vector3 d = point - hero->GetWorldPosition();
-    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
-    const int threshold = 12000;
-    kit.Key('W', stick.thumbLY > threshold);
-    kit.Key('S', stick.thumbLY < -threshold);
-    kit.Key('D', stick.thumbLX > threshold);
-    kit.Key('A', stick.thumbLX < -threshold);
-  };
-  const auto release = [&] {
-    for (const char key : {'W', 'A', 'S', 'D'}) kit.Key(key, false);
+    kit_autopilot::KeysToward(kit, hero->GetWorldPosition(), point);
   };
   const bool inPassage = kit.StepUntil([&] {
     keysToward(Vector3(-3.4f, 0.0f, 3.6f));
     return std::hypot(hero->GetWorldPosition().x + 3.4f, hero->GetWorldPosition().z - 3.6f) < 0.15f;
   }, 60 * 20);
-  release();
+  kit_autopilot::LetGoOfTheKeys(kit);
   ASSERT_TRUE(inPassage) << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   const bool left = kit.StepUntil([&] {
     if (kit.CurrentZone() != "playroom" || kit.FindCritter("taddo") != hero) return true;
     keysToward(Vector3(-3.4f, 0.0f, 7.2f));
     return false;
   }, 60 * 15);
-  release();
+  kit_autopilot::LetGoOfTheKeys(kit);
   ASSERT_TRUE(left) << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "tumblerroom"; }, 60 * 10)) << kit.CurrentZone();
   EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskExitedTR));

@@ -18,6 +18,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/frontporch/ChicoryMain.h"
 #include "levels/manorhouse/frontporch/PhonographMain.h"
@@ -84,7 +85,7 @@ class KitManorFoyer : public KitManorWalk {
                       [&] { return ToLower(hero->fields.activatorTarget) == "phonograph"; }, 60 * 10))
         << Where();
     ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
-    auto* phonograph = ScriptOf<PhonographMain>("phonograph");
+    auto* phonograph = ScriptOf<PhonographMain>(kit, "phonograph");
     ASSERT_NE(phonograph, nullptr);
     ASSERT_NO_FATAL_FAILURE(Press(TaddoMain::kPadAttack));
     ASSERT_TRUE(kit.StepUntil([&] { return phonograph->state == PhonographMain::kStatePlaying; }, 60));
@@ -112,7 +113,7 @@ class KitManorFoyer : public KitManorWalk {
                        },
                        60 * 60);
   }
-  BasicDoorMain* Door() const { return ScriptOf<BasicDoorMain>("doorFoyer"); }
+  BasicDoorMain* Door() const { return ScriptOf<BasicDoorMain>(kit, "doorFoyer"); }
   static RegionTrigger* Region(const char* name) {
     TorvaEngine* engine = TorvaEngine::Instance();
     RegionManager* regions = engine != nullptr ? engine->GetRegionManager() : nullptr;
@@ -183,7 +184,7 @@ TEST_F(KitManorFoyer, AfterDollysMissionTheDoorIsOpenAndTheFoyerLeadsUpstairsInt
                                    "tintoyterror"));
   EXPECT_NEAR(Hero()->GetWorldPosition().z, 2.6f, 0.2f);
   // Tin toy terror plays: a floor switch opens the chandelier.
-  auto* chandelier = ScriptOf<ChandelierMain>("chandelier");
+  auto* chandelier = ScriptOf<ChandelierMain>(kit, "chandelier");
   ASSERT_NE(chandelier, nullptr);
   ASSERT_TRUE(WalkThrough({Vector3(-2.0f, 0.0f, 1.5f)}, [&] { return chandelier->state == BasicDoorMain::kStateOpening; },
                           60 * 10))

@@ -21,6 +21,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "levels/manorhouse/GhostButlers.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
@@ -91,7 +92,7 @@ class KitManorHouse : public KitManorWalk {
     ASSERT_TRUE(Press(1u << TaddoMain::kPadPickup));
     ASSERT_TRUE(kit.StepUntil([&] { return hero->carriedObject.Get() == album; }, 60));
     ASSERT_TRUE(WalkThrough({Vector3(-1.6f, 0.0f, 1.6f)}, {}));
-    auto* phonograph = ScriptOf<PhonographMain>("phonograph");
+    auto* phonograph = ScriptOf<PhonographMain>(kit, "phonograph");
     ASSERT_NE(phonograph, nullptr);
     ASSERT_NO_FATAL_FAILURE(Use("activator_phonograph", "phonograph"));
     ASSERT_TRUE(kit.StepUntil([&] { return phonograph->state == PhonographMain::kStatePlaying; }, 60));
@@ -104,8 +105,8 @@ class KitManorHouse : public KitManorWalk {
   // A floor turned by its switch on the entry landing until it lies along the shaft.
   void LineUp(const char* floorName, const char* switchName) {
     const Vector3 landing(0.3f, -2.0f, 18.4f);
-    auto* floor = ScriptOf<TumblerRoomFloorMain>(floorName);
-    auto* button = ScriptOf<TumblerRoomSwitchMain>(switchName);
+    auto* floor = ScriptOf<TumblerRoomFloorMain>(kit, floorName);
+    auto* button = ScriptOf<TumblerRoomSwitchMain>(kit, switchName);
     ASSERT_TRUE(floor != nullptr && button != nullptr);
     for (int press = 0; press < 8 && floor->index != 3 && floor->index != 7; ++press) {
       ASSERT_TRUE(kit.StepUntil([&] { return floor->state == TumblerRoomFloorMain::kStateIdle; }, 60 * 4));
@@ -133,7 +134,7 @@ class KitManorHouse : public KitManorWalk {
     ASSERT_NO_FATAL_FAILURE(Use("activator_bellhanger", "bellc"));
     ASSERT_TRUE(kit.StepUntil([&] { return CameraName() == "camera_bellhang"; }, 60));
     ASSERT_TRUE(kit.StepUntil([&] { return InControl() && CameraName() == "taddocam"; }, 60 * 5));
-    auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+    auto* butler = ScriptOf<ButlerTumblerRoomMain>(kit, "ButlerTumblerRoom");
     ASSERT_NE(butler, nullptr);
     ASSERT_NO_FATAL_FAILURE(Use("activator_pullcord", "pullcord"));
     ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateFirstFloor && InControl(); },
@@ -156,11 +157,11 @@ class KitManorHouse : public KitManorWalk {
   // Into the hearth until he burns, then into the keg by the way given: keg and egg go up.
   void BlowUp(const char* kegName, const Vector3& hearth, const std::vector<Vector3>& way) {
     SCOPED_TRACE(kegName);
-    auto* keg = ScriptOf<PowderKegMain>(kegName);
+    auto* keg = ScriptOf<PowderKegMain>(kit, kegName);
     ASSERT_NE(keg, nullptr);
     ASSERT_TRUE(WalkThrough({hearth}, [&] { return Hero()->IsOnFire(); }, 60 * 20)) << Where();
     ASSERT_TRUE(WalkThrough(way, [&] { return keg->blowedUp; }, 60 * 15)) << Where();
-    EXPECT_TRUE(ScriptOf<VexmoEggMain>(keg->eggName.c_str())->blowedUp);
+    EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, keg->eggName.c_str())->blowedUp);
     ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddoblowedup" && Hero()->controlEnabled; }, 60 * 6)) << Top();
   }
 
@@ -248,7 +249,7 @@ TEST_F(KitManorHouse, BothPuzzlesSolvedInPlayBringHimBackToTheCaptainsRoomForDol
   ASSERT_NO_FATAL_FAILURE(WalkInto({Vector3(0.0f, -2.0f, 18.4f), Vector3(0.0f, -2.0f, 16.0f), Vector3(0.0f, -2.0f, 12.8f),
                                     Vector3(-1.0f, -2.0f, 11.85f), Vector3(-4.4f, -2.0f, 11.85f)},
                                    "ballroom"));
-  auto* butler = ScriptOf<BusyButlerMain>("busybutler");
+  auto* butler = ScriptOf<BusyButlerMain>(kit, "busybutler");
   ASSERT_NE(butler, nullptr);
   ASSERT_TRUE(Creep(Vector3(0.0f, 0.0f, 1.1f), [&] { return butler->state == BusyButlerMain::kStateWalking; }, 60 * 5));
   Taddo* hero = Hero();
@@ -273,7 +274,7 @@ TEST_F(KitManorHouse, BothPuzzlesSolvedInPlayBringHimBackToTheCaptainsRoomForDol
   ASSERT_TRUE(Press(1u << TaddoMain::kPadAttack));
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindCritter("dynamite") != nullptr; }, 60 * 5)) << Where();
   const auto stick = [&] {
-    auto* dynamite = ScriptOf<DynamiteMain>("dynamite");
+    auto* dynamite = ScriptOf<DynamiteMain>(kit, "dynamite");
     return dynamite != nullptr ? dynamite->state : -1;
   };
   ASSERT_TRUE(kit.StepUntil([&] { return stick() == CarriedObjectMain::kStateFree && Hero()->controlEnabled; }, 60 * 5));
@@ -320,7 +321,7 @@ TEST_F(KitManorHouse, BothPuzzlesSolvedInPlayBringHimBackToTheCaptainsRoomForDol
 
   // Back down in the tumbler room the butler now waits on the third floor by the ghost bridge.
   ASSERT_NO_FATAL_FAILURE(WalkInto({Vector3(0.0f, 0.0f, 2.2f), Vector3(0.0f, 0.0f, 3.45f)}, "tumblerroom"));
-  auto* upstairs = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+  auto* upstairs = ScriptOf<ButlerTumblerRoomMain>(kit, "ButlerTumblerRoom");
   ASSERT_NE(upstairs, nullptr);
   EXPECT_EQ(upstairs->state, ButlerTumblerRoomMain::kStateThirdFloor);
 }

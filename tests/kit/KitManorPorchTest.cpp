@@ -18,6 +18,8 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/manorhouse/frontporch/ChicoryMain.h"
 #include "levels/manorhouse/frontporch/PhonographMain.h"
 #include "levels/manorhouse/GhostButlers.h"
@@ -75,18 +77,8 @@ class KitManorPorch : public ::testing::Test {
     CameraManager* cameras = GetCameraManager();
     return cameras != nullptr ? ToLower(cameras->GetCurrentName()) : "";
   }
-  ChicoryMain* Chicory() const {
-    Critter* node = kit.FindCritter("chicory");
-    return node != nullptr ? dynamic_cast<ChicoryMain*>(node->GetScript()) : nullptr;
-  }
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  ChicoryMain* Chicory() const { return ScriptOf<ChicoryMain>(kit, "chicory"); }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
   bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
     return kitcarnival::WalkThrough(kit, *Hero(), points, limit, done);
   }
@@ -202,14 +194,9 @@ class KitManorPorch : public ::testing::Test {
     }
     return shown;
   }
-  template <class Script>
-  Script* ScriptOf(const char* name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<Script*>(node->GetScript()) : nullptr;
-  }
   // Onto the switch until it is down, then off it until it is up again: one turn of its floor.
   void PressSwitch(const char* name, const Vector3& away) {
-    auto* button = ScriptOf<TumblerRoomSwitchMain>(name);
+    auto* button = ScriptOf<TumblerRoomSwitchMain>(kit, name);
     ASSERT_NE(button, nullptr);
     const Vector3 at = button->GetNode()->GetWorldPosition();
     ASSERT_TRUE(Creep(at, [&] { return button->state == TumblerRoomSwitchMain::kStatePressed; }, 60 * 6))
@@ -219,7 +206,7 @@ class KitManorPorch : public ::testing::Test {
   }
   // Each press turns the floor by an eighth; lined up is along the shaft (half or whole turns).
   void LineUp(const char* floorName, const char* switchName, const Vector3& away) {
-    auto* floor = ScriptOf<TumblerRoomFloorMain>(floorName);
+    auto* floor = ScriptOf<TumblerRoomFloorMain>(kit, floorName);
     ASSERT_NE(floor, nullptr);
     for (int press = 0; press < 8 && floor->index != 3 && floor->index != 7; ++press) {
       ASSERT_TRUE(kit.StepUntil([&] { return floor->state == TumblerRoomFloorMain::kStateIdle; }, 60 * 4));
@@ -244,7 +231,7 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(Creep(kit.FindCritter("activator_pullcord")->GetWorldPosition(), [&] { return OnPad("pullcord"); }, 60 * 10))
         << Hero()->fields.activatorTarget;
     ASSERT_TRUE(kit.StepUntil([&] { return Hero()->currentSpeed == 0.0f; }, 60));
-    auto* cord = ScriptOf<PullCordMain>("pullcord");
+    auto* cord = ScriptOf<PullCordMain>(kit, "pullcord");
     ASSERT_NE(cord, nullptr);
     ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
     ASSERT_TRUE(kit.StepUntil([&] { return cord->state == PullCordMain::kStateReady && InControl(); }, 60 * 5));
@@ -267,7 +254,7 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
     ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return CameraName() == "camera_bellhang"; }));
     ASSERT_TRUE(kit.StepUntil([&] { return InControl() && CameraName() == "taddocam"; }, 60 * 5));
-    auto* hung = ScriptOf<BellTrophyHungMain>("BellTrophyHung");
+    auto* hung = ScriptOf<BellTrophyHungMain>(kit, "BellTrophyHung");
     ASSERT_NE(hung, nullptr);
     EXPECT_EQ(hung->state, BellTrophyHungMain::kStateShown);
     EXPECT_EQ(kit.FindCritter("belltrophy"), nullptr);
@@ -277,7 +264,7 @@ class KitManorPorch : public ::testing::Test {
         << hero->fields.activatorTarget;
     ASSERT_TRUE(kit.StepUntil([&] { return hero->currentSpeed == 0.0f; }, 60));
     ASSERT_TRUE(PressUntil(TaddoMain::kPadAttack, [&] { return cord->state == PullCordMain::kStatePulled; }));
-    auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+    auto* butler = ScriptOf<ButlerTumblerRoomMain>(kit, "ButlerTumblerRoom");
     ASSERT_NE(butler, nullptr);
     ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateDownstairs; }, 60 * 3));
     EXPECT_EQ(CameraName(), "camera_butlerdownstairs");
@@ -285,13 +272,13 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntil([&] { return butler->state == ButlerTumblerRoomMain::kStateFirstFloor && InControl(); },
                               60 * 10));
     EXPECT_EQ(CameraName(), "taddocam");
-    EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>("activator_pullcord") != nullptr &&
+    EXPECT_FALSE(cord->IsActivatable() && ScriptOf<TorvaScript>(kit, "activator_pullcord") != nullptr &&
                  !kit.FindCritter("activator_pullcord")->TestFlags(TorvaSceneNode::kFlagHidden));
   }
   // Dolly's thanks given: the floors lined up, up the shaft, and across the ghost bridge beside
   // the walking butler onto the far landing.
   void AcrossTheGhostBridge() {
-    auto* butler = ScriptOf<ButlerTumblerRoomMain>("ButlerTumblerRoom");
+    auto* butler = ScriptOf<ButlerTumblerRoomMain>(kit, "ButlerTumblerRoom");
     ASSERT_NE(butler, nullptr);
     EXPECT_EQ(butler->state, ButlerTumblerRoomMain::kStateThirdFloor);
     auto* bridge = dynamic_cast<PathHidden*>(kit.FindCritter("ghostBridge"));
@@ -334,10 +321,7 @@ class KitManorPorch : public ::testing::Test {
     ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
     ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5)) << zone;
   }
-  PhonographMain* Phonograph() const {
-    Critter* node = kit.FindCritter("phonograph");
-    return node != nullptr ? dynamic_cast<PhonographMain*>(node->GetScript()) : nullptr;
-  }
+  PhonographMain* Phonograph() const { return ScriptOf<PhonographMain>(kit, "phonograph"); }
 
   GameKit kit;
 };
@@ -475,7 +459,7 @@ TEST_F(KitManorPorch, OnceTheThirdFloorIsOpenHeCrossesTheGhostBridgeBesideTheWal
 TEST_F(KitManorPorch, PastTheGhostBridgeIntoThePlayroomOutByItsPassageAndBackInThroughTheWindowItOpened) {
   ASSERT_NO_FATAL_FAILURE(IntoTheTumblerRoom(true));
   // The window beside the landing is shut: it holds him in the room.
-  auto* window = ScriptOf<WindowToPlayroomMain>("windowToPlayroom");
+  auto* window = ScriptOf<WindowToPlayroomMain>(kit, "windowToPlayroom");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->state, BasicDoorMain::kStateClosed);
   EXPECT_FALSE(WalkThrough({Vector3(1.5f, -2.0f, 18.8f), Vector3(3.5f, -2.0f, 18.8f)},
@@ -501,7 +485,7 @@ TEST_F(KitManorPorch, PastTheGhostBridgeIntoThePlayroomOutByItsPassageAndBackInT
   EXPECT_NEAR(Hero()->GetWorldPosition().x, 1.5f, 0.1f);
   EXPECT_NEAR(Hero()->GetWorldPosition().y, -2.0f, 0.05f);
   EXPECT_NEAR(Hero()->GetWorldPosition().z, 18.8f, 0.1f);
-  window = ScriptOf<WindowToPlayroomMain>("windowToPlayroom");
+  window = ScriptOf<WindowToPlayroomMain>(kit, "windowToPlayroom");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->state, BasicDoorMain::kStateOpen);
   // The short way back in: through the window.
@@ -528,7 +512,7 @@ TEST_F(KitManorPorch, InTheBallroomTheHiddenPathHoldsHimOnlyNearTheBusyButler) {
   ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "ballroom" && Hero() != nullptr; }, 60 * 20));
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   ASSERT_TRUE(kit.StepUntil([&] { return InControl(); }, 60 * 5));
-  auto* butler = ScriptOf<BusyButlerMain>("busybutler");
+  auto* butler = ScriptOf<BusyButlerMain>(kit, "busybutler");
   auto* path = dynamic_cast<PathHidden*>(kit.FindCritter("pathHidden01"));
   ASSERT_TRUE(butler != nullptr && path != nullptr);
   // Summoned by the bell, he waits at his start: the path shows round him but, the hero

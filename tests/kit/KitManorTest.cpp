@@ -22,6 +22,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/boltroidbattle/DollyBossMain.h"
 #include "levels/manorhouse/boltroidbattle/TrainMain.h"
@@ -53,14 +54,7 @@ class KitManor : public ::testing::Test {
   }
   void TearDown() override { kit.Shutdown(); }
 
-  void Press(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step());
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step());
-  }
+  void Press(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)); }
   bool WalkThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit = 60 * 30) {
     return kitcarnival::WalkThrough(kit, *hero, points, limit, done);
   }

@@ -50,11 +50,13 @@ class KitManorTinToyGl : public ::testing::Test {
       camera_ = AimTestCamera(*renderer_, "chandeliercam", centre + Vector3(0.0f, 0.0f, 0.6f), centre);
     }
     const GlImage frame = StillFrame(kit_, *renderer_);
-    int left = 0;
-    int right = 0;
-    int y = 0;
-    EXPECT_TRUE(ProjectToScene(*camera_, *renderer_, centre + Vector3(-0.14f, 0.0f, 0.0f), left, y));
-    EXPECT_TRUE(ProjectToScene(*camera_, *renderer_, centre + Vector3(0.14f, 0.0f, 0.0f), right, y));
+    ScenePixel leftEdge;
+    ScenePixel rightEdge;
+    EXPECT_TRUE(ProjectPairToScene(*camera_, *renderer_, centre + Vector3(-0.14f, 0.0f, 0.0f),
+                                   centre + Vector3(0.14f, 0.0f, 0.0f), leftEdge, rightEdge));
+    const int left = leftEdge.x;
+    const int right = rightEdge.x;
+    const int y = rightEdge.y;
     // The band runs towards -x on the screen when the test camera's view is mirrored: read it
     // from the face's +x edge to its -x edge either way.
     std::vector<bool> band;

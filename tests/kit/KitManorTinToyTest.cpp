@@ -14,6 +14,8 @@
 #include "KitCarnivalWalk.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
+#include "kit/KitSounds.h"
 #include "levels/manorhouse/ManorHouseLevelMain.h"
 #include "levels/manorhouse/PowderKegs.h"
 #include "levels/manorhouse/VexmoEggs.h"
@@ -53,18 +55,13 @@ class KitManorTinToy : public ::testing::Test {
   // Alight into the keg by the way given: it goes off with its egg, and he is back on his feet.
   void BlowUp(const char* kegName, const std::vector<Vector3>& way) {
     SCOPED_TRACE(kegName);
-    auto* keg = ScriptOf<PowderKegMain>(kegName);
+    auto* keg = ScriptOf<PowderKegMain>(kit, kegName);
     ASSERT_NE(keg, nullptr);
     ASSERT_NO_FATAL_FAILURE(CatchFire());
     ASSERT_TRUE(WalkThrough(way, [&] { return keg->blowedUp; }, 60 * 15))
         << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " burning " << hero->IsOnFire();
-    EXPECT_TRUE(ScriptOf<VexmoEggMain>(keg->eggName.c_str())->blowedUp);
+    EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, keg->eggName.c_str())->blowedUp);
     ASSERT_TRUE(kit.StepUntil([&] { return Top() != "taddoblowedup" && hero->controlEnabled; }, 60 * 6)) << Top();
-  }
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
   }
 
   GameKit kit;
@@ -73,7 +70,7 @@ class KitManorTinToy : public ::testing::Test {
 
 TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeStepsOff) {
   EXPECT_EQ(ActiveVexmoEggCount, 5);
-  auto* chandelier = ScriptOf<ChandelierMain>("chandelier");
+  auto* chandelier = ScriptOf<ChandelierMain>(kit, "chandelier");
   ASSERT_NE(chandelier, nullptr);
   auto* model = dynamic_cast<GatorNode*>(chandelier->GetNode());
   ASSERT_NE(model, nullptr);
@@ -119,11 +116,7 @@ TEST_F(KitManorTinToy, TheHintsAreSpokenWhileFiveEggsStandAndPassSilentlyOnceOne
   std::set<std::string> playing;
   const auto listen = [&] {
     playing.clear();
-    for (const KitSound& sound : kit.PlayingSounds()) {
-      const size_t slash = sound.name.find_last_of("/\\");
-      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      playing.insert(ToLower(file.substr(0, file.find('.'))));
-    }
+    ListenTo(kit, playing);
     heard.insert(playing.begin(), playing.end());
     return false;
   };
@@ -161,12 +154,12 @@ TEST_F(KitManorTinToy, TheLastEggOfTinToyTerrorRecordsTheZoneSolved) {
   EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedUG));
   EXPECT_FALSE(hero->celebrateRequested);
 
-  auto* keg = ScriptOf<PowderKegMain>("powderkeg01");
+  auto* keg = ScriptOf<PowderKegMain>(kit, "powderkeg01");
   ASSERT_NE(keg, nullptr);
   ASSERT_NO_FATAL_FAILURE(CatchFire());
   ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -1.6f), Vector3(0.8f, 0.0f, -2.2f)}, [&] { return keg->blowedUp; }, 60 * 15))
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
-  EXPECT_TRUE(ScriptOf<VexmoEggMain>("vexmoegg01")->blowedUp);
+  EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg01")->blowedUp);
   EXPECT_EQ(ActiveVexmoEggCount, 0);
   EXPECT_TRUE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedUG));
   EXPECT_FALSE(ManorHouseLevelMain::Ask(ManorHouseLevelMain::kAskSolvedTR));

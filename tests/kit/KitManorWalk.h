@@ -11,6 +11,7 @@
 
 #include "KitCarnivalWalk.h"
 #include "kit/GameKit.h"
+#include "kit/KitScripts.h"
 #include "objects/Critter.h"
 #include "objects/CutsceneDriver.h"
 #include "platform/GamePad.h"
@@ -33,11 +34,6 @@ class KitManorWalk : public ::testing::Test {
   bool InControl() const {
     Taddo* hero = Hero();
     return hero != nullptr && Scene() == nullptr && hero->controlEnabled && hero->onGround;
-  }
-  template <class Script>
-  Script* ScriptOf(const char* name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<Script*>(node->GetScript()) : nullptr;
   }
   virtual std::string Where() const {
     Taddo* hero = Hero();

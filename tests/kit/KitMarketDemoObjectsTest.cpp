@@ -13,6 +13,7 @@
 #include "core/GameUiInterface.h"
 #include "kit/GameKit.h"
 #include "kit/KitHeroYard.h"
+#include "kit/KitScripts.h"
 #include "objects/BasicDoorMain.h"
 #include "objects/CameraManager.h"
 #include "objects/CarriedObject.h"
@@ -35,10 +36,6 @@ constexpr float kMarketEastWall = 40.0f;
 
 float LaneFlat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-CritterMain* MarketScriptOf(Critter* critter) {
-  return critter != nullptr ? dynamic_cast<CritterMain*>(critter->GetScript()) : nullptr;
-}
-
 // The market street with the real hero, driven by the pad's buttons and stick.
 class KitMarketPad : public hero_yard::KitHeroYard {
  protected:
@@ -48,20 +45,11 @@ class KitMarketPad : public hero_yard::KitHeroYard {
   // Loaded by hand: the market street test level, which only the tests reach.
   std::string LevelName() const override { return "taddo_market"; }
   std::string ZoneName() const override { return "marketstreet"; }
-
-  // One frame with the buttons pressed, then released.
-  void PressButtons(std::uint16_t buttons) {
-    platform::GamePadState press;
-    press.buttons = buttons;
-    kit_.Pad(0, press);
-    ASSERT_TRUE(kit_.Step());
-    kit_.Pad(0, platform::GamePadState{});
-  }
 };
 
 TEST_F(KitMarketPad, ThePadOpensTheDoorsWhileTheDoorCameraShowsThem) {
   Critter* door = kit_.FindCritter("padDoors");
-  CritterMain* doorScript = MarketScriptOf(door);
+  CritterMain* doorScript = ScriptOf<CritterMain>(door);
   ASSERT_NE(doorScript, nullptr);
   EXPECT_EQ(doorScript->state, BasicDoorMain::kStateClosed);
   GameCam* doorCamera = kit_.FindCamera("padDoorsCam");

@@ -19,6 +19,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/frenchquarter/museum/DinoBossMain.h"
 #include "levels/frenchquarter/museum/DinoCutscenes.h"
 #include "levels/frenchquarter/museum/MuseumRegionMain.h"
@@ -37,12 +38,6 @@
 
 class KitMuseumWalk {
  protected:
-  template <class T>
-  T* ScriptOf(const char* name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<T*>(critter->GetScript()) : nullptr;
-  }
-
   // One press of the pad's button, after a frame let go, held until `done` (at most a second).
   bool Press(int button, const std::function<bool()>& done) {
     return kit_autopilot::PressUntil(kit, button, done);
@@ -55,7 +50,7 @@ class KitMuseumWalk {
 
   // From wherever he stands in the hall, round the ledge to the pad and a pull.
   void PullSwitch(char letter, const std::vector<Vector3>& route) {
-    auto* lever = ScriptOf<SwitchMuseumMain>((std::string("switchmuseum_") + letter).c_str());
+    auto* lever = ScriptOf<SwitchMuseumMain>(kit, (std::string("switchmuseum_") + letter).c_str());
     ASSERT_NE(lever, nullptr);
     const std::string switchName = std::string("switchMuseum_") + letter;
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, route, 2400,
@@ -161,22 +156,6 @@ class KitMuseumWalk {
         << kit.Error() << Where();
   }
 
-  // The keys held as the stick would point toward the point, seen from the current camera.
-  void KeysToward(const Vector3& point) {
-    const Vector3 d = point - hero->GetWorldPosition();
-    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
-    const int threshold = 12000;
-    const TaddoGameOptions& keys = GetGameOptions();
-    kit.Key(keys.keyForward, stick.thumbLY > threshold);
-    kit.Key(keys.keyBackward, stick.thumbLY < -threshold);
-    kit.Key(keys.keyRight, stick.thumbLX > threshold);
-    kit.Key(keys.keyLeft, stick.thumbLX < -threshold);
-  }
-  void LetGoOfTheKeys() {
-    const TaddoGameOptions& keys = GetGameOptions();
-    for (const int key : {keys.keyForward, keys.keyBackward, keys.keyLeft, keys.keyRight}) kit.Key(key, false);
-  }
-
   // By the keys through the points in turn (each reached within 0.2) until `done` holds.
   bool KeysThrough(const std::vector<Vector3>& points, const std::function<bool()>& done, int limit) {
     size_t next = 0;
@@ -185,11 +164,11 @@ class KitMuseumWalk {
           if (done()) return true;
           const Vector3 at = hero->GetWorldPosition();
           while (next + 1 < points.size() && std::hypot(points[next].x - at.x, points[next].z - at.z) < 0.2f) ++next;
-          KeysToward(points[next]);
+          kit_autopilot::KeysToward(kit, at, points[next]);
           return false;
         },
         limit);
-    LetGoOfTheKeys();
+    kit_autopilot::LetGoOfTheKeys(kit);
     return reached;
   }
 
@@ -239,7 +218,7 @@ class KitMuseumWalk {
   // From the corridor through the arrival, the three switches and the hat to the coil's shot
   // and the victory it sets off.
   void PlayToTheVictory() {
-    auto* door = ScriptOf<DoorEntranceMain>("doorentrance");
+    auto* door = ScriptOf<DoorEntranceMain>(kit, "doorentrance");
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->state, DoorEntranceMain::kStateOpen);
     // Into the cutscene's region; it is watched to its end.
@@ -248,20 +227,20 @@ class KitMuseumWalk {
     ASSERT_NE(MuseumRegionMain::Instance, nullptr);
     EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 0);
     for (const char* name : kSwitches) {
-      auto* lever = ScriptOf<SwitchMuseumMain>(name);
+      auto* lever = ScriptOf<SwitchMuseumMain>(kit, name);
       ASSERT_NE(lever, nullptr) << name;
       EXPECT_EQ(lever->state, SwitchMuseumMain::kUp) << name;
     }
     PullSwitch('a', {Vector3(-5.0f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 8.75f), Vector3(-8.75f, 0.0f, 1.0f),
                      Vector3(-9.2f, 0.0f, 0.0f)});
-    auto* upper = ScriptOf<TeslaCoilUpperMain>("teslacoilupper");
+    auto* upper = ScriptOf<TeslaCoilUpperMain>(kit, "teslacoilupper");
     ASSERT_NE(upper, nullptr);
     EXPECT_NE(upper->state, TeslaCoilUpperMain::kStateClosed);
     EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 1);
     PullSwitch('b', {Vector3(-8.75f, 0.0f, -8.75f), Vector3(-1.0f, 0.0f, -8.75f), Vector3(0.0f, 0.0f, -9.2f)});
     PullSwitch('c', {Vector3(8.75f, 0.0f, -8.75f), Vector3(8.75f, 0.0f, -1.0f), Vector3(9.2f, 0.0f, 0.0f)});
     EXPECT_EQ(MuseumRegionMain::Instance->switchesThrown, 3);
-    auto* lower = ScriptOf<TeslaCoilLowerMain>("teslacoillower");
+    auto* lower = ScriptOf<TeslaCoilLowerMain>(kit, "teslacoillower");
     ASSERT_NE(lower, nullptr);
     EXPECT_NE(lower->state, TeslaCoilLowerMain::kStateClosed);
 

@@ -19,6 +19,7 @@
 
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "levels/carnival/insidevexmobot/FinalBridgeMain.h"
 #include "levels/carnival/insidevexmobot/MainBrainMain.h"
 #include "levels/carnival/insidevexmobot/VexmoJustDessertsCutscene.h"
@@ -109,10 +110,7 @@ class InsideAutopilot {
  private:
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit_.FindCritter("taddo")); }
 
-  MainBrainMain* Brain() const {
-    Critter* node = kit_.FindCritter("mainbrain");
-    return node != nullptr ? dynamic_cast<MainBrainMain*>(node->GetScriptStack().front()) : nullptr;
-  }
+  MainBrainMain* Brain() const { return FirstScriptOf<MainBrainMain>(kit_, "mainbrain"); }
 
   std::string Where() const {
     Taddo* hero = Hero();

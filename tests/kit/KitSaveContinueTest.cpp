@@ -24,6 +24,7 @@
 #include "foundation/Xdf.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitScripts.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "platform/FifoWatch.h"
 #include "platform/FileTestFolder.h"
@@ -106,10 +107,7 @@ class KitSaveContinueTest : public ::testing::Test {
   }
 
   Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
-  FanBoatMain* Boat() const {
-    Critter* boat = kit.FindCritter("fanboat");
-    return boat != nullptr ? dynamic_cast<FanBoatMain*>(boat->GetScriptStack().front()) : nullptr;
-  }
+  FanBoatMain* Boat() const { return FirstScriptOf<FanBoatMain>(kit, "fanboat"); }
   bool Control() {
     return kit.StepUntil([this] { return Hero() != nullptr && Hero()->controlEnabled; }, 60 * 30);
   }

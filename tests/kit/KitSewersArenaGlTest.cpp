@@ -70,9 +70,9 @@ TEST_F(KitSewersArenaGl, ABeamLightsTheFloorOnlyInsideItsConeFollowsItsBoneAndRe
     GameCam* camera = AimTestCamera(*renderer_, "beamTestCam", spot + Vector3(0.0f, 6.0f, -2.0f), spot);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(kit_.Step(1));
-    int x = 0, y = 0, bx = 0, by = 0;
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, spot, x, y));
-    ASSERT_TRUE(ProjectToScene(*camera, *renderer_, beside, bx, by));
+    ScenePixel s;
+    ScenePixel b;
+    ASSERT_TRUE(ProjectPairToScene(*camera, *renderer_, spot, beside, s, b));
 
     janice_->eyeGlow[0] = janice_->eyeGlow[1] = 0.0f;
     const GlImage resting = StillFrame(kit_, *renderer_);
@@ -82,11 +82,11 @@ TEST_F(KitSewersArenaGl, ABeamLightsTheFloorOnlyInsideItsConeFollowsItsBoneAndRe
     janice_->SetState(JaniceMain::kStateHidden);
     const GlImage bare = StillFrame(kit_, *renderer_);
 
-    const GlPixel lit = MeanAround(resting, x, y, 1);
-    const GlPixel red = MeanAround(locked, x, y, 1);
-    const GlPixel floor = MeanAround(bare, x, y, 1);
-    const GlPixel besideLit = MeanAround(resting, bx, by, 1);
-    const GlPixel besideBare = MeanAround(bare, bx, by, 1);
+    const GlPixel lit = MeanAround(resting, s.x, s.y, 1);
+    const GlPixel red = MeanAround(locked, s.x, s.y, 1);
+    const GlPixel floor = MeanAround(bare, s.x, s.y, 1);
+    const GlPixel besideLit = MeanAround(resting, b.x, b.y, 1);
+    const GlPixel besideBare = MeanAround(bare, b.x, b.y, 1);
     // Additive: brighter inside the cone, adding more green than red at rest and more red
     // than green locked on.
     EXPECT_GT(lit.g, floor.g + 20.0f) << lit.r << " " << lit.g << " " << lit.b;

@@ -17,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/wrathofjanice/JaniceMain.h"
 #include "levels/sewers/wrathofjanice/NailBox.h"
@@ -72,11 +73,6 @@ class KitSewersArena : public ::testing::Test {
                         hero->health, hero->controlEnabled, hero->frozen);
   }
 
-  template <class T>
-  T* ScriptOf(const std::string& name) const {
-    Critter* node = kit.FindCritter(name);
-    return node != nullptr ? dynamic_cast<T*>(node->GetScript()) : nullptr;
-  }
   static bool Hidden(const TorvaSceneNode* node) {
     return node != nullptr && (node->GetFlags() & TorvaSceneNode::kFlagHidden) != 0;
   }
@@ -106,7 +102,7 @@ class KitSewersArena : public ::testing::Test {
 TEST_F(KitSewersArena, HeDropsIntoTheLabMeetsEthelAndHerPadShows) {
   DropIn();
   WatchTheDropIn();
-  auto* ethel = ScriptOf<ProfessorEthelMain>("professorEthel");
+  auto* ethel = ScriptOf<ProfessorEthelMain>(kit, "professorEthel");
   ASSERT_NE(ethel, nullptr);
   EXPECT_EQ(ethel->state, ProfessorEthelMain::kStateIdle);
   EXPECT_FALSE(Hidden(kit.FindCritter("professorEthel")));
@@ -114,7 +110,7 @@ TEST_F(KitSewersArena, HeDropsIntoTheLabMeetsEthelAndHerPadShows) {
   EXPECT_FALSE(Hidden(hero));
   EXPECT_EQ(ToLower(kit.ZoneSong()), "ethelslab");
   // Janice waits, hidden, until Ethel's plan goes awry.
-  auto* janice = ScriptOf<JaniceMain>("janice");
+  auto* janice = ScriptOf<JaniceMain>(kit, "janice");
   ASSERT_NE(janice, nullptr);
   EXPECT_EQ(janice->state, JaniceMain::kStateHidden);
 
@@ -138,7 +134,7 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   ASSERT_TRUE(level->pendingDelivery);
 
   // Two in: thanks, then a hint at the fuel.
-  auto* ethel = ScriptOf<ProfessorEthelMain>("professorEthel");
+  auto* ethel = ScriptOf<ProfessorEthelMain>(kit, "professorEthel");
   ASSERT_NE(ethel, nullptr);
   TalkToEthel();
   EXPECT_FALSE(level->pendingDelivery);
@@ -154,7 +150,7 @@ TEST_F(KitSewersArena, WithAllThreeDeliveredEthelsPlanGoesAwryAndJaniceComesOut)
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("PlanGoesAwryCutscene") == nullptr && HeroFree(); }, 60 * 20))
       << Where();
   EXPECT_EQ(kit.FindCritter("professorEthel"), nullptr) << "she has left";
-  auto* janice = ScriptOf<JaniceMain>("janice");
+  auto* janice = ScriptOf<JaniceMain>(kit, "janice");
   ASSERT_NE(janice, nullptr);
   EXPECT_EQ(janice->state, JaniceMain::kStateIdle);
   EXPECT_FALSE(Hidden(janice->GetNode()));
@@ -202,7 +198,7 @@ TEST_F(KitSewersArena, TheDrawbridgesLeadToTheStealthRoomAndTheMainTunnelAndBack
   at(9.2f, 6.0f, "loadfrommaintunnellower");
   // Ethel still waits in her lab; nothing of the fight has begun.
   EXPECT_NE(kit.FindCritter("professorEthel"), nullptr);
-  auto* janice = ScriptOf<JaniceMain>("janice");
+  auto* janice = ScriptOf<JaniceMain>(kit, "janice");
   ASSERT_NE(janice, nullptr);
   EXPECT_EQ(janice->state, JaniceMain::kStateHidden);
 }
@@ -239,7 +235,7 @@ class KitSewersArenaFight : public KitSewersArena {
     DropIn();
     Scene("TaddoDropsInCutscene", skip, true);
     EXPECT_FALSE(Hidden(kit.FindCritter("activator_professorEthel")));
-    EXPECT_EQ(ScriptOf<ProfessorEthelMain>("professorEthel")->state, ProfessorEthelMain::kStateIdle);
+    EXPECT_EQ(ScriptOf<ProfessorEthelMain>(kit, "professorEthel")->state, ProfessorEthelMain::kStateIdle);
     SewersLevelMain* level = SewersLevelMain::Current();
     ASSERT_NE(level, nullptr);
     // set by hand: the three trials are played in their own journeys
@@ -250,7 +246,7 @@ class KitSewersArenaFight : public KitSewersArena {
     TalkToEthel();
     Scene("PlanGoesAwryCutscene", skip);
     EXPECT_EQ(kit.FindCritter("professorEthel"), nullptr) << "she has left";
-    janice = ScriptOf<JaniceMain>("janice");
+    janice = ScriptOf<JaniceMain>(kit, "janice");
     ASSERT_NE(janice, nullptr);
     EXPECT_EQ(janice->state, JaniceMain::kStateIdle);
     EXPECT_NEAR(hero->GetWorldPosition().x, 9.2f, 0.05f);
@@ -261,7 +257,7 @@ class KitSewersArenaFight : public KitSewersArena {
     // Past the gate into the arena: the battle begins behind him.
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(12.0f, 0.0f, 4.0f)}, 600)) << Where();
     EXPECT_EQ(janice->state, JaniceMain::kStateSearching);
-    auto* gate = ScriptOf<BridgeMainTunnelMain>("bridgemaintunnel");
+    auto* gate = ScriptOf<BridgeMainTunnelMain>(kit, "bridgemaintunnel");
     ASSERT_NE(gate, nullptr);
     EXPECT_TRUE(gate->state == BasicDoorMain::kStateClosing || gate->state == BasicDoorMain::kStateClosed);
 
@@ -285,7 +281,7 @@ class KitSewersArenaFight : public KitSewersArena {
                                            3600, [&] { return hero->fields.activatorTarget == "switch_nailBox"; }))
           << Where();
       ASSERT_TRUE(Press(kArenaUse));
-      auto* box = ScriptOf<NailBoxMain>("nailbox");
+      auto* box = ScriptOf<NailBoxMain>(kit, "nailbox");
       ASSERT_NE(box, nullptr);
       ASSERT_TRUE(kit.StepUntil([&] { return box->state == BasicDoorMain::kStateOpen && HeroFree(); }, 300)) << Where();
       // Back to the ledge's middle, facing her.
@@ -325,7 +321,7 @@ class KitSewersArenaFight : public KitSewersArena {
     Scene("JaniceDefeatCutscene", skip);
     EXPECT_EQ(kit.FindCritter("janice"), nullptr);
     for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
-      auto* bridge = ScriptOf<BasicDoorMain>(name);
+      auto* bridge = ScriptOf<BasicDoorMain>(kit, name);
       ASSERT_NE(bridge, nullptr) << name;
       EXPECT_TRUE(bridge->state == BasicDoorMain::kStateOpen || bridge->state == BasicDoorMain::kStateOpening) << name;
     }
@@ -410,7 +406,7 @@ TEST_F(KitSewersArenaFight, SavedAfterHerDefeatAndContinuedTheArenaStaysOpenAndT
   EXPECT_EQ(kit.FindCritter("janice"), nullptr);
   EXPECT_NE(kit.FindCritter("nailboxgiblets"), nullptr) << "the box lies broken at once";
   for (const char* name : {"bridgemaintunnel", "bridgestealthroom", "arenamainbridge"}) {
-    auto* bridge = ScriptOf<BasicDoorMain>(name);
+    auto* bridge = ScriptOf<BasicDoorMain>(kit, name);
     ASSERT_NE(bridge, nullptr) << name;
     EXPECT_EQ(bridge->state, BasicDoorMain::kStateOpen) << name;
   }

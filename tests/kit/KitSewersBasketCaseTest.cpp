@@ -16,6 +16,7 @@
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/basketcase/BasketCaseRide.h"
 #include "levels/sewers/basketcase/LaundryCarMain.h"
@@ -71,21 +72,11 @@ class KitSewersBasketCase : public ::testing::Test {
     ASSERT_NE(hero, nullptr);
   }
 
-  LaundryCarMain* Basket() const {
-    Critter* node = kit.FindCritter(basketcase::kBasketName);
-    return node != nullptr ? dynamic_cast<LaundryCarMain*>(node->GetScript()) : nullptr;
-  }
+  LaundryCarMain* Basket() const { return ScriptOf<LaundryCarMain>(kit, basketcase::kBasketName); }
   TaddoLaundryCar* Ride() const { return hero != nullptr ? dynamic_cast<TaddoLaundryCar*>(hero->GetScript()) : nullptr; }
 
   // A button pressed for a frame, then let go for a frame.
-  void Tap(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-  }
+  void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
   GameKit kit;
   Taddo* hero = nullptr;

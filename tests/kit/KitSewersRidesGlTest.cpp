@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kit/KitGlSupport.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/basketcase/BasketCaseRide.h"
 #include "levels/sewers/basketcase/LaundryBitsHud.h"
 #include "levels/sewers/basketcase/LaundryCarMain.h"
@@ -83,10 +84,7 @@ class KitSewersRidesGl : public ::testing::Test {
   }
 
   LaundryBitsHud* Counter() const { return dynamic_cast<LaundryBitsHud*>(kit_.FindNode("laundrybitshud")); }
-  LaundryCarMain* Basket() const {
-    Critter* node = kit_.FindCritter(basketcase::kBasketName);
-    return node != nullptr ? dynamic_cast<LaundryCarMain*>(node->GetScript()) : nullptr;
-  }
+  LaundryCarMain* Basket() const { return ScriptOf<LaundryCarMain>(kit_, basketcase::kBasketName); }
 
   // A frame with the node shown and one without it, the ride held still between them.
   SewersChange Drawn(TorvaSceneNode& node) {

@@ -15,6 +15,8 @@
 #include "core/LevelManager.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/throttleup/ThrottleUpAirplaneMain.h"
 #include "levels/sewers/throttleup/ThrottleUpRide.h"
@@ -59,10 +61,7 @@ class KitSewersThrottleUp : public ::testing::Test {
         << Where();
   }
 
-  ThrottleUpAirplaneMain* Plane() const {
-    Critter* node = kit.FindCritter(throttleup::kPlaneName);
-    return node != nullptr ? dynamic_cast<ThrottleUpAirplaneMain*>(node->GetScript()) : nullptr;
-  }
+  ThrottleUpAirplaneMain* Plane() const { return ScriptOf<ThrottleUpAirplaneMain>(kit, throttleup::kPlaneName); }
   ThrottleUpTryAgainMenu* Menu() const {
     for (TorvaSceneNode* node : SceneServices::GetSceneManager()->GetRoot()->GetChildren()) {
       if (auto* menu = dynamic_cast<ThrottleUpTryAgainMenu*>(node); menu != nullptr && menu->IsAlive()) return menu;
@@ -93,14 +92,7 @@ class KitSewersThrottleUp : public ::testing::Test {
     EXPECT_EQ(Menu(), nullptr) << "not before the second is out";
     ASSERT_TRUE(kit.StepUntil([&] { return Menu() != nullptr; }, 30)) << Where();
   }
-  void Tap(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-  }
+  void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
   GameKit kit;
   Taddo* hero = nullptr;

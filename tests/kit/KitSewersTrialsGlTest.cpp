@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/KitGlSupport.h"
+#include "kit/KitScripts.h"
 #include "levels/sewers/rocketlab/RocketLab.h"
 #include "objects/CameraManager.h"
 #include "objects/Critter.h"
@@ -30,10 +31,7 @@ class KitSewersTrialsGl : public ::testing::Test {
     return true;
   }
 
-  FlamePipesMain* Pipes() const {
-    Critter* node = kit_.FindCritter("flamePipes1");
-    return node != nullptr ? dynamic_cast<FlamePipesMain*>(node->GetScript()) : nullptr;
-  }
+  FlamePipesMain* Pipes() const { return ScriptOf<FlamePipesMain>(kit_, "flamePipes1"); }
 
   OffscreenGl gl_;
   FileTestFolder folder_;

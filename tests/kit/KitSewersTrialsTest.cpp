@@ -18,6 +18,8 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitScripts.h"
+#include "kit/KitSounds.h"
 #include "levels/sewers/SewersLevelMain.h"
 #include "levels/sewers/maintunnel/ArmorDilloChutes.h"
 #include "levels/sewers/maintunnel/MainTunnel.h"
@@ -103,20 +105,13 @@ class KitSewersTrials : public ::testing::Test {
   }
 
   // A button pressed for a frame, then let go for a frame.
-  void Tap(std::uint16_t buttons) {
-    platform::GamePadState state;
-    state.buttons = buttons;
-    kit.Pad(0, state);
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-    kit.Pad(0, platform::GamePadState{});
-    ASSERT_TRUE(kit.Step(1)) << kit.Error();
-  }
+  void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
   // Onto the switch's use pad and a pull by the attack button, until the switch moves.
   void PullSwitch(const std::vector<Vector3>& way, const std::string& name) {
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, way, 3000, [&] { return hero->fields.activatorTarget == name; }))
         << Where() << " target " << hero->fields.activatorTarget;
-    auto* wallSwitch = ScriptOf<SwitchMain>(name);
+    auto* wallSwitch = ScriptOf<SwitchMain>(kit, name);
     ASSERT_NE(wallSwitch, nullptr) << name;
     ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; })) << name;
     ASSERT_TRUE(StepListening([&] { return wallSwitch->pulled && hero->controlEnabled; }, 900)) << name;
@@ -162,29 +157,15 @@ class KitSewersTrials : public ::testing::Test {
     return region != nullptr ? dynamic_cast<MainTunnelRegionMain*>(region->GetScript()) : nullptr;
   }
 
-  // The stems of the sounds playing now join those heard: "game:/…/rmt_grind.wav" is "rmt_grind".
-  void Listen() {
-    for (const KitSound& sound : kit.PlayingSounds()) {
-      const size_t slash = sound.name.find_last_of('/');
-      const std::string file = slash == std::string::npos ? sound.name : sound.name.substr(slash + 1);
-      heard.insert(ToLower(file.substr(0, file.find('.'))));
-    }
-  }
+  // The stems of the sounds playing now join those heard; steps until `done`, listening.
+  void Listen() { ListenTo(kit, heard); }
+  bool StepListening(const std::function<bool()>& done, int limit) { return ::StepListening(kit, heard, done, limit); }
   bool Heard(const std::string& stem) const { return heard.count(stem) != 0; }
   bool Playing(const std::string& stem) const {
     for (const KitSound& sound : kit.PlayingSounds()) {
       if (ToLower(sound.name).find(stem) != std::string::npos) return true;
     }
     return false;
-  }
-  // Steps until `done`, listening after every frame.
-  bool StepListening(const std::function<bool()>& done, int limit) {
-    return kit.StepUntil(
-        [&] {
-          Listen();
-          return done();
-        },
-        limit);
   }
   std::string CameraName() const {
     const TorvaCamera* camera = kit.CurrentCamera();
@@ -194,7 +175,7 @@ class KitSewersTrials : public ::testing::Test {
   // The wheel's switch on the east wall of the south hall, pulled: its shot for 3 s, his
   // line, and the wheel speeding up to full speed in 3 s of game time with its sound.
   void StartTheWheel() {
-    auto* wheel = ScriptOf<WheelPlatformAMain>("wheelPlatformA");
+    auto* wheel = ScriptOf<WheelPlatformAMain>(kit, "wheelPlatformA");
     ASSERT_NE(wheel, nullptr);
     auto* model = dynamic_cast<GatorNode*>(wheel->GetNode());
     ASSERT_NE(model, nullptr);
@@ -203,7 +184,7 @@ class KitSewersTrials : public ::testing::Test {
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(8.0f, 0.0f, 3.0f), Vector3(11.6f, 0.0f, 2.5f)}, 3000,
                                          [&] { return hero->fields.activatorTarget == "switch_WheelPlatformA"; }))
         << Where() << " target " << hero->fields.activatorTarget;
-    auto* wallSwitch = ScriptOf<SwitchMain>("switch_WheelPlatformA");
+    auto* wallSwitch = ScriptOf<SwitchMain>(kit, "switch_WheelPlatformA");
     ASSERT_NE(wallSwitch, nullptr);
     heard.clear();
     ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
@@ -232,7 +213,7 @@ class KitSewersTrials : public ::testing::Test {
   // The reverse elevator's switch on the west room's west wall, pulled: the elevator starts,
   // grinding, and runs on its loop.
   void StartTheElevator() {
-    auto* elevator = ScriptOf<ReverseElevatorMain>("reverseElevator");
+    auto* elevator = ScriptOf<ReverseElevatorMain>(kit, "reverseElevator");
     ASSERT_NE(elevator, nullptr);
     EXPECT_EQ(elevator->state, ReverseElevatorMain::kStill);
     EXPECT_FALSE(Playing("rmt_grind"));
@@ -263,12 +244,6 @@ class KitSewersTrials : public ::testing::Test {
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, points, 3000, [&] { return main->FindPickupTarget() == object; }))
         << Where();
     ASSERT_TRUE(Press(TaddoMain::kPadPickup, [&] { return hero->carriedObject.Get() == object; })) << Where();
-  }
-
-  template <class Script>
-  Script* ScriptOf(const std::string& name) const {
-    Critter* critter = kit.FindCritter(name);
-    return critter != nullptr ? dynamic_cast<Script*>(critter->GetScript()) : nullptr;
   }
 
   GameKit kit;
@@ -342,10 +317,10 @@ void KitSewersTrials::ThroughTheWesternBlock() {
 
 void KitSewersTrials::ClearTheWesternBlock() {
   PullSwitch({Vector3(3.0f, 0.0f, 5.0f), Vector3(0.4f, 0.0f, 5.0f)}, "switch_ArmorDilloChute");
-  auto* chute = ScriptOf<ArmorDilloChuteMain>("ChuteA");
+  auto* chute = ScriptOf<ArmorDilloChuteMain>(kit, "ChuteA");
   ASSERT_NE(chute, nullptr);
   EXPECT_TRUE(chute->open);
-  auto* block = ScriptOf<DoorRockBlockMain>("doorrockblockB");
+  auto* block = ScriptOf<DoorRockBlockMain>(kit, "doorrockblockB");
   ASSERT_NE(block, nullptr);
   // He waits before the block for an armadillo to roll at him.
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(2.0f, 0.0f, 7.0f), Vector3(2.0f, 0.0f, 9.3f)}, 2000)) << Where();
@@ -375,8 +350,8 @@ TEST_F(KitSewersTrials, TheWheelAndTheElevatorStartByTheirSwitchesAndRunOnAcross
 
   const auto runOn = [&] {
     SCOPED_TRACE(Where());
-    auto* wheel = ScriptOf<WheelPlatformAMain>("wheelPlatformA");
-    auto* elevator = ScriptOf<ReverseElevatorMain>("reverseElevator");
+    auto* wheel = ScriptOf<WheelPlatformAMain>(kit, "wheelPlatformA");
+    auto* elevator = ScriptOf<ReverseElevatorMain>(kit, "reverseElevator");
     ASSERT_TRUE(wheel != nullptr && elevator != nullptr);
     EXPECT_TRUE(wheel->on);
     EXPECT_EQ(wheel->state, WheelPlatformAMain::kRunning);
@@ -385,17 +360,17 @@ TEST_F(KitSewersTrials, TheWheelAndTheElevatorStartByTheirSwitchesAndRunOnAcross
     EXPECT_TRUE(elevator->on);
     EXPECT_EQ(elevator->state, ReverseElevatorMain::kRunning);
     for (const char* name : {"switch_WheelPlatformA", "switch_ArmorDilloChute", "switch_ReverseElevator"}) {
-      auto* wallSwitch = ScriptOf<SwitchMain>(name);
+      auto* wallSwitch = ScriptOf<SwitchMain>(kit, name);
       ASSERT_NE(wallSwitch, nullptr) << name;
       EXPECT_TRUE(wallSwitch->pulled) << name;
       EXPECT_EQ(kit.FindCritter(std::string("activator_") + name), nullptr) << name << ": no pad once pulled";
     }
-    auto* pending = ScriptOf<SwitchMain>("switch_SwitchBoxGate");
+    auto* pending = ScriptOf<SwitchMain>(kit, "switch_SwitchBoxGate");
     ASSERT_NE(pending, nullptr);
     EXPECT_FALSE(pending->pulled);
-    EXPECT_TRUE(ScriptOf<ArmorDilloChuteMain>("ChuteA")->open);
-    EXPECT_TRUE(ScriptOf<DoorRockBlockMain>("doorrockblockB")->cleared);
-    EXPECT_FALSE(ScriptOf<DoorRockBlockMain>("doorrockblock")->cleared);
+    EXPECT_TRUE(ScriptOf<ArmorDilloChuteMain>(kit, "ChuteA")->open);
+    EXPECT_TRUE(ScriptOf<DoorRockBlockMain>(kit, "doorrockblockB")->cleared);
+    EXPECT_FALSE(ScriptOf<DoorRockBlockMain>(kit, "doorrockblock")->cleared);
     EXPECT_EQ(maintunnel::RockBlocksStanding(), 1);
   };
   runOn();
@@ -442,23 +417,14 @@ TEST_F(KitSewersTrials, TheTunnelsThirdHintComesAgainUntilEverySwitchIsPulled) {
   StartTheElevator();
   EXPECT_EQ(zone->GetHintIndex(), 2) << "the box gate's switch is still up";
   // Back out of the west room by the keys, held as the stick would point, seen from the camera.
-  const auto keysToward = [&](const Vector3& point) {
-    const Vector3 d = point - hero->GetWorldPosition();
-    const platform::GamePadState stick = kit_autopilot::StickToward(kit, d.x, d.z);
-    const int threshold = 12000;
-    kit.Key('W', stick.thumbLY > threshold);
-    kit.Key('S', stick.thumbLY < -threshold);
-    kit.Key('D', stick.thumbLX > threshold);
-    kit.Key('A', stick.thumbLX < -threshold);
-  };
   for (const Vector3& point : {Vector3(2.0f, 0.0f, 12.0f), Vector3(2.0f, 0.0f, 9.0f), Vector3(6.0f, 0.0f, 5.0f)}) {
     const bool reached = kit.StepUntil(
         [&] {
-          keysToward(point);
+          kit_autopilot::KeysToward(kit, hero->GetWorldPosition(), point);
           return std::hypot(hero->GetWorldPosition().x - point.x, hero->GetWorldPosition().z - point.z) < 0.25f;
         },
         60 * 10);
-    for (const char key : {'W', 'A', 'S', 'D'}) kit.Key(key, false);
+    kit_autopilot::LetGoOfTheKeys(kit);
     ASSERT_TRUE(reached) << Where();
   }
   OpenTheEasternBlockAndTheBoxGate();
@@ -471,7 +437,7 @@ TEST_F(KitSewersTrials, TheTunnelsThirdHintComesAgainUntilEverySwitchIsPulled) {
 TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
   ThroughTheWesternBlock();
   WalkInto({Vector3(3.0f, 0.0f, 19.0f), Vector3(3.0f, 0.0f, 22.85f)}, "propellerroom");
-  auto* propeller = ScriptOf<PropellerMain>("propeller");
+  auto* propeller = ScriptOf<PropellerMain>(kit, "propeller");
   ASSERT_NE(propeller, nullptr);
   EXPECT_EQ(propeller->state, PropellerMain::kTurning);
   {
@@ -484,13 +450,13 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
   // The elevator's switch by the east wall: the elevator starts under its shot, and he has
   // the view and control back 2 s later.
   {
-    auto* elevator = ScriptOf<ElevatorPropellorRoomMain>("elevatorPropellorRoom");
+    auto* elevator = ScriptOf<ElevatorPropellorRoomMain>(kit, "elevatorPropellorRoom");
     ASSERT_NE(elevator, nullptr);
     EXPECT_EQ(elevator->state, ElevatorPropellorRoomMain::kStanding);
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.0f), Vector3(10.0f, 0.0f, 11.0f), Vector3(11.6f, 0.0f, 11.0f)},
                                          3000, [&] { return hero->fields.activatorTarget == "switch_ElevatorPropellorRoom"; }))
         << Where();
-    auto* wallSwitch = ScriptOf<SwitchMain>("switch_ElevatorPropellorRoom");
+    auto* wallSwitch = ScriptOf<SwitchMain>(kit, "switch_ElevatorPropellorRoom");
     ASSERT_NE(wallSwitch, nullptr);
     ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
     ASSERT_TRUE(kit.StepUntil([&] { return elevator->state == ElevatorPropellorRoomMain::kRunning; }, 300));
@@ -519,7 +485,7 @@ TEST_F(KitSewersTrials, TheVentsSlowThePropellerWhichDropsAndSendsHimToEthel) {
     ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {before, vent.pad}, 3000,
                                          [&] { return hero->fields.activatorTarget == vent.name; }))
         << Where();
-    auto* wallSwitch = ScriptOf<SwitchMain>(vent.name);
+    auto* wallSwitch = ScriptOf<SwitchMain>(kit, vent.name);
     ASSERT_NE(wallSwitch, nullptr);
     ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
     ASSERT_TRUE(kit.StepUntil([&] { return propeller->slowing || propeller->state != PropellerMain::kTurning; }, 120));
@@ -554,8 +520,8 @@ void KitSewersTrials::IntoTheRocketLab() {
 void KitSewersTrials::OpenTheEasternBlockAndTheBoxGate() {
   // The canister set down before the eastern block blows it away.
   PickUp("gascanister", {Vector3(9.0f, 0.0f, 3.5f)});
-  auto* canister = ScriptOf<GasCanisterMain>("gascanister");
-  auto* block = ScriptOf<DoorRockBlockMain>("doorrockblock");
+  auto* canister = ScriptOf<GasCanisterMain>(kit, "gascanister");
+  auto* block = ScriptOf<DoorRockBlockMain>(kit, "doorrockblock");
   ASSERT_TRUE(canister != nullptr && block != nullptr);
   const int32_t standing = maintunnel::RockBlocksStanding();
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(10.0f, 0.0f, 9.2f)}, 2000)) << Where();
@@ -563,7 +529,7 @@ void KitSewersTrials::OpenTheEasternBlockAndTheBoxGate() {
   ASSERT_TRUE(kit.StepUntil([&] { return block->cleared; }, 60 * 4)) << Where();
   EXPECT_EQ(maintunnel::RockBlocksStanding(), standing) << "a canister's blast leaves the count";
   // Through the doorway, the box gate's switch, and the gate.
-  auto* gate = ScriptOf<SwitchBoxGateMain>("SwitchBoxGate");
+  auto* gate = ScriptOf<SwitchBoxGateMain>(kit, "SwitchBoxGate");
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->state, BasicDoorMain::kStateClosed);
   PullSwitch({Vector3(10.0f, 0.0f, 11.5f), Vector3(11.0f, 0.0f, 14.0f), Vector3(11.6f, 0.0f, 14.0f)}, "switch_SwitchBoxGate");
@@ -581,9 +547,9 @@ TEST_F(KitSewersTrials, UpTheLiftTheHatchsSwitchOpensTheShortcutHatch) {
   ASSERT_TRUE(kit.Step(30));
   Tap(kTrialsPadA);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 60 * 30)) << testing::PrintToString(kit.ScriptStack(*hero));
-  auto* pipes = ScriptOf<FlamePipesMain>("flamePipes1");
-  auto* lift = ScriptOf<LiftMain>("lift3");
-  auto* hatch = ScriptOf<ShortcutHatchMain>("shortcutHatch");
+  auto* pipes = ScriptOf<FlamePipesMain>(kit, "flamePipes1");
+  auto* lift = ScriptOf<LiftMain>(kit, "lift3");
+  auto* hatch = ScriptOf<ShortcutHatchMain>(kit, "shortcutHatch");
   ASSERT_TRUE(pipes != nullptr && lift != nullptr && hatch != nullptr);
   EXPECT_EQ(hatch->state, BasicDoorMain::kStateClosed);
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.55f)}, 1200)) << Where();
@@ -595,7 +561,7 @@ TEST_F(KitSewersTrials, UpTheLiftTheHatchsSwitchOpensTheShortcutHatch) {
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 2.5f, 10.0f), Vector3(3.0f, 2.5f, 12.8f), Vector3(3.0f, 2.5f, 13.6f)},
                                        3000, [&] { return hero->fields.activatorTarget == "switch_shortcutHatch"; }))
       << Where() << " target " << hero->fields.activatorTarget;
-  auto* wallSwitch = ScriptOf<SwitchMain>("switch_shortcutHatch");
+  auto* wallSwitch = ScriptOf<SwitchMain>(kit, "switch_shortcutHatch");
   ASSERT_NE(wallSwitch, nullptr);
   ASSERT_TRUE(Press(TaddoMain::kPadAttack, [&] { return wallSwitch->state != SwitchMain::kStateUp; }));
   bool shotSeen = false;
@@ -627,12 +593,12 @@ TEST_F(KitSewersTrials, ACanisterBlowsTheEasternBlockTheBoxGateOpensAndTheRocket
   EXPECT_FALSE(hero->frozen);
   EXPECT_FALSE(hero->GetFlags() & TorvaSceneNode::kFlagHidden);
   EXPECT_EQ(kit.FindCritter("professorethel"), nullptr);
-  auto* quick = ScriptOf<QuickCanisterMain>("quickcanister");
+  auto* quick = ScriptOf<QuickCanisterMain>(kit, "quickcanister");
   ASSERT_NE(quick, nullptr);
   EXPECT_TRUE(quick->GetNode()->GetFlags() & TorvaSceneNode::kFlagHidden) << "the lab is unsolved";
 
   // Into a lit jet: he burns.
-  auto* pipes = ScriptOf<FlamePipesMain>("flamePipes1");
+  auto* pipes = ScriptOf<FlamePipesMain>(kit, "flamePipes1");
   ASSERT_NE(pipes, nullptr);
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.5f)}, 2000)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 4));
@@ -643,7 +609,7 @@ TEST_F(KitSewersTrials, ACanisterBlowsTheEasternBlockTheBoxGateOpensAndTheRocket
   ASSERT_TRUE(kit.StepUntil([&] { return !hero->IsOnFire() && hero->controlEnabled; }, 60 * 8)) << Where();
 
   // The canister carried into a jet bursts.
-  auto* canister = ScriptOf<GasCanisterMain>("gascanister");
+  auto* canister = ScriptOf<GasCanisterMain>(kit, "gascanister");
   ASSERT_NE(canister, nullptr);
   PickUp("gascanister", {Vector3(3.0f, 0.0f, 5.5f)});
   ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 4));
@@ -661,7 +627,7 @@ TEST_F(KitSewersTrials, ACanisterBlowsTheEasternBlockTheBoxGateOpensAndTheRocket
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 6.55f)}, 1200)) << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return (pipes->flameMask & 4) != 0; }, 60 * 6));
   ASSERT_TRUE(kit.StepUntil([&] { return pipes->flameMask == 0; }, 60 * 3));
-  auto* lift = ScriptOf<LiftMain>("lift3");
+  auto* lift = ScriptOf<LiftMain>(kit, "lift3");
   ASSERT_NE(lift, nullptr);
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(4.5f, 0.0f, 8.55f)}, 600)) << Where();
   EXPECT_EQ(hero->carriedObject.Get(), canister->GetNode()) << "through the gap unburnt";
