@@ -62,6 +62,17 @@ class GatorNodeCollide : public collide_test::CollideFixture, protected gator_no
     node->Update(1);
   }
   void EndFrame(GatorNode* node) { node->LateUpdate(); }
+
+  // A model on its moving clip, two whole frames in (the second a second long), so that its
+  // last placement and this one differ.
+  void StartLift(GatorNode* lift, bool platform = true) {
+    lift->SetMovingPlatform(platform);
+    lift->SetAnimation(Clip(MovingClip(1)), true, false);
+    BeginFrame(lift, 0.1f);
+    EndFrame(lift);
+    BeginFrame(lift, 1.0f);
+    EndFrame(lift);
+  }
 };
 
 TEST_F(GatorNodeCollide, HitNamesTheNodeAndBoneWithTheWorldPlaneWhereverItStands) {
@@ -139,12 +150,7 @@ TEST_F(GatorNodeCollide, MovingPlatformIsSweptWhereItWasAndGivesItsDisplacement)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GatorNode* lift = AddGator("lift", {0, 0, 0}, 1, 0.0f, 1);
-    lift->SetMovingPlatform(c.platform);
-    lift->SetAnimation(Clip(MovingClip(1)), true, false);
-    BeginFrame(lift, 0.1f);
-    EndFrame(lift);
-    BeginFrame(lift, 1.0f);
-    EndFrame(lift);
+    StartLift(lift, c.platform);
     BeginFrame(lift, 1.0f);
     lift->SetPosition({0, 1, 0});
 
@@ -165,12 +171,7 @@ TEST_F(GatorNodeCollide, MovingPlatformIsSweptWhereItWasAndGivesItsDisplacement)
 
 TEST_F(GatorNodeCollide, AStoppedPlatformCarriesNothing) {
   GatorNode* lift = AddGator("lift", {0, 0, 0}, 1, 0.0f, 1);
-  lift->SetMovingPlatform(true);
-  lift->SetAnimation(Clip(MovingClip(1)), true, false);
-  BeginFrame(lift, 0.1f);
-  EndFrame(lift);
-  BeginFrame(lift, 1.0f);
-  EndFrame(lift);
+  StartLift(lift);
   // Paused (as a whammy pause does) after a frame in which the bone moved.
   lift->GetAnimation()->SetPaused(true);
   BeginFrame(lift, 1.0f);
@@ -255,12 +256,7 @@ TEST_F(GatorNodeCollide, ABatchSeesEveryChangeOfAPlatformSinceTheLastBatch) {
     auto* stand = Add(new TorvaSceneNode(TorvaSceneNode::kKindPlain), "stand", {0, 0, 0});
     GatorNode* lift = AddGator("lift", {0, 0, 0}, 1, 0.0f, 1);
     stand->AddChild(lift);
-    lift->SetMovingPlatform(true);
-    lift->SetAnimation(Clip(MovingClip(1)), true, false);
-    BeginFrame(lift, 0.1f);
-    EndFrame(lift);
-    BeginFrame(lift, 1.0f);
-    EndFrame(lift);
+    StartLift(lift);
     BeginFrame(lift, 1.0f);
 
     RefHandle<CollisionHit> before;
