@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -293,22 +292,17 @@ bool FileStream::Open(const std::string& path, const char* mode) {
       ::close(fd);
       return false;
     }
-    if (m == "rb") {
-      if (readBuffer_ == nullptr) readBuffer_ = std::make_unique<char[]>(BUFSIZ);
-      readFd_ = fd;
-      readFdPosition_ = 0;
-      readBufferStart_ = readBufferEnd_ = 0;
-      // Nothing this stream does changes a read-only file's size: measured once.
-      readOnlySize_ = static_cast<int64_t>(st.st_size);
-      return true;
-    }
-    std::FILE* file = ::fdopen(fd, "r+b");
+    std::FILE* file = ::fdopen(fd, m == "rb" ? "rb" : "r+b");
     if (file == nullptr) {
       ::close(fd);
       return false;
     }
+    // A buffer of our own: stdio would ask the file's status again to size one.
+    if (readBuffer_ == nullptr) readBuffer_ = std::make_unique<char[]>(BUFSIZ);
+    std::setvbuf(file, readBuffer_.get(), _IOFBF, BUFSIZ);
     file_ = file;
-    readOnlySize_ = -1;
+    // Nothing this stream does changes a read-only file's size: measured once.
+    readOnlySize_ = m == "rb" ? static_cast<int64_t>(st.st_size) : -1;
     return true;
   }
   if (m != "wb") return false;
@@ -332,12 +326,6 @@ bool FileStream::Open(const std::string& path, const char* mode) {
 }
 
 bool FileStream::Close() {
-  if (readFd_ >= 0) {
-    const int fd = readFd_;
-    readFd_ = -1;
-    readBufferStart_ = readBufferEnd_ = 0;
-    return ::close(fd) == 0;
-  }
   if (file_ == nullptr) return true;
   std::FILE* file = file_;
   file_ = nullptr;
@@ -359,64 +347,12 @@ bool FileStream::Close() {
 }
 
 size_t FileStream::Read(void* buffer, size_t count) {
-  if (count == 0) return 0;
-  if (readFd_ >= 0) return ReadRaw(static_cast<char*>(buffer), count);
-  if (file_ == nullptr) return 0;
+  if (file_ == nullptr || count == 0) return 0;
   return std::fread(buffer, 1, count, file_);
 }
 
-size_t FileStream::ReadRaw(char* buffer, size_t count) {
-  size_t done = std::min(count, readBufferEnd_ - readBufferStart_);
-  std::memcpy(buffer, readBuffer_.get() + readBufferStart_, done);
-  readBufferStart_ += done;
-  while (done < count) {
-    // A read of a buffer or more goes straight to the caller's memory, in one call.
-    const bool direct = count - done >= BUFSIZ;
-    char* target = direct ? buffer + done : readBuffer_.get();
-    const ssize_t got = ::read(readFd_, target, direct ? count - done : BUFSIZ);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    readFdPosition_ += got;
-    if (direct) {
-      done += static_cast<size_t>(got);
-      continue;
-    }
-    const size_t taken = std::min(count - done, static_cast<size_t>(got));
-    std::memcpy(buffer + done, readBuffer_.get(), taken);
-    readBufferStart_ = taken;
-    readBufferEnd_ = static_cast<size_t>(got);
-    done += taken;
-  }
-  return done;
-}
-
-bool FileStream::SeekRaw(int64_t offset, SeekOrigin origin) {
-  const int64_t position = readFdPosition_ - static_cast<int64_t>(readBufferEnd_ - readBufferStart_);
-  int64_t target = offset;
-  if (origin == SeekOrigin::Current) {
-    target = position + offset;
-  } else if (origin == SeekOrigin::End) {
-    const off_t end = ::lseek(readFd_, 0, SEEK_END);
-    if (end < 0) return false;
-    readFdPosition_ = end;
-    readBufferStart_ = readBufferEnd_ = 0;
-    target = end + offset;
-  }
-  if (target < 0) return false;
-  // Within the buffered bytes: no call.
-  const int64_t bufferedFrom = readFdPosition_ - static_cast<int64_t>(readBufferEnd_);
-  if (target >= bufferedFrom && target <= readFdPosition_) {
-    readBufferStart_ = static_cast<size_t>(target - bufferedFrom);
-    return true;
-  }
-  if (::lseek(readFd_, static_cast<off_t>(target), SEEK_SET) < 0) return false;
-  readFdPosition_ = target;
-  readBufferStart_ = readBufferEnd_ = 0;
-  return true;
-}
-
 size_t FileStream::Write(const void* buffer, size_t count) {
-  if (file_ == nullptr) return 0;  // also for "rb"
+  if (file_ == nullptr) return 0;
   if (TakeWriteFault()) {
     failed_ = true;
     return 0;
@@ -428,21 +364,19 @@ size_t FileStream::Write(const void* buffer, size_t count) {
 }
 
 bool FileStream::Seek(int64_t offset, SeekOrigin origin) {
-  if (readFd_ >= 0) return SeekRaw(offset, origin);
   if (file_ == nullptr) return false;
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
   return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
 }
 
 int64_t FileStream::Tell() {
-  if (readFd_ >= 0) return readFdPosition_ - static_cast<int64_t>(readBufferEnd_ - readBufferStart_);
   if (file_ == nullptr) return -1;
   return static_cast<int64_t>(::ftello(file_));
 }
 
 int64_t FileStream::Size() {
-  if (readFd_ >= 0) return readOnlySize_;
   if (file_ == nullptr) return -1;
+  if (readOnlySize_ >= 0) return readOnlySize_;
   const off_t position = ::ftello(file_);
   if (position < 0 || ::fseeko(file_, 0, SEEK_END) != 0) return -1;
   const off_t size = ::ftello(file_);
@@ -451,7 +385,6 @@ int64_t FileStream::Size() {
 }
 
 bool FileStream::FlushBuffer() {
-  if (readFd_ >= 0) return true;  // nothing written to hand over
   if (file_ == nullptr) return false;
   const bool ok = std::fflush(file_) == 0;
   if (!ok && !temporary_.empty()) failed_ = true;
@@ -459,7 +392,6 @@ bool FileStream::FlushBuffer() {
 }
 
 bool FileStream::Flush() {
-  if (readFd_ >= 0) return ::fsync(readFd_) == 0;
   if (file_ == nullptr) return false;
   const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   if (!ok && !temporary_.empty()) failed_ = true;

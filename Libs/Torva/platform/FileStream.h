@@ -31,7 +31,7 @@ class FileStream {
   // For "wb": commits the replacement, or throws the temporary file away when
   // something failed. False when the new contents did not reach the target.
   bool Close();
-  bool IsOpen() const { return file_ != nullptr || readFd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
 
   size_t Read(void* buffer, size_t count);
   // A short write marks the stream failed, so Close keeps the old file.
@@ -48,16 +48,7 @@ class FileStream {
   bool HasFailed() const { return failed_; }
 
  private:
-  // "rb" reads the descriptor through a buffer of its own: stdio would ask for the
-  // descriptor's flags at every opening and split a large read in two.
-  size_t ReadRaw(char* buffer, size_t count);
-  bool SeekRaw(int64_t offset, SeekOrigin origin);
-
-  std::FILE* file_ = nullptr;  // "r+b" and "wb"
-  int readFd_ = -1;            // "rb"
-  int64_t readFdPosition_ = 0;  // the descriptor's offset: the end of the buffered bytes
-  size_t readBufferStart_ = 0;  // the unread bytes of the buffer
-  size_t readBufferEnd_ = 0;
+  std::FILE* file_ = nullptr;
   int64_t readOnlySize_ = -1;  // for "rb", the size at opening
   std::unique_ptr<char[]> readBuffer_;  // for "rb", kept from one opening to the next
   std::string target_;     // set while a replacement is pending
