@@ -267,8 +267,8 @@ TEST_F(GatorNodeCollide, ABatchSeesEveryChangeOfAPlatformSinceTheLastBatch) {
     ASSERT_TRUE(before->IsHit());
     switch (c.change) {
       case kNothing: break;
-      case kNodeMoves: lift->SetPosition({0, 0.5f, 0}); break;
-      case kParentMoves: stand->SetPosition({0, 0.5f, 0}); break;
+      case kNodeMoves: lift->SetPosition({0, 0.5f, 0}); break;  // by hand: the batch's change check alone
+      case kParentMoves: stand->SetPosition({0, 0.5f, 0}); break;  // by hand, as above
       case kParentTurns: stand->SetRotation(Quaternion::FromAxisAngle({0, 0, 1}, 0.3f)); break;
       case kPoseMovesOn: BeginFrame(lift, 0.5f); break;
       case kLastPlacementMoves: lift->SetCachedPosition({0, -0.5f, 0}); break;
