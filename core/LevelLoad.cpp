@@ -117,6 +117,8 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
     if (saving != nullptr) ui.EndSaving(*saving);
     loadScreen = std::move(saving);
   }
+  // The save is written: from here to the first frame nothing changes the data folders.
+  const SteadyDataStretch steadyData;
   if (loadScreen == nullptr) {
     if (firstLoad) {
       loadScreen.reset(ui.CreateLoadScreen("intro", "intro", false));

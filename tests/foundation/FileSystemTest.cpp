@@ -411,6 +411,51 @@ TEST(FileSystemFolderCache, ASettledListingAnswersAsTheFolderWould) {
   EXPECT_EQ(resolved, media + "gone.dds");
 }
 
+// In a steady stretch (a level load) a data folder's status, read once, answers for the
+// rest of it: a file made behind the engine's back shows only once the stretch ends. A
+// write through the file system shows at once, and a folder outside the data root is
+// read each time as ever.
+TEST(FileSystemFolderCache, ASteadyStretchReadsEachDataFolderOnce) {
+  FileTestFolder folder;
+  folder.Write("root/Media/Old.dds", "old");
+  folder.Write("outside/Media/Old.dds", "old");
+  FileSystem& fileSystem = GetFileSystem();
+  const std::string previousRoot = fileSystem.GetDataRoot();
+  fileSystem.SetDataRoot(folder / "root/");
+  fileSystem.SetListingClock(AnHourAhead);
+  AgeFolders(folder / "root");
+  AgeFolders(folder / "outside");
+  const auto found = [&fileSystem](const std::string& path) {
+    std::string resolved;
+    return fileSystem.FindInSearchFolders(path, &resolved).empty() ? std::string() : resolved;
+  };
+  const std::string media = folder / "root/Media/";
+  const std::string outside = folder / "outside/Media/";
+  {
+    const SteadyDataStretch stretch;
+    EXPECT_EQ(found("game:/media/OLD.dds"), media + "Old.dds");
+    EXPECT_EQ(found("game:/media/behind.dds"), "");  // the listing is kept now
+    EXPECT_EQ(found(outside + "behind.dds"), "");
+    folder.Write("root/Media/Behind.dds", "b");
+    folder.Write("outside/Media/behind.dds", "b");
+    EXPECT_EQ(found("game:/media/behind.dds"), "");
+    EXPECT_EQ(found(outside + "behind.dds"), outside + "behind.dds");
+    EXPECT_EQ(found("game:/media/OLD.dds"), media + "Old.dds");
+  }
+  EXPECT_EQ(found("game:/media/behind.dds"), media + "Behind.dds");
+  {
+    const SteadyDataStretch stretch;
+    EXPECT_EQ(found("game:/media/written.dds"), "");
+    File file;
+    ASSERT_TRUE(file.OpenWrite("game:/media/Written.dds"));
+    EXPECT_TRUE(file.Printf("w"));
+    file.Close();
+    EXPECT_EQ(found("game:/media/written.dds"), media + "Written.dds");
+  }
+  fileSystem.SetListingClock({});
+  fileSystem.SetDataRoot(previousRoot);
+}
+
 TEST_F(GameDataRoot, WritesLandInTheExistingFolder) {
   Write("Config/Keep.tdf", "");
   File file;

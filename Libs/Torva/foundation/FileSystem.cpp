@@ -162,8 +162,12 @@ FileSystem::~FileSystem() {
 }
 
 void FileSystem::SetDataRoot(std::string_view root) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  dataRoot_ = std::string(root);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dataRoot_ = std::string(root);
+  }
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  steadyStatus_.clear();
 }
 
 std::string FileSystem::GetDataRoot() const {
@@ -415,7 +419,7 @@ bool FileSystem::AnswerFromListing(const std::string& folder, const std::string&
     if (usable() == folderIndex_.end()) return false;
   }
   platform::FileInfo status;
-  const bool folderThere = platform::GetFileInfo(folder.empty() ? "." : folder, status) && status.isFolder;
+  const bool folderThere = FolderStatus(folder.empty() ? "." : folder, status) && status.isFolder;
   std::lock_guard<std::mutex> lock(indexMutex_);
   auto it = usable();
   if (it == folderIndex_.end()) return false;
@@ -463,7 +467,7 @@ bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::str
   bool valid = true;
   for (size_t i = 0; valid && i < found.folds.size(); ++i) {
     const FoldedFolder::Fold& fold = found.folds[i];
-    valid = platform::GetFileInfo(fold.folder, status) && status.modifiedTime == fold.modifiedTime &&
+    valid = FolderStatus(fold.folder, status) && status.modifiedTime == fold.modifiedTime &&
             status.changedTime == fold.changedTime;
   }
   if (valid) {
@@ -474,7 +478,7 @@ bool FileSystem::ResolveInFoldedFolder(const std::string& parent, const std::str
       presence = Presence::Present;
       return true;
     }
-    if (platform::GetFileInfo(found.folder, status) && status.isFolder) {
+    if (FolderStatus(found.folder, status) && status.isFolder) {
       std::string folded;
       const bool hit = FindFolded(found.folder, status, name, folded);
       resolved = Join(found.folder, hit ? folded : name);
@@ -492,6 +496,37 @@ void FileSystem::ForgetFolderListing(const std::string& folder) const {
   std::lock_guard<std::mutex> lock(indexMutex_);
   folderIndex_.erase(folder);
   foldedFolders_.clear();
+  steadyStatus_.clear();
+}
+
+void FileSystem::BeginSteadyData() const {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  ++steadyStretches_;
+}
+
+void FileSystem::EndSteadyData() const {
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  if (steadyStretches_ > 0 && --steadyStretches_ == 0) steadyStatus_.clear();
+}
+
+bool FileSystem::FolderStatus(const std::string& folder, platform::FileInfo& info) const {
+  {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    if (steadyStretches_ == 0) {
+      // Outside a stretch nothing is kept.
+    } else if (auto it = steadyStatus_.find(folder); it != steadyStatus_.end()) {
+      info = it->second;
+      return true;
+    }
+  }
+  if (!platform::GetFileInfo(folder, info)) return false;
+  if (!info.isFolder) return true;
+  const std::string root = WithoutTrailingSlash(NormaliseSeparators(GetDataRoot()));
+  const bool underRoot = !root.empty() && folder.compare(0, root.size(), root) == 0 &&
+                         (folder.size() == root.size() || folder[root.size()] == '/' || root == "/");
+  std::lock_guard<std::mutex> lock(indexMutex_);
+  if (steadyStretches_ > 0 && underRoot && steadyStatus_.size() < kMaxFolderIndexes) steadyStatus_.emplace(folder, info);
+  return true;
 }
 
 void FileSystem::SetListingClock(std::function<int64_t()> now) {
@@ -658,3 +693,7 @@ void FileSystem::AddSearchFolder(std::string_view folder) {
 }
 
 FileSystem& GetFileSystem() { return CoreSystem::Instance().GetFileSystem(); }
+
+SteadyDataStretch::SteadyDataStretch() : fileSystem_(GetFileSystem()) { fileSystem_.BeginSteadyData(); }
+
+SteadyDataStretch::~SteadyDataStretch() { fileSystem_.EndSteadyData(); }

@@ -79,6 +79,13 @@ class FileSystem {
   std::string ResolvePath(std::string_view path) const;
   // Drops the cached listing of a folder (as resolved) after a change.
   void ForgetFolderListing(const std::string& folder) const;
+  // While a level loads, nothing changes the folders under the data root: in such a
+  // stretch a data folder's status, read once, answers for it until the stretch ends,
+  // instead of being read again at every look-up in it. Stretches nest. A write through
+  // the file system forgets what was read; folders outside the data root are read each
+  // time as ever.
+  void BeginSteadyData() const;
+  void EndSteadyData() const;
   // The wall clock, in nanoseconds since 1970, that stamps folder listings;
   // the system's unless set. Tests set it.
   void SetListingClock(std::function<int64_t()> now);
@@ -134,6 +141,9 @@ class FileSystem {
   bool AnswerFromListing(const std::string& folder, const std::string& name, std::string& resolved,
                          Presence& presence, platform::FileInfo& info) const;
   FolderIndex& ListFolder(const std::string& folder, const platform::FileInfo& folderInfo) const;
+  // The status of a folder a listing is checked against; within a steady stretch the
+  // one read first, for folders under the data root.
+  bool FolderStatus(const std::string& folder, platform::FileInfo& info) const;
   std::vector<std::string> SearchFoldersFor(std::string_view path) const;
 
   mutable std::mutex mutex_;  // roots, search folders, archive map
@@ -148,6 +158,21 @@ class FileSystem {
   // By the folder's path as written.
   mutable std::unordered_map<std::string, FoldedFolder> foldedFolders_;
   std::function<int64_t()> listingClock_;  // guarded by indexMutex_
+  mutable int steadyStretches_ = 0;        // guarded by indexMutex_
+  // Data folders' status read in the current steady stretch, by resolved path.
+  mutable std::unordered_map<std::string, platform::FileInfo> steadyStatus_;
+};
+
+// A steady stretch of the process's file system for the life of the object.
+class SteadyDataStretch {
+ public:
+  SteadyDataStretch();
+  ~SteadyDataStretch();
+  SteadyDataStretch(const SteadyDataStretch&) = delete;
+  SteadyDataStretch& operator=(const SteadyDataStretch&) = delete;
+
+ private:
+  const FileSystem& fileSystem_;
 };
 
 // The process's file system, built on first use.
