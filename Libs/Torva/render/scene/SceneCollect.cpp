@@ -375,6 +375,7 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
 
   auto* gator = dynamic_cast<GatorNode*>(&node);
   const GatorModel* model = gator != nullptr ? gator->GetModel().Get() : nullptr;
+  item.isModel = gator != nullptr && node.GetKind() == TorvaSceneNode::kKindModel ? 1 : 0;
   if (model != nullptr && !model->GetMirrorMeshes().empty()) {
     // Mirrors never reflect mirrors.
     if (parent_ != nullptr) return;
@@ -557,7 +558,8 @@ void SceneRenderer::BeginPoses(int threads) {
   poseItems_.clear();
   for (RenderItemList* list : {&opaqueList_, &alphaList_, &buckets_[kBucketRenderNodeAboveWater]}) {
     for (RenderItem& item : *list) {
-      if (item.isChunk == 0 && item.node != nullptr) poseItems_.push_back(&item);
+      // Only models have poses: the slices share out the work, not the list.
+      if (item.isModel != 0 && item.node != nullptr) poseItems_.push_back(&item);
     }
   }
   const std::size_t count = SliceCount(poseItems_.size(), threads, 32, kLeastPosesForHelpers);
@@ -575,9 +577,7 @@ void SceneRenderer::PrepareSlicePoses(int slice) {
   const std::size_t total = poseItems_.size();
   for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
     RenderItem& item = *poseItems_[i];
-    if (item.node->GetKind() != TorvaSceneNode::kKindModel) continue;
-    auto* gator = dynamic_cast<GatorNode*>(item.node);
-    if (gator == nullptr) continue;
+    auto* gator = static_cast<GatorNode*>(item.node);
     Matrix4 world = item.world;
     if (item.worldKnown == 0) gator->GetWorldMatrix(world);
     // Each item has its own spare list: no two slices share one.

@@ -57,6 +57,8 @@ struct RenderItem {
   std::uint32_t instanceIndex = 0;
   std::uint8_t isChunk = 0;
   std::uint8_t worldKnown = 0;
+  // A model node (a GatorNode) whose pose the frame prepares.
+  std::uint8_t isModel = 0;
 };
 using RenderItemList = std::vector<RenderItem>;
 
