@@ -196,6 +196,20 @@ bool SceneRenderer::IsPhaseOpen(std::int32_t kind, std::uint64_t phase) const {
   return open.load(std::memory_order_acquire) == phase;
 }
 
+bool SceneRenderer::AwaitPhase(std::int32_t kind, std::uint64_t phase) const {
+  if (IsPhaseOpen(kind, phase)) return true;
+  // The frame's walk or its depth sort is a few hundred microseconds at most: a helper that
+  // waits longer has found a frame it cannot help, and leaves.
+  const auto until = std::chrono::steady_clock::now() + kPhaseWait;
+  for (;;) {
+    for (int spin = 0; spin < 64; ++spin) {
+      if (IsPhaseOpen(kind, phase)) return true;
+      RenderCpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return IsPhaseOpen(kind, phase);
+  }
+}
+
 CWorkQueue* SceneRenderer::ActiveQueue() const { return workQueue_ != nullptr ? workQueue_ : GetWorkQueue(); }
 
 int SceneRenderer::WorkerCount() const {
@@ -204,12 +218,12 @@ int SceneRenderer::WorkerCount() const {
 }
 
 std::size_t SceneRenderer::QueueHelpers(std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::int32_t kind,
-                                       std::size_t count, std::uint64_t phase) {
+                                       std::size_t first, std::size_t count, std::uint64_t phase) {
   CWorkQueue* queue = ActiveQueue();
   if (queue == nullptr || count == 0) return 0;
-  while (jobs.size() < count) jobs.push_back(std::make_unique<CRenderWorkThread>(this, kind));
+  while (jobs.size() < first + count) jobs.push_back(std::make_unique<CRenderWorkThread>(this, kind));
   helperBatch_.clear();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = first; i < first + count; ++i) {
     jobs[i]->SetPhase(phase);
     helperBatch_.push_back(jobs[i].get());
   }
@@ -492,18 +506,25 @@ void SceneRenderer::Render() {
                                      skyDeaths_ == TorvaSceneNode::GetDeathCount()
                                  ? skyNode_
                                  : nullptr;
-  // The collection helpers are queued once the walk is cut into slices: they file the
-  // scene's nodes while this thread clears, draws the sky and prepares the lights; none of
-  // those deletes a node. This thread then takes the slices still free. A scene too small
-  // to gain from helpers is filed by this thread alone, and no worker wakes.
+  // The collection helpers file the scene's nodes while this thread clears, draws the sky
+  // and prepares the lights; none of those deletes a node. This thread then takes the
+  // slices still free. When the last frame needed helpers they are queued before the walk,
+  // so that they are awake once it is cut into slices (a wake takes longer than the walk);
+  // otherwise as soon as it is cut, when it needs them. A scene too small to gain from
+  // helpers is filed by this thread alone, and no worker wakes.
   const int threads = WorkerCount() + 1;
   const std::uint64_t phase = ++framePhase_;
   if (threads > 1) ClaimLanes();
+  std::size_t collectHelpers = QueueHelpers(
+      collectJobs_, CRenderWorkThread::kCollectNodes, 0,
+      std::min(earlyHelpers_, static_cast<std::size_t>(std::max(threads - 1, 0))), phase);
   BeginCollect(threads);
   OpenPhase(collectOpen_, phase);
-  const std::size_t collectHelpers =
-      QueueHelpers(collectJobs_, CRenderWorkThread::kCollectNodes,
-                   HelpersFor(static_cast<std::size_t>(collectSlices_.GetCount()), threads), phase);
+  earlyHelpers_ = HelpersFor(static_cast<std::size_t>(collectSlices_.GetCount()), threads);
+  if (earlyHelpers_ > collectHelpers) {
+    collectHelpers += QueueHelpers(collectJobs_, CRenderWorkThread::kCollectNodes, collectHelpers,
+                                   earlyHelpers_ - collectHelpers, phase);
+  }
 
   if (context != nullptr) context->Clear(0, true, true, true);
   bool skyDrawn = false;
@@ -515,8 +536,8 @@ void SceneRenderer::Render() {
   SetModelTransformConstants(viewProj);
   if ((flags & kFlagLights) != 0 && camera_ != nullptr && walkTaddo_ != nullptr) PrepareFrameLights(*camera_);
 
+  // The collection helpers carry on into the pose phase.
   CollectAndJoin();
-  FinishHelpers(collectJobs_, collectHelpers);
 
   if (!skyDrawn && skyNode_ != nullptr && (flags & kFlagSky) != 0) {
     if (auto* sky = dynamic_cast<TorvaSky*>(skyNode_)) RenderSky(*sky);
@@ -534,15 +555,18 @@ void SceneRenderer::Render() {
 
   BeginPoses(threads);
   OpenPhase(poseOpen_, phase);
-  const std::size_t poseHelpers = QueueHelpers(
-      poseJobs_, CRenderWorkThread::kPreparePoses, HelpersFor(static_cast<std::size_t>(poseSlices_.GetCount()), threads),
-      phase);
+  // Pose helpers only for what the collection's helpers leave: a scene of few nodes and
+  // many models.
+  const std::size_t poseWanted = HelpersFor(static_cast<std::size_t>(poseSlices_.GetCount()), threads);
+  const std::size_t poseHelpers = QueueHelpers(poseJobs_, CRenderWorkThread::kPreparePoses, 0,
+                                               poseWanted > collectHelpers ? poseWanted - collectHelpers : 0, phase);
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
   if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
   PrepareAndJoinPoses();
   // Every slice is joined; helpers may still be on their way out.
+  FinishHelpers(collectJobs_, collectHelpers);
   FinishHelpers(poseJobs_, poseHelpers);
   FinishPoseJoin();
   instanceData_.UploadInstances();

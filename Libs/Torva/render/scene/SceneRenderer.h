@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -249,10 +250,14 @@ class SceneRenderer : public SceneRendererInterface {
   // Spins until the job is done (acquire).
   static void WaitForJob(const CRenderWorkThread& job);
   // For a queued collection (0) or pose (1) helper: whether that phase of the frame
-  // numbered phase is the one open. Helpers are queued once their phase is open, and the
-  // frame takes back or waits for every one before the phase ends, so it is; a helper that
-  // finds it is not leaves the slices alone.
+  // numbered phase is the one open. The frame takes back or waits for every helper before
+  // it ends; a helper that finds its phase is not open leaves the slices alone.
   bool IsPhaseOpen(std::int32_t kind, std::uint64_t phase) const;
+  // The same, waiting for the phase to open for at most kPhaseWait: a collection helper is
+  // queued before the frame's walk when the last frame needed helpers, and carries on into
+  // the pose phase, so that a frame wakes its workers once.
+  bool AwaitPhase(std::int32_t kind, std::uint64_t phase) const;
+  static constexpr std::chrono::microseconds kPhaseWait{400};
 
   // Asked whether the camera is under the water node's surface; none installed says no.
   using UnderWaterTest = bool (*)(TorvaSceneNode& water);
@@ -332,9 +337,10 @@ class SceneRenderer : public SceneRendererInterface {
   void ClaimLanes();
   // The queue's workers, 0 when there is no queue.
   int WorkerCount() const;
-  // Queues count helpers of the kind for the open phase in one batch; answers how many.
+  // Queues jobs first..first+count-1, helpers of the kind for the frame's phase, in one
+  // batch; answers count.
   std::size_t QueueHelpers(std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::int32_t kind,
-                           std::size_t count, std::uint64_t phase);
+                           std::size_t first, std::size_t count, std::uint64_t phase);
   // The helpers worth waking for a phase of slices: one for each slice beyond this
   // thread's first, at most one per worker.
   static std::size_t HelpersFor(std::size_t slices, int threads);
@@ -343,7 +349,7 @@ class SceneRenderer : public SceneRendererInterface {
     open.store(phase, std::memory_order_release);
   }
   // After this thread found no slice left: withdraws the helpers no worker has started and
-  // waits for the others, so nothing of the phase runs after the return.
+  // waits for the others, so nothing of the frame runs after the return.
   void FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count);
   float ViewDepth(const Vector3& centre) const;
   // Adds to a metric slot when metrics are on and it holds a metric.
@@ -420,6 +426,8 @@ class SceneRenderer : public SceneRendererInterface {
   std::vector<WorkItemBase*> helperBatch_;
   // The frames' numbers, and the latest whose collection and pose phases are open.
   std::uint64_t framePhase_ = 0;
+  // The collection helpers the last frame wanted: as many are queued before the next walk.
+  std::size_t earlyHelpers_ = 0;
   std::atomic<std::uint64_t> collectOpen_{0};
   std::atomic<std::uint64_t> poseOpen_{0};
   // The thread holding each lane of the slices (0: none yet), for the queue below.
