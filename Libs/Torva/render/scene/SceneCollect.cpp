@@ -139,8 +139,13 @@ void SceneRenderer::BeginCollect(int threads) {
   KeepDrawLists(opaqueList_);
   KeepDrawLists(alphaList_);
   zoneList_.clear();
+  // Last frame's lists are kept at their size for the pose slices to place this frame's
+  // items in; the lists start with the storage kept before.
+  opaqueList_.swap(opaqueKept_);
+  alphaList_.swap(alphaKept_);
   opaqueList_.clear();
   alphaList_.clear();
+  placeInPoses_ = false;
   mirrorMeshList_.clear();
   screenSpaceList_.clear();
   nodeArray_.clear();
@@ -555,33 +560,80 @@ void SceneRenderer::PreparePoses() {
 }
 
 void SceneRenderer::BeginPoses(int threads) {
-  poseItems_.clear();
-  for (RenderItemList* list : {&opaqueList_, &alphaList_, &buckets_[kBucketRenderNodeAboveWater]}) {
-    for (RenderItem& item : *list) {
-      // Only models have poses: the slices share out the work, not the list.
-      if (item.isModel != 0 && item.node != nullptr) poseItems_.push_back(&item);
+  RenderItemList& aboveWater = buckets_[kBucketRenderNodeAboveWater];
+  poseListEnds_ = {opaqueList_.size(), opaqueList_.size() + alphaList_.size(),
+                   opaqueList_.size() + alphaList_.size() + aboveWater.size()};
+  const std::size_t total = poseListEnds_[2];
+  const auto isModel = [this, &aboveWater](std::size_t at) -> bool {
+    if (at < poseListEnds_[0]) {
+      return placeInPoses_ ? opaqueOrder_[at].isModel != 0 : opaqueList_[at].isModel != 0;
+    }
+    if (at < poseListEnds_[1]) {
+      const std::size_t i = at - poseListEnds_[0];
+      return placeInPoses_ ? alphaOrder_[i].isModel != 0 : alphaList_[i].isModel != 0;
+    }
+    return aboveWater[at - poseListEnds_[1]].isModel != 0;
+  };
+  std::size_t models = 0;
+  for (std::size_t at = 0; at < total; ++at) models += isModel(at) ? 1 : 0;
+  const std::size_t count = SliceCount(models, threads, 32, kLeastPosesForHelpers);
+  // Cut by work: a model's pose costs several times an item's placing.
+  constexpr std::size_t kModelWeight = 6;
+  const std::size_t weight = total + models * kModelWeight;
+  poseCuts_.assign(1, 0);
+  poseFirstModels_.assign(1, 0);
+  std::size_t done = 0;
+  std::size_t modelsBefore = 0;
+  for (std::size_t at = 0; at < total && poseCuts_.size() < count; ++at) {
+    const bool model = isModel(at);
+    done += 1 + (model ? kModelWeight : 0);
+    modelsBefore += model ? 1 : 0;
+    if (done * count >= weight * poseCuts_.size()) {
+      poseCuts_.push_back(at + 1);
+      poseFirstModels_.push_back(modelsBefore);
     }
   }
-  const std::size_t count = SliceCount(poseItems_.size(), threads, 32, kLeastPosesForHelpers);
+  while (poseCuts_.size() < count + 1) {
+    poseCuts_.push_back(total);
+    poseFirstModels_.push_back(models);
+  }
+  poseCuts_.back() = total;
+  poseFirstModels_.back() = models;
   while (poseScratch_.size() + 1 < count) poseScratch_.push_back(std::make_unique<SceneInstanceData>());
   poseSlices_.Begin(static_cast<int>(count), threads);
 }
 
+RenderItem& SceneRenderer::PoseItem(std::size_t at, bool place) {
+  if (at < poseListEnds_[0]) {
+    RenderItem& item = opaqueList_[at];
+    if (place && placeInPoses_) item = *opaqueOrder_[at].item;
+    return item;
+  }
+  if (at < poseListEnds_[1]) {
+    const std::size_t i = at - poseListEnds_[0];
+    RenderItem& item = alphaList_[i];
+    if (place && placeInPoses_) item = *alphaOrder_[i].item;
+    return item;
+  }
+  return buckets_[kBucketRenderNodeAboveWater][at - poseListEnds_[1]];
+}
+
 void SceneRenderer::PrepareSlicePoses(int slice) {
-  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
   const std::size_t index = static_cast<std::size_t>(slice);
   SceneInstanceData& scene = slice == 0 ? instanceData_ : *poseScratch_[index - 1];
   scene.Reset();
   // The slice's light choices share one hold of the light lists.
   const LightChoiceScope lights;
-  const std::size_t total = poseItems_.size();
-  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
-    RenderItem& item = *poseItems_[i];
+  std::size_t model = poseFirstModels_[index];
+  for (std::size_t at = poseCuts_[index]; at < poseCuts_[index + 1]; ++at) {
+    RenderItem& item = PoseItem(at, true);
+    if (item.isModel == 0 || item.node == nullptr) continue;
     auto* gator = static_cast<GatorNode*>(item.node);
     Matrix4 world = item.world;
     if (item.worldKnown == 0) gator->GetWorldMatrix(world);
-    // Each item has its own spare list: no two slices share one.
-    if (item.records.capacity() == 0 && i < spareRecords_.size()) item.records = std::move(spareRecords_[i]);
+    // Each model has its own spare list: no two slices share one.
+    if (item.records.capacity() == 0 && model < spareRecords_.size()) item.records = std::move(spareRecords_[model]);
+    ++model;
     item.records.clear();
     gator->PrepareInstancedDraw(scene, world, item.records);
   }
@@ -604,18 +656,17 @@ void SceneRenderer::PrepareAndJoinPoses() {
 }
 
 void SceneRenderer::JoinPoseSlice(int slice) {
-  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
-  const std::size_t total = poseItems_.size();
   const std::size_t index = static_cast<std::size_t>(slice);
   const SceneInstanceData& scratch = *poseScratch_[index - 1];
   const SceneInstanceData::AppendBase base = instanceData_.Append(scratch);
-  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
-    for (ModelDrawRecord& record : poseItems_[i]->records) instanceData_.Rebase(scratch, base, record);
+  for (std::size_t at = poseCuts_[index]; at < poseCuts_[index + 1]; ++at) {
+    for (ModelDrawRecord& record : PoseItem(at, false).records) instanceData_.Rebase(scratch, base, record);
   }
 }
 
 void SceneRenderer::FinishPoseJoin() {
-  // Every slice has taken its spare lists by now.
-  const std::size_t total = poseItems_.size();
-  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(total, spareRecords_.size()));
+  // Every slice has taken its spare lists by now, and placed its items.
+  const std::size_t models = poseFirstModels_.empty() ? 0 : poseFirstModels_.back();
+  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(models, spareRecords_.size()));
+  placeInPoses_ = false;
 }

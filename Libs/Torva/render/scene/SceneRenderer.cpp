@@ -89,6 +89,11 @@ void SceneRenderer::ClearLists() {
   for (RenderItemList& bucket : buckets_) bucket.clear();
   gatorBucketInSlices_ = false;
   listsInSlices_ = false;
+  placeInPoses_ = false;
+  opaqueOrder_.clear();
+  alphaOrder_.clear();
+  opaqueKept_.clear();
+  alphaKept_.clear();
   skyNode_ = nullptr;
   waterNode_ = nullptr;
   waterHeight_ = 0.0f;
@@ -339,7 +344,7 @@ void StableSortByDepth(SceneRenderer::DepthOrderList& keys, SceneRenderer::Depth
 
 void SceneRenderer::OrderByDepth(RenderItemList& list, DepthOrderList& order, DepthOrderList& scratch) {
   order.resize(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) order[i] = {list[i].viewDepth, &list[i]};
+  for (std::size_t i = 0; i < list.size(); ++i) order[i] = {list[i].viewDepth, list[i].isModel, &list[i]};
   StableSortByDepth(order, scratch);
 }
 
@@ -356,29 +361,30 @@ void SceneRenderer::SortByDepth(RenderItemList& list) {
   sortScratch_.clear();
 }
 
-void SceneRenderer::SortByDepth(RenderItemList& list, DepthOrderList CollectSlice::*held) {
+void SceneRenderer::OrderForPlacing(RenderItemList& list, RenderItemList& kept, DepthOrderList& order,
+                                    DepthOrderList CollectSlice::*held) {
+  order.clear();
   if (!listsInSlices_) {
     SortByDepth(list);
     return;
   }
   // The runs in filing order: each slice's, then the list's own.
   const std::size_t slices = std::min(collectOut_.size(), static_cast<std::size_t>(collectSlices_.GetCount()));
-  sortKeys_.clear();
   sortRunEnds_.clear();
   for (std::size_t slice = 0; slice < slices; ++slice) {
-    const DepthOrderList& order = collectOut_[slice].*held;
-    if (order.empty()) continue;
-    sortKeys_.insert(sortKeys_.end(), order.begin(), order.end());
-    sortRunEnds_.push_back(sortKeys_.size());
+    const DepthOrderList& run = collectOut_[slice].*held;
+    if (run.empty()) continue;
+    order.insert(order.end(), run.begin(), run.end());
+    sortRunEnds_.push_back(order.size());
   }
   if (!list.empty()) {
     OrderByDepth(list, sortOwn_, sortKeyScratch_);
-    sortKeys_.insert(sortKeys_.end(), sortOwn_.begin(), sortOwn_.end());
-    sortRunEnds_.push_back(sortKeys_.size());
+    order.insert(order.end(), sortOwn_.begin(), sortOwn_.end());
+    sortRunEnds_.push_back(order.size());
   }
   // Neighbouring runs merged in pairs, the earlier run first on equal depths, until one is
   // left: the order a stable sort of all the items in filing order gives.
-  const std::size_t count = sortKeys_.size();
+  const std::size_t count = order.size();
   sortKeyScratch_.resize(count);
   while (sortRunEnds_.size() > 1) {
     sortRunScratch_.clear();
@@ -386,21 +392,20 @@ void SceneRenderer::SortByDepth(RenderItemList& list, DepthOrderList CollectSlic
     for (std::size_t run = 0; run < sortRunEnds_.size(); run += 2) {
       const std::size_t middle = sortRunEnds_[run];
       const std::size_t hi = run + 1 < sortRunEnds_.size() ? sortRunEnds_[run + 1] : middle;
-      const auto at = [this](std::size_t i) { return sortKeys_.begin() + static_cast<std::ptrdiff_t>(i); };
+      const auto at = [&order](std::size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(i); };
       std::merge(at(lo), at(middle), at(middle), at(hi), sortKeyScratch_.begin() + static_cast<std::ptrdiff_t>(lo),
                  Shallower);
       sortRunScratch_.push_back(hi);
       lo = hi;
     }
-    sortKeys_.swap(sortKeyScratch_);
+    order.swap(sortKeyScratch_);
     sortRunEnds_.swap(sortRunScratch_);
   }
-  // Copied: a move would write into the slices' items. Their draw lists are empty.
-  sortScratch_.clear();
-  sortScratch_.reserve(count);
-  for (const DepthOrder& key : sortKeys_) sortScratch_.push_back(*key.item);
-  list.swap(sortScratch_);
-  sortScratch_.clear();
+  // The own items go to kept's storage (the order points into it), and the list takes last
+  // frame's at this frame's size: stale items that the pose slices overwrite.
+  kept.resize(count);
+  list.swap(kept);
+  placeInPoses_ = true;
 }
 
 void SceneRenderer::DrawNodeBucket(int bucket, bool stamp) {
@@ -548,8 +553,8 @@ void SceneRenderer::Render() {
   CullWorldChunks(0);
   CullWorldChunks(1);
   instanceData_.UploadChunkRecords();
-  SortByDepth(opaqueList_, &CollectSlice::opaqueOrder);
-  SortByDepth(alphaList_, &CollectSlice::alphaOrder);
+  OrderForPlacing(opaqueList_, opaqueKept_, opaqueOrder_, &CollectSlice::opaqueOrder);
+  OrderForPlacing(alphaList_, alphaKept_, alphaOrder_, &CollectSlice::alphaOrder);
   listsInSlices_ = false;
   SortByDepth(buckets_[kBucketFireFly]);
 
@@ -563,12 +568,16 @@ void SceneRenderer::Render() {
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
-  if ((flags & kFlagOpaqueWorld) != 0) RenderPass(0, true, false);
+  // The opaque world list is drawn while the helpers prepare the poses, unless they are
+  // placing its items.
+  const bool worldAfterPoses = placeInPoses_;
+  if ((flags & kFlagOpaqueWorld) != 0 && !worldAfterPoses) RenderPass(0, true, false);
   PrepareAndJoinPoses();
   // Every slice is joined; helpers may still be on their way out.
   FinishHelpers(collectJobs_, collectHelpers);
   FinishHelpers(poseJobs_, poseHelpers);
   FinishPoseJoin();
+  if ((flags & kFlagOpaqueWorld) != 0 && worldAfterPoses) RenderPass(0, true, false);
   instanceData_.UploadInstances();
 
   if ((flags & kFlagOpaqueNodes) != 0) {

@@ -152,6 +152,7 @@ class SceneRenderer : public SceneRendererInterface {
   // An item's place in a depth order: its sort key and where it is.
   struct DepthOrder {
     float depth = 0.0f;
+    std::uint32_t isModel = 0;  // the item's, for cutting the pose slices without reading it
     RenderItem* item = nullptr;
   };
   using DepthOrderList = std::vector<DepthOrder>;
@@ -198,9 +199,11 @@ class SceneRenderer : public SceneRendererInterface {
   void CullWorldChunks(int alpha);
   // The whole pose preparation on the calling thread.
   void PreparePoses();
-  // The models of the opaque, alpha and above-water lists cut into slices; slice 0
-  // writes into the renderer's instance data, the others into their own, appended in order
-  // by the join exactly as one pass would have placed them.
+  // The opaque, alpha and above-water lists cut into slices of about as many models each;
+  // slice 0 writes into the renderer's instance data, the others into their own, appended
+  // in order by the join exactly as one pass would have placed them. A slice first copies
+  // the items of its part of the lists into place when the depth sort left them with the
+  // collection's slices.
   void BeginPoses(int threads);
   void PrepareSlicePoses(int slice);
   // The pose preparation's part on the calling thread, as CollectAndJoin; FinishPoseJoin
@@ -307,9 +310,15 @@ class SceneRenderer : public SceneRendererInterface {
   void SortByDepth(RenderItemList& list);
   // The same for a list whose collected items the slices still hold (listsInSlices_): the
   // slices' items, in slice order, come before the list's own. Each slice has put its own
-  // items in order; this thread merges those orders and copies each item once, writing
-  // nothing of the slices' (their threads clear them when they file the next frame).
-  void SortByDepth(RenderItemList& list, DepthOrderList CollectSlice::*held);
+  // items in order; this thread merges those orders into order and leaves the list at its
+  // size, the own items moved to kept: the pose slices copy each item into its place,
+  // each on its own thread, writing nothing of the slices' (their threads clear them when
+  // they file the next frame).
+  void OrderForPlacing(RenderItemList& list, RenderItemList& kept, DepthOrderList& order,
+                       DepthOrderList CollectSlice::*held);
+  // Item at of the pose slices' run over the opaque, alpha and above-water lists; copied
+  // into its place first when place is set and the list's items are still to be placed.
+  RenderItem& PoseItem(std::size_t at, bool place);
   // The list's items by depth into order, equal depths keeping their places.
   static void OrderByDepth(RenderItemList& list, DepthOrderList& order, DepthOrderList& scratch);
   // Item from the node's bounds with its world centre and view depth.
@@ -415,11 +424,23 @@ class SceneRenderer : public SceneRendererInterface {
   // A frame of several slices leaves its opaque and alpha items in the slices for the depth
   // sort to take: one copy fewer on this thread, which no helper can share.
   bool listsInSlices_ = false;
+  // The depth orders the pose slices place the opaque and alpha items by (placeInPoses_),
+  // and the lists' storage between frames: kept at the frames' size, so that placing the
+  // items constructs none.
+  DepthOrderList opaqueOrder_;
+  DepthOrderList alphaOrder_;
+  RenderItemList opaqueKept_;
+  RenderItemList alphaKept_;
+  bool placeInPoses_ = false;
   std::int32_t joinedNodesRendered_ = 0;
   RenderSlices poseSlices_;
-  std::vector<RenderItem*> poseItems_;
+  // Where the opaque, alpha and above-water lists end in the pose slices' run, and where
+  // each slice starts in it (count + 1 entries) and at which model.
+  std::array<std::size_t, 3> poseListEnds_{};
+  std::vector<std::size_t> poseCuts_;
+  std::vector<std::size_t> poseFirstModels_;
   std::vector<std::unique_ptr<SceneInstanceData>> poseScratch_;  // slices 1..n-1
-  // Last frame's draw lists, kept for their storage: pose item i reuses entry i.
+  // Last frame's draw lists, kept for their storage: the frame's model i reuses entry i.
   std::vector<ModelDrawList> spareRecords_;
   std::vector<std::unique_ptr<CRenderWorkThread>> collectJobs_;
   std::vector<std::unique_ptr<CRenderWorkThread>> poseJobs_;
