@@ -35,9 +35,13 @@ constexpr float kEmptyParticleSize = 0.5f;
 // Compared as a view: the length first, then five bytes (no strlen per model).
 constexpr std::string_view kTaddoName = "taddo";
 // The least nodes, and models to pose, for which the frame wakes workers (measured with
-// the scene-render benchmarks: smaller scenes drew no faster with them).
+// the scene-render benchmarks: smaller scenes drew no faster with them). A scene whose last
+// frame posed at least kLeastBonesForHelpers skinned bones gains from them from
+// kLeastNodesWithBones nodes.
 constexpr std::size_t kLeastNodesForHelpers = 3000;
 constexpr std::size_t kLeastPosesForHelpers = 800;
+constexpr std::size_t kLeastNodesWithBones = 1000;
+constexpr std::uint64_t kLeastBonesForHelpers = 8000;
 
 // The calling thread's part of a phase while helpers take slices: runs free slices and
 // joins each finished one in order as soon as it can, so the joins overlap the helpers'
@@ -178,7 +182,8 @@ void SceneRenderer::BeginCollect(int threads) {
     }
   }
   const std::size_t total = nodeArray_.size();
-  const std::size_t count = SliceCount(total, threads, 64, kLeastNodesForHelpers);
+  const std::size_t least = lastPoseBones_ >= kLeastBonesForHelpers ? kLeastNodesWithBones : kLeastNodesForHelpers;
+  const std::size_t count = SliceCount(total, threads, 64, least);
   if (collectOut_.size() < count) collectOut_.resize(count);
   std::size_t water = 0;
   for (std::size_t slice = 0; slice < count; ++slice) {
@@ -194,6 +199,7 @@ void SceneRenderer::BeginCollect(int threads) {
       out.waterHeight = out.water->GetWorldPosition().y;
     }
     out.nodesRendered = 0;
+    out.poseBones = 0;
   }
   collectSlices_.Begin(static_cast<int>(count), threads);
   listsInSlices_ = count > 1;
@@ -286,12 +292,15 @@ void SceneRenderer::JoinCollectSlice(int slice) {
     waterHeight_ = out.waterHeight;
   }
   joinedNodesRendered_ += out.nodesRendered;
+  joinedPoseBones_ += out.poseBones;
 }
 
 void SceneRenderer::FinishCollectJoin() {
   gatorBucketInSlices_ = true;
   if (joinedNodesRendered_ != 0) AddMetric(kMetricNumNodesRendered, joinedNodesRendered_);
   joinedNodesRendered_ = 0;
+  lastPoseBones_ = joinedPoseBones_;
+  joinedPoseBones_ = 0;
 }
 
 float SceneRenderer::ShimmerQuadSize(const HeatShimmer& shimmer) {
@@ -397,6 +406,9 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
   const bool translucent = node.TestFlags(TorvaSceneNode::kFlagTranslucent) ||
                            (model != nullptr && model->HasTranslucentTextures()) ||
                            node.TestFlags(TorvaSceneNode::kFlagDistanceSorted);
+  const bool posed = item.isModel != 0 && model != nullptr &&
+                     (!translucent || (model->GetRenderFlags() & GatorModel::kRenderLast) == 0);
+  if (posed) out.poseBones += model->GetSkinnedBoneCount();
   if (!translucent) {
     out.opaque.push_back(std::move(item));
   } else if (model != nullptr && (model->GetRenderFlags() & GatorModel::kRenderLast) != 0) {
@@ -576,7 +588,9 @@ void SceneRenderer::BeginPoses(int threads) {
   };
   std::size_t models = 0;
   for (std::size_t at = 0; at < total; ++at) models += isModel(at) ? 1 : 0;
-  const std::size_t count = SliceCount(models, threads, 32, kLeastPosesForHelpers);
+  // The collection has just counted this frame's bones.
+  const std::size_t count = SliceCount(models, threads, 32,
+                                       lastPoseBones_ >= kLeastBonesForHelpers ? 1 : kLeastPosesForHelpers);
   // Cut by work: a model's pose costs several times an item's placing.
   constexpr std::size_t kModelWeight = 6;
   const std::size_t weight = total + models * kModelWeight;

@@ -179,6 +179,8 @@ class SceneRenderer : public SceneRendererInterface {
     DepthOrderList alphaOrder;
     DepthOrderList orderScratch;
     std::int32_t nodesRendered = 0;
+    // The skinned bones of the models filed for posing: what their poses cost.
+    std::uint32_t poseBones = 0;
   };
 
   // Collection, culling and jobs (SceneCollect.cpp).
@@ -433,6 +435,9 @@ class SceneRenderer : public SceneRendererInterface {
   RenderItemList alphaKept_;
   bool placeInPoses_ = false;
   std::int32_t joinedNodesRendered_ = 0;
+  std::uint64_t joinedPoseBones_ = 0;
+  // The last frame's: a scene of costly poses gains from helpers with fewer nodes.
+  std::uint64_t lastPoseBones_ = 0;
   RenderSlices poseSlices_;
   // Where the opaque, alpha and above-water lists end in the pose slices' run, and where
   // each slice starts in it (count + 1 entries) and at which model.
