@@ -29,6 +29,7 @@
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/HeadlessGpu.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/StopSignals.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/LoadScreen.h"
 #include "render/device/TorvaRenderer.h"
@@ -185,6 +186,11 @@ bool GameKit::Start(const KitOptions& options) {
     error_ = "a kit is already running in this process";
     return false;
   }
+  // Both are for the whole process, as in the game, which ends on them: no run starts after.
+  if (TorvaEngine::IsQuitRequested() || platform::IsStopSignalled()) {
+    error_ = "this process was asked to quit (a quit event or a stop signal): no game starts in it again";
+    return false;
+  }
   g_current = this;
   started_ = true;
   folder_ = options.folder;
@@ -289,7 +295,11 @@ bool GameKit::Start(const KitOptions& options) {
 bool GameKit::NextLevel() {
   session_.EndLevel();
   running_ = session_.BeginLevel();
-  if (!running_ && error_.empty()) error_ = "the level did not load";
+  if (!running_ && error_.empty()) {
+    error_ = TorvaEngine::IsQuitRequested() || platform::IsStopSignalled()
+                 ? "the run was asked to end (a quit event or a stop signal)"
+                 : "the level did not load";
+  }
   if (running_) AdoptHero();
   return running_;
 }

@@ -1,14 +1,18 @@
-// Zone data that is missing or damaged: the load says what is missing in one line, and
-// the hero placed over nothing does not fall for ever.
+// Zone data that is missing or damaged: the load says what is missing in one line, the
+// hero placed over nothing does not fall for ever, and a run that met a damaged world
+// leaves nothing behind that stops the next run loading it once it is good.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
+#include "platform/FileTestFolder.h"
 #include "player/Taddo.h"
 #include "tools/worldbuild/WorldBuilder.h"
 
@@ -87,6 +91,50 @@ TEST(KitZoneData, ObjectsLeftOutForWantOfTheirModelsAreNamedWithTheMissingBundle
   EXPECT_TRUE(Has(output, std::filesystem::weakly_canonical(kit.Folder() + "/data").string() +
                               "/levels/frenchQuarter/Common/ModelsAndAnims.hot is missing\n"))
       << output;
+}
+
+TEST(KitZoneData, ADamagedWorldEndsTheRunWithOneLineAndTheNextRunLoadsTheZoneOnceItIsGood) {
+  FileTestFolder folder;
+  const std::string data = folder / "data";
+  const std::string world = data + "/levels/frenchQuarter/Area_bigpig/world.hot";
+  {
+    GameKit kit;
+    KitOptions options;
+    options.copyData = true;
+    options.folder = folder.Path();
+    ASSERT_TRUE(kit.Start(options)) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    std::string good;
+    {
+      std::ifstream in(world, std::ios::binary);
+      good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 64u);
+    std::filesystem::resize_file(world, good.size() / 2);
+
+    testing::internal::CaptureStderr();
+    // Tests the loader alone: the way to the docks is played in KitFrenchQuarterDocks.
+    const bool loaded = kit.LoadLevel("frenchQuarter", "bigpig");
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(output, "taddo: the zone \"bigpig\" did not load: " + std::filesystem::weakly_canonical(world).string() +
+                          " is damaged or unreadable\n");
+    // The failed load ends the run, as it ends the program.
+    EXPECT_FALSE(kit.Step(1));
+    std::ofstream(world, std::ios::binary | std::ios::trunc) << good;
+  }
+
+  // The player starts again, on the same data, now whole: the new game and the docks load.
+  GameKit kit;
+  KitOptions options;
+  options.dataRoot = data + "/";
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  // Tests the loader alone, as above.
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "bigpig")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
+  EXPECT_NE(kit.FindCritter("bigpig"), nullptr);
+  EXPECT_EQ(kit.CurrentZone(), "bigpig");
 }
 
 }  // namespace

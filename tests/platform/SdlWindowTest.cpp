@@ -1,3 +1,5 @@
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -235,6 +237,22 @@ TEST_F(SdlWindowTest, PostedMessagesComeFirstAndOtherWindowsAreIgnored) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].message, WM_MOUSELEAVE);
   EXPECT_EQ(events[1].wParam, 0x42u);
+}
+
+// A program without the game's handlers (a test program, a tool) ends on a stop signal, as a
+// time limit means it to: taken as a window quit it would end every later run in the process.
+TEST_F(SdlWindowTest, AStopSignalEndsAProgramWithoutTheGamesHandlersAndIsNoWindowQuit) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          std::raise(signal);
+          bool quit = false;
+          for (const WindowEvent& event : Drain()) quit = quit || event.message == WM_QUIT;
+          std::exit(quit ? 3 : 4);
+        },
+        testing::KilledBySignal(signal), "")
+        << signal;
+  }
 }
 
 TEST_F(SdlWindowTest, CursorAndWindowCallsAreHarmlessWithoutADisplay) {

@@ -232,3 +232,37 @@ TEST_F(SceneRendererSlicesThreaded, FramesOfEverySizeOnWorkersMatchFramesWithout
   }
   nodes_ = std::move(all);
 }
+
+// Helpers pay with fewer nodes when the poses are costly: the collection of a scene of
+// 1,200 models, under the node count at which cheap models get helpers, is shared out
+// when its models have many bones and left to the frame's own thread when they have few;
+// either way the frame is the one drawn without workers.
+TEST_F(SceneRendererSlicesThreaded, AFrameOfCostlyPosesUnderTheNodeCountIsSharedOut) {
+  struct Case {
+    int bones;
+    bool sharedOut;
+  };
+  for (const Case& c : {Case{2, false}, Case{24, true}}) {
+    SCOPED_TRACE(c.bones);
+    nodes_.clear();
+    models.clear();
+    scene_->Reset();
+    models.push_back(std::make_unique<GatorModel>("scene.gator"));
+    ASSERT_TRUE(models.back()->LoadFromImage(gator_node_test::ChainModel(c.bones).Build(), Device3D()));
+    for (int i = 0; i < 1200; ++i) {
+      auto node = std::make_unique<GatorNode>(ModelHandle(models.back().get()));
+      node->SetPosition(Vector3(float(i % 40) - 20.0f, float(i / 40 % 10) - 5.0f, 8.0f + float(i / 400) * 4.0f));
+      Add(std::move(node));
+    }
+    Device().SetRecordDraws(true);
+    CWorkQueue none;
+    const FrameLog inline_ = Frame(none);
+    CWorkQueue four;
+    ASSERT_TRUE(four.CreateWorkers(4));
+    const FrameLog threaded = Frame(four);
+    four.Shutdown();
+    EXPECT_EQ(SceneRendererTestAccess::CollectSlices(*scene_) > 1, c.sharedOut);
+    EXPECT_EQ(FirstDifference(threaded.draws, inline_.draws), -1);
+    EXPECT_EQ(threaded.instances, inline_.instances);
+  }
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/GlGpu.h"
+#include "platform/StopSignals.h"
 
 namespace platform {
 
@@ -68,6 +69,7 @@ public:
 }  // namespace
 
 std::unique_ptr<GlGpuFactory> GlGpuFactory::Create() {
+  KeepStopSignalsFromSdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return nullptr;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/SdlKeyMap.h"
+#include "platform/StopSignals.h"
 
 namespace platform {
 
@@ -39,6 +40,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowDesc& desc) {
   // keep reading while another window has it, as they do on Windows.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  KeepStopSignalsFromSdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return nullptr;

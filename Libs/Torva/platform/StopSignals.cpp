@@ -1,5 +1,6 @@
 #include "platform/StopSignals.h"
 
+#include <SDL.h>
 #include <signal.h>
 
 #include <atomic>
@@ -33,5 +34,7 @@ void InstallStopSignals() {
 }
 
 bool IsStopSignalled() { return gStopSignalled.load(std::memory_order_acquire); }
+
+void KeepStopSignalsFromSdl() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
 
 }  // namespace platform

@@ -13,4 +13,9 @@ void InstallStopSignals();
 // True once either signal has come.
 bool IsStopSignalled();
 
+// Call before SDL's video starts. SDL would otherwise put handlers of its own on both signals
+// where none are installed (test programs, tools) and turn them into a window quit, which
+// ends every later run in that process: there the signals keep their default and end it.
+void KeepStopSignalsFromSdl();
+
 }  // namespace platform

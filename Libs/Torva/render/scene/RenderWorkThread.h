@@ -2,9 +2,10 @@
 
 // A scene renderer's job on the work queue: node collection (0), pose preparation (1) or a
 // mirror's view setup (4). Collection and poses take the slices of their phase that are
-// still free, so several such jobs share one phase. The renderer owns the job and waits
-// for its done flag. A frame queues a phase's jobs when the phase opens, only as many as
-// its slices can use, so that a worker is awake only while there is work for it.
+// still free, so several such jobs share one phase; a collection job then takes the same
+// frame's pose slices. The renderer owns the job and waits for its done flag. A frame
+// queues only as many jobs as its slices can use, so that a worker is awake only while
+// there is work for it.
 
 #include <atomic>
 #include <cstdint>

@@ -35,9 +35,13 @@ constexpr float kEmptyParticleSize = 0.5f;
 // Compared as a view: the length first, then five bytes (no strlen per model).
 constexpr std::string_view kTaddoName = "taddo";
 // The least nodes, and models to pose, for which the frame wakes workers (measured with
-// the scene-render benchmarks: smaller scenes drew no faster with them).
+// the scene-render benchmarks: smaller scenes drew no faster with them). A scene whose last
+// frame posed at least kLeastBonesForHelpers skinned bones gains from them from
+// kLeastNodesWithBones nodes.
 constexpr std::size_t kLeastNodesForHelpers = 3000;
 constexpr std::size_t kLeastPosesForHelpers = 800;
+constexpr std::size_t kLeastNodesWithBones = 1000;
+constexpr std::uint64_t kLeastBonesForHelpers = 8000;
 
 // The calling thread's part of a phase while helpers take slices: runs free slices and
 // joins each finished one in order as soon as it can, so the joins overlap the helpers'
@@ -139,8 +143,13 @@ void SceneRenderer::BeginCollect(int threads) {
   KeepDrawLists(opaqueList_);
   KeepDrawLists(alphaList_);
   zoneList_.clear();
+  // Last frame's lists are kept at their size for the pose slices to place this frame's
+  // items in; the lists start with the storage kept before.
+  opaqueList_.swap(opaqueKept_);
+  alphaList_.swap(alphaKept_);
   opaqueList_.clear();
   alphaList_.clear();
+  placeInPoses_ = false;
   mirrorMeshList_.clear();
   screenSpaceList_.clear();
   nodeArray_.clear();
@@ -173,7 +182,8 @@ void SceneRenderer::BeginCollect(int threads) {
     }
   }
   const std::size_t total = nodeArray_.size();
-  const std::size_t count = SliceCount(total, threads, 64, kLeastNodesForHelpers);
+  const std::size_t least = lastPoseBones_ >= kLeastBonesForHelpers ? kLeastNodesWithBones : kLeastNodesForHelpers;
+  const std::size_t count = SliceCount(total, threads, 64, least);
   if (collectOut_.size() < count) collectOut_.resize(count);
   std::size_t water = 0;
   for (std::size_t slice = 0; slice < count; ++slice) {
@@ -189,6 +199,7 @@ void SceneRenderer::BeginCollect(int threads) {
       out.waterHeight = out.water->GetWorldPosition().y;
     }
     out.nodesRendered = 0;
+    out.poseBones = 0;
   }
   collectSlices_.Begin(static_cast<int>(count), threads);
   listsInSlices_ = count > 1;
@@ -281,12 +292,15 @@ void SceneRenderer::JoinCollectSlice(int slice) {
     waterHeight_ = out.waterHeight;
   }
   joinedNodesRendered_ += out.nodesRendered;
+  joinedPoseBones_ += out.poseBones;
 }
 
 void SceneRenderer::FinishCollectJoin() {
   gatorBucketInSlices_ = true;
   if (joinedNodesRendered_ != 0) AddMetric(kMetricNumNodesRendered, joinedNodesRendered_);
   joinedNodesRendered_ = 0;
+  lastPoseBones_ = joinedPoseBones_;
+  joinedPoseBones_ = 0;
 }
 
 float SceneRenderer::ShimmerQuadSize(const HeatShimmer& shimmer) {
@@ -375,6 +389,7 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
 
   auto* gator = dynamic_cast<GatorNode*>(&node);
   const GatorModel* model = gator != nullptr ? gator->GetModel().Get() : nullptr;
+  item.isModel = gator != nullptr && node.GetKind() == TorvaSceneNode::kKindModel ? 1 : 0;
   if (model != nullptr && !model->GetMirrorMeshes().empty()) {
     // Mirrors never reflect mirrors.
     if (parent_ != nullptr) return;
@@ -391,6 +406,9 @@ void SceneRenderer::ClassifyModel(TorvaSceneNode& node, CollectSlice& out) {
   const bool translucent = node.TestFlags(TorvaSceneNode::kFlagTranslucent) ||
                            (model != nullptr && model->HasTranslucentTextures()) ||
                            node.TestFlags(TorvaSceneNode::kFlagDistanceSorted);
+  const bool posed = item.isModel != 0 && model != nullptr &&
+                     (!translucent || (model->GetRenderFlags() & GatorModel::kRenderLast) == 0);
+  if (posed) out.poseBones += model->GetSkinnedBoneCount();
   if (!translucent) {
     out.opaque.push_back(std::move(item));
   } else if (model != nullptr && (model->GetRenderFlags() & GatorModel::kRenderLast) != 0) {
@@ -554,34 +572,82 @@ void SceneRenderer::PreparePoses() {
 }
 
 void SceneRenderer::BeginPoses(int threads) {
-  poseItems_.clear();
-  for (RenderItemList* list : {&opaqueList_, &alphaList_, &buckets_[kBucketRenderNodeAboveWater]}) {
-    for (RenderItem& item : *list) {
-      if (item.isChunk == 0 && item.node != nullptr) poseItems_.push_back(&item);
+  RenderItemList& aboveWater = buckets_[kBucketRenderNodeAboveWater];
+  poseListEnds_ = {opaqueList_.size(), opaqueList_.size() + alphaList_.size(),
+                   opaqueList_.size() + alphaList_.size() + aboveWater.size()};
+  const std::size_t total = poseListEnds_[2];
+  const auto isModel = [this, &aboveWater](std::size_t at) -> bool {
+    if (at < poseListEnds_[0]) {
+      return placeInPoses_ ? opaqueOrder_[at].isModel != 0 : opaqueList_[at].isModel != 0;
+    }
+    if (at < poseListEnds_[1]) {
+      const std::size_t i = at - poseListEnds_[0];
+      return placeInPoses_ ? alphaOrder_[i].isModel != 0 : alphaList_[i].isModel != 0;
+    }
+    return aboveWater[at - poseListEnds_[1]].isModel != 0;
+  };
+  std::size_t models = 0;
+  for (std::size_t at = 0; at < total; ++at) models += isModel(at) ? 1 : 0;
+  // The collection has just counted this frame's bones.
+  const std::size_t count = SliceCount(models, threads, 32,
+                                       lastPoseBones_ >= kLeastBonesForHelpers ? 1 : kLeastPosesForHelpers);
+  // Cut by work: a model's pose costs several times an item's placing.
+  constexpr std::size_t kModelWeight = 6;
+  const std::size_t weight = total + models * kModelWeight;
+  poseCuts_.assign(1, 0);
+  poseFirstModels_.assign(1, 0);
+  std::size_t done = 0;
+  std::size_t modelsBefore = 0;
+  for (std::size_t at = 0; at < total && poseCuts_.size() < count; ++at) {
+    const bool model = isModel(at);
+    done += 1 + (model ? kModelWeight : 0);
+    modelsBefore += model ? 1 : 0;
+    if (done * count >= weight * poseCuts_.size()) {
+      poseCuts_.push_back(at + 1);
+      poseFirstModels_.push_back(modelsBefore);
     }
   }
-  const std::size_t count = SliceCount(poseItems_.size(), threads, 32, kLeastPosesForHelpers);
+  while (poseCuts_.size() < count + 1) {
+    poseCuts_.push_back(total);
+    poseFirstModels_.push_back(models);
+  }
+  poseCuts_.back() = total;
+  poseFirstModels_.back() = models;
   while (poseScratch_.size() + 1 < count) poseScratch_.push_back(std::make_unique<SceneInstanceData>());
   poseSlices_.Begin(static_cast<int>(count), threads);
 }
 
+RenderItem& SceneRenderer::PoseItem(std::size_t at, bool place) {
+  if (at < poseListEnds_[0]) {
+    RenderItem& item = opaqueList_[at];
+    if (place && placeInPoses_) item = *opaqueOrder_[at].item;
+    return item;
+  }
+  if (at < poseListEnds_[1]) {
+    const std::size_t i = at - poseListEnds_[0];
+    RenderItem& item = alphaList_[i];
+    if (place && placeInPoses_) item = *alphaOrder_[i].item;
+    return item;
+  }
+  return buckets_[kBucketRenderNodeAboveWater][at - poseListEnds_[1]];
+}
+
 void SceneRenderer::PrepareSlicePoses(int slice) {
-  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
   const std::size_t index = static_cast<std::size_t>(slice);
   SceneInstanceData& scene = slice == 0 ? instanceData_ : *poseScratch_[index - 1];
   scene.Reset();
   // The slice's light choices share one hold of the light lists.
   const LightChoiceScope lights;
-  const std::size_t total = poseItems_.size();
-  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
-    RenderItem& item = *poseItems_[i];
-    if (item.node->GetKind() != TorvaSceneNode::kKindModel) continue;
-    auto* gator = dynamic_cast<GatorNode*>(item.node);
-    if (gator == nullptr) continue;
+  std::size_t model = poseFirstModels_[index];
+  for (std::size_t at = poseCuts_[index]; at < poseCuts_[index + 1]; ++at) {
+    RenderItem& item = PoseItem(at, true);
+    if (item.isModel == 0 || item.node == nullptr) continue;
+    auto* gator = static_cast<GatorNode*>(item.node);
     Matrix4 world = item.world;
     if (item.worldKnown == 0) gator->GetWorldMatrix(world);
-    // Each item has its own spare list: no two slices share one.
-    if (item.records.capacity() == 0 && i < spareRecords_.size()) item.records = std::move(spareRecords_[i]);
+    // Each model has its own spare list: no two slices share one.
+    if (item.records.capacity() == 0 && model < spareRecords_.size()) item.records = std::move(spareRecords_[model]);
+    ++model;
     item.records.clear();
     gator->PrepareInstancedDraw(scene, world, item.records);
   }
@@ -604,18 +670,17 @@ void SceneRenderer::PrepareAndJoinPoses() {
 }
 
 void SceneRenderer::JoinPoseSlice(int slice) {
-  const std::size_t count = static_cast<std::size_t>(poseSlices_.GetCount());
-  const std::size_t total = poseItems_.size();
   const std::size_t index = static_cast<std::size_t>(slice);
   const SceneInstanceData& scratch = *poseScratch_[index - 1];
   const SceneInstanceData::AppendBase base = instanceData_.Append(scratch);
-  for (std::size_t i = total * index / count; i < total * (index + 1) / count; ++i) {
-    for (ModelDrawRecord& record : poseItems_[i]->records) instanceData_.Rebase(scratch, base, record);
+  for (std::size_t at = poseCuts_[index]; at < poseCuts_[index + 1]; ++at) {
+    for (ModelDrawRecord& record : PoseItem(at, false).records) instanceData_.Rebase(scratch, base, record);
   }
 }
 
 void SceneRenderer::FinishPoseJoin() {
-  // Every slice has taken its spare lists by now.
-  const std::size_t total = poseItems_.size();
-  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(total, spareRecords_.size()));
+  // Every slice has taken its spare lists by now, and placed its items.
+  const std::size_t models = poseFirstModels_.empty() ? 0 : poseFirstModels_.back();
+  spareRecords_.erase(spareRecords_.begin(), spareRecords_.begin() + std::min(models, spareRecords_.size()));
+  placeInPoses_ = false;
 }

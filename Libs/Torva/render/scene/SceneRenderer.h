@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -57,6 +58,8 @@ struct RenderItem {
   std::uint32_t instanceIndex = 0;
   std::uint8_t isChunk = 0;
   std::uint8_t worldKnown = 0;
+  // A model node (a GatorNode) whose pose the frame prepares.
+  std::uint8_t isModel = 0;
 };
 using RenderItemList = std::vector<RenderItem>;
 
@@ -149,6 +152,7 @@ class SceneRenderer : public SceneRendererInterface {
   // An item's place in a depth order: its sort key and where it is.
   struct DepthOrder {
     float depth = 0.0f;
+    std::uint32_t isModel = 0;  // the item's, for cutting the pose slices without reading it
     RenderItem* item = nullptr;
   };
   using DepthOrderList = std::vector<DepthOrder>;
@@ -175,6 +179,8 @@ class SceneRenderer : public SceneRendererInterface {
     DepthOrderList alphaOrder;
     DepthOrderList orderScratch;
     std::int32_t nodesRendered = 0;
+    // The skinned bones of the models filed for posing: what their poses cost.
+    std::uint32_t poseBones = 0;
   };
 
   // Collection, culling and jobs (SceneCollect.cpp).
@@ -195,9 +201,11 @@ class SceneRenderer : public SceneRendererInterface {
   void CullWorldChunks(int alpha);
   // The whole pose preparation on the calling thread.
   void PreparePoses();
-  // The models of the opaque, alpha and above-water lists cut into slices; slice 0
-  // writes into the renderer's instance data, the others into their own, appended in order
-  // by the join exactly as one pass would have placed them.
+  // The opaque, alpha and above-water lists cut into slices of about as many models each;
+  // slice 0 writes into the renderer's instance data, the others into their own, appended
+  // in order by the join exactly as one pass would have placed them. A slice first copies
+  // the items of its part of the lists into place when the depth sort left them with the
+  // collection's slices.
   void BeginPoses(int threads);
   void PrepareSlicePoses(int slice);
   // The pose preparation's part on the calling thread, as CollectAndJoin; FinishPoseJoin
@@ -247,10 +255,14 @@ class SceneRenderer : public SceneRendererInterface {
   // Spins until the job is done (acquire).
   static void WaitForJob(const CRenderWorkThread& job);
   // For a queued collection (0) or pose (1) helper: whether that phase of the frame
-  // numbered phase is the one open. Helpers are queued once their phase is open, and the
-  // frame takes back or waits for every one before the phase ends, so it is; a helper that
-  // finds it is not leaves the slices alone.
+  // numbered phase is the one open. The frame takes back or waits for every helper before
+  // it ends; a helper that finds its phase is not open leaves the slices alone.
   bool IsPhaseOpen(std::int32_t kind, std::uint64_t phase) const;
+  // The same, waiting for the phase to open for at most kPhaseWait: a collection helper is
+  // queued before the frame's walk when the last frame needed helpers, and carries on into
+  // the pose phase, so that a frame wakes its workers once.
+  bool AwaitPhase(std::int32_t kind, std::uint64_t phase) const;
+  static constexpr std::chrono::microseconds kPhaseWait{400};
 
   // Asked whether the camera is under the water node's surface; none installed says no.
   using UnderWaterTest = bool (*)(TorvaSceneNode& water);
@@ -300,9 +312,15 @@ class SceneRenderer : public SceneRendererInterface {
   void SortByDepth(RenderItemList& list);
   // The same for a list whose collected items the slices still hold (listsInSlices_): the
   // slices' items, in slice order, come before the list's own. Each slice has put its own
-  // items in order; this thread merges those orders and copies each item once, writing
-  // nothing of the slices' (their threads clear them when they file the next frame).
-  void SortByDepth(RenderItemList& list, DepthOrderList CollectSlice::*held);
+  // items in order; this thread merges those orders into order and leaves the list at its
+  // size, the own items moved to kept: the pose slices copy each item into its place,
+  // each on its own thread, writing nothing of the slices' (their threads clear them when
+  // they file the next frame).
+  void OrderForPlacing(RenderItemList& list, RenderItemList& kept, DepthOrderList& order,
+                       DepthOrderList CollectSlice::*held);
+  // Item at of the pose slices' run over the opaque, alpha and above-water lists; copied
+  // into its place first when place is set and the list's items are still to be placed.
+  RenderItem& PoseItem(std::size_t at, bool place);
   // The list's items by depth into order, equal depths keeping their places.
   static void OrderByDepth(RenderItemList& list, DepthOrderList& order, DepthOrderList& scratch);
   // Item from the node's bounds with its world centre and view depth.
@@ -330,9 +348,10 @@ class SceneRenderer : public SceneRendererInterface {
   void ClaimLanes();
   // The queue's workers, 0 when there is no queue.
   int WorkerCount() const;
-  // Queues count helpers of the kind for the open phase in one batch; answers how many.
+  // Queues jobs first..first+count-1, helpers of the kind for the frame's phase, in one
+  // batch; answers count.
   std::size_t QueueHelpers(std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::int32_t kind,
-                           std::size_t count, std::uint64_t phase);
+                           std::size_t first, std::size_t count, std::uint64_t phase);
   // The helpers worth waking for a phase of slices: one for each slice beyond this
   // thread's first, at most one per worker.
   static std::size_t HelpersFor(std::size_t slices, int threads);
@@ -341,7 +360,7 @@ class SceneRenderer : public SceneRendererInterface {
     open.store(phase, std::memory_order_release);
   }
   // After this thread found no slice left: withdraws the helpers no worker has started and
-  // waits for the others, so nothing of the phase runs after the return.
+  // waits for the others, so nothing of the frame runs after the return.
   void FinishHelpers(const std::vector<std::unique_ptr<CRenderWorkThread>>& jobs, std::size_t count);
   float ViewDepth(const Vector3& centre) const;
   // Adds to a metric slot when metrics are on and it holds a metric.
@@ -407,17 +426,34 @@ class SceneRenderer : public SceneRendererInterface {
   // A frame of several slices leaves its opaque and alpha items in the slices for the depth
   // sort to take: one copy fewer on this thread, which no helper can share.
   bool listsInSlices_ = false;
+  // The depth orders the pose slices place the opaque and alpha items by (placeInPoses_),
+  // and the lists' storage between frames: kept at the frames' size, so that placing the
+  // items constructs none.
+  DepthOrderList opaqueOrder_;
+  DepthOrderList alphaOrder_;
+  RenderItemList opaqueKept_;
+  RenderItemList alphaKept_;
+  bool placeInPoses_ = false;
   std::int32_t joinedNodesRendered_ = 0;
+  std::uint64_t joinedPoseBones_ = 0;
+  // The last frame's: a scene of costly poses gains from helpers with fewer nodes.
+  std::uint64_t lastPoseBones_ = 0;
   RenderSlices poseSlices_;
-  std::vector<RenderItem*> poseItems_;
+  // Where the opaque, alpha and above-water lists end in the pose slices' run, and where
+  // each slice starts in it (count + 1 entries) and at which model.
+  std::array<std::size_t, 3> poseListEnds_{};
+  std::vector<std::size_t> poseCuts_;
+  std::vector<std::size_t> poseFirstModels_;
   std::vector<std::unique_ptr<SceneInstanceData>> poseScratch_;  // slices 1..n-1
-  // Last frame's draw lists, kept for their storage: pose item i reuses entry i.
+  // Last frame's draw lists, kept for their storage: the frame's model i reuses entry i.
   std::vector<ModelDrawList> spareRecords_;
   std::vector<std::unique_ptr<CRenderWorkThread>> collectJobs_;
   std::vector<std::unique_ptr<CRenderWorkThread>> poseJobs_;
   std::vector<WorkItemBase*> helperBatch_;
   // The frames' numbers, and the latest whose collection and pose phases are open.
   std::uint64_t framePhase_ = 0;
+  // The collection helpers the last frame wanted: as many are queued before the next walk.
+  std::size_t earlyHelpers_ = 0;
   std::atomic<std::uint64_t> collectOpen_{0};
   std::atomic<std::uint64_t> poseOpen_{0};
   // The thread holding each lane of the slices (0: none yet), for the queue below.
