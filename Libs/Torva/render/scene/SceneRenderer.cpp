@@ -561,10 +561,13 @@ void SceneRenderer::Render() {
   BeginPoses(threads);
   OpenPhase(poseOpen_, phase);
   // Pose helpers only for what the collection's helpers leave: a scene of few nodes and
-  // many models.
+  // many models, or a collection helper that gave up waiting (a long walk or sort). One
+  // not done now sees the phase open.
+  std::size_t stillHelping = 0;
+  for (std::size_t i = 0; i < collectHelpers; ++i) stillHelping += collectJobs_[i]->IsDone() ? 0 : 1;
   const std::size_t poseWanted = HelpersFor(static_cast<std::size_t>(poseSlices_.GetCount()), threads);
   const std::size_t poseHelpers = QueueHelpers(poseJobs_, CRenderWorkThread::kPreparePoses, 0,
-                                               poseWanted > collectHelpers ? poseWanted - collectHelpers : 0, phase);
+                                               poseWanted > stillHelping ? poseWanted - stillHelping : 0, phase);
   if ((flags & kFlagMirrors) != 0) PrepareMirrors();
   StopMetric(kMetricSceneCullTime);
 
