@@ -98,6 +98,15 @@ bool Critter::AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) {
   return blocking && !heroPassesCarried && !moverPasses;
 }
 
+bool Critter::LeadsVerticalContacts() {
+  // As AcceptsContact tells the hero and his vehicle from other movers.
+  const Critter* hero = GetCritterManagerInterface().GetHero();
+  if (hero == nullptr) return false;
+  if (this == hero) return true;
+  const std::string vehicle = CoreServices::GetHero().GetVehicleName();
+  return !vehicle.empty() && vehicle == GetName();
+}
+
 bool Critter::ShouldCollideWith(CollidableNode* candidate, bool /*horizontal*/) {
   const auto* other = dynamic_cast<const Critter*>(candidate);
   if (other != nullptr && (other->kind & kCritterPickup) != 0) return false;
@@ -277,7 +286,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
 
   // The passes' queries share what they read of the platforms; the mover's own
   // callbacks and turns pause that, as anything may move while they run.
-  std::optional<CollisionQueryBatch> batch(std::in_place);
+  std::optional<CollisionQueryBatch> batch(std::in_place, this);
   for (int pass = 0; pass < 2; ++pass) {
     bool platformMoved = false;
     Vector3 allowed;

@@ -57,6 +57,10 @@ class Critter : public GatorNode {
   void Update(int pass) override;
   // Asked of this critter as an obstacle another node sweeps against.
   bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) override;
+  // Only the hero and the vehicle he rides land on a critter; a subclass with its own
+  // AcceptsContact declares again.
+  bool TakesVerticalContacts() const override { return false; }
+  bool LeadsVerticalContacts() override;
   // Asked of this critter as the mover about a node it hit.
   bool ShouldCollideWith(CollidableNode* candidate, bool horizontal) override;
 

@@ -4,6 +4,8 @@
 #include <numbers>
 
 #include "CritterTestSupport.h"
+#include "core/HeroInterface.h"
+#include "objects/CritterManagerInterface.h"
 #include "objects/Critter.h"
 #include "world/CollideTestSupport.h"
 
@@ -306,6 +308,74 @@ TEST_F(CritterMove, VerticalOnlyMovesFallStraightAndAnyFloorIsGround) {
   EXPECT_EQ(critter->slideTime, 0.0f);
   EXPECT_LT(p.y, start.y);
   EXPECT_GT(p.y, start.y - 0.31f - 0.3f) << "stopped on the slope";
+}
+
+// Takes every contact, falling ones too.
+class Landing final : public Critter {
+ public:
+  bool AcceptsContact(TorvaSceneNode* /*mover*/, const Vector3& /*motion*/) override { return true; }
+  bool TakesVerticalContacts() const override { return true; }
+};
+
+// Only the hero and the vehicle he rides touch a critter falling; a critter class that takes
+// falling contacts from anyone is touched, also among critters that turn them down.
+TEST_F(CritterMove, AFallTouchesACritterOnlyWhenItsFilterTakesTheContact) {
+  enum class Role { kPlain, kHero, kVehicle };
+  struct Case {
+    const char* what;
+    Role role;
+    bool heroRides;
+    int32_t obstacleKind;
+    bool landingClass;  // a class that takes falling contacts from any mover
+    bool takerElsewhere;
+    bool touches;
+    bool lands;
+  };
+  const Case cases[] = {
+      {"a creature falls through a creature", Role::kPlain, false, kCritterCreature, false, false, false, false},
+      {"the hero lands on a creature", Role::kHero, false, kCritterCreature, false, false, true, true},
+      {"his vehicle collects a pickup falling", Role::kVehicle, true, kCritterPickup, false, false, true, false},
+      {"a vehicle he left falls through a pickup", Role::kVehicle, false, kCritterPickup, false, false, false, false},
+      {"his vehicle falls through a creature", Role::kVehicle, true, kCritterCreature, false, false, false, false},
+      {"a creature lands on a class that takes it", Role::kPlain, false, kCritterCreature, true, false, true, true},
+      {"a creature falls through a creature, a taker far off", Role::kPlain, false, kCritterCreature, false, true,
+       false, false},
+  };
+  critter_test::RecordingManager manager;
+  critter_test::RecordingHero hero;
+  SetCritterManagerInterface(&manager);
+  CoreServices::SetHero(&hero);
+  Critter* other = Add(new Critter(), "taddo", Vector3(-100.0f, 0.0f, 0.0f));
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x += 10.0f;
+    Critter* mover = Add(new Critter(), c.role == Role::kVehicle ? "fanboat" : "crab", Vector3(x, 0.0f, 0.0f));
+    mover->SetHeight(2.0f);
+    mover->SetRadius(0.5f);
+    mover->kind = c.role == Role::kVehicle ? kCritterVehicle : kCritterCreature;
+    manager.hero = c.role == Role::kHero ? mover : other;
+    hero.vehicle = c.heroRides ? "fanboat" : "";
+    Critter* obstacle = Add(c.landingClass ? new Landing() : new Critter(), "under", Vector3(x, -2.0f, 0.0f));
+    obstacle->SetHeight(1.0f);
+    obstacle->SetRadius(0.5f);
+    obstacle->kind = c.obstacleKind;
+    if (c.takerElsewhere) Add(new Landing(), "far", Vector3(x, -2.0f, 50.0f))->SetRadius(0.5f);
+    Listen(obstacle, "under");
+    log.clear();
+    mover->velocity = Vector3(0.0f, -60.0f, 0.0f);
+    const MoveResult result = mover->MoveWithCollision(10.0f, 0);
+    const bool touched = !log.empty() && log.front().rfind("under:collided-by 1 ", 0) == 0;
+    const bool landed = result.floor && result.floor->IsHit() && result.floor->node == obstacle;
+    EXPECT_EQ(touched, c.touches);
+    EXPECT_EQ(touched, obstacle->AcceptsContact(mover, Vector3(0.0f, -1.0f, 0.0f))) << "as its filter says";
+    EXPECT_EQ(landed, c.lands);
+    EXPECT_EQ(mover->GetWorldPosition().y > -1.01f, c.lands);
+    mover->Destroy();
+    obstacle->Destroy();
+  }
+  CoreServices::SetHero(nullptr);
+  SetCritterManagerInterface(nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ bool CollidableLists::IsEligible(const TorvaSceneNode& node) {
 void CollidableLists::Clear() {
   lists_[0].clear();
   lists_[1].clear();
+  verticalTakers_ = 0;
   ++buildCount_;
   built_ = false;
   builtManager_ = nullptr;
@@ -52,6 +53,7 @@ void CollidableLists::Refresh(SceneManager* manager, uint32_t frame) {
 void CollidableLists::Build(SceneManager& manager, TorvaSceneNode* root) {
   lists_[0].clear();
   lists_[1].clear();
+  verticalTakers_ = 0;
   ++buildCount_;
   builtRoot_ = root;
   built_ = true;
@@ -64,7 +66,9 @@ void CollidableLists::Build(SceneManager& manager, TorvaSceneNode* root) {
     auto* collidable = static_cast<CollidableNode*>(node);
     Entry entry;
     entry.node = collidable;
-    lists_[collidable->HasCollisionParts() ? kModelList : kOtherList].push_back(entry);
+    const bool model = collidable->HasCollisionParts();
+    lists_[model ? kModelList : kOtherList].push_back(entry);
+    if (!model && collidable->TakesVerticalContacts()) ++verticalTakers_;
   }
 }
 

@@ -40,6 +40,8 @@ class CollidableLists {
   void Clear();
 
   std::vector<Entry>& GetList(int list) { return lists_[list]; }
+  // The nodes of list 1 whose class takes vertical contacts from any mover.
+  uint32_t GetVerticalTakerCount() const { return verticalTakers_; }
   // Changes whenever the lists are built or cleared.
   uint64_t GetBuildCount() const { return buildCount_; }
   // The entry's sphere of a list-0 model, worked out now when it is not yet known.
@@ -54,5 +56,6 @@ class CollidableLists {
   uint32_t builtFrame_ = 0;
   uint64_t builtVersion_ = 0;
   uint64_t buildCount_ = 0;
+  uint32_t verticalTakers_ = 0;
   bool built_ = false;
 };

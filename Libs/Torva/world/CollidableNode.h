@@ -31,6 +31,14 @@ class CollidableNode : public TorvaSceneNode {
   // Asked of the mover: true makes a contact with candidate stop it; false lets it pass
   // and only tells both scripts.
   virtual bool ShouldCollideWith(CollidableNode* candidate, bool horizontal);
+  // False for a class whose AcceptsContact turns down every sweep with a vertical part from
+  // a mover that does not lead vertical contacts (below), whatever else it is asked; a class
+  // that overrides AcceptsContact says again what holds for it. With only such nodes about,
+  // the queries leave them out of those sweeps unasked.
+  virtual bool TakesVerticalContacts() const { return true; }
+  // Asked of a mover: false when no node that turns down vertical contacts would take one
+  // from it.
+  virtual bool LeadsVerticalContacts() { return true; }
 
   // Bone trees of a model node. A node that has them goes in the first collidable list
   // and is swept through its bone trees instead of Intersect.

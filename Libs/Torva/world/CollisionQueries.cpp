@@ -38,6 +38,8 @@ int batchDepth = 0;
 int batchPauses = 0;
 uint64_t batchStretch = 0;
 uint64_t batchStretchCounter = 0;
+// The mover of the innermost batch opened for one, as a collidable node.
+CollidableNode* batchMover = nullptr;
 
 void StartBatchStretch() { batchStretch = ++batchStretchCounter; }
 
@@ -484,6 +486,17 @@ void SweepBoneTrees(const Query& q, size_t index, CollidableNode* node, bool mov
   if (trusted == nullptr && trees == 1) NoteStretchPlanes(index, stretch, platform, onlyTree->planes);
 }
 
+// The mover as a collidable node, null when it is none; the mover of the batch it runs in
+// is known already.
+CollidableNode* MoverCollidable(const Query& q) {
+  if (!q.moverLookedUp) {
+    const bool known = q.mover != nullptr && q.mover == batchMover;
+    q.moverCollidable = known ? batchMover : dynamic_cast<CollidableNode*>(q.mover);
+    q.moverLookedUp = true;
+  }
+  return q.moverCollidable;
+}
+
 void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit>& result) {
   // The bounds first: most nodes are far off, and a node's own filter can cost far more.
   const float bound = node->GetBoundingRadius();
@@ -492,11 +505,8 @@ void SweepOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
   RefHandle<CollisionHit> hit;
   node->Intersect(hit, q.a, q.b, q.radius);
   if (!hit || !hit->IsHit() || !(hit->fraction < result->fraction)) return;
-  if (!q.moverLookedUp) {
-    q.moverCollidable = dynamic_cast<CollidableNode*>(q.mover);
-    q.moverLookedUp = true;
-  }
-  const bool stops = q.moverCollidable == nullptr || q.moverCollidable->ShouldCollideWith(node, q.kind == 0);
+  CollidableNode* moverCollidable = MoverCollidable(q);
+  const bool stops = moverCollidable == nullptr || moverCollidable->ShouldCollideWith(node, q.kind == 0);
   if (stops) {
     result = std::move(hit);
     return;
@@ -663,11 +673,20 @@ bool TellContact(const Query& q, RefHandle<CollisionHit>& r) {
   return true;
 }
 
+// True when every listed plain node would turn the sweep down: it has a vertical part, each
+// node's class refuses such sweeps and the mover leads none. Every mover falls each move.
+bool PassesEveryOtherNode(const Query& q, CollidableLists& lists) {
+  // As the nodes' filters are given the motion.
+  if ((q.b - q.a).y == 0.0f || lists.GetVerticalTakerCount() != 0) return false;
+  CollidableNode* mover = MoverCollidable(q);
+  return mover != nullptr && !mover->LeadsVerticalContacts();
+}
+
 // A query's last steps once the world and the models are swept into r: the other nodes,
 // then the contact it ends with is told. Inlined into both callers: out of line, the call
 // cost every query more than a standing mover's shared models pass saves.
 [[gnu::always_inline]] inline void FinishQuery(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& r) {
-  if (q.mover != nullptr && !q.still) SweepOtherNodes(q, lists, r);
+  if (q.mover != nullptr && !q.still && !PassesEveryOtherNode(q, lists)) SweepOtherNodes(q, lists, r);
   TellContact(q, r);
 }
 
@@ -851,12 +870,15 @@ RefHandle<CollisionHit>& CollideCapsuleVertical(RefHandle<CollisionHit>& result,
   return result;
 }
 
-CollisionQueryBatch::CollisionQueryBatch() {
+CollisionQueryBatch::CollisionQueryBatch() : outerMover_(batchMover) {
   ++batchDepth;
   StartBatchStretch();
 }
 
+CollisionQueryBatch::CollisionQueryBatch(CollidableNode* mover) : CollisionQueryBatch() { batchMover = mover; }
+
 CollisionQueryBatch::~CollisionQueryBatch() {
+  batchMover = outerMover_;
   --batchDepth;
   StartBatchStretch();
 }

@@ -10,6 +10,7 @@
 #include "foundation/math/Vector3.h"
 #include "world/collision/CollisionHit.h"
 
+class CollidableNode;
 class TorvaSceneNode;
 
 // Bits of a query's flags.
@@ -65,6 +66,9 @@ bool CollideStillCapsuleThenVertical(RefHandle<CollisionHit>& capsule, RefHandle
 class CollisionQueryBatch {
  public:
   CollisionQueryBatch();
+  // The batch of one mover's move, whose queries then know it as a collidable node
+  // without looking it up.
+  explicit CollisionQueryBatch(CollidableNode* mover);
   ~CollisionQueryBatch();
   CollisionQueryBatch(const CollisionQueryBatch&) = delete;
   CollisionQueryBatch& operator=(const CollisionQueryBatch&) = delete;
@@ -76,4 +80,7 @@ class CollisionQueryBatch {
     Pause(const Pause&) = delete;
     Pause& operator=(const Pause&) = delete;
   };
+
+ private:
+  CollidableNode* outerMover_ = nullptr;
 };

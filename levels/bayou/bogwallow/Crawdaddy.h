@@ -8,4 +8,5 @@
 class Crawdaddy : public Critter {
  public:
   bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) override;
+  bool TakesVerticalContacts() const override { return true; }
 };

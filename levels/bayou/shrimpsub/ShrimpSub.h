@@ -11,6 +11,7 @@ class ShrimpSub : public Critter {
   ~ShrimpSub() override;
 
   bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) override;
+  bool TakesVerticalContacts() const override { return true; }
   // The script must not keep a sound, effect or shimmer that has gone.
   void OnChildDestroyed(TorvaSceneNode* child) override;
 };

@@ -17,6 +17,7 @@
 class TargetSwitch : public Critter {
  public:
   bool AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) override;
+  bool TakesVerticalContacts() const override { return true; }
 };
 
 class TargetSwitchMain : public CritterMain {
