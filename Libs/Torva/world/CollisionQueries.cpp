@@ -524,10 +524,9 @@ void VisitOtherNode(const Query& q, CollidableNode* node, RefHandle<CollisionHit
 
 // The plain nodes in list order, as a walk of the whole list would visit them, but only
 // those the grid finds near the sweep: the others fail the bounds test anyway. Should a
-// visit move or change any listed node, the rest of the list is walked in full. Inlined
-// into FinishQuery, as that is into its callers.
-[[gnu::always_inline]] inline void SweepOtherNodes(const Query& q, CollidableLists& lists,
-                                                   RefHandle<CollisionHit>& result) {
+// visit move or change any listed node, the rest of the list is walked in full. One copy
+// out of line, as FinishQuery is.
+[[gnu::noinline]] void SweepOtherNodes(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& result) {
   std::vector<CollidableLists::Entry>& others = lists.GetList(CollidableLists::kOtherList);
   CollidableGrid& grid = CollidableGrid::Global();
   if (!gridBuilt || gridBuiltFrom != lists.GetBuildCount() || !grid.IsWatching()) {
@@ -683,9 +682,10 @@ bool PassesEveryOtherNode(const Query& q, CollidableLists& lists) {
 }
 
 // A query's last steps once the world and the models are swept into r: the other nodes,
-// then the contact it ends with is told. Inlined into both callers: out of line, the call
-// cost every query more than a standing mover's shared models pass saves.
-[[gnu::always_inline]] inline void FinishQuery(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& r) {
+// then the contact it ends with is told. One copy out of line serves every caller: a mover
+// carried by a platform asks both kinds of query each move, and two inlined copies cost it
+// more time in instruction fetches than the calls cost in instructions.
+[[gnu::noinline]] void FinishQuery(const Query& q, CollidableLists& lists, RefHandle<CollisionHit>& r) {
   if (q.mover != nullptr && !q.still && !PassesEveryOtherNode(q, lists)) SweepOtherNodes(q, lists, r);
   TellContact(q, r);
 }
