@@ -156,7 +156,8 @@ AssetHandle<AnimationClip> FindClip(std::string_view name) {
 
 TextureHandle FindTexture(std::string_view name) {
   TextureCache* textures = GetTextureCache();
-  return textures != nullptr ? textures->Get(name) : TextureHandle();
+  // The HUD is made again at every level change; its pictures are kept, not read again.
+  return textures != nullptr ? textures->GetKept(name) : TextureHandle();
 }
 
 void PlayClip(TorvaSceneNode* node, std::string_view clipName, bool loop) {

@@ -76,7 +76,8 @@ Critter* SpawnRestingIcon(const std::string& type, const std::string& modelName,
 // icons are critters: a zone unload may take them before the HUD goes.
 Critter* LiveIcon(const TorvaSceneNode& parent, Critter* child);
 
-// Assets by name; empty handles when there is no cache or no such asset.
+// Assets by name; empty handles when there is no cache or no such asset. Textures
+// are the HUD's own, kept by the cache across levels.
 ModelHandle FindModel(std::string_view name);
 AssetHandle<AnimationClip> FindClip(std::string_view name);
 TextureHandle FindTexture(std::string_view name);
