@@ -113,8 +113,8 @@ TEST(KitZoneData, ADamagedWorldEndsTheRunWithOneLineAndTheNextRunLoadsTheZoneOnc
     std::filesystem::resize_file(world, good.size() / 2);
 
     testing::internal::CaptureStderr();
-    // Tests the loader alone: the way to the docks is played in KitFrenchQuarterDocks.
-    const bool loaded = kit.LoadLevel("frenchQuarter", "bigpig");
+    // The way to the docks is played in KitFrenchQuarterDocks.
+    const bool loaded = kit.LoadLevel("frenchQuarter", "bigpig");  // by hand: the loader alone
     const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(output, "taddo: the zone \"bigpig\" did not load: " + std::filesystem::weakly_canonical(world).string() +
@@ -130,8 +130,7 @@ TEST(KitZoneData, ADamagedWorldEndsTheRunWithOneLineAndTheNextRunLoadsTheZoneOnc
   options.dataRoot = data + "/";
   ASSERT_TRUE(kit.Start(options)) << kit.Error();
   ASSERT_TRUE(kit.NewGame()) << kit.Error();
-  // Tests the loader alone, as above.
-  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "bigpig")) << kit.Error();
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "bigpig")) << kit.Error();  // by hand: the loader alone, as above
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   EXPECT_NE(kit.FindCritter("bigpig"), nullptr);
   EXPECT_EQ(kit.CurrentZone(), "bigpig");

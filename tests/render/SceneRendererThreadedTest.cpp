@@ -251,7 +251,8 @@ TEST_F(SceneRendererSlicesThreaded, AFrameOfCostlyPosesUnderTheNodeCountIsShared
     ASSERT_TRUE(models.back()->LoadFromImage(gator_node_test::ChainModel(c.bones).Build(), Device3D()));
     for (int i = 0; i < 1200; ++i) {
       auto node = std::make_unique<GatorNode>(ModelHandle(models.back().get()));
-      node->SetPosition(Vector3(float(i % 40) - 20.0f, float(i / 40 % 10) - 5.0f, 8.0f + float(i / 400) * 4.0f));
+      const Vector3 at(float(i % 40) - 20.0f, float(i / 40 % 10) - 5.0f, 8.0f + float(i / 400) * 4.0f);
+      node->SetPosition(at);  // placed by hand: a grid of models tests the sharing-out alone
       Add(std::move(node));
     }
     Device().SetRecordDraws(true);
