@@ -66,6 +66,12 @@ RegionManager* Regions() {
   return engine != nullptr ? engine->GetRegionManager() : nullptr;
 }
 
+// The vehicle the hero rides, known by its name.
+bool IsTheHerosVehicle(const TorvaSceneNode& node) {
+  const std::string vehicle = CoreServices::GetHero().GetVehicleName();
+  return !vehicle.empty() && vehicle == node.GetName();
+}
+
 }  // namespace
 
 Critter::Critter() : slopeLimit(GetGlobals().systemWallThreshold) {}
@@ -83,11 +89,8 @@ bool Critter::AcceptsContact(TorvaSceneNode* mover, const Vector3& motion) {
   const Critter* hero = GetCritterManagerInterface().GetHero();
   const bool moverIsHero = mover != nullptr && mover == hero;
   bool heroLike = moverIsHero;
-  if (!heroLike && hero != nullptr && kind == kCritterPickup && mover != nullptr) {
-    // A pickup is collected by the vehicle the hero rides.
-    const std::string vehicle = CoreServices::GetHero().GetVehicleName();
-    heroLike = !vehicle.empty() && vehicle == mover->GetName();
-  }
+  // A pickup is collected by the vehicle the hero rides.
+  if (!heroLike && hero != nullptr && kind == kCritterPickup && mover != nullptr) heroLike = IsTheHerosVehicle(*mover);
   if (motion.y != 0.0f && !heroLike) return false;
   if (heroLike && kind == kCritterPickup) return true;
   const auto* moverCritter = dynamic_cast<const Critter*>(mover);
@@ -102,9 +105,7 @@ bool Critter::LeadsVerticalContacts() {
   // As AcceptsContact tells the hero and his vehicle from other movers.
   const Critter* hero = GetCritterManagerInterface().GetHero();
   if (hero == nullptr) return false;
-  if (this == hero) return true;
-  const std::string vehicle = CoreServices::GetHero().GetVehicleName();
-  return !vehicle.empty() && vehicle == GetName();
+  return this == hero || IsTheHerosVehicle(*this);
 }
 
 bool Critter::ShouldCollideWith(CollidableNode* candidate, bool /*horizontal*/) {
