@@ -363,6 +363,9 @@ struct StretchModel {
 std::vector<StretchModel> stretchModels;
 uint64_t stretchModelsStretch = 0;
 uint64_t stretchModelsBuild = 0;
+// The pairs of a stretch model and a query whose spheres meet, as model * queries + query,
+// gathered by SweepModels (which runs no script, so no query reenters it).
+std::vector<uint32_t> nearModelPairs;
 
 // Notes the planes of a model with one tree, whose placement was read in full or taken on
 // just now.
@@ -641,23 +644,36 @@ template <int kCount>
     stretchModelsStretch = stretch;
     stretchModelsBuild = lists.GetBuildCount();
   }
+  // The pairs that come near, in the order of the models and then of the queries, gathered
+  // without a branch on each test: along a row of platforms the pattern changes from mover
+  // to mover, and a branch on it is mispredicted.
+  if (nearModelPairs.size() < models.size() * kCount) nearModelPairs.resize(models.size() * kCount);
+  uint32_t* const pairs = nearModelPairs.data();
+  size_t pairCount = 0;
   for (size_t i = 0; i < models.size(); ++i) {
     const StretchModel& model = stretchModels[i];
-    if (!model.usable || models[i].node == mover) continue;
+    const bool candidate = model.usable & (models[i].node != mover);
     for (int k = 0; k < kCount; ++k) {
       const Query& q = *queries[k];
-      if (OutsideSphere(model.centre, model.radius, q.centre, q.reach)) continue;
-      const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && model.movingPlatform;
-      if (!platform && (q.flags & kCollideSkipModels) != 0) continue;
-      // A placement kept from an earlier move notes its planes here.
-      if (!model.planesKnown) KeptPlacement(i, models[i].node, platform, stretch);
-      if (model.planesKnown && (model.planesPrevious || !platform)) {
-        const PlacedPlanes& planes = *model.planes;
-        if (planes.count != 0 && SweepClearOfPlanes(planes, q, platform)) continue;
-        if (planes.boxKnown && SweepClearOfBox(planes, q, platform)) continue;
-      }
-      SweepBoneTrees(q, i, models[i].node, model.movingPlatform, model.origin, *results[k]);
+      pairs[pairCount] = static_cast<uint32_t>(i * kCount + static_cast<size_t>(k));
+      pairCount += candidate & !OutsideSphere(model.centre, model.radius, q.centre, q.reach);
     }
+  }
+  for (size_t at = 0; at < pairCount; ++at) {
+    const size_t i = pairs[at] / kCount;
+    const StretchModel& model = stretchModels[i];
+    const Query& q = *queries[pairs[at] % kCount];
+    RefHandle<CollisionHit>& result = *results[pairs[at] % kCount];
+    const bool platform = (q.flags & kCollideMovingPlatforms) != 0 && model.movingPlatform;
+    if (!platform && (q.flags & kCollideSkipModels) != 0) continue;
+    // A placement kept from an earlier move notes its planes here.
+    if (!model.planesKnown) KeptPlacement(i, models[i].node, platform, stretch);
+    if (model.planesKnown && (model.planesPrevious || !platform)) {
+      const PlacedPlanes& planes = *model.planes;
+      if (planes.count != 0 && SweepClearOfPlanes(planes, q, platform)) continue;
+      if (planes.boxKnown && SweepClearOfBox(planes, q, platform)) continue;
+    }
+    SweepBoneTrees(q, i, models[i].node, model.movingPlatform, model.origin, result);
   }
 }
 
