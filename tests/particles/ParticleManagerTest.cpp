@@ -190,6 +190,36 @@ TEST_F(ParticleManagerTest, SharedEffectsAreClonesOfOneTemplateAdvancedOnceAFram
   EXPECT_FALSE(c->GetTemplate()->GetEffect().emitters[0].emitter->HasParticleMemory());
 }
 
+// A new game in the same process starts the game clock again. The template made for it
+// runs its frames as the first game's did, though the template before it (left after one
+// frame) last advanced at the very time the new game's first frame has.
+TEST_F(ParticleManagerTest, ATemplateMadeAgainAdvancesFromTheFirstFrameOfTheNextGame) {
+  AddEffects({{"candle", OneEmitterEffect()}});
+  manager().RegisterSharedEffect("candle");
+  std::vector<std::vector<double>> games;
+  for (const int frames : {1, 4, 4}) {
+    clock.game = 0.0;
+    manager().SetStarted(true);
+    FireFlyNode* clone = Create("flame", "candle");
+    std::vector<double>& record = games.emplace_back();
+    for (int frame = 0; frame < frames; ++frame) {
+      Frame(0.02);
+      clone->UpdateEffect();
+      const FFlyEmitter& emitter = *clone->GetTemplate()->GetEffect().emitters[0].emitter;
+      record.insert(record.end(), {emitter.HasParticleMemory() ? 1.0 : 0.0, emitter.GetTime(),
+                                   static_cast<double>(emitter.GetLiveCount())});
+    }
+    // The level goes, and the template with its last clone.
+    manager().DestroyAllEffects();
+    manager().SetStarted(false);
+    scene->Reset();
+    Flush();
+    ASSERT_EQ(manager().FindSharedEntry("candle")->templateNode, nullptr);
+  }
+  EXPECT_EQ(games[1], games[2]);
+  EXPECT_EQ(games[0], std::vector<double>(games[2].begin(), games[2].begin() + 3));
+}
+
 TEST_F(ParticleManagerTest, ShutdownGivesEveryPageBackBeforeTheCacheGoes) {
   AddEffects({{"rain", OneEmitterEffect()}});
   manager().RegisterSharedEffect("rain");

@@ -80,6 +80,9 @@ FireFlyNode* TorvaParticleManager::CreateEffect(std::string_view nodeName, std::
       shared->SetRemoveWhenDone(false);
       shared->Start();
       entry->templateNode = shared;
+      // The time the last template advanced at is no part of this one: a new game starts
+      // the clock again and may pass through that time on its first frame.
+      entry->lastUpdateTime = -1.0f;
     }
     node = new FireFlyNodeClone(entry);
     ++entry->cloneCount;
