@@ -168,7 +168,8 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   const bool isShop = ToLower(levelPath) == ToLower(kGameFileNames.shopLevel);
   const bool levelChanged = ToLower(levelPath) != ToLower(lastLevelPath_);
   lastLevelPath_ = levelPath;
-  FlushAssetCaches(levelChanged);
+  // Assets read from files on disk wait through the flush: the new level takes again those it asks for.
+  FlushAssetCaches(levelChanged, true);
 
   loadScreenMusic = CreateSoundNode("game:\\music/load_screen_edit.wav", kLoadMusicFlags, nullptr, false);
   if (loadScreenMusic != nullptr) loadScreenMusic->SetVolume(GetGameOptions().musicVolume);
@@ -354,6 +355,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
     TorvaScript::Deliver(*script, nullptr, kMessageZoneStarted, MessageArgument());
   }
 
+  PurgeCarriedAssets();
   ReportEvent(isShop ? kEventShopLoaded : kEventLevelLoaded, 0);
   return currentLevel.get();
 }

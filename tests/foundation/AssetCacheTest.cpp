@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,8 +43,13 @@ class TestCache : public TypedAssetCache<TestAsset> {
   std::vector<std::string> loads;      // every name the loader was asked for
   std::set<std::string> failing;       // names whose load fails
   std::vector<std::string> destroyed;  // names of destroyed assets, in order
+  std::map<std::string, std::string> files;  // name -> the file on disk it is made from
 
  protected:
+  std::string LocateFile(const std::string& normalisedName) override {
+    const auto it = files.find(normalisedName);
+    return it != files.end() ? it->second : std::string();
+  }
   std::unique_ptr<CachedAsset> LoadAsset(const std::string& normalisedName) override {
     loads.push_back(normalisedName);
     if (failing.count(normalisedName) != 0) return nullptr;
@@ -220,6 +226,41 @@ TEST(AssetCache, PurgeDeletesExactlyTheUnheldAssets) {
   kept.Reset();
   cache.PurgeUnused();
   EXPECT_EQ(cache.GetAssetCount(), 0u);
+}
+
+TEST(AssetCache, AFileAssetIsCarriedToTheNextLevelThatAsksForItsFile) {
+  TestCache cache;
+  // Each level asks for the common file under its own folder.
+  cache.files = {{"shop/skin", "media/skin"}, {"yard/skin", "media/skin"}, {"shop/hat", "media/hat"},
+                 {"yard/frog", "media/frog"}, {"shop/only", "shop/only"}};
+  AssetHandle<TestAsset> skin = cache.Get("shop/skin");
+  cache.Get("shop/hat");
+  cache.Get("shop/only");
+  cache.Get("shop/plain");  // made from no file
+  skin.Reset();
+
+  // The level changes: nothing held, the file assets are carried.
+  cache.PurgeUnusedCarryingFiles();
+  EXPECT_EQ(cache.destroyed, (std::vector<std::string>{"shop/plain"}));
+  AssetHandle<TestAsset> again = cache.Get("yard/skin");
+  AssetHandle<TestAsset> frog = cache.Get("yard/frog");
+  EXPECT_EQ(cache.loads, (std::vector<std::string>{"shop/skin", "shop/hat", "shop/only", "shop/plain", "yard/frog"}));
+  // One asset, now under the name it was asked for last.
+  EXPECT_EQ(again->name, "yard/skin");
+  EXPECT_EQ(cache.Find("yard/skin"), again.Get());
+  EXPECT_EQ(cache.Find("shop/skin"), nullptr);
+
+  // After the load, what the level did not take again goes.
+  cache.PurgeCarried();
+  EXPECT_EQ(cache.destroyed, (std::vector<std::string>{"shop/plain", "shop/hat", "shop/only"}));
+  EXPECT_EQ(cache.GetAssetCount(), 2u);
+  // A plain purge does not carry.
+  again.Reset();
+  frog.Reset();
+  cache.PurgeUnused();
+  EXPECT_EQ(cache.GetAssetCount(), 0u);
+  EXPECT_EQ(cache.Get("shop/skin")->name, "shop/skin");
+  EXPECT_EQ(cache.loads.back(), "shop/skin");
 }
 
 TEST(AssetCache, AHeldAssetGoesOnlyAtThePurgeAfterItsHolder) {

@@ -51,6 +51,7 @@ CachedAsset* AssetCache::Find(std::string_view normalisedName) const {
 CachedAsset* AssetCache::Insert(std::unique_ptr<CachedAsset> asset) {
   if (asset == nullptr) return nullptr;
   CachedAsset* inserted = asset.get();
+  if (!inserted->file.empty()) byFile_.emplace(inserted->file, inserted);
   // A multimap inserts after the entries of an equal key.
   assets_.emplace(inserted->name, std::move(asset));
   return inserted;
@@ -58,8 +59,15 @@ CachedAsset* AssetCache::Insert(std::unique_ptr<CachedAsset> asset) {
 
 CachedAsset* AssetCache::FindOrLoad(std::string_view name) {
   const std::string key = NormaliseName(name);
-  if (CachedAsset* found = Find(key)) return found;
+  if (CachedAsset* found = Find(key)) {
+    found->carried = false;
+    return found;
+  }
   const bool knownAbsent = absent_.find(key) != absent_.end();
+  std::string file = knownAbsent ? std::string() : LocateFile(key);
+  if (!file.empty()) {
+    if (CachedAsset* taken = TakeByFile(file, key)) return taken;
+  }
   std::unique_ptr<CachedAsset> loaded = knownAbsent ? nullptr : LoadAsset(key);
   if (loaded == nullptr) {
     if (reportMissing) RecordMiss(key);
@@ -68,7 +76,26 @@ CachedAsset* AssetCache::FindOrLoad(std::string_view name) {
   }
   // The loader may have been handed the key by reference; the asset carries it.
   loaded->name = key;
+  // Only the first asset of a file is found by it.
+  if (byFile_.find(file) == byFile_.end()) loaded->file = std::move(file);
   return Insert(std::move(loaded));
+}
+
+CachedAsset* AssetCache::TakeByFile(const std::string& file, const std::string& key) {
+  const auto byFile = byFile_.find(file);
+  if (byFile == byFile_.end()) return nullptr;
+  CachedAsset* asset = byFile->second;
+  // One entry per asset: it moves from the name it was made under to this one.
+  for (auto [it, end] = assets_.equal_range(asset->name); it != end; ++it) {
+    if (it->second.get() != asset) continue;
+    std::unique_ptr<CachedAsset> owned = std::move(it->second);
+    assets_.erase(it);
+    owned->name = key;
+    owned->carried = false;
+    assets_.emplace(key, std::move(owned));
+    return asset;
+  }
+  return nullptr;
 }
 
 void AssetCache::RecordMiss(const std::string& key) {
@@ -79,17 +106,53 @@ void AssetCache::RecordMiss(const std::string& key) {
   }
 }
 
-void AssetCache::PurgeUnused() {
+void AssetCache::PurgeUnused() { Purge(false); }
+
+void AssetCache::PurgeUnusedCarryingFiles() { Purge(true); }
+
+void AssetCache::Purge(bool carryFiles) {
   ForgetAbsent();
   for (auto it = assets_.begin(); it != assets_.end();) {
-    if (it->second != nullptr && it->second->refCount.load(std::memory_order_acquire) != 0) {
+    CachedAsset* asset = it->second.get();
+    if (asset != nullptr && asset->refCount.load(std::memory_order_acquire) != 0) {
       ++it;
       continue;
     }
-    // Out of the map before it goes, so nothing its destruction does finds it.
-    std::unique_ptr<CachedAsset> asset = std::move(it->second);
+    if (carryFiles && asset != nullptr && !asset->file.empty()) {
+      asset->carried = true;
+      ++it;
+      continue;
+    }
+    // Out of the maps before it goes, so nothing its destruction does finds it.
+    if (asset != nullptr && !asset->file.empty()) {
+      if (auto byFile = byFile_.find(asset->file); byFile != byFile_.end() && byFile->second == asset) {
+        byFile_.erase(byFile);
+      }
+    }
+    std::unique_ptr<CachedAsset> owned = std::move(it->second);
     it = assets_.erase(it);
-    asset.reset();
+    owned.reset();
+  }
+}
+
+void AssetCache::PurgeCarried() {
+  for (auto it = assets_.begin(); it != assets_.end();) {
+    CachedAsset* asset = it->second.get();
+    if (asset == nullptr || !asset->carried) {
+      ++it;
+      continue;
+    }
+    asset->carried = false;
+    if (asset->refCount.load(std::memory_order_acquire) != 0) {
+      ++it;
+      continue;
+    }
+    if (auto byFile = byFile_.find(asset->file); byFile != byFile_.end() && byFile->second == asset) {
+      byFile_.erase(byFile);
+    }
+    std::unique_ptr<CachedAsset> owned = std::move(it->second);
+    it = assets_.erase(it);
+    owned.reset();
   }
 }
 
@@ -101,6 +164,7 @@ void AssetCache::DestroyAll() {
     before = assets_.size();
     PurgeUnused();
   }
+  byFile_.clear();
   while (!assets_.empty()) {
     std::unique_ptr<CachedAsset> asset = std::move(assets_.begin()->second);
     assets_.erase(assets_.begin());

@@ -35,6 +35,13 @@ class CachedAsset {
   std::atomic<int32_t> refCount{0};
   // The normalised name it was requested under.
   std::string name;
+  // The file on disk it was made from, as resolved, when its cache shares such assets
+  // between names (a texture of the common folders asked for under each level's
+  // folder); empty otherwise.
+  std::string file;
+  // Kept unheld through a purge, for the next level to find by its file; the purge
+  // after that level's load deletes it unless the level took it again.
+  bool carried = false;
 };
 
 // A counted pointer to a cached asset: copying takes one count, dropping gives it
@@ -149,6 +156,11 @@ class AssetCache {
   AssetHandle<CachedAsset> GetAsset(std::string_view name) { return AssetHandle<CachedAsset>(FindOrLoad(name)); }
   // Deletes every asset whose count is zero.
   void PurgeUnused();
+  // The same, except that unheld assets made from a file on disk are carried: a name
+  // that finds the same file finds them again instead of reading it anew.
+  void PurgeUnusedCarryingFiles();
+  // Deletes the carried assets that nothing took again, and stops carrying the rest.
+  void PurgeCarried();
   // Shutdown: deletes every asset whatever its count, releases every bundle and
   // empties the folder, the extension and the map.
   void Clear();
@@ -192,15 +204,25 @@ class AssetCache {
   void SetExtension(std::string_view extension) { extension_ = std::string(extension); }
   // Builds the asset for a normalised name; null when it does not count as loaded.
   virtual std::unique_ptr<CachedAsset> LoadAsset(const std::string& normalisedName) = 0;
+  // The file on disk, as resolved, that LoadAsset would read for the name, when the
+  // cache shares assets between names of one file; empty when it would read anything
+  // else (a lent bundle, an archive) or nothing. An asset already made from that file
+  // is handed out under the name instead of loading it again.
+  virtual std::string LocateFile(const std::string& /*normalisedName*/) { return {}; }
   // What Get hands out, before the handle takes its count.
   CachedAsset* FindOrLoad(std::string_view name);
 
  private:
   void DestroyAll();
+  void Purge(bool carryFiles);
+  // The asset made from the file, moved under the new key.
+  CachedAsset* TakeByFile(const std::string& file, const std::string& key);
   void RecordMiss(const std::string& key);
   void ForgetAbsent() { absent_.clear(); }
 
   AssetMap assets_;
+  // The assets made from a file on disk, by that file.
+  std::map<std::string, CachedAsset*, std::less<>> byFile_;
   // Names whose load failed since the sources last changed (bounded).
   std::set<std::string, std::less<>> absent_;
   static constexpr size_t kMaxAbsentNames = 4096;

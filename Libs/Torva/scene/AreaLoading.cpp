@@ -19,8 +19,13 @@ namespace {
 // is also an asset cache.
 AssetCache* AsCache(EngineService* service) { return dynamic_cast<AssetCache*>(service); }
 
-void Purge(AssetCache* cache) {
-  if (cache != nullptr) cache->PurgeUnused();
+void Purge(AssetCache* cache, bool carryFiles) {
+  if (cache == nullptr) return;
+  if (carryFiles) {
+    cache->PurgeUnusedCarryingFiles();
+  } else {
+    cache->PurgeUnused();
+  }
 }
 
 void Release(AssetCache* cache, bool all) {
@@ -29,7 +34,7 @@ void Release(AssetCache* cache, bool all) {
 
 }  // namespace
 
-void FlushAssetCaches(bool all) {
+void FlushAssetCaches(bool all, bool carryFiles) {
   TorvaEngine* engine = TorvaEngine::Instance();
   if (engine == nullptr) return;
 
@@ -46,17 +51,17 @@ void FlushAssetCaches(bool all) {
 
   // Materials hold their textures, and animated textures their frames: the second
   // texture purge frees what the first one released.
-  Purge(particles);
-  Purge(rumbles);
-  Purge(models);
-  Purge(materials);
-  Purge(textures);
-  Purge(textures);
-  Purge(animations);
+  Purge(particles, carryFiles);
+  Purge(rumbles, carryFiles);
+  Purge(models, carryFiles);
+  Purge(materials, carryFiles);
+  Purge(textures, carryFiles);
+  Purge(textures, carryFiles);
+  Purge(animations, carryFiles);
 
   // A voice may be playing from a sound's bundle memory.
   AreaLoadServices::Get().FlushSoundVoices();
-  Purge(sounds);
+  Purge(sounds, carryFiles);
 
   Release(particles, all);
   Release(rumbles, all);
@@ -64,6 +69,19 @@ void FlushAssetCaches(bool all) {
   Release(models, all);
   Release(textures, all);
   Release(sounds, all);
+}
+
+void PurgeCarriedAssets() {
+  TorvaEngine* engine = TorvaEngine::Instance();
+  if (engine == nullptr) return;
+  AssetCache* const caches[] = {
+      AsCache(engine->GetParticleEffectCache()), engine->GetRumbleCache(),           AsCache(engine->GetModelCache()),
+      AsCache(engine->GetMaterialCache()),       AsCache(engine->GetTextureCache()), AsCache(engine->GetAnimationCache()),
+      AsCache(engine->GetSoundManager()),
+  };
+  for (AssetCache* cache : caches) {
+    if (cache != nullptr) cache->PurgeCarried();
+  }
 }
 
 std::unique_ptr<TextData> LoadAreaWithLoadScreen(std::string_view path, std::string_view areaName,

@@ -12,8 +12,12 @@ class TextData;
 
 // Empties the scene, purges what nobody holds and takes the lent bundles back from the
 // caches; all also releases the bundles kept from a level's common folder (pass true
-// when the level folder changes).
-void FlushAssetCaches(bool all);
+// when the level folder changes). With carryFiles, assets made from a file on disk
+// that a cache shares between names are carried instead (AssetCache::
+// PurgeUnusedCarryingFiles): the level loaded next finds the ones it uses again, and
+// PurgeCarriedAssets after its load deletes the rest.
+void FlushAssetCaches(bool all, bool carryFiles = false);
+void PurgeCarriedAssets();
 
 // Loads the area's bundles (and the level's common ones with loadCommon), then the
 // world. Returns the world's text data, or null when no world was built. Always

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "foundation/FileSystem.h"
+#include "foundation/Strings.h"
 #include "foundation/bundles/BundleDirectory.h"
 #include "foundation/bundles/BundleWrapper.h"
 
@@ -31,6 +33,15 @@ BundleLookup SoundCache::LoadFromBundles(std::string_view fileName, SmartRef<Bun
     return lookup;
   }
   return {};
+}
+
+std::string SoundCache::LocateFile(const std::string& normalisedName) {
+  SmartRef<BundleWrapper> holder;
+  if (LoadFromBundles(GetFileName(normalisedName), holder).data != nullptr) return {};
+  const FileSystem& files = GetFileSystem();
+  std::string resolved;
+  if (!files.IsSearchEnabled() || files.FindInSearchFolders(normalisedName, &resolved).empty()) return {};
+  return resolved;
 }
 
 std::unique_ptr<CachedAsset> SoundCache::LoadAsset(const std::string& normalisedName) {

@@ -23,4 +23,7 @@ class SoundCache : public TypedAssetCache<WaveAsset> {
 
  protected:
   std::unique_ptr<CachedAsset> LoadAsset(const std::string& normalisedName) override;
+  // A wave no lent bundle holds is its file on disk: the load music every level plays
+  // is one wave.
+  std::string LocateFile(const std::string& normalisedName) override;
 };

@@ -1,6 +1,7 @@
 #include "render/assets/TextureAsset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "foundation/File.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LittleEndian.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
@@ -103,7 +105,31 @@ void TextureData::Release() {
   texture.reset();
 }
 
-bool TextureData::Load(const TextureCache& cache, std::string_view name) {
+namespace {
+
+// Where a texture no bundle holds is looked for, in order: the name's own folder, the
+// load screens', the common media.
+std::array<std::string, 3> DiskCandidates(std::string_view name, const std::string& file) {
+  return {std::string(name), "game:\\loadscreens\\" + file, "game:\\media\\" + file};
+}
+
+}  // namespace
+
+std::string TextureData::LocateOnDisk(std::string_view name, std::string* place) {
+  const FileSystem& files = GetFileSystem();
+  if (!files.IsSearchEnabled()) return {};
+  for (std::string& candidate : DiskCandidates(name, GetFileName(name))) {
+    std::string resolved;
+    if (!files.FindInSearchFolders(candidate, &resolved).empty()) {
+      if (place != nullptr) *place = std::move(candidate);
+      return resolved;
+    }
+    if (files.FindInArchives(candidate) != nullptr) return {};
+  }
+  return {};
+}
+
+bool TextureData::Load(const TextureCache& cache, std::string_view name, std::string_view from) {
   const std::string file = GetFileName(name);
   SmartRef<BundleWrapper> holder;
   const BundleLookup lookup = cache.FindInBundles(file, holder);
@@ -115,9 +141,14 @@ bool TextureData::Load(const TextureCache& cache, std::string_view name) {
     // A zlib entry cannot be used in place: inflate it.
     if (std::unique_ptr<File> opened = cache.OpenInBundles(file)) image.Read(*opened, opened->GetSize());
   }
-  if (image.size == 0 && !ReadWholeFile(name, image) && !ReadWholeFile("game:\\loadscreens\\" + file, image) &&
-      !ReadWholeFile("game:\\media\\" + file, image)) {
-    return false;
+  if (image.size == 0) {
+    const std::array<std::string, 3> candidates = DiskCandidates(name, file);
+    auto first = std::find(candidates.begin(), candidates.end(), from);
+    if (first == candidates.end()) first = candidates.begin();
+    for (auto it = first; it != candidates.end(); ++it) {
+      if (ReadWholeFile(*it, image)) break;
+    }
+    if (image.size == 0) return false;
   }
   return CreateFromImage(cache.GetDevice(), image.bytes.get(), image.size, name);
 }

@@ -61,7 +61,13 @@ class TextureData {
 
   // The DDS image of a texture name, from the cache's lent bundles or from disk; false
   // when no image was found or it made no texture.
-  bool Load(const TextureCache& cache, std::string_view name);
+  // `from`, when given, is the place on disk LocateOnDisk found: the places before it
+  // are not tried again.
+  bool Load(const TextureCache& cache, std::string_view name, std::string_view from = {});
+  // The file on disk, as resolved, that Load reads for a name no lent bundle holds;
+  // empty when it would read an archive entry or nothing. `place` receives the path
+  // it was found under.
+  static std::string LocateOnDisk(std::string_view name, std::string* place = nullptr);
   // From a DDS image in memory (Load's steps 3 to 6).
   bool CreateFromImage(platform::GpuDevice* device, const std::uint8_t* image, std::size_t size, std::string_view name);
   // What a texture made without pixels holds.

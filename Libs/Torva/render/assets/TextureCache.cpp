@@ -171,10 +171,24 @@ std::unique_ptr<CachedAsset> TextureCache::LoadAsset(const std::string& normalis
     asset->loaded = asset->moviePart->movie.ready;
   } else {
     asset->staticPart = std::make_unique<TextureData>();
-    asset->loaded = asset->staticPart->Load(*this, normalisedName);
+    const std::string_view from = normalisedName == locatedName_ ? std::string_view(locatedPlace_) : std::string_view();
+    asset->loaded = asset->staticPart->Load(*this, normalisedName, from);
   }
+  locatedName_.clear();
   if (!asset->loaded) return nullptr;
   return asset;
+}
+
+std::string TextureCache::LocateFile(const std::string& normalisedName) {
+  // Descriptors and movies are made per name.
+  if (normalisedName.find(".atf") != std::string::npos || normalisedName.find(".xmv") != std::string::npos) {
+    return {};
+  }
+  locatedName_.clear();
+  if (FindInBundles(GetFileName(normalisedName)).primary != nullptr) return {};
+  std::string resolved = TextureData::LocateOnDisk(normalisedName, &locatedPlace_);
+  if (!resolved.empty()) locatedName_ = normalisedName;
+  return resolved;
 }
 
 void TextureCache::ReleaseDefaultTextures() {

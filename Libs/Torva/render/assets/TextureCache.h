@@ -94,6 +94,9 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
 
  protected:
   std::unique_ptr<CachedAsset> LoadAsset(const std::string& normalisedName) override;
+  // A plain texture's file on disk: each level asks for the common ones under its own
+  // folder, and they are one texture.
+  std::string LocateFile(const std::string& normalisedName) override;
 
  private:
   void CreateDefaultTextures();
@@ -110,6 +113,9 @@ class TextureCache : public TypedAssetCache<TextureAsset>, public EngineService 
   float overrideTimeStep_ = 0.0f;
   std::vector<MovieTexture*> movies_;
   std::vector<std::pair<std::string, TextureHandle>> kept_;
+  // Where LocateFile last found a name's file, for the load that follows it.
+  std::string locatedName_;
+  std::string locatedPlace_;
   // Names whose descriptors are being read, so a descriptor naming itself ends.
   std::vector<std::string> loading_;
 };
