@@ -200,11 +200,11 @@ TEST_F(ParticleManagerTest, ATemplateMadeAgainAdvancesFromTheFirstFrameOfTheNext
   for (const int frames : {1, 4, 4}) {
     clock.game = 0.0;
     manager().SetStarted(true);
-    FireFlyNode* clone = Create("flame", "candle");
+    FireFlyNode* clone = Create("flame", "candle");  // by hand: the manager's templates alone
     std::vector<double>& record = games.emplace_back();
     for (int frame = 0; frame < frames; ++frame) {
       Frame(0.02);
-      clone->UpdateEffect();
+      clone->UpdateEffect();  // by hand: the effect's frames alone, as above
       const FFlyEmitter& emitter = *clone->GetTemplate()->GetEffect().emitters[0].emitter;
       record.insert(record.end(), {emitter.HasParticleMemory() ? 1.0 : 0.0, emitter.GetTime(),
                                    static_cast<double>(emitter.GetLiveCount())});
