@@ -678,6 +678,7 @@ const std::vector<Asker>& Askers() {
       {"StartLoopSound", 0, "sound"},
       {"PlayPickupSound", 0, "sound"},
       {"PlayFrogSound", 0, "sound"},
+      {"PlayAt", 0, "sound"},
       {"Sound", 0, "sound"},
       {"FindHeroClip", 0, "clip"},
       {"LoadClip", 0, "clip"},
@@ -693,9 +694,11 @@ const std::vector<Asker>& Askers() {
       {"SpawnEffectAt", 0, "particle"},
       {"CreateEffect", 1, "particle"},
       {"SpawnEffectInZone", 1, "particle"},
+      {"SpawnPickupEffect", 0, "particle"},
       {"AddOnScreenText", 0, "string"},
       {"RacingHudText", 0, "string"},
       {"GetLocalizedStrings().GetString", 0, "string"},
+      {"strings.GetString", 0, "string"},
   };
   return askers;
 }
@@ -763,8 +766,60 @@ std::string CodeFolderOf(const std::string& level) {
   return found != folders.end() ? found->second : std::string();
 }
 
+// The zones' entries of a level in the initial saved game.
+std::vector<const TextData*> ZoneEntriesOf(const std::string& level) {
+  static const std::unique_ptr<TextData> diary = TextData::CreateFromText(
+      WithoutComments(ReadWhole(SourceRoot() / "data-src" / "saves" / "initialize.diary.tdf")), "initialize");
+  std::vector<const TextData*> zones;
+  if (diary == nullptr) return zones;
+  const std::string prefix = ToLower(level) + "_";
+  for (const auto& zone : diary->GetChildren()) {
+    if (ToLower(zone->GetName()).rfind(prefix, 0) == 0) zones.push_back(zone.get());
+  }
+  return zones;
+}
+
+// The sources of the shared objects a level's zones place: those named after the kinds of
+// the zones' object blocks ("[pitfrog_1]" places a PitFrogMain, "[activator_1]" an
+// ActivatorMain), with the shared and object sources they include.
+std::set<fs::path> SharedObjectsPlaced(const std::string& level) {
+  std::map<std::string, fs::path> byKind;
+  for (const char* folder : {"shared", "objects"}) {
+    for (const fs::path& file : SourcesUnder(folder)) {
+      std::string stem = ToLower(file.stem().string());
+      if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, "main") == 0) stem.resize(stem.size() - 4);
+      if (file.extension() == ".cpp") byKind.emplace(stem, file);
+    }
+  }
+  std::set<fs::path> placed;
+  static const std::regex kBlock(R"(^(.+)_[0-9]+$)");
+  for (const TextData* zone : ZoneEntriesOf(level)) {
+    const TextData* objects = zone->FindSection("Objects", true);
+    if (objects == nullptr) continue;
+    for (const auto& block : objects->GetChildren()) {
+      std::smatch kind;
+      const std::string name = ToLower(block->GetName());
+      if (!std::regex_match(name, kind, kBlock)) continue;
+      const auto found = byKind.find(kind[1].str());
+      if (found != byKind.end()) placed.insert(found->second);
+    }
+  }
+  std::set<fs::path> withIncluded = placed;
+  static const std::regex kInclude(R"re(#include\s+"((shared|objects)/[^"]+)\.h")re");
+  for (const fs::path& file : placed) {
+    const std::string text = ReadWhole(file);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kInclude); it != std::sregex_iterator(); ++it) {
+      for (const char* extension : {".h", ".cpp"}) {
+        const fs::path path = SourceRoot() / ((*it)[1].str() + extension);
+        if (fs::is_regular_file(path)) withIncluded.insert(path);
+      }
+    }
+  }
+  return withIncluded;
+}
+
 // Every name a level's code asks for: its zones' scripts, the shared level code they
-// include, and the hero's states.
+// include, the shared objects they place, and the hero's states.
 std::vector<Asked> AskedInLevel(const std::string& level) {
   static std::map<std::string, std::vector<Asked>> byFile;
   const auto askedIn = [&](const fs::path& file) -> const std::vector<Asked>& {
@@ -792,6 +847,8 @@ std::vector<Asked> AskedInLevel(const std::string& level) {
     }
     files.insert(files.end(), common.begin(), common.end());
   }
+  const std::set<fs::path> shared = SharedObjectsPlaced(level);
+  files.insert(files.end(), shared.begin(), shared.end());
   std::vector<Asked> asked;
   for (const fs::path& file : files) {
     const std::vector<Asked>& names = askedIn(file);
@@ -962,17 +1019,13 @@ std::vector<Asked> TexturesOfModels(const fs::path& data, const std::string& lev
 // The names a level's zones name in their objects and regions for the scripts to ask for:
 // the hero's walk-in clip, a dialogue region's line and text, an icon's power (its text).
 std::vector<Asked> NamedInZones(const std::string& level) {
-  static const std::unique_ptr<TextData> diary = TextData::CreateFromText(
-      WithoutComments(ReadWhole(SourceRoot() / "data-src" / "saves" / "initialize.diary.tdf")), "initialize");
   static const std::map<std::string, std::string> kinds = {
       {"taddoanimation", "clip"}, {"terryanimname", "clip"}, {"dialogue", "sound"},
       {"onscreentext", "string"}, {"powername", "string"},
   };
   std::vector<Asked> asked;
-  if (diary == nullptr) return asked;
-  const std::string prefix = ToLower(level) + "_";
   std::function<void(const TextData&, const std::string&)> visit = [&](const TextData& section,
-                                                                       const std::string& zone) {
+                                                                        const std::string& zone) {
     for (const TextDataValue* value : section.GetValues()) {
       const auto kind = kinds.find(ToLower(value->GetName()));
       if (kind != kinds.end() && !value->GetText().empty()) {
@@ -982,9 +1035,7 @@ std::vector<Asked> NamedInZones(const std::string& level) {
     }
     for (const auto& child : section.GetChildren()) visit(*child, zone);
   };
-  for (const auto& zone : diary->GetChildren()) {
-    if (ToLower(zone->GetName()).rfind(prefix, 0) == 0) visit(*zone, zone->GetName());
-  }
+  for (const TextData* zone : ZoneEntriesOf(level)) visit(*zone, zone->GetName());
   return asked;
 }
 
@@ -1054,8 +1105,9 @@ bool Reports(const std::vector<std::string>& missing, const std::string& kindAnd
 }
 
 // A name taken out of any level's data is reported: in every level the hero's fade-in, and
-// the names the faults were found with, each where it was missing; a texture the hero's
-// models name taken from the common media, and a level's whole models and clips.
+// the names the faults were found with, each where it was missing; the sounds of shared
+// objects the zones place; a texture the hero's models name taken from the common media,
+// a level's whole models and clips, its effects, the texts.
 TEST(KitAssetNamesRemoved, ANameTakenOutOfALevelsDataIsReported) {
   struct Removal {
     std::string level;
@@ -1072,6 +1124,8 @@ TEST(KitAssetNamesRemoved, ANameTakenOutOfALevelsDataIsReported) {
       {"frenchQuarter", "levels/frenchQuarter/sounds/zumbo_q_cy_03.wav", "sound zumbo_q_cy_03"},
       {"frenchQuarter", "levels/frenchQuarter/sounds/vquip_mdeath_07.wav", "sound vquip_mdeath_07"},
       {"carnival", "levels/carnival/sounds/fanbtstart.wav", "sound fanbtstart"},
+      {"frenchQuarter", "levels/frenchQuarter/sounds/intpowicon.wav", "sound intpowicon"},
+      {"creatures_frog", "levels/creatures_frog/sounds/frogattack.wav", "sound frogattack"},
       {"cryptcity", "media/taddoSkin.dds", "texture taddoSkin"},
       {"frenchQuarter", "levels/frenchQuarter/Common/ModelsAndAnims.hot", "clip taddo_hang"},
       {"carnival", "levels/carnival/Common/particles.hot", "particle shockwavebumpertargets"},
