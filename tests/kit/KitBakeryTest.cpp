@@ -1,7 +1,8 @@
 // The bakery from our data, the real hero driven by the pad: in by main street's north
 // door and back; the puzzle played through, from the wall switch to the storage room's
-// door; saved on the way out and continued as it was; the zone's hints while he lingers,
-// the flour his steps raise, the oven's belt under him, and the sack's lines and hint.
+// door and the heart in the room behind it; saved on the way out and continued as it was;
+// the zone's hints while he lingers, the flour his steps raise, the oven's belt under him,
+// and the sack's lines and hint.
 
 #include <gtest/gtest.h>
 
@@ -417,9 +418,21 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   EXPECT_EQ(ScriptOf<ScaleMain>(kit, "scale")->state, ScaleMain::kUnderSack);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600)) << kit.Error();
 
+  // Round the scale and through the open door: the storage room's heart is his.
+  ASSERT_NE(kit.FindCritter("extraLifeStorageRoom"), nullptr);
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                       {Vector3(7.5f, 0.0f, 3.2f), Vector3(9.6f, 0.0f, 3.2f), Vector3(9.9f, 0.0f, 2.0f),
+                                        Vector3(11.5f, 0.0f, 2.0f)},
+                                       1800, [&] { return kit.FindCritter("extraLifeStorageRoom") == nullptr; }))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_EQ(hero->fields.lives, lives + 1);
+
   // Out to the street, which saves the bakery, and back in, which saves the street: the
   // bakery comes back from its save, and a continue brings back the same state.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.0f), Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                       {Vector3(9.9f, 0.0f, 2.0f), Vector3(9.6f, 0.0f, 3.2f), Vector3(6.0f, 0.0f, 3.0f),
+                                        Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
                                        3000, [&] { return kit.CurrentZone() == "mainstreet"; }))
       << kit.Error();
   ASSERT_TRUE(ArriveInControl());
