@@ -1132,10 +1132,12 @@ TEST(KitAssetNamesRemoved, ANameTakenOutOfALevelsDataIsReported) {
       {"frenchQuarter", "strings/en/taddostrings.blob", "string shrinkdoll"},
   };
   removals.insert(removals.end(), faults.begin(), faults.end());
+  std::map<std::string, std::vector<std::string>> before;
   for (const Removal& removal : removals) {
     SCOPED_TRACE(removal.level + " without " + removal.removed);
     ASSERT_TRUE(fs::exists(GeneratedDataRoot() / removal.removed));
-    EXPECT_FALSE(Reports(MissingNames(GeneratedDataRoot(), removal.level), removal.reported)) << "missing before";
+    if (before.count(removal.level) == 0) before[removal.level] = MissingNames(GeneratedDataRoot(), removal.level);
+    EXPECT_FALSE(Reports(before[removal.level], removal.reported)) << "missing before";
     const DataWithout data(removal.removed);
     ASSERT_FALSE(fs::exists(data.Root() / removal.removed));
     EXPECT_TRUE(Reports(MissingNames(data.Root(), removal.level), removal.reported));

@@ -454,6 +454,37 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
 }
 
+// The shut storage room keeps him out: running double jumps at its door, straight on and
+// slanting from either side, leave him in the bakery, and the room's heart waits.
+TEST_F(KitBakery, TheShutStorageRoomKeepsOutHisBestJumps) {
+  WalkIn();
+  Taddo* hero = Hero();
+  struct Run {
+    Vector3 from;
+    float x;
+    float z;
+  };
+  for (const Run& run : {Run{Vector3(9.2f, 0.0f, 2.0f), 1.0f, 0.0f}, Run{Vector3(9.3f, 0.0f, 3.3f), 1.0f, -1.0f},
+                         Run{Vector3(9.3f, 0.0f, 0.8f), 1.0f, 1.0f}}) {
+    ASSERT_TRUE(kit_autopilot::Walk(kit, {run.from}, [&] {
+      return std::hypot(hero->GetWorldPosition().x - run.from.x, hero->GetWorldPosition().z - run.from.z) < 0.1f;
+    }, 900)) << kit.Error();
+    // A run at the door, a jump, and the second at the top of the first.
+    float furthest = hero->GetWorldPosition().x;
+    for (int frame = 0; frame < 120; ++frame) {
+      platform::GamePadState pad = kit_autopilot::StickToward(kit, run.x, run.z);
+      if (frame == 10 || frame == 32) pad.buttons = 1u << TaddoMain::kPadJump;
+      kit.Pad(0, pad);
+      ASSERT_TRUE(kit.Step()) << kit.Error();
+      furthest = std::max(furthest, hero->GetWorldPosition().x);
+    }
+    kit.Pad(0, platform::GamePadState{});
+    // The shut leaf's far face is at 10.35, the room beyond 10.5.
+    EXPECT_LT(furthest, 10.4f) << "from " << run.from.x << "," << run.from.z;
+  }
+  EXPECT_NE(kit.FindCritter("extraLifeStorageRoom"), nullptr);
+}
+
 // Lingering: the switch's hint comes again and again until the switch is pulled, then
 // falls silent; the sack's two hints are spoken while it hangs stuck, the second again
 // and again; and a stuck sack is nothing to pick up however close he stands.
