@@ -74,7 +74,8 @@ const std::vector<ZoneCase>& Cases() {
        -12.5f, 29.3f, -0.5f, 24.5f},
       {"mainstreet",
        {{"wallBlockingSquare", Vector3(24.0f, 0.0f, 4.0f), Vector3(25.5f, 0.0f, 4.0f),
-         "the steamroller's cutscene after the gas can is carried to it", Opening::kDoor, {}}},
+         "the steamroller's cutscene after the gas can is carried to it", Opening::kDoor,
+         {Vector3(20.0f, 0.08f, 4.0f)}}},
        {{Vector3(2.0f, 0.0f, 7.2f), kNorth},
         {Vector3(20.0f, 0.0f, 7.2f), kNorth},
         {Vector3(12.0f, 0.0f, 13.2f), kNorth},
@@ -257,6 +258,27 @@ TEST_P(KitBarriersFrenchQuarter, EveryShutWayHoldsAgainstHisBestJumpsAndOpensToL
     EXPECT_TRUE(InTheWorld()) << "out of the world from " << jump.from.x << " " << jump.from.z << ": at "
                               << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " "
                               << Hero()->GetWorldPosition().z;
+  }
+
+  if (std::string(zone.zone) == "courtyard") {
+    // The extra life in the fountain's basin: a jump over the rim takes it.
+    ASSERT_NE(kit.FindCritter("extraLifeFountain"), nullptr);
+    ASSERT_TRUE(PlaceAt(Vector3(12.0f, 0.0f, 9.5f)));
+    for (int frame = 0; frame < 150; ++frame) {
+      platform::GamePadState pad = kit_autopilot::StickToward(kit, 0.0f, 1.0f);
+      if (frame == 25) pad.buttons = 1u << TaddoMain::kPadJump;
+      kit.Pad(0, pad);
+      ASSERT_TRUE(kit.Step());
+    }
+    kit.Pad(0, platform::GamePadState{});
+    EXPECT_EQ(kit.FindCritter("extraLifeFountain"), nullptr) << "the fountain's extra life is out of reach: he is at "
+        << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().y << " " << Hero()->GetWorldPosition().z;
+  }
+  if (std::string(zone.zone) == "museum") {
+    // Back along the corridor to its end: out to the square.
+    EXPECT_TRUE(kitcarnival::WalkThrough(kit, *Hero(), {Vector3(0.0f, 0.0f, 16.9f)}, 900,
+                                         [&] { return kit.CurrentZone() == "thesquare"; }))
+        << "he stopped at " << Hero()->GetWorldPosition().z;
   }
 
   for (const Barrier& barrier : zone.barriers) {
