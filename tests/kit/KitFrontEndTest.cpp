@@ -184,6 +184,26 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
       ::testing::ExitedWithCode(3), "");
 }
 
+// A player with no pad starts the game from the keyboard: the first title names its key, and
+// names the pad's START once a pad is plugged in.
+TEST_F(KitFrontEndTest, WithNoPadTheFirstTitleReadsPressEnter) {
+  FlyTheTitle();
+  const auto* shop = dynamic_cast<Shop*>(kit.Levels()->currentLevel->levelScript);
+  ASSERT_NE(shop, nullptr);
+  const auto line = [shop] {
+    return shop->GetFrontEnd()->lines.size() == 1 ? ToNarrow(shop->GetFrontEnd()->lines[0].text) : std::string("?");
+  };
+  EXPECT_EQ(line(), "Press Enter");
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_EQ(line(), "Press Enter");
+
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_FALSE(TorvaEngine::Instance()->GetInputManager()->IsKeyboardMouseActive());
+  EXPECT_EQ(line(), ToNarrow(GetLocalizedStrings().GetString("pressstart", true)));
+  EXPECT_NE(line(), "Press Enter");
+}
+
 // A keyboard player with no pad keeps the keyboard as his device when a quit from the
 // pause takes him back to the shop: its legends name keys, not pad buttons.
 TEST_F(KitFrontEndTest, WithNoPadTheKeyboardStaysThePlayersDeviceBackInTheShop) {
