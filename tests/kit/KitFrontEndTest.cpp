@@ -22,6 +22,7 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/FrontEndMenu.h"
+#include "ui/FrontEndUI.h"
 #include "ui/ZumboShopLevelMain.h"
 
 namespace {
