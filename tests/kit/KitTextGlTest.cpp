@@ -145,8 +145,8 @@ TEST_F(KitTextGl, ThePausesAndTheOptionsTitlesCountersRowsAndLegendsAreTwelvePix
   if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
   ASSERT_TRUE(Arrive("frenchQuarter", "courtyard")) << kit_.Error();
   HUDUI* hud = kit_.Hud();
-  // The window's keys do not reach an on-screen kit: the pause and its pages are opened
-  // as the keys would open them (the headless kit tests drive them by keys).
+  // The pause and its pages are opened by hand, as the keys open them (the headless kit
+  // tests drive them by keys): this reads each page's drawing alone.
   hud->OpenPause();
   // The legend slides in over the widgets' fly-on time.
   ASSERT_TRUE(kit_.Step(150));
@@ -213,8 +213,8 @@ TEST_F(KitTextGl, TheSavedGamesLinesAreTwelvePixelsTall) {
   ASSERT_TRUE(kit_.StepUntilLoaded());
   auto* shop = dynamic_cast<Shop*>(kit_.Levels()->currentLevel->levelScript);
   ASSERT_NE(shop, nullptr);
-  // The saved games' page, opened as the menu ring opens it (the kit's pad does not reach
-  // the window on screen).
+  // The saved games' page, opened by hand as the menu ring opens it: this reads the page's
+  // drawing alone.
   shop->SetMenuState(Shop::kChooseSavedGame, false);
   ASSERT_TRUE(kit_.StepUntil([&] { return shop->GetSavedGamesScreen() != nullptr && !MenuCameraMoving(); }, 600));
   ASSERT_TRUE(kit_.Step(30));
@@ -345,7 +345,7 @@ TEST_F(KitTextGl, TheOpeningCutscenesThievesAreLitAndTexturedAndSpeakInSubtitles
   ASSERT_TRUE(kit_.StepUntil([] { return CurrentMenuState() == Shop::kWaitForStart; }, 600));
   auto* shop = dynamic_cast<Shop*>(kit_.Levels()->currentLevel->levelScript);
   ASSERT_NE(shop, nullptr);
-  // A new game chosen on the ring (on screen the kit's pad does not reach the game).
+  // A new game chosen by hand, as the ring chooses it: this reads the cutscene alone.
   shop->SetMenuState(Shop::kLaunchNewGame, false);
   ZumboShopCutscene* cutscene = nullptr;
   ASSERT_TRUE(kit_.StepUntil(
