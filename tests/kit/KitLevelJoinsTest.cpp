@@ -251,6 +251,8 @@ TEST_F(KitLevelJoinsHurricane, BeatenHannahsFallenWallLetsHimOutOnToTheCarnivals
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->area, "midway");
   EXPECT_EQ(slot->highestLevel, "midway");
+  ASSERT_NE(slot->FindLevelSummary("hurricanehannah"), nullptr);
+  EXPECT_EQ(slot->FindLevelSummary("hurricanehannah")->level, "bayou");
   // The carnival's entrance scene meets him, as its start has it.
   ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("CarnivalEntranceCutscene") != nullptr; }, 60 * 5));
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
