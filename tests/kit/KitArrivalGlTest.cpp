@@ -49,6 +49,9 @@ struct ArrivalCase {
   bool loadScreen = false;
   // The camera the arrival is seen through.
   const char* camera = "taddocam";
+  // Its effects glow plain white at their hearts (the basket's sparkles), more or fewer as
+  // they play.
+  bool glows = false;
 };
 
 struct ArrivalWindow {
@@ -66,7 +69,7 @@ const ArrivalCase kArrivals[] = {
     {"frenchQuarter", "bakery", "blender", {}},
     {"frenchQuarter", "museum", "", {0.0f, 0.0f, 9.0f}},
     {"sewers", "stealthRoom", "", {6.0f, 0.0f, 12.5f}},
-    {"sewers", "basketcase", "laundrycar", {}, true},
+    {"sewers", "basketcase", "laundrycar", {}, true, false, false, "taddocam", true},
     {"sewers", "throttleup", "", {0.0f, 4.0f, 25.0f}, true},
     {"sewers", "maintunnel", "doorrockblock", {}},
     {"sewers", "propellerroom", "propeller", {}},
@@ -307,7 +310,9 @@ void KitArrivalGl::ExpectTheArrival(const ArrivalCase& c) {
   int clipped = 0;
   for (const GlPixel& p : without.pixels) clipped += std::max({p.r, p.g, p.b}) >= 255.0f ? 1 : 0;
   EXPECT_LT(clipped, without.width * without.height / 4) << "a quarter of the frame clipped at white";
-  EXPECT_LT(white, limit) << "pure white surface";
+  if (!c.glows) {
+    EXPECT_LT(white, limit) << "pure white surface";
+  }
   if (!c.plainBlack) {
     EXPECT_LT(black, limit) << "pure black surface";
   }
