@@ -130,6 +130,21 @@ bool IsPadActive(bool buttonsChanged, int leftTrigger, int rightTrigger, const f
   return std::any_of(std::begin(axes), std::end(axes), [](float axis) { return std::fabs(axis) > kPadStickThreshold; });
 }
 
+namespace {
+
+// A button or trigger of the pad went down at this frame's poll.
+bool PadPressed(const InputDevice& pad) {
+  if ((pad.current.buttons & ~pad.previous.buttons) != 0) return true;
+  for (const int trigger : {PadButtonNumber::LeftTrigger, PadButtonNumber::RightTrigger}) {
+    if (InputDevice::IsButtonDown(pad.current, trigger) && !InputDevice::IsButtonDown(pad.previous, trigger)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsPadActive(const InputDevice& pad) {
   float axes[4] = {};
   pad.GetLeftStick(axes[0], axes[1]);
@@ -145,6 +160,7 @@ void ChooseActiveDevice(InputManager& input, const TaddoGameOptions& options) {
 
   InputDevice* fallback = nullptr;
   InputDevice* candidate = nullptr;
+  InputDevice* pressed = nullptr;
   const int count = input.CountDevices();
   for (int slot = 0; slot < count; ++slot) {
     InputDevice* pad = input.GetDeviceRaw(slot);
@@ -153,6 +169,7 @@ void ChooseActiveDevice(InputManager& input, const TaddoGameOptions& options) {
     if (IsPadActive(*pad)) {
       padIdleTime = 0.0f;
       candidate = pad;
+      if (PadPressed(*pad)) pressed = pad;
     }
   }
 
@@ -165,8 +182,15 @@ void ChooseActiveDevice(InputManager& input, const TaddoGameOptions& options) {
     input.SetActiveDevice(chosen);
   } else if (active == keyboard) {
     // With no pad active this frame there is nothing to hand over to. A pad used while no
-    // key is takes over also in the pause, whose stopped clock holds both idle times.
-    if (candidate != nullptr && (keyboardIdleTime > padIdleTime || !keysUsed)) input.SetActiveDevice(candidate);
+    // key is takes over also in the pause, whose stopped clock holds both idle times. A
+    // press takes over whatever keys are down, so that the game reads it in this frame: the
+    // keys are those of the last frame's messages, and one let go as the button went down
+    // still reads as held.
+    if (pressed != nullptr) {
+      input.SetActiveDevice(pressed);
+    } else if (candidate != nullptr && (keyboardIdleTime > padIdleTime || !keysUsed)) {
+      input.SetActiveDevice(candidate);
+    }
   } else if (padIdleTime > keyboardIdleTime && padIdleTime > kPadIdleHandover) {
     input.SetActiveDevice(keyboard);
   } else if (candidate != nullptr && candidate != active) {

@@ -218,10 +218,28 @@ void FloorSwitchMain::OnCollidedBy(int32_t flag, TorvaSceneNode* mover, Collisio
 }
 
 void FloorSwitchMain::OnTimer(int32_t id) {
-  const float wait = lastContact_ + kForcedReturnSeconds - ScriptManager::GetGameTime();
-  if (id == kReturnTimer && mayReturn && state == kStateDown && wait > 0.0f) {
-    PostTimedMessage(kReturnTimer, wait, false);
-    return;
+  if (id == kReturnTimer && mayReturn && state == kStateDown) {
+    const float now = ScriptManager::GetGameTime();
+    if (Critter* plate = GetCritter(); plate != nullptr && HeroStandsOnSwitch(*plate)) lastContact_ = now;
+    const float wait = lastContact_ + kForcedReturnSeconds - now;
+    if (wait > 0.0f) {
+      PostTimedMessage(kReturnTimer, wait, false);
+      return;
+    }
   }
   SwitchMain::OnTimer(id);
+}
+
+bool HeroStandsOnSwitch(Critter& button) {
+  Critter* hero = GetCritterManagerInterface().GetHero();
+  if (hero == nullptr || !hero->IsAlive() || !hero->IsCollisionEnabled() || !button.IsCollisionEnabled()) return false;
+  const Vector3 feet = hero->GetWorldPosition();
+  const Vector3 base = button.GetWorldPosition();
+  const float reach = hero->GetRadius() + button.GetRadius();
+  const float dx = feet.x - base.x;
+  const float dz = feet.z - base.z;
+  if (dx * dx + dz * dz > reach * reach) return false;
+  // From his radius below the switch's foot to his radius above its top, as his sweeps meet it.
+  const float r = hero->GetRadius();
+  return feet.y > base.y - r && feet.y < base.y + button.GetHeight() + r;
 }

@@ -100,13 +100,17 @@ class BasicWallSwitchMain : public SwitchMain {
   void OnAnimationFinished() override;
 };
 
+// Whether the hero stands on the switch's critter now: his feet within its cylinder, as the
+// contacts of his moves find it. Standing still he makes no contact, yet he is on it.
+bool HeroStandsOnSwitch(Critter& button);
+
 // A plate the hero stands on: it goes down under him, stays down while he stands on it
 // and returns 1 s after he steps off.
 class FloorSwitchMain : public SwitchMain {
  public:
   explicit FloorSwitchMain(TorvaSceneNode* node);
   void OnCollidedBy(int32_t flag, TorvaSceneNode* mover, CollisionHit* hit) override;
-  // The return waits until 1 s after his last contact.
+  // The return waits while he stands on the plate and until 1 s after his last contact.
   void OnTimer(int32_t id) override;
 
  private:

@@ -78,6 +78,22 @@ bool DevicePressed(const InputDevice* device, std::initializer_list<int> buttons
   return false;
 }
 
+bool AnyPadConnected(const InputManager& input) {
+  for (int slot = 0; slot < InputManager::kPadCount; ++slot) {
+    const InputDevice* pad = input.GetDeviceRaw(slot);
+    if (pad != nullptr && pad->connected && !pad->IsKeyboardMouse()) return true;
+  }
+  return false;
+}
+
+// Whether the title speaks to a keyboard player. No device is chosen there until a press: on
+// a machine with no pad plugged in the keyboard is the only one he can start with.
+bool TitleNamesKeys() {
+  const InputManager* input = ShopInput();
+  if (input == nullptr) return false;
+  return input->IsKeyboardMouseActive() || (input->activeDevice < 0 && !AnyPadConnected(*input));
+}
+
 bool IsMainMenuState(int32_t state) {
   return state == Shop::kContinue || state == Shop::kNewGame || state == Shop::kSavedGame || state == Shop::kExtras;
 }
@@ -139,12 +155,7 @@ void ClearPlayerPads() {
   if (input == nullptr) return;
   // With no pad connected the keyboard is the player's one device, and stays his: nothing
   // else would hand it back to him.
-  bool padConnected = false;
-  for (int slot = 0; slot < InputManager::kPadCount; ++slot) {
-    const InputDevice* pad = input->GetDeviceRaw(slot);
-    padConnected = padConnected || (pad != nullptr && pad->connected && !pad->IsKeyboardMouse());
-  }
-  if (input->IsKeyboardMouseActive() && !padConnected) return;
+  if (input->IsKeyboardMouseActive() && !AnyPadConnected(*input)) return;
   input->SetActiveDevice(nullptr);
 }
 
@@ -401,9 +412,17 @@ void ZumboShopLevelMain::ShowSlotLines() {
   frontEnd_->AddLine(ShopText(save.area.c_str(), false), kShopLineFlags);
 }
 
+void ZumboShopLevelMain::ShowPressStart() {
+  pressStartNamesKeys_ = TitleNamesKeys();
+  // The keyboard's wording is its own entry, which the lookup takes only for an active keyboard.
+  if (frontEnd_ != nullptr) {
+    frontEnd_->SetLine(ShopText(pressStartNamesKeys_ ? "pressstart_keys" : "pressstart", true), kShopLineFlags);
+  }
+}
+
 void ZumboShopLevelMain::EnterWaitForStart() {
   ClearPlayerPads();
-  if (frontEnd_ != nullptr) frontEnd_->SetLine(ShopText("pressstart", true), kShopLineFlags);
+  ShowPressStart();
   if (titleOverlay_ != nullptr) titleOverlay_->Destroy();
   titleOverlay_ = new TitleHud();
   TorvaEngine* engine = TorvaEngine::Instance();
@@ -428,6 +447,8 @@ void ZumboShopLevelMain::LeaveWaitForStart() {
 void ZumboShopLevelMain::UpdateWaitForStart(float /*dt*/) {
   InputManager* input = ShopInput();
   if (input == nullptr) return;
+  // A pad plugged in or pulled out while the line waits.
+  if (TitleNamesKeys() != pressStartNamesKeys_) ShowPressStart();
   InputDevice* device = input->FindActiveDevice();
   if (!DevicePressed(device, {PadButtonNumber::Start, PadButtonNumber::A, PadButtonNumber::X, PadButtonNumber::Y})) {
     device = nullptr;

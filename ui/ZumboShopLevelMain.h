@@ -100,6 +100,8 @@ class ZumboShopLevelMain : public LevelScript {
   // Returns true while an error waits to be acknowledged.
   bool WaitForErrorAcknowledge();
   void ShowSlotLines();
+  // The press-start line in the wording of the device a player would start with.
+  void ShowPressStart();
 
   void EnterWaitForStart();
   void LeaveWaitForStart();
@@ -132,6 +134,8 @@ class ZumboShopLevelMain : public LevelScript {
   FrontEndUI* frontEnd_ = nullptr;
   SavedGamesScreen* savedGamesScreen_ = nullptr;
   TitleHud* titleOverlay_ = nullptr;
+  // The press-start line names a key, not a pad's button.
+  bool pressStartNamesKeys_ = false;
 };
 
 // Program-wide state of the shop's menus, outliving one visit of the shop.

@@ -24,7 +24,6 @@ namespace {
 constexpr int kRidePadUp = 0;
 constexpr int kRidePadDown = 1;
 constexpr int kRidePadAccept = 12;
-constexpr int kRidePadBack = 13;
 
 void DrawRideRow(BitmapFont* font, float x, float y, const char16_t* text) {
   if (font != nullptr && text != nullptr) font->DrawText(x, y, kOpaqueWhite, text, BitmapFont::kAlignCentre, 0.0f);
@@ -91,16 +90,4 @@ void LeaveRideFromPause(const char* levelPath, const char* area, const char* loc
   if (LevelManager* levels = LevelManager::Get()) {
     levels->RequestLevelChange(levelPath, area, true, ScriptManager::GetGameTime(), false);
   }
-}
-
-TryAgainAnswer ReadTryAgainAnswer() {
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  if (input == nullptr || input->inputBlocked) return TryAgainAnswer::kNone;
-  const InputDevice* device = input->GetActiveDevice();
-  const int command = input->GetMenuDirection();
-  const auto pressed = [device](int button) { return device != nullptr && device->WasPressed(button); };
-  if (pressed(kRidePadAccept) || command == kMenuAccept) return TryAgainAnswer::kAccept;
-  if (pressed(kRidePadBack) || command == kMenuBack) return TryAgainAnswer::kBack;
-  return TryAgainAnswer::kNone;
 }

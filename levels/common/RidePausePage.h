@@ -57,8 +57,3 @@ void RegisterRidePausePage() {
   PauseUI::RegisterPageHook(Page().areaName, [](PauseUI& pause) { return Page().Draw(pause.GetCountersFont()); });
   PauseUI::RegisterPageInputHook(Page().areaName, [](PauseUI& /*pause*/) { Page().HandleInput(); });
 }
-
-// What a ride's try-again menu was answered this frame on the active device: A (or the
-// accept command) before B (or back); nothing while input is blocked (the window inactive).
-enum class TryAgainAnswer { kNone, kAccept, kBack };
-TryAgainAnswer ReadTryAgainAnswer();

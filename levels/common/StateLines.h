@@ -9,3 +9,6 @@
 class CritterMain;
 
 std::string SaveCritterStateLines(CritterMain& script, int32_t state);
+
+// One saved variable of a script's own: "\t<key> = <value>;".
+std::string OneTabLine(const char* key, int32_t value);

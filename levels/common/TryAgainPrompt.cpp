@@ -20,8 +20,13 @@ void DrawCentredPromptLine(BitmapFont* font, std::string_view key) {
 PromptAnswer ReadPromptAnswer() {
   TorvaEngine* engine = TorvaEngine::Instance();
   InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  if (input == nullptr || input->inputBlocked) return PromptAnswer::kNone;
+  if (input == nullptr || input->inputBlocked || input->IsPaused()) return PromptAnswer::kNone;
   const InputDevice* device = input->GetActiveDevice();
+  // The menu command counts START as accept too; here it only opens the pause, later this
+  // frame, and the prompt waits under it.
+  if (device != nullptr && (device->WasPressed(PadButtonNumber::Start) || device->IsLatched(PadButtonNumber::Start))) {
+    return PromptAnswer::kNone;
+  }
   const int command = input->GetMenuDirection();
   if ((device != nullptr && device->WasPressed(PadButtonNumber::A)) || command == kMenuAccept) {
     PlayFrontButton();

@@ -16,8 +16,9 @@ enum class PromptAnswer { kNone, kAccept, kBack };
 void DrawCentredPromptLine(BitmapFont* font, std::string_view key);
 
 // Pad A or menu accept accepts, else pad B or menu back goes back (accept wins a frame
-// with both); nothing while input is blocked. An answer plays the front button; a back
-// press reaches nothing else this frame (the pause key among them).
+// with both); nothing while input is blocked or the game is paused. START is the pause's
+// alone: it opens the pause over the prompt, which waits under it. An answer plays the
+// front button; a back press reaches nothing else this frame (the pause key among them).
 PromptAnswer ReadPromptAnswer();
 
 }  // namespace level_common

@@ -265,12 +265,33 @@ TEST_F(ActiveDeviceTest, WhileTheClockStandsAPadPressWithNoKeyDownTakesOver) {
 TEST_F(ActiveDeviceTest, AnArrowKeyKeepsTheKeyboardWhileAPadMoves) {
   input_.SetActiveDevice(Keyboard());
   keyboardIdleTime = 3.0f;
-  Pad(0)->current.buttons = 0x1000;  // changed since the last poll
-  input_.keyHeld[38] = true;         // up arrow, bound to nothing here
+  Pad(0)->current.thumbLX = 32767;
+  Pad(0)->previous.buttons = 0x1000;  // a button let go is no press
+  input_.keyHeld[38] = true;          // up arrow, bound to nothing here
   options_.keyCameraForward = 0;
   ChooseActiveDevice(input_, options_);
   EXPECT_EQ(Active(), Keyboard()) << "equal idle times switch nothing";
   EXPECT_EQ(keyboardIdleTime, 0.0f);
+}
+
+// A key reads as held until the end of the frame its release arrives in, so a button pressed
+// as it is let go would otherwise be lost: a press takes the pad over in its own frame.
+TEST_F(ActiveDeviceTest, APadPressTakesOverFromTheKeyboardWhileAKeyStillReadsHeld) {
+  for (const int button : {PadButtonNumber::A, PadButtonNumber::DPadLeft, PadButtonNumber::RightTrigger}) {
+    SCOPED_TRACE(button);
+    input_.SetActiveDevice(Keyboard());
+    Pad(1)->previous = {};
+    Pad(1)->current = {};
+    if (button == PadButtonNumber::RightTrigger) {
+      Pad(1)->current.rightTrigger = 200;
+    } else {
+      Pad(1)->current.buttons = static_cast<std::uint16_t>(1u << button);
+    }
+    input_.keyHeld[static_cast<std::size_t>(options_.keyLeft)] = true;
+    ChooseActiveDevice(input_, options_);
+    EXPECT_EQ(Active(), Pad(1));
+    EXPECT_TRUE(input_.GetActiveDevice()->WasPressed(button));
+  }
 }
 
 TEST_F(ActiveDeviceTest, AnIdlePadHandsOverToTheKeyboardOnlyAfterHalfASecond) {

@@ -28,7 +28,8 @@
 #include "player/TaddoHero.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/HeadlessGpu.h"
-#include "platform/HeadlessWindow.h"
+#include "platform/InputScript.h"
+#include "platform/Window.h"
 #include "platform/StopSignals.h"
 #include "render/device/DisplayModes.h"
 #include "render/device/LoadScreen.h"
@@ -104,9 +105,11 @@ class Fnv {
 
 TorvaEngine* Engine() { return TorvaEngine::Instance(); }
 
-platform::HeadlessWindow* KitWindow() {
+// The window's scripted input, on the headless window and the GL device's alike.
+platform::InputScript* KitInput() {
   TorvaEngine* engine = Engine();
-  return engine != nullptr ? dynamic_cast<platform::HeadlessWindow*>(engine->GetWindow()) : nullptr;
+  platform::Window* window = engine != nullptr ? engine->GetWindow() : nullptr;
+  return window != nullptr ? window->GetInputScript() : nullptr;
 }
 
 platform::HeadlessGpuDevice* Recorder() {
@@ -433,19 +436,19 @@ bool GameKit::StepUntilHeroWalkedIn(int limit) {
 }
 
 void GameKit::Key(int code, bool down) {
-  if (platform::HeadlessWindow* window = KitWindow()) window->PushKey(code, down);
+  if (platform::InputScript* input = KitInput()) input->PushKey(code, down);
 }
 
 void GameKit::MouseMove(int x, int y) {
-  if (platform::HeadlessWindow* window = KitWindow()) window->PushMouseMove(x, y);
+  if (platform::InputScript* input = KitInput()) input->PushMouseMove(x, y);
 }
 
 void GameKit::MouseButton(int button, bool down) {
-  if (platform::HeadlessWindow* window = KitWindow()) window->PushMouseButton(button, down);
+  if (platform::InputScript* input = KitInput()) input->PushMouseButton(button, down);
 }
 
 void GameKit::Pad(int index, const platform::GamePadState& state) {
-  if (platform::HeadlessWindow* window = KitWindow()) window->GetHeadlessPads().SetState(index, state);
+  if (platform::InputScript* input = KitInput()) input->GetPads().SetState(index, state);
 }
 
 bool GameKit::Record(const std::string& path) {

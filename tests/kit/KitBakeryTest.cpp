@@ -1,7 +1,8 @@
 // The bakery from our data, the real hero driven by the pad: in by main street's north
 // door and back; the puzzle played through, from the wall switch to the storage room's
-// door; saved on the way out and continued as it was; the zone's hints while he lingers,
-// the flour his steps raise, the oven's belt under him, and the sack's lines and hint.
+// door and the heart in the room behind it; saved on the way out and continued as it was;
+// the zone's hints while he lingers, the flour his steps raise, the oven's belt under him,
+// and the sack's lines and hint.
 
 #include <gtest/gtest.h>
 
@@ -417,9 +418,21 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   EXPECT_EQ(ScriptOf<ScaleMain>(kit, "scale")->state, ScaleMain::kUnderSack);
   ASSERT_TRUE(kit.StepUntil([&] { return hero->controlEnabled; }, 600)) << kit.Error();
 
+  // Round the scale and through the open door: the storage room's heart is his.
+  ASSERT_NE(kit.FindCritter("extraLifeStorageRoom"), nullptr);
+  const int32_t lives = hero->fields.lives;
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                       {Vector3(7.5f, 0.0f, 3.2f), Vector3(9.6f, 0.0f, 3.2f), Vector3(9.9f, 0.0f, 2.0f),
+                                        Vector3(11.5f, 0.0f, 2.0f)},
+                                       1800, [&] { return kit.FindCritter("extraLifeStorageRoom") == nullptr; }))
+      << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
+  EXPECT_EQ(hero->fields.lives, lives + 1);
+
   // Out to the street, which saves the bakery, and back in, which saves the street: the
   // bakery comes back from its save, and a continue brings back the same state.
-  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(6.0f, 0.0f, 3.0f), Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
+  ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero,
+                                       {Vector3(9.9f, 0.0f, 2.0f), Vector3(9.6f, 0.0f, 3.2f), Vector3(6.0f, 0.0f, 3.0f),
+                                        Vector3(0.5f, 0.0f, 4.0f), Vector3(-2.5f, 0.0f, 4.0f)},
                                        3000, [&] { return kit.CurrentZone() == "mainstreet"; }))
       << kit.Error();
   ASSERT_TRUE(ArriveInControl());
@@ -439,6 +452,37 @@ TEST_F(KitBakery, TheSwitchTheBlenderTheSackAndTheScaleOpenTheStorageRoom) {
   // The oven stays cold: no man is baked.
   ASSERT_TRUE(kit.Step(180));
   EXPECT_EQ(GingerDeadMan::LiveCount(), 0);
+}
+
+// The shut storage room keeps him out: running double jumps at its door, straight on and
+// slanting from either side, leave him in the bakery, and the room's heart waits.
+TEST_F(KitBakery, TheShutStorageRoomKeepsOutHisBestJumps) {
+  WalkIn();
+  Taddo* hero = Hero();
+  struct Run {
+    Vector3 from;
+    float x;
+    float z;
+  };
+  for (const Run& run : {Run{Vector3(9.2f, 0.0f, 2.0f), 1.0f, 0.0f}, Run{Vector3(9.3f, 0.0f, 3.3f), 1.0f, -1.0f},
+                         Run{Vector3(9.3f, 0.0f, 0.8f), 1.0f, 1.0f}}) {
+    ASSERT_TRUE(kit_autopilot::Walk(kit, {run.from}, [&] {
+      return std::hypot(hero->GetWorldPosition().x - run.from.x, hero->GetWorldPosition().z - run.from.z) < 0.1f;
+    }, 900)) << kit.Error();
+    // A run at the door, a jump, and the second at the top of the first.
+    float furthest = hero->GetWorldPosition().x;
+    for (int frame = 0; frame < 120; ++frame) {
+      platform::GamePadState pad = kit_autopilot::StickToward(kit, run.x, run.z);
+      if (frame == 10 || frame == 32) pad.buttons = 1u << TaddoMain::kPadJump;
+      kit.Pad(0, pad);
+      ASSERT_TRUE(kit.Step()) << kit.Error();
+      furthest = std::max(furthest, hero->GetWorldPosition().x);
+    }
+    kit.Pad(0, platform::GamePadState{});
+    // The shut leaf's far face is at 10.35, the room beyond 10.5.
+    EXPECT_LT(furthest, 10.4f) << "from " << run.from.x << "," << run.from.z;
+  }
+  EXPECT_NE(kit.FindCritter("extraLifeStorageRoom"), nullptr);
 }
 
 // Lingering: the switch's hint comes again and again until the switch is pulled, then

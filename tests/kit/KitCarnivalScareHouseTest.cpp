@@ -225,6 +225,16 @@ TEST_F(KitCarnivalScareHouse, AFailedRideOffersTheMenuWhoseYesRidesAgainAndWhose
   EXPECT_EQ(hero->health, health - 2);
   EXPECT_EQ(CameraName(), "taddocam");
   EXPECT_TRUE(scarehouse::GetRideShared().tryAgainOpen);
+  // START opens the pause over the menu, which waits under it until START closes it again.
+  Press(kScareStart);
+  ASSERT_NE(kit.Hud(), nullptr);
+  EXPECT_TRUE(kit.Hud()->pauseOpen);
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_NE(Menu(), nullptr);
+  EXPECT_TRUE(scarehouse::GetRideShared().tryAgainOpen);
+  Press(kScareStart);
+  EXPECT_FALSE(kit.Hud()->pauseOpen);
+  EXPECT_NE(Menu(), nullptr);
   // Yes (A): the car rides again from the entrance, the ride's camera back.
   Press(kScareA);
   ASSERT_EQ(Menu(), nullptr);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
+#include "kit/KitSounds.h"
 #include "levels/frenchquarter/courtyard/FirstZumboIconCutscene.h"
 #include "levels/frenchquarter/courtyard/TaddoMeetsVexmoCutscene.h"
 #include "objects/BasicDoorMain.h"
@@ -48,7 +50,9 @@ inline float FlatDistance(const Vector3& a, const Vector3& b) { return std::hypo
 
 // He runs at the frog and, within reach, slaps at it every third of a second until it is
 // gone.
-inline bool Fight(GameKit& kit, Taddo& hero, const std::string& name, int limit = 40 * 60) {
+// With `heard`, the sounds playing after each frame join it.
+inline bool Fight(GameKit& kit, Taddo& hero, const std::string& name, int limit = 40 * 60,
+                  std::set<std::string>* heard = nullptr) {
   Critter* frog = kit.FindCritter(name);
   if (frog == nullptr) return false;
   for (int frame = 0; frame < limit; ++frame) {
@@ -65,6 +69,7 @@ inline bool Fight(GameKit& kit, Taddo& hero, const std::string& name, int limit 
     if (apart < 0.15f && frame % 15 == 0) pad.buttons = 1u << TaddoMain::kPadAttack;
     kit.Pad(0, pad);
     if (!kit.Step()) return false;
+    if (heard != nullptr) ListenTo(kit, *heard);
   }
   return false;
 }

@@ -38,6 +38,7 @@
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
+#include "scene/InputManager.h"
 #include "scene/RootNode.h"
 #include "scene/SceneManager.h"
 #include "scene/TorvaEngine.h"
@@ -521,4 +522,37 @@ TEST_F(KitCryptCityGatekeeper, TheOpenedHarpLetsHimUpThePassageBehindItIntoTheMa
   EXPECT_EQ(kit.StateParts().saved, saved.saved);
 }
 
+// A player who walks the harp's bars by the keys and strikes by the pad: the A that goes
+// down as he lets go of the key that brought him there strikes the bar in its own frame.
+TEST_F(KitCryptCityGatekeeper, ThePadsFirstPressAfterTheKeysStrikesTheBar) {
+  EnterFromTheSewers();
+  std::vector<std::string> shots;
+  ASSERT_TRUE(WatchTheWelcome(shots)) << Where();
+  ASSERT_TRUE(AwaitTurn()) << Where();
+  const int32_t bar = GetGatekeeperMelody().notes[0];
+  ASSERT_NE(JamScript()->position, bar);
+  const int key = JamScript()->position > bar ? GetGameOptions().keyLeft : GetGameOptions().keyRight;
+  while (JamScript()->position != bar + (key == GetGameOptions().keyLeft ? 1 : -1)) {
+    ASSERT_TRUE(PressKey(key));
+    ASSERT_TRUE(AwaitTurn()) << Where();
+  }
+  // The last step held until he stands at the bar.
+  kit.Key(key, true);
+  ASSERT_TRUE(kit.StepUntil([&] { return JamScript()->position == bar && JamScript()->state == Jam::kPlaying; }, 60))
+      << Where();
+  const InputManager& input = *TorvaEngine::Instance()->GetInputManager();
+  ASSERT_TRUE(input.IsKeyboardMouseActive());
+
+  kit.Key(key, false);
+  platform::GamePadState press;
+  press.buttons = kButtonA;
+  kit.Pad(0, press);
+  ASSERT_TRUE(kit.Step());
+  EXPECT_EQ(JamScript()->state, Jam::kStriking);
+  EXPECT_FALSE(input.IsKeyboardMouseActive());
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.Step());
+}
+
 }  // namespace
+

@@ -173,12 +173,24 @@ TEST_F(KitCryptCityRatRace, ADeathOffersATryAgainAndAGiveUpPutsHimBackAtTheWayIn
   ASSERT_TRUE(dieByTheRings()) << Where() << " health " << hero->health;
   EXPECT_LE(hero->health, 0);
   EXPECT_EQ(Boss()->stage, 0) << Where();
+  // The rubble's impact areas are over by the time the prompt is up: none waits at the rat's
+  // home to strike it as the ride starts again.
+  EXPECT_EQ(kit.FindCritter("RockImpactweapon"), nullptr);
+  const long restart = kit.Frames();
   ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::A));
   ASSERT_TRUE(kit.StepUntil([&] { return Rat() != nullptr && Rat()->state == RodeoRatMain::kRun && Riding(); }, 300))
       << Where();
   ASSERT_TRUE(kit.StepUntil([&] { return hero->health > 0; }, 300)) << Where();
-  // She starts over: her first scream comes after her start delay again.
-  ASSERT_TRUE(rideInside([&] { return Boss()->state == MrsGMain::kScream; }, 60 * 12)) << Where();
+  // She starts over at the stage she had: no hit on the way, and her first attack comes
+  // after her start delay of 10 s.
+  bool hit = false;
+  ASSERT_TRUE(rideInside([&] {
+    hit = hit || Boss()->stage != 0 || Boss()->state == MrsGMain::kHit;
+    return Boss()->state == MrsGMain::kScream || Boss()->state == MrsGMain::kStomp;
+  }, 60 * 12)) << Where();
+  EXPECT_FALSE(hit);
+  EXPECT_NEAR(static_cast<double>(kit.Frames() - restart), 60.0 * 10.0, 3.0);
+  EXPECT_EQ(Boss()->stage, 0);
 
   ASSERT_TRUE(dieByTheRings()) << Where() << " health " << hero->health;
   ASSERT_TRUE(kitcarnival::Press(kit, 1u << PadButtonNumber::B));

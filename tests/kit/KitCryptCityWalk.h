@@ -473,8 +473,11 @@ class CryptCityWalk {
         speed = std::clamp((need - 2.5f) / 1.5f, -0.5f, 1.0f);
       }
     }
-    const bool ring = boss != nullptr && boss->shockwaveArmed && !ringSeen_;
-    ringSeen_ = boss != nullptr && boss->shockwaveArmed;
+    // A new ring restarts the shockwave's time; the last one may still be armed when the
+    // next scream comes, a miss leaves it armed until it has run out.
+    const float ringTime = boss != nullptr ? boss->shockwaveTime : 0.0f;
+    const bool ring = boss != nullptr && boss->shockwaveArmed && ringTime > ringTime_;
+    ringTime_ = ringTime;
     kit.Pad(0, RideInput(across, speed, ring));
   }
 
@@ -492,7 +495,7 @@ class CryptCityWalk {
     return done();
   }
 
-  bool ringSeen_ = false;
+  float ringTime_ = 0.0f;
   GameKit kit;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kit/KitAutopilot.h"
 #include "kit/KitCarnivalWalk.h"
 #include "kit/KitCourtyardWalk.h"
+#include "kit/KitSounds.h"
 #include "levels/frenchquarter/courtyard/FirstZumboIconCutscene.h"
 #include "levels/frenchquarter/courtyard/TaddoMeetsVexmoCutscene.h"
 #include "levels/frenchquarter/courtyard/TrainingFrogMain.h"
@@ -63,7 +65,9 @@ class KitFrenchQuarterCourtyard : public testing::Test {
     return Walk(kit_, points, done, limit);
   }
 
-  bool Fight(const std::string& name, int limit = 40 * 60) { return kit_courtyard::Fight(kit_, *hero_, name, limit); }
+  bool Fight(const std::string& name, int limit = 40 * 60, std::set<std::string>* heard = nullptr) {
+    return kit_courtyard::Fight(kit_, *hero_, name, limit, heard);
+  }
   void PlayIconAndMeeting() { kit_courtyard::PlayIconAndMeeting(kit_, *hero_); }
   void ArriveInControl() { kit_courtyard::ArriveInControl(kit_, hero_); }
 
@@ -139,10 +143,11 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   ASSERT_TRUE(hero_->CanUseWhammy());
   const std::vector<std::string> groupB = Frogs("trainingfrogb");
   ASSERT_EQ(groupB.size(), 4u);
+  std::set<std::string> heard;
   for (const std::string& name : groupB) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(Fight(name)) << "he stopped at " << hero_->GetWorldPosition().x << " "
-                             << hero_->GetWorldPosition().z << " with health " << hero_->health;
+    ASSERT_TRUE(Fight(name, 40 * 60, &heard)) << "he stopped at " << hero_->GetWorldPosition().x << " "
+                                              << hero_->GetWorldPosition().z << " with health " << hero_->health;
     const int killed = 4 - TrainingFrogMain::groupBCount;
     EXPECT_EQ(HintsShown(), killed >= 3 ? 1 : 0);
     if (killed < 4) {
@@ -155,12 +160,18 @@ TEST_F(KitFrenchQuarterCourtyard, EachGroupsLastDeathOpensItsDoorsAndTheThirdOfB
   // Group A opens the hallway doors. He runs straight at each frog: first out east of the
   // courtyard doors' open leaves, into the middle of the yard.
   const Vector3 yard(-8.0f, 0.0f, 12.0f);
-  ASSERT_TRUE(WalkTo({Vector3(-8.5f, 0.0f, 8.0f), yard},
-                     [&] { return FlatDistance(hero_->GetWorldPosition(), yard) < 0.15f; }));
+  ASSERT_TRUE(WalkTo({Vector3(-8.5f, 0.0f, 8.0f), yard}, [&] {
+    ListenTo(kit_, heard);
+    return FlatDistance(hero_->GetWorldPosition(), yard) < 0.15f;
+  }));
   for (const std::string& name : Frogs("trainingfroga")) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(Fight(name));
+    ASSERT_TRUE(Fight(name, 40 * 60, &heard));
   }
+  // Zumbo's word at group B's first hit was heard, and the line as the courtyard doors
+  // opened.
+  EXPECT_EQ(heard.count("zumbo_q_cy_03"), 1u);
+  EXPECT_EQ(heard.count("vquip_mdeath_07"), 1u);
   ASSERT_TRUE(kit_.StepUntil([&] { return DoorState("DoorsHallway") == BasicDoorMain::kStateOpen; }, 240));
   EXPECT_EQ(DoorState("DoorsCourtyard"), BasicDoorMain::kStateOpen);
 

@@ -56,8 +56,7 @@ TEST(KitFrontEndGl, ThePressStartTitleShowsTheLogoAndItsLine) {
   TorvaRenderer* renderer = nullptr;
   if (!StartShopOnScreen(kit, renderer)) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit.Error();
   ASSERT_NE(renderer, nullptr);
-  // The flight jumps to its end, as a skip makes it (the kit's input reaches only the
-  // headless window).
+  // The flight jumps to its end, as a skip makes it.
   auto* titleCamera = dynamic_cast<AnimCam*>(kit.FindCamera("camera_continue"));
   ASSERT_NE(titleCamera, nullptr);
   titleCamera->animationSpeed = 1000.0f;

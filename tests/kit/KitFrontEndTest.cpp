@@ -22,6 +22,7 @@
 #include "scene/TorvaCamera.h"
 #include "scene/TorvaEngine.h"
 #include "ui/FrontEndMenu.h"
+#include "ui/FrontEndUI.h"
 #include "ui/ZumboShopLevelMain.h"
 
 namespace {
@@ -182,6 +183,26 @@ TEST_F(KitFrontEndTest, TheKeyboardTurnsTheRingAndEscapeOnTheMainMenuQuits) {
         std::exit(TorvaEngine::IsQuitRequested() ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// A player with no pad starts the game from the keyboard: the first title names its key, and
+// names the pad's START once a pad is plugged in.
+TEST_F(KitFrontEndTest, WithNoPadTheFirstTitleReadsPressEnter) {
+  FlyTheTitle();
+  const auto* shop = dynamic_cast<Shop*>(kit.Levels()->currentLevel->levelScript);
+  ASSERT_NE(shop, nullptr);
+  const auto line = [shop] {
+    return shop->GetFrontEnd()->lines.size() == 1 ? ToNarrow(shop->GetFrontEnd()->lines[0].text) : std::string("?");
+  };
+  EXPECT_EQ(line(), "Press Enter");
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_EQ(line(), "Press Enter");
+
+  kit.Pad(0, platform::GamePadState{});
+  ASSERT_TRUE(kit.Step(2));
+  EXPECT_FALSE(TorvaEngine::Instance()->GetInputManager()->IsKeyboardMouseActive());
+  EXPECT_EQ(line(), ToNarrow(GetLocalizedStrings().GetString("pressstart", true)));
+  EXPECT_NE(line(), "Press Enter");
 }
 
 // A keyboard player with no pad keeps the keyboard as his device when a quit from the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST_F(KitMainStreetRewards, BothRewardsStandHiddenUntilWon) {
     const char* power;
     bool fights;
   };
-  for (const Case& c : {Case{"RewardReggiePrimo", "gustdoll", true}, Case{"RewardGateFrog", "whammyfrostdoll", false}}) {
+  for (const Case& c : {Case{"RewardReggiePrimo", "whammypitchfork", true}, Case{"RewardGateFrog", "whammyfrostdoll", false}}) {
     SCOPED_TRACE(c.name);
     Critter* icon = kit.FindCritter(c.name);
     ASSERT_NE(icon, nullptr);
@@ -74,7 +75,7 @@ TEST_F(KitMainStreetRewards, BothRewardsStandHiddenUntilWon) {
 TEST_F(KitMainStreetRewards, TheBlastShowsTheFightsRewardAndHeTakesItByPad) {
   Critter* icon = kit.FindCritter("RewardReggiePrimo");
   ASSERT_NE(icon, nullptr);
-  ASSERT_FALSE(Knows("gustdoll"));
+  ASSERT_FALSE(Knows("whammypitchfork"));
   ASSERT_TRUE(kit_autopilot::Walk(kit, {Vector3(3.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 1.0f)},
                                   [&] { return hero->IsOnFire(); }, 600))
       << kit.Error();
@@ -106,7 +107,7 @@ TEST_F(KitMainStreetRewards, TheBlastShowsTheFightsRewardAndHeTakesItByPad) {
   ASSERT_TRUE(kitcarnival::WalkThrough(kit, *hero, {Vector3(17.5f, 0.0f, 6.8f), icon->GetWorldPosition()}, 1200,
                                        [&] { return kit.FindCritter("RewardReggiePrimo") == nullptr; }))
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
-  EXPECT_TRUE(Knows("gustdoll"));
+  EXPECT_TRUE(Knows("whammypitchfork"));
   EXPECT_EQ(progress->WhammysRemaining, remaining - 1);
 }
 
@@ -156,6 +157,35 @@ TEST_F(KitMainStreetRewards, TheTrapsLastFrogShowsItsRewardAndHeTakesItByPad) {
       << kit.Error() << " at " << hero->GetWorldPosition().x << "," << hero->GetWorldPosition().z;
   EXPECT_TRUE(Knows("whammyfrostdoll"));
   EXPECT_EQ(progress->WhammysRemaining, remaining - 1);
+}
+
+// The quarter's power icons each teach a power no other of them teaches: the courtyard's
+// first, the docks', the fight's and the trap's.
+TEST(KitFrenchQuarterPowerIcons, EachTeachesAPowerNoOtherIconOfTheQuarterTeaches) {
+  GameKit kit;
+  ASSERT_TRUE(kit.Start()) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  struct Icon {
+    const char* zone;
+    const char* name;
+  };
+  std::map<std::string, std::string> taughtBy;
+  for (const Icon& icon : {Icon{"courtyard", "pinPowerIcon"}, Icon{"bigpig", "RewardBigPig"},
+                           Icon{"mainstreet", "RewardReggiePrimo"}, Icon{"mainstreet", "RewardGateFrog"}}) {
+    SCOPED_TRACE(icon.name);
+    if (kit.CurrentZone() != icon.zone) {
+      // Loaded by hand: this reads the icons the zones place, nothing more.
+      ASSERT_TRUE(kit.LoadLevel("frenchQuarter", icon.zone)) << kit.Error();
+      ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    }
+    Critter* critter = kit.FindCritter(icon.name);
+    ASSERT_NE(critter, nullptr);
+    auto* script = dynamic_cast<PowerIconMain*>(critter->GetScript());
+    ASSERT_NE(script, nullptr);
+    EXPECT_FALSE(script->powerName.empty());
+    const auto [first, fresh] = taughtBy.emplace(script->powerName, icon.name);
+    EXPECT_TRUE(fresh) << "teaches " << script->powerName << ", as " << first->second << " does";
+  }
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ class KitManorArenaGl : public ::testing::Test {
   train->SetFlags(TorvaSceneNode::kFlagHidden, false, false);  // shown by hand: as above
 
   // Her head (data-src/levels/manorhouse/models/dollyBoss_base.model.tdf): a box x -0.2..0.2,
-  // y 1.0..1.35, z -0.2..0.2, dollyboss_face (240, 220, 210, red eyes off its middle).
+  // y 0.07..0.42 above her hovering root, z -0.2..0.2, dollyboss_face (240, 220, 210, red
+  // eyes off its middle).
   const ManorRgb face{240.0f, 220.0f, 210.0f};
-  ExpectFace("her face", *doll, Vector3{0.0f, 1.175f, 0.2f}, Vector3{0.0f, 0.0f, 1.0f}, 1.0f, face, 6.0f);
-  ExpectFace("the back of her head", *doll, Vector3{0.0f, 1.175f, -0.2f}, Vector3{0.0f, 0.0f, -1.0f}, 1.0f, face, 6.0f);
+  ExpectFace("her face", *doll, Vector3{0.0f, 0.245f, 0.2f}, Vector3{0.0f, 0.0f, 1.0f}, 1.0f, face, 6.0f);
+  ExpectFace("the back of her head", *doll, Vector3{0.0f, 0.245f, -0.2f}, Vector3{0.0f, 0.0f, -1.0f}, 1.0f, face, 6.0f);
 
   // The red train's deck (train_aa_base.model.tdf): a box x -0.18..0.18, y 0..0.05,
   // z -0.25..0.25 at the origin, train_red (200, 30, 30); seen

@@ -257,10 +257,23 @@ TEST_F(KitManorEggs, TheBurningHeroBlowsUpTheKegAndItsEggAndIsBlownOver) {
   EXPECT_LT(std::hypot(hero->GetWorldPosition().x + 2.2f, hero->GetWorldPosition().z + 9.0f), 0.2f)
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
   EXPECT_FALSE(keg->blowedUp);
-  ASSERT_NO_FATAL_FAILURE(CatchFire());
-  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)}, [&] { return keg->blowedUp; },
+  // Into the fireplace and on to the keg: his catching fire, his burning and his cry are heard.
+  std::set<std::string> heard;
+  ASSERT_TRUE(WalkThrough({Vector3(0.0f, 0.0f, -7.0f)},
+                          [&] {
+                            ListenTo(kit, heard);
+                            return hero->IsOnFire();
+                          },
+                          60 * 20))
+      << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z;
+  ASSERT_TRUE(WalkThrough({Vector3(-1.5f, 0.0f, -8.5f), Vector3(-2.2f, 0.0f, -9.0f)},
+                          [&] {
+                            ListenTo(kit, heard);
+                            return keg->blowedUp;
+                          },
                           60 * 15))
       << hero->GetWorldPosition().x << " " << hero->GetWorldPosition().z << " burning " << hero->IsOnFire();
+  for (const char* sound : {"qms_vignite", "qms_vburn", "taddo_q_ms_02"}) EXPECT_EQ(heard.count(sound), 1u) << sound;
   EXPECT_TRUE(ScriptOf<VexmoEggMain>(kit, "vexmoegg01")->blowedUp);
   EXPECT_EQ(ActiveVexmoEggCount, 2);
   ASSERT_NO_FATAL_FAILURE(ExpectBlownUpAndBack());

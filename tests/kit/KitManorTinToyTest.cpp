@@ -1,5 +1,5 @@
 // Tin toy terror from our data with the real hero by pad: the floor switches work the
-// chandelier (open and ticking, then closed a second after he steps off) and the burning
+// chandelier (open and ticking while he stands on one, closed a second after he steps off) and the burning
 // hero's kegs take the zone's five eggs, the last of which records the zone solved. The hints
 // are spoken while all five eggs stand and pass silently once a keg has taken one.
 
@@ -26,6 +26,7 @@
 #include "scene/TorvaEngine.h"
 #include "player/Taddo.h"
 #include "render/models/GatorNode.h"
+#include "shared/SwitchMain.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ TEST_F(KitManorTinToy, AFloorSwitchOpensTheChandelierWhichClosesASecondAfterHeSt
   ASSERT_TRUE(kit.StepUntil([&] { return chandelier->state == BasicDoorMain::kStateOpen; }, 60 * 3));
   EXPECT_NE(chandelier->tick.Get(), nullptr);
   EXPECT_FALSE(model->IsUVScrolling());
+  // Standing still on it, the plate stays down under him and the chandelier open.
+  auto* plate = ScriptOf<SwitchMain>(kit, "switch_bathroom");
+  ASSERT_NE(plate, nullptr);
+  for (int frame = 0; frame < 60 * 5; ++frame) {
+    ASSERT_TRUE(kit.Step());
+    ASSERT_EQ(plate->state, SwitchMain::kStateDown) << "frame " << frame;
+    ASSERT_EQ(chandelier->state, BasicDoorMain::kStateOpen) << "frame " << frame;
+  }
   // Off it: the plate rises a second later and the chandelier closes, scrolling backwards.
   bool closingBackwards = false;
   const auto watch = [&] {

@@ -2,8 +2,8 @@
 // the stealth room (by hand: nothing in play leads into the sewers yet); from then on the
 // real hero is moved by the pad and once by the keyboard. He walks through the gap in the
 // north wall into the ride, boards, collects laundry, takes a stopper's blow, steers onto a
-// lane that ends and crashes into its post, tries again (a life spent) and rides the whole
-// chute with every piece of laundry to Ethel's lab.
+// lane that ends and crashes into its post, pauses over the question, tries again (a life
+// spent) and rides the whole chute with every piece of laundry to Ethel's lab.
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,20 @@ TEST_F(KitSewersBasketCase, BoardsCrashesTriesAgainAndRidesEveryPieceOfLaundryTo
   ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateCrashed; }, 1200)) << Where();
   EXPECT_EQ(basket->line, 3);
   EXPECT_TRUE(basketcase::GetRideShared().halted);
-  // He falls out, then the menu asks; A tries again.
+  // He falls out, then the menu asks. START opens the pause over it, and it waits under the
+  // pause until START closes it again; then A tries again.
   ASSERT_TRUE(kit.StepUntil([&] { return Ride() != nullptr && Ride()->state == TaddoLaundryCar::kStateAsking; }, 600));
+  Tap(kSewersPadStart);
+  ASSERT_NE(kit.Hud(), nullptr);
+  EXPECT_TRUE(kit.Hud()->pauseOpen);
+  ASSERT_TRUE(kit.Step(30));
+  ASSERT_NE(Ride(), nullptr);
+  EXPECT_EQ(Ride()->state, TaddoLaundryCar::kStateAsking);
+  EXPECT_EQ(basket->state, LaundryCarMain::kStateCrashed);
+  EXPECT_EQ(hero->fields.lives, lives);
+  Tap(kSewersPadStart);
+  EXPECT_FALSE(kit.Hud()->pauseOpen);
+  EXPECT_EQ(Ride()->state, TaddoLaundryCar::kStateAsking);
   Tap(kSewersPadA);
   ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateRiding; }, 120));
   ASSERT_TRUE(kit.Step(2));

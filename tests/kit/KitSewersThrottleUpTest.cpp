@@ -1,9 +1,9 @@
 // The throttle-up ride played by pad: the zone is loaded by hand (the rocket lab's plane
 // that leads here comes later); the plane boards the hero at once. He flies into the
-// tunnel's wall and crashes; a second later the menu asks and A tries again (a life
-// spent) in the plane; he flies the tunnel's length out through the last region to Ethel's
-// lab, the ride solved and waiting to be shown to her. On another run he crashes and gives
-// up with B, back to the rocket lab with a life less.
+// tunnel's wall and crashes; a second later the menu asks, waits under the pause START
+// opens, and A tries again (a life spent) in the plane; he flies the tunnel's length out
+// through the last region to Ethel's lab, the ride solved and waiting to be shown to her. On
+// another run he crashes and gives up with B, back to the rocket lab with a life less.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ namespace {
 constexpr std::uint64_t kThrottleUpSeed = 116;
 constexpr std::uint16_t kThrottleUpPadA = 1u << 12;
 constexpr std::uint16_t kThrottleUpPadB = 1u << 13;
+constexpr std::uint16_t kThrottleUpPadStart = 1u << 4;
 // The stick pushed to put the nose down.
 constexpr std::int16_t kNoseDown = 32000;
 
@@ -103,6 +104,17 @@ TEST_F(KitSewersThrottleUp, CrashesTriesAgainAndFliesOutToEthelsLab) {
   EXPECT_EQ(hero->fields.vehicle, throttleup::kPlaneName);
   const int32_t lives = hero->fields.lives;
   CrashIntoTheBulkhead();
+  // START opens the pause over the menu, which waits under it until START closes it again.
+  Tap(kThrottleUpPadStart);
+  ASSERT_NE(kit.Hud(), nullptr);
+  EXPECT_TRUE(kit.Hud()->pauseOpen);
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_NE(Menu(), nullptr);
+  EXPECT_TRUE(throttleup::GetRideShared().planeCrashed);
+  EXPECT_EQ(hero->fields.lives, lives);
+  Tap(kThrottleUpPadStart);
+  EXPECT_FALSE(kit.Hud()->pauseOpen);
+  EXPECT_NE(Menu(), nullptr);
   Tap(kThrottleUpPadA);
   EXPECT_EQ(Menu(), nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return !hero->fields.respawnPending; }, 60));

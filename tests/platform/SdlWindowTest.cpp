@@ -6,6 +6,8 @@
 
 #include "ScopedEnv.h"
 #include "SdlTestWindow.h"
+#include "platform/InputScript.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowEvent.h"
 
 using namespace platform;
@@ -237,6 +239,43 @@ TEST_F(SdlWindowTest, PostedMessagesComeFirstAndOtherWindowsAreIgnored) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].message, WM_MOUSELEAVE);
   EXPECT_EQ(events[1].wParam, 0x42u);
+}
+
+// A program drives the window as a user would, as it drives the headless one: its messages
+// come after SDL's own, with the mouse state it pushed, and its pads are read in place of the
+// controllers from the first it sets; until then the window reads only its controllers.
+TEST_F(SdlWindowTest, AScriptFeedsMessagesAfterSdlsOwnAndItsPadsOnceOneIsSet) {
+  InputScript* script = window_->GetInputScript();
+  ASSERT_NE(script, nullptr);
+  EXPECT_NE(dynamic_cast<SdlGamePads*>(&window_->GetGamePads()), nullptr);
+
+  script->PushKey(VK_SHIFT, true);
+  script->PushMouseMove(12, 34);
+  script->PushMouseButton(0, true);
+  PushKey(true, SDL_SCANCODE_B);
+  std::vector<WindowEvent> events = Drain();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].message, WM_KEYDOWN);
+  EXPECT_EQ(events[0].wParam, 0x42u);
+  EXPECT_EQ(events[1].message, WM_KEYDOWN);
+  EXPECT_EQ(events[1].wParam, static_cast<std::uintptr_t>(VK_SHIFT));
+  EXPECT_EQ(events[3].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(events[3].wParam, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(events[3].lParam, MakeLParam(12, 34));
+  int x = 0, y = 0;
+  window_->GetCursorPos(x, y);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, 34);
+
+  GamePadState state;
+  state.buttons = PadButton::A;
+  script->GetPads().SetState(2, state);
+  GamePads& pads = window_->GetGamePads();
+  EXPECT_EQ(dynamic_cast<SdlGamePads*>(&pads), nullptr);
+  GamePadReading reading;
+  ASSERT_TRUE(pads.GetState(2, reading));
+  EXPECT_EQ(reading.gamepad, state);
+  EXPECT_FALSE(pads.GetState(0, reading)) << "no scripted pad in that slot";
 }
 
 // A program without the game's handlers (a test program, a tool) ends on a stop signal, as a

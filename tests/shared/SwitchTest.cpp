@@ -119,20 +119,27 @@ TEST_F(SwitchTest, ASingleUseSwitchStaysDownFadesItsPadAndLoadsDown) {
 TEST_F(SwitchTest, AFloorPlateStaysDownWhileStoodOnAndReturnsOneSecondAfter) {
   auto* plate = Make<FloorSwitchMain>("plate");
   Critter* other = manager.FindCritter("plate");
+  other->SetRadius(0.15f);
+  other->SetHeight(0.12f);
+  hero->SetRadius(0.04f);
+  hero->SetHeight(0.25f);
   // Side contacts and other movers do nothing.
   plate->OnCollidedBy(0, hero, nullptr);
   plate->OnCollidedBy(1, other, nullptr);
   EXPECT_EQ(plate->state, SwitchMain::kStateUp);
   plate->OnCollidedBy(1, hero, nullptr);
   EXPECT_EQ(plate->state, SwitchMain::kStateGoingDown);
-  // He stands on it for 3 s: it never comes up.
+  // He stands on it for 3 s: it never comes up, though after the first second he stands
+  // still and his moves touch it no more.
   for (float t = 0.0f; t < 3.0f; t += switch_test::kStep) {
-    plate->OnCollidedBy(1, hero, nullptr);
+    if (t < 1.0f) plate->OnCollidedBy(1, hero, nullptr);
     Frame({plate});
     ASSERT_NE(plate->state, SwitchMain::kStateReturning) << "at " << t;
   }
   EXPECT_EQ(plate->state, SwitchMain::kStateDown);
-  // He steps off: still down just before 1 s, returning just after.
+  // He steps off, touching it as he goes: still down just before 1 s, returning just after.
+  plate->OnCollidedBy(1, hero, nullptr);
+  hero->SetPosition(Vector3(1.0f, 0.0f, 0.0f));  // by hand: where his steps take him
   Run(0.9f, {plate});
   EXPECT_EQ(plate->state, SwitchMain::kStateDown);
   Run(0.2f, {plate});

@@ -314,7 +314,8 @@ TEST_F(ZumboShopTest, FirstVisitAwaitsStartLaterVisitsGoStraightToTheMenu) {
   EXPECT_FALSE(FirstTitle());
   ASSERT_NE(shop->GetTitleOverlay(), nullptr);
   EXPECT_TRUE(shop->GetTitleOverlay()->visible);
-  EXPECT_EQ(Lines(), std::vector<std::u16string>{Text("pressstart", true)});
+  // No pad is plugged in: the line names the key that starts.
+  EXPECT_EQ(Lines(), std::vector<std::u16string>{Text("pressstart_keys", true)});
   EXPECT_FALSE(shop->menuInputEnabled);
 
   // A later visit (a new load makes the cameras anew): the flight jumps to its end and

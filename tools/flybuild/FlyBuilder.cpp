@@ -108,7 +108,7 @@ void WriteForce(std::vector<uint8_t>& image, uint32_t at, const FlyForceDescript
 }
 
 void Grow(std::vector<uint8_t>& image, uint32_t size) {
-  if (image.size() < size) image.resize(size, 0);
+  if (image.size() < size) image.insert(image.end(), size - image.size(), uint8_t{0});
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ bool FileSystem::Resolve(std::string_view path, std::string& resolved, Presence&
     if (rooted) {
       rest = rest.substr(base.size());
     } else if (!rest.empty() && rest[0] == '/') {
-      base = "/";
+      base.assign(1, '/');
     }
   }
 

@@ -11,14 +11,16 @@ HeadlessWindow::HeadlessWindow(const WindowDesc& desc)
       DisplayMode{1280, 720, 60, 1},
       DisplayMode{1920, 1080, 60, 1},
   };
-  scripted_.push_back(MakeSimpleEvent(WM_SETFOCUS));
+  script_.PushEvent(MakeSimpleEvent(WM_SETFOCUS));
 }
 
 bool HeadlessWindow::PollEvent(WindowEvent& out) {
-  std::deque<WindowEvent>& queue = !posted_.empty() ? posted_ : scripted_;
-  if (queue.empty()) return false;
-  out = queue.front();
-  queue.pop_front();
+  if (!posted_.empty()) {
+    out = posted_.front();
+    posted_.pop_front();
+  } else if (!script_.Take(out)) {
+    return false;
+  }
   Apply(out);
   return true;
 }
@@ -55,8 +57,9 @@ void HeadlessWindow::GetCursorPos(int& x, int& y) const {
 
 void HeadlessWindow::SetCursorPos(int x, int y) {
   ++setCursorCount_;
-  state_.cursorX = scriptX_ = x;
-  state_.cursorY = scriptY_ = y;
+  state_.cursorX = x;
+  state_.cursorY = y;
+  script_.MoveCursor(x, y);
 }
 
 void HeadlessWindow::ShowCursor(bool visible) {
@@ -65,89 +68,49 @@ void HeadlessWindow::ShowCursor(bool visible) {
 }
 
 void HeadlessWindow::MoveCursor(int x, int y) {
-  state_.cursorX = scriptX_ = x;
-  state_.cursorY = scriptY_ = y;
-}
-
-std::uintptr_t HeadlessWindow::MouseKeyState() const {
-  std::uintptr_t state = 0;
-  if (scriptButtons_[0]) state |= MK_LBUTTON;
-  if (scriptButtons_[1]) state |= MK_RBUTTON;
-  if (scriptButtons_[2]) state |= MK_MBUTTON;
-  if (scriptShift_) state |= MK_SHIFT;
-  if (scriptControl_) state |= MK_CONTROL;
-  return state;
-}
-
-void HeadlessWindow::PushEvent(const WindowEvent& event) {
-  scripted_.push_back(event);
-}
-
-void HeadlessWindow::PushKey(int virtualKey, bool down, bool repeat) {
-  if (virtualKey == VK_SHIFT || virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT) {
-    scriptShift_ = down;
-  } else if (virtualKey == VK_CONTROL || virtualKey == VK_LCONTROL || virtualKey == VK_RCONTROL) {
-    scriptControl_ = down;
-  }
-  scripted_.push_back(MakeKeyEvent(down, virtualKey, repeat));
-}
-
-void HeadlessWindow::PushText(std::string_view utf8) {
-  for (char16_t unit : DecodeTextInput(utf8)) scripted_.push_back(MakeCharEvent(unit));
-}
-
-void HeadlessWindow::PushMouseMove(int x, int y) {
-  scriptX_ = x;
-  scriptY_ = y;
-  scripted_.push_back(MakeMouseMoveEvent(x, y, MouseKeyState()));
-}
-
-void HeadlessWindow::PushMouseButton(int button, bool down) {
-  if (button < 0 || button > 2) return;
-  scriptButtons_[button] = down;
-  scripted_.push_back(MakeMouseButtonEvent(button, down, scriptX_, scriptY_, MouseKeyState()));
+  state_.cursorX = x;
+  state_.cursorY = y;
+  script_.MoveCursor(x, y);
 }
 
 void HeadlessWindow::PushMouseWheel(int notches) {
-  scripted_.push_back(MakeMouseWheelEvent(notches, state_.client.left + scriptX_,
-                                          state_.client.top + scriptY_,
-                                          MouseKeyState()));
+  script_.PushMouseWheel(notches, state_.client);
 }
 
 void HeadlessWindow::PushFocus(bool gained) {
-  scripted_.push_back(MakeSimpleEvent(gained ? WM_SETFOCUS : WM_KILLFOCUS));
+  script_.PushEvent(MakeSimpleEvent(gained ? WM_SETFOCUS : WM_KILLFOCUS));
 }
 
 void HeadlessWindow::PushSize(int width, int height) {
-  scripted_.push_back(MakeSizeEvent(SIZE_RESTORED, width, height));
+  script_.PushEvent(MakeSizeEvent(SIZE_RESTORED, width, height));
 }
 
 void HeadlessWindow::PushMove(int x, int y) {
-  scripted_.push_back(MakeMoveEvent(x, y));
+  script_.PushEvent(MakeMoveEvent(x, y));
 }
 
 void HeadlessWindow::PushMinimise() {
-  scripted_.push_back(MakeSizeEvent(SIZE_MINIMIZED, 0, 0));
+  script_.PushEvent(MakeSizeEvent(SIZE_MINIMIZED, 0, 0));
 }
 
 void HeadlessWindow::PushRestore() {
-  scripted_.push_back(MakeSizeEvent(SIZE_RESTORED, state_.client.Width(), state_.client.Height()));
+  script_.PushEvent(MakeSizeEvent(SIZE_RESTORED, state_.client.Width(), state_.client.Height()));
 }
 
 void HeadlessWindow::PushClose() {
-  scripted_.push_back(MakeSimpleEvent(WM_CLOSE));
+  script_.PushEvent(MakeSimpleEvent(WM_CLOSE));
 }
 
 void HeadlessWindow::PushQuit() {
-  scripted_.push_back(MakeSimpleEvent(WM_QUIT));
+  script_.PushEvent(MakeSimpleEvent(WM_QUIT));
 }
 
 void HeadlessWindow::PushDisplayChange(int width, int height) {
-  scripted_.push_back(MakeDisplayChangeEvent(width, height));
+  script_.PushEvent(MakeDisplayChangeEvent(width, height));
 }
 
 void HeadlessWindow::PushMouseLeave() {
-  scripted_.push_back(MakeSimpleEvent(WM_MOUSELEAVE));
+  script_.PushEvent(MakeSimpleEvent(WM_MOUSELEAVE));
 }
 
 }  // namespace platform

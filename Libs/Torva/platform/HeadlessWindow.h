@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/HeadlessGamePads.h"
+#include "platform/InputScript.h"
 #include "platform/TrackedWindowState.h"
 #include "platform/Window.h"
 
@@ -41,18 +42,19 @@ public:
   DisplayRect GetMonitorRect() const override { return monitor_; }
   std::vector<DisplayMode> GetDisplayModes() const override { return modes_; }
 
-  GamePads& GetGamePads() override { return pads_; }
-  HeadlessGamePads& GetHeadlessPads() { return pads_; }
+  GamePads& GetGamePads() override { return script_.GetPads(); }
+  InputScript* GetInputScript() override { return &script_; }
+  HeadlessGamePads& GetHeadlessPads() { return script_.GetPads(); }
 
   // The scripted source: messages a user and the window system would cause, taken
   // by PollEvent after any posted ones, in the order pushed.
-  void PushEvent(const WindowEvent& event);
-  void PushKey(int virtualKey, bool down, bool repeat = false);
+  void PushEvent(const WindowEvent& event) { script_.PushEvent(event); }
+  void PushKey(int virtualKey, bool down, bool repeat = false) { script_.PushKey(virtualKey, down, repeat); }
   // One WM_CHAR per UTF-16 unit of the UTF-8 text (invalid bytes become U+FFFD).
-  void PushText(std::string_view utf8);
-  void PushMouseMove(int x, int y);
+  void PushText(std::string_view utf8) { script_.PushText(utf8); }
+  void PushMouseMove(int x, int y) { script_.PushMouseMove(x, y); }
   // button: 0 left, 1 right, 2 middle; at the cursor position of the script.
-  void PushMouseButton(int button, bool down);
+  void PushMouseButton(int button, bool down) { script_.PushMouseButton(button, down); }
   void PushMouseWheel(int notches);
   void PushFocus(bool gained);
   void PushSize(int width, int height);
@@ -63,7 +65,7 @@ public:
   void PushQuit();
   void PushDisplayChange(int width, int height);
   void PushMouseLeave();
-  std::size_t GetPendingEventCount() const { return posted_.size() + scripted_.size(); }
+  std::size_t GetPendingEventCount() const { return posted_.size() + script_.GetPendingCount(); }
 
   // Moves the cursor as the user would, without a message.
   void MoveCursor(int x, int y);
@@ -79,27 +81,19 @@ public:
 
 private:
   void Apply(const WindowEvent& event);
-  std::uintptr_t MouseKeyState() const;
 
   std::string title_;
   std::deque<WindowEvent> posted_;
-  std::deque<WindowEvent> scripted_;
   TrackedWindowState state_;
   DisplayRect monitor_{0, 0, 1920, 1080};
   std::vector<DisplayMode> modes_;
   WindowStyle style_ = WindowStyle::Windowed;
-  // Where the script has put the mouse; its button and wheel messages are sent from there.
-  int scriptX_ = 0;
-  int scriptY_ = 0;
   bool cursorVisible_ = true;
   int minimiseCount_ = 0;
   int setCursorCount_ = 0;
   int showCursorCount_ = 0;
-  // Held buttons and modifiers as the script pushed them, for the MK_* state words.
-  bool scriptButtons_[3] = {};
-  bool scriptShift_ = false;
-  bool scriptControl_ = false;
-  HeadlessGamePads pads_;
+  // The scripted messages and the pads, which are the only ones this window has.
+  InputScript script_{true};
 };
 
 }  // namespace platform

@@ -100,15 +100,21 @@ bool SdlWindow::PollEvent(WindowEvent& out) {
     posted_.pop_front();
   } else {
     SDL_Event event;
-    while (translated_.empty()) {
-      if (!SDL_PollEvent(&event)) return false;
-      Translate(event);
+    while (translated_.empty() && SDL_PollEvent(&event)) Translate(event);
+    if (!translated_.empty()) {
+      out = translated_.front();
+      translated_.pop_front();
+    } else if (!script_.Take(out)) {
+      return false;
     }
-    out = translated_.front();
-    translated_.pop_front();
   }
   state_.Apply(out);
   return true;
+}
+
+GamePads& SdlWindow::GetGamePads() {
+  if (script_.ArePadsInUse()) return script_.GetPads();
+  return pads_;
 }
 
 bool SdlWindow::IsDisplayLess() const { return IsDisplayLessDriver(SDL_GetCurrentVideoDriver()); }
@@ -286,6 +292,7 @@ void SdlWindow::SetCursorPos(int x, int y) {
   SDL_WarpMouseInWindow(window_, x, y);
   state_.cursorX = x;
   state_.cursorY = y;
+  script_.MoveCursor(x, y);
 }
 
 void SdlWindow::ShowCursor(bool visible) {

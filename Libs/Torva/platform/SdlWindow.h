@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/InputScript.h"
 #include "platform/SdlGamePads.h"
 #include "platform/TrackedWindowState.h"
 #include "platform/Window.h"
@@ -15,7 +16,8 @@ namespace platform {
 
 // The window on SDL2: SDL's events become the engine's window messages, with Windows
 // virtual-key codes, wheel steps of 120 and UTF-16 characters; controllers come through
-// SdlGamePads. SDL_VIDEODRIVER=offscreen (or dummy) runs it with no display server.
+// SdlGamePads. SDL_VIDEODRIVER=offscreen (or dummy) runs it with no display server. A test
+// drives it as it drives the headless window, through its input script.
 class SdlWindow : public Window {
 public:
   // Null, with SDL's reason on stderr, when SDL or the window cannot start.
@@ -46,7 +48,9 @@ public:
   DisplayRect GetMonitorRect() const override;
   std::vector<DisplayMode> GetDisplayModes() const override;
 
-  GamePads& GetGamePads() override { return pads_; }
+  GamePads& GetGamePads() override;
+  // Messages taken after SDL's own; pads read in place of the controllers once one is set.
+  InputScript* GetInputScript() override { return &script_; }
 
   // For the graphics backend, which makes its context on this window.
   SDL_Window* GetSdlWindow() const { return window_; }
@@ -70,6 +74,7 @@ private:
   bool videoStarted_ = false;
   bool controllersStarted_ = false;
   SdlGamePads pads_;
+  InputScript script_;
 };
 
 }  // namespace platform

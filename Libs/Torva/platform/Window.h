@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class InputScript;
+
 enum class WindowStyle {
   Windowed,    // an overlapped window with a frame
   FullScreen,  // exclusive full screen
@@ -68,6 +70,8 @@ public:
   virtual std::vector<DisplayMode> GetDisplayModes() const = 0;
 
   virtual GamePads& GetGamePads() = 0;
+  // Input fed in by a program rather than a user (InputScript); null where none can be.
+  virtual InputScript* GetInputScript() { return nullptr; }
 };
 
 // Whether SDL's video starts on a driver that shows windows: false when the display named in

@@ -3,14 +3,13 @@
 #include "core/FontManager.h"
 #include "core/LocalizedStrings.h"
 #include "levels/carnival/scarehouse/RideState.h"
-#include "platform/VirtualKeys.h"
+#include "levels/common/TryAgainPrompt.h"
 #include "render/assets/BitmapFont.h"
 #include "scene/InputDevice.h"
 #include "scene/InputManager.h"
 #include "scene/SoundManager.h"
 #include "scene/TorvaEngine.h"
 #include "scene/TorvaScript.h"
-#include "ui/HUDUI.h"
 #include "ui/UINode.h"
 
 namespace {
@@ -48,27 +47,17 @@ void ScareHouseTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void ScareHouseTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  InputManager* input = ScareHouseTryAgainInput();
-  if (input == nullptr || input->inputBlocked) return;
-  // The pause's own page takes the buttons while it is open.
-  if (const HUDUI* hud = HUDUI::Get(); hud != nullptr && hud->pauseOpen) return;
-  const InputDevice* device = input->GetDevice(0);
+  const InputManager* input = ScareHouseTryAgainInput();
+  if (input == nullptr || input->inputBlocked || input->IsPaused()) return;
   if (!armed) {
-    armed = ScareHouseTryAgainButtonsUp(device);
+    armed = ScareHouseTryAgainButtonsUp(input->GetActiveDevice());
     return;
   }
-  const int command = input->GetMenuDirection();
-  int32_t answer = 0;
-  if ((device != nullptr && device->WasPressed(kPadAccept)) || command == kMenuAcceptCommand) {
-    answer = scarehouse::kRideTryAgain;
-  } else if ((device != nullptr && device->WasPressed(kPadBack)) || command == kMenuBackCommand) {
-    answer = scarehouse::kRideQuit;
-  } else {
-    return;
-  }
-  // Escape is the pause's key too: taken as the answer, it opens no pause behind it.
-  input->keyPressed[platform::VK_ESCAPE] = false;
-  PlayFrontButton();
+  // The pause's own page takes the buttons while it is open, and START only opens it.
+  const level_common::PromptAnswer read = level_common::ReadPromptAnswer();
+  if (read == level_common::PromptAnswer::kNone) return;
+  const int32_t answer = read == level_common::PromptAnswer::kAccept ? scarehouse::kRideTryAgain
+                                                                      : scarehouse::kRideQuit;
   if (TorvaScript* script = ride.Get()) TorvaScript::Deliver(*script, nullptr, answer, 0);
   Destroy();
 }

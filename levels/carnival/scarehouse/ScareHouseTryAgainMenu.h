@@ -18,8 +18,6 @@ class ScareHouseTryAgainMenu : public TorvaSceneNode {
  public:
   static constexpr int32_t kPadAccept = 12;
   static constexpr int32_t kPadBack = 13;
-  static constexpr int32_t kMenuAcceptCommand = 4;
-  static constexpr int32_t kMenuBackCommand = 5;
 
   explicit ScareHouseTryAgainMenu(TorvaScript* ride);
   ~ScareHouseTryAgainMenu() override;

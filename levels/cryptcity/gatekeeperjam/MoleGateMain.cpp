@@ -6,6 +6,7 @@
 #include "levels/cryptcity/gatekeeperjam/BarMain.h"
 #include "levels/cryptcity/gatekeeperjam/GatekeeperJam.h"
 #include "levels/cryptcity/gatekeeperjam/MondoMolePuzzleRegionMain.h"
+#include "levels/common/StateLines.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "player/TaddoCutScene.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace gatekeeper;
 
 
-std::string OneTabLine(const char* key, int32_t value) { return "\t" + std::string(key) + " = " + std::to_string(value) + ";\n"; }
 
 void PlayOnce(TorvaSceneNode* node, const AssetHandle<AnimationClip>& clip, bool reverse) {
   auto* model = dynamic_cast<GatorNode*>(node);

@@ -5,10 +5,6 @@
 
 namespace mausoleum {
 
-std::string OneTabLine(const char* key, int32_t value) {
-  return "\t" + std::string(key) + " = " + std::to_string(value) + ";\n";
-}
-
 bool AskBool(const std::string& name, TorvaScript* sender, int32_t number) {
   TorvaScript* script = level_common::TopScriptOf(name);
   bool answer = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "levels/common/StateLines.h"
 #include "scene/MessageArgument.h"
 
 class TorvaScript;
@@ -50,8 +51,6 @@ constexpr int32_t kNetAskHolds = 25;
 constexpr int32_t kNetAskCaught = 26;
 constexpr int32_t kNetEmpty = 120;
 
-// A saved line of one tab: "\t<key> = <value>;\n".
-std::string OneTabLine(const char* key, int32_t value);
 // A one-byte question to the named critter: false when it is missing or does not answer.
 bool AskBool(const std::string& name, TorvaScript* sender, int32_t number);
 // Whether the bell reports the puzzle solved (false without a bell).

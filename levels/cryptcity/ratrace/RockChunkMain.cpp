@@ -9,9 +9,13 @@
 #include "levels/cryptcity/ratrace/RatRace.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
+#include "particles/FireFlyNode.h"
 #include "player/Taddo.h"
+#include "scene/RootNode.h"
+#include "scene/SceneManager.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
+#include "scene/TorvaEngine.h"
 
 TORVA_REGISTER_SCRIPT(RockChunkMain);
 TORVA_REGISTER_NODE_TYPE(RockImpactWeapon);
@@ -105,6 +109,27 @@ RockImpactWeaponMain::RockImpactWeaponMain(TorvaSceneNode* node) : WeaponMain(no
   lifetime = kLimit;
   rate = kGrowth;
   DisableUpdate();
+}
+
+void RockImpactWeaponMain::Update() {
+  WeaponMain::Update();
+  TorvaSceneNode* node = GetNode();
+  if (!IsAlive() || state != kStateFiring || node == nullptr || !node->HasLiveChild(effectNode)) return;
+  // The crash's area holds its size once grown and never begins a new cycle: it ends with
+  // the effect's duration, or it would strike every rat that runs over the spot for good.
+  FireFlyNode* effect = effectNode;
+  if (effect->IsEmitting()) return;
+  effectNode = nullptr;
+  TorvaEngine* engine = TorvaEngine::Instance();
+  SceneManager* scene = engine != nullptr ? engine->GetSceneManager() : nullptr;
+  if (TorvaSceneNode* root = scene != nullptr ? scene->GetRoot() : nullptr) {
+    const Vector3 at = effect->GetWorldPosition();
+    effect->Detach();
+    root->AddChild(effect);
+    effect->SetWorldPosition(at);
+    effect->SetRemoveWhenDone(true);
+  }
+  Kill();
 }
 
 void RockImpactWeaponMain::HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) {

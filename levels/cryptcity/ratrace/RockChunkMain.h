@@ -43,6 +43,9 @@ class RockImpactWeaponMain : public WeaponMain {
 
   explicit RockImpactWeaponMain(TorvaSceneNode* node);
 
+  // The weapon's step; once the crash's effect has run its duration the area ends, its last
+  // grit left to settle on its own.
+  void Update() override;
   void HandleMessage(TorvaScript* sender, int32_t number, MessageArgument argument) override;
   void SetState(int32_t newState) override;
 };

@@ -9,6 +9,7 @@
 #include "foundation/Strings.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/manorhouse/boltroidbattle/ArenaMessages.h"
+#include "objects/Critter.h"
 #include "objects/CritterManager.h"
 #include "objects/CritterManagerInterface.h"
 #include "objects/HitInfo.h"
@@ -251,7 +252,11 @@ void PoodleTargetMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, Col
   if (mover != nullptr && NameStartsWith(mover->GetName(), "poodlegrenade")) BlowUp();
 }
 
-DollySkirtMain::DollySkirtMain(TorvaSceneNode* node) : TorvaScript(node) {}
+DollySkirtMain::DollySkirtMain(TorvaSceneNode* node) : TorvaScript(node) {
+  // Solid, so that the hero walking into her meets the skirt and is told of it; a plain
+  // critter takes no contacts at all.
+  if (auto* skirt = dynamic_cast<Critter*>(node)) skirt->kind = kCritterProp;
+}
 
 void DollySkirtMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, CollisionHit* /*hit*/) {
   Taddo* hero = level_common::Hero();
@@ -259,7 +264,10 @@ void DollySkirtMain::OnCollidedBy(int32_t /*flag*/, TorvaSceneNode* mover, Colli
   Critter* doll = level_common::FindCritter(arena::kDoll);
   if (doll == nullptr) return;
   PlaySound("vbounce", kBounceFlags, doll, false, 0.0f, 0.0f);
+  // Level: she hovers above her skirt, and a push taken from her root would drive him
+  // into the floor rather than away from her.
   Vector3 away = hero->GetWorldPosition() - doll->GetWorldPosition();
+  away.y = 0.0f;
   away = away.LengthSquared() > 0.0f ? away.Normalized() : Vector3();
   HitHero(this, doll->GetTypeName().c_str(), "bump");
   hero->velocity = away * kPush;

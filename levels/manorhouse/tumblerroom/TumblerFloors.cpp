@@ -13,6 +13,7 @@
 #include "render/models/GatorNode.h"
 #include "scene/SoundManager.h"
 #include "scene/StaticRegistration.h"
+#include "shared/SwitchMain.h"
 #include "world/AnimationInstance.h"
 
 TORVA_REGISTER_SCRIPT(TumblerRoomRegionMain);
@@ -202,6 +203,10 @@ void TumblerRoomSwitchMain::OnAnimationFinished() {
 
 void TumblerRoomSwitchMain::Update() {
   if (state != kStatePressed) return;
+  // Standing still he makes no contacts, yet he is still on it.
+  if (Critter* button = GetCritter(); button != nullptr && HeroStandsOnSwitch(*button)) {
+    releaseTimer = kReleaseSeconds;
+  }
   releaseTimer -= GatorNode::GetClock().GetStep();
   if (releaseTimer <= 0.0f) {
     releaseTimer = 0.0f;

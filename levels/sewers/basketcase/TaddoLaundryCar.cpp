@@ -11,6 +11,7 @@
 #include "foundation/Strings.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/common/RidePausePage.h"
+#include "levels/common/TryAgainPrompt.h"
 #include "levels/sewers/basketcase/BasketCaseRide.h"
 #include "objects/CritterManager.h"
 #include "objects/HitInfo.h"
@@ -274,11 +275,11 @@ void BasketCaseTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void BasketCaseTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  // Nothing while the window is inactive: the menu waits.
-  const TryAgainAnswer read = ReadTryAgainAnswer();
-  if (read == TryAgainAnswer::kNone) return;
-  const int32_t answer = read == TryAgainAnswer::kAccept ? basketcase::kRideTryAgain : basketcase::kRideGiveUp;
-  PlayFrontButton();
+  // Nothing while the window is inactive or the game paused: the menu waits.
+  const level_common::PromptAnswer read = level_common::ReadPromptAnswer();
+  if (read == level_common::PromptAnswer::kNone) return;
+  const int32_t answer = read == level_common::PromptAnswer::kAccept ? basketcase::kRideTryAgain
+                                                                      : basketcase::kRideGiveUp;
   if (TorvaScript* script = ride.Get()) TorvaScript::Deliver(*script, nullptr, answer, 0);
   Destroy();
 }

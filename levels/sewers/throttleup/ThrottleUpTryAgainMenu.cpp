@@ -5,6 +5,7 @@
 #include "core/LocalizedStrings.h"
 #include "levels/common/LevelLookups.h"
 #include "levels/common/RidePausePage.h"
+#include "levels/common/TryAgainPrompt.h"
 #include "levels/sewers/throttleup/ThrottleUpRide.h"
 #include "render/assets/BitmapFont.h"
 #include "scene/SoundManager.h"
@@ -64,11 +65,11 @@ void ThrottleUpTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void ThrottleUpTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  // Nothing while the window is inactive: the menu waits.
-  const TryAgainAnswer read = ReadTryAgainAnswer();
-  if (read == TryAgainAnswer::kNone) return;
-  const int32_t answer = read == TryAgainAnswer::kAccept ? throttleup::kPlaneTryAgain : throttleup::kPlaneGiveUp;
-  PlayFrontButton();
+  // Nothing while the window is inactive or the game paused: the menu waits.
+  const level_common::PromptAnswer read = level_common::ReadPromptAnswer();
+  if (read == level_common::PromptAnswer::kNone) return;
+  const int32_t answer = read == level_common::PromptAnswer::kAccept ? throttleup::kPlaneTryAgain
+                                                                      : throttleup::kPlaneGiveUp;
   if (TorvaScript* script = plane.Get()) script->HandleMessage(nullptr, answer, 0);
   Destroy();
 }

@@ -211,6 +211,15 @@ TEST_F(DollyBossProjectilesTest, TheSkirtBouncesADamageableHeroAwayFromTheDoll) 
   hero->frozen = true;
   skirt->OnCollidedBy(0, hero, nullptr);
   EXPECT_EQ(heroHits.size(), 1u);
+
+  // She hovers above her skirt: he is pushed level, away from her, not into the floor.
+  hero->frozen = false;
+  hero->velocity = Vector3();
+  dollNode->SetPosition(Vector3(0.0f, 0.93f, 0.0f));  // placed by hand: at her hovering height
+  skirt->OnCollidedBy(0, hero, nullptr);
+  EXPECT_EQ(heroHits.size(), 2u);
+  EXPECT_NEAR(hero->velocity.z, 2.0f, 1e-5f);
+  EXPECT_NEAR(hero->velocity.y, 0.0f, 1e-5f);
 }
 
 }  // namespace

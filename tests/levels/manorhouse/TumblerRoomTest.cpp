@@ -174,6 +174,10 @@ TEST_F(TumblerRoomTest, ASwitchHoldsTheHeroTwoSecondsWhileItsFloorTurnsThenPopsU
   EXPECT_TRUE(hero->controlEnabled);
   EXPECT_EQ(CurrentCamera(), "taddocam");
   EXPECT_EQ(button->state, TumblerRoomSwitchMain::kStatePressed);
+  // Standing still on it he makes no contacts; it stays down all the same.
+  Run(1.0f, {button});
+  EXPECT_EQ(button->state, TumblerRoomSwitchMain::kStatePressed);
+  hero->SetPosition(Vector3(2.0f, 0.0f, 0.0f));  // by hand: he walks off it
   Run(0.15f, {button});
   EXPECT_EQ(button->state, TumblerRoomSwitchMain::kStateUp);
   // Someone else's touch presses nothing.

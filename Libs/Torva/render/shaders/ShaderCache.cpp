@@ -47,9 +47,7 @@ void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
 }
 
 void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  std::uint8_t bytes[4];
-  WriteU32(bytes, value);
-  out.insert(out.end(), bytes, bytes + 4);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 std::uint64_t ReadU64(const std::uint8_t* p) { return std::uint64_t{ReadU32(p)} | std::uint64_t{ReadU32(p + 4)} << 32; }
