@@ -86,8 +86,8 @@ void GameOver() {
   GameUiInterface& ui = CoreServices::GetGameUi();
   std::unique_ptr<LoadScreen> screen(ui.CreateLoadScreen("", "", !replay));
   if (screen != nullptr) screen->RenderFrame(true, 1.0f);
-  if (levels != nullptr) levels->SaveProgress();
-  if (screen != nullptr) ui.EndSaving(*screen);
+  const bool written = levels == nullptr || levels->SaveProgress();
+  if (screen != nullptr) ui.EndSaving(*screen, written);
   if (levels != nullptr) levels->ReturnToShopLevel(std::move(screen));
   ResetLightLists();
 }

@@ -1,5 +1,6 @@
 #include "core/GameMain.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -103,10 +104,11 @@ void NameUnknownOptions(const std::vector<std::string>& arguments) {
 }
 
 // Any option whose first 8 characters are "gamedata" in any case moves the data root to
-// the first plain argument; without one the root stays. A folder written into the option
-// (-gamedata=<folder>) is not read, which is said rather than run on another folder.
+// the first plain argument. A folder written into the option (-gamedata=<folder>), an
+// empty word or no word at all for the folder is said rather than run on another folder.
 // True when the root moved; `problem` is set when the command line cannot be run.
-bool ApplyGameDataOption(const CommandLine& commandLine, std::string& problem) {
+bool ApplyGameDataOption(const CommandLine& commandLine, const std::vector<std::string>& words,
+                         std::string& problem) {
   bool moved = false;
   for (const CommandLineOption& option : commandLine.GetOptions()) {
     if (!IsGameDataOption(option.name)) continue;
@@ -115,10 +117,15 @@ bool ApplyGameDataOption(const CommandLine& commandLine, std::string& problem) {
                 option.name + ", as in -" + option.name + " " + option.value;
       return false;
     }
-    if (!commandLine.GetArguments().empty()) {
-      GetFileSystem().SetDataRoot(RealFolder(commandLine.GetArguments().front()));
-      moved = true;
+    if (commandLine.GetArguments().empty()) {
+      // The command line leaves out empty words: "" would otherwise go unsaid.
+      const bool emptyWord = std::find(words.begin() + (words.empty() ? 0 : 1), words.end(), "") != words.end();
+      problem = "-" + option.name + (emptyWord ? " names an empty folder" : " names no folder") +
+                ": the data folder is the word after it, as in -" + option.name + " <folder>";
+      return false;
     }
+    GetFileSystem().SetDataRoot(RealFolder(commandLine.GetArguments().front()));
+    moved = true;
   }
   return moved;
 }
@@ -246,7 +253,7 @@ bool GameSession::Start(const GameMainOptions& options) {
   Trace("CommandLine");
   NameUnknownOptions(options_.arguments);
   std::string problem;
-  const bool named = ApplyGameDataOption(commandLine, problem);
+  const bool named = ApplyGameDataOption(commandLine, options_.arguments, problem);
   if (problem.empty() && !named && found.empty()) {
     if (executable.empty()) {
       problem = "the program's own folder is unknown, so it finds no data folder: name one, as in -gamedata <folder>";

@@ -73,8 +73,9 @@ class GameUiInterface {
   // with saving set it shows the saving indicator. Made with new: a screen
   // that starts its fade-out is owned by the fade (see LoadScreen).
   virtual LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving);
-  // The save shown by a saving screen of CreateLoadScreen has finished.
-  virtual void EndSaving(LoadScreen& /*screen*/) {}
+  // The save shown by a saving screen of CreateLoadScreen has finished;
+  // written is false when it failed, and the screen then claims no save.
+  virtual void EndSaving(LoadScreen& /*screen*/, bool /*written*/) {}
   virtual void FreeCreditsText() {}
 
   // Doors and activators (on-screen text lines, shared with the pickups).

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AchievementsManager.h"
 #include "core/CutsceneMusic.h"
@@ -18,12 +19,14 @@
 #include "core/MusicManager.h"
 #include "core/TaddoGameOptions.h"
 #include "core/TravelInterface.h"
+#include "core/ZoneDataReports.h"
 #include "core/ZoneNameMap.h"
 #include "foundation/AssetCache.h"
 #include "foundation/EngineAllocator.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/TextData.h"
+#include "foundation/bundles/AreaLoad.h"
 #include "particles/TorvaParticleManager.h"
 #include "render/assets/MaterialCache.h"
 #include "render/device/LoadScreen.h"
@@ -113,8 +116,8 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   if (saveOnChange) {
     std::unique_ptr<LoadScreen> saving(ui.CreateLoadScreen(levelPath, zone, true));
     if (saving != nullptr) saving->RenderFrame(true, kFadeSeconds);
-    SaveProgress();
-    if (saving != nullptr) ui.EndSaving(*saving);
+    const bool written = SaveProgress();
+    if (saving != nullptr) ui.EndSaving(*saving, written);
     loadScreen = std::move(saving);
   }
   // The save is written: from here to the first frame nothing changes the data folders.
@@ -174,7 +177,9 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
   loadScreenMusic = CreateSoundNode("game:\\music/load_screen_edit.wav", kLoadMusicFlags, nullptr, false);
   if (loadScreenMusic != nullptr) loadScreenMusic->SetVolume(GetGameOptions().musicVolume);
 
-  const std::unique_ptr<TextData> world = LoadAreaWithLoadScreen(levelPath, zone, screen, levelChanged);
+  const ZoneMisses missesBefore = TakeZoneMisses();
+  std::vector<BundleOutcome> bundles;
+  const std::unique_ptr<TextData> world = LoadAreaWithLoadScreen(levelPath, zone, screen, levelChanged, &bundles);
   if (world == nullptr) {
     // The level loop ends here; the player would see only the load screen go.
     const std::string name = ZoneWorldFile(levelPath, zone);
@@ -185,6 +190,10 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
                  std::filesystem::is_regular_file(file, error) ? "is damaged or unreadable" : "is missing");
     return nullptr;
   }
+
+  // Said only of a zone that loads: a zone that does not is said as such alone.
+  ReportZoneBundles(zone, levelPath, bundles);
+  ReportZoneWorldData(zone, levelPath, *world);
 
   const std::string levelName = FileNamePart(levelPath);
   // One read of the damage file serves the critters' table, the whammy list and the
@@ -355,6 +364,7 @@ CurrentLevel* LevelManager::LoadLevel(const std::string& levelPath, const std::s
     TorvaScript::Deliver(*script, nullptr, kMessageZoneStarted, MessageArgument());
   }
 
+  ReportMissingLooseFolders(zone, levelPath, missesBefore);
   PurgeCarriedAssets();
   ReportEvent(isShop ? kEventShopLoaded : kEventLevelLoaded, 0);
   return currentLevel.get();

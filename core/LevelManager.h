@@ -108,7 +108,9 @@ class LevelManager {
   void LoadSaveSlots();
   void OpenInitialDiary(const std::string& name);
   void ReadSavedLevels(const TextData& levels);
-  void SaveProgress();
+  // False when a save was due and could not be written (said in one line on the
+  // standard error); the save before it stays.
+  bool SaveProgress();
   int StartNewGame();
   void StoreAreaProgress();
   // False when nothing was written (no slot, no folder, or a failed write).

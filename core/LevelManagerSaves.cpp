@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/FrameworkInterface.h"
 #include "core/HeroInterface.h"
@@ -45,9 +47,10 @@ void PointSlotAt(const LevelManager& manager, SaveSlot& slot, const std::string&
 
 // Writes the diary and the selected slot's progress file into the folder of
 // `name`. Without a selected slot nothing is written. On failure the slot
-// keeps describing the save that is still on disk.
-void WriteSave(LevelManager& manager, std::u16string_view name) {
-  if (manager.currentSlot < 0 || size_t(manager.currentSlot) >= manager.saveSlots.size()) return;
+// keeps describing the save that is still on disk, and the player is told:
+// he would otherwise believe the game saved. False only on a failure.
+bool WriteSave(LevelManager& manager, std::u16string_view name) {
+  if (manager.currentSlot < 0 || size_t(manager.currentSlot) >= manager.saveSlots.size()) return true;
   SaveSlot& slot = manager.saveSlots[size_t(manager.currentSlot)];
   const SaveSlot before = slot;
   std::string folder;
@@ -58,7 +61,14 @@ void WriteSave(LevelManager& manager, std::u16string_view name) {
         progressFile = MakeXdfEnvelope(slot.BuildProgressText());
         return true;
       });
-  if (!written) slot = before;
+  if (written) return true;
+  slot = before;
+  std::string where = SaveDiary::FolderForName(name);
+  if (where.empty()) where = SaveDiary::GetSaveRootPath();
+  const int error = manager.saveDiary.GetWriteError();
+  std::fprintf(stderr, "taddo: the game could not be saved to %s%s%s; the save before it stays\n", where.c_str(),
+               error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+  return false;
 }
 
 }  // namespace
@@ -219,10 +229,10 @@ bool LevelManager::WriteProgressFile(const std::string& folder) {
   return true;
 }
 
-void LevelManager::SaveProgress() {
+bool LevelManager::SaveProgress() {
   saveOnChange = false;
   StoreAreaProgress();
-  if (loadKind != kLoadRequested || !currentLevel) return;
+  if (loadKind != kLoadRequested || !currentLevel) return true;
 
   std::string saveData = "[taddo]\n{\n";
   CoreServices::GetHero().SaveProperties(saveData);
@@ -257,5 +267,5 @@ void LevelManager::SaveProgress() {
   saveDiary.StoreText(GetFileName(currentLevel->levelPath) + "_" + currentLevel->areaName + ".tdf", zone);
 
   const std::u16string name = BuildSaveName(nextArea);
-  WriteSave(*this, name);
+  return WriteSave(*this, name);
 }

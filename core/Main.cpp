@@ -4,6 +4,7 @@
 // as closing the window does. Either way it prints a summary line; a command line or data
 // folder it cannot use gets one line saying why, and status 1. A crash loses nothing of an
 // input recording: each frame's record is handed to the system before the next frame.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv) {
   platform::InstallStopSignals();
+  // A write past the file-size limit fails, and the game says so and plays on, rather than
+  // the limit ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   CoreSystem::Startup();
 
   GameMainOptions options;

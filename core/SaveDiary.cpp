@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -58,10 +59,53 @@ std::string NameOf(const std::string& path) {
 // A save folder of the root, as a note may name it: never a temporary.
 bool IsSaveFolderName(const std::string& name) { return IsFolderName(name) && !platform::IsTemporaryName(name); }
 
-// The folder names of the note in `folder`; a damaged note gives what of it
-// reads as names.
-std::vector<std::string> ReadSupersededNote(const std::string& folder) {
-  std::vector<std::string> names;
+// What a note says of one folder: its name and, when the note's writer read
+// it, the digest of the save it then held.
+struct NotedFolder {
+  std::string name;
+  std::string digest;
+};
+
+// The digest of the save in `folder`: its progress file and archive, as bytes.
+// Empty when either does not read whole. A note that carries it proves that
+// its writer read that very save, which no note dropped in from elsewhere can.
+std::string SaveDigest(const std::string& folder) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  const auto mix = [&hash](const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      hash ^= static_cast<unsigned char>(bytes[i]);
+      hash *= 0x100000001b3ull;
+    }
+  };
+  const struct {
+    const char* name;
+    int64_t limit;
+  } files[] = {{kProgressFile, kMaxProgressFileBytes}, {kDiaryFile, int64_t{SaveArchive::kMaxFileSize}}};
+  std::vector<char> buffer(64 * 1024);
+  for (const auto& file : files) {
+    platform::FileStream stream;
+    if (!stream.Open(folder + "/" + file.name, "rb")) return {};
+    const int64_t size = stream.Size();
+    if (size < 0 || size > file.limit) return {};
+    int64_t total = 0;
+    for (size_t got; (got = stream.Read(buffer.data(), buffer.size())) > 0;) {
+      mix(buffer.data(), got);
+      total += static_cast<int64_t>(got);
+    }
+    if (total != size) return {};
+    // The length ends each file, so no bytes pass from one file to the other unseen.
+    const std::string length = std::to_string(size) + "\n";
+    mix(length.data(), length.size());
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The folders of the note in `folder`, one a line: the name, then a tab and
+// the digest when there is one. A damaged note gives what of it reads as names.
+std::vector<NotedFolder> ReadSupersededNote(const std::string& folder) {
+  std::vector<NotedFolder> names;
   platform::FileStream file;
   if (!file.Open(folder + "/" + kSupersededNote, "rb")) return names;
   std::string bytes(kMaxNoteBytes, '\0');
@@ -71,22 +115,29 @@ std::vector<std::string> ReadSupersededNote(const std::string& folder) {
   while (start < bytes.size() && names.size() < kMaxNoteNames) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string name = bytes.substr(start, end - start);
+    NotedFolder noted{bytes.substr(start, end - start), {}};
     start = end + 1;
-    if (IsSaveFolderName(name) && name != self && std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(std::move(name));
+    if (const size_t tab = noted.name.rfind('\t'); tab != std::string::npos) {
+      noted.digest = noted.name.substr(tab + 1);
+      noted.name.resize(tab);
+    }
+    if (IsSaveFolderName(noted.name) && noted.name != self &&
+        std::find_if(names.begin(), names.end(), [&noted](const NotedFolder& n) { return n.name == noted.name; }) ==
+            names.end()) {
+      names.push_back(std::move(noted));
     }
   }
   return names;
 }
 
-// A complete save goes for a note only when the save holding the note is a
-// later one of the same game. A save from before games were told apart goes
-// for the first save of the game that continued it: no other save names it.
-bool Supersedes(const SaveIdentity& holder, const std::string& folder) {
+// A complete save goes for a note only when the note proves it an earlier one
+// of the holder's game: by the game and numbers both record, or, for a save
+// from before games were told apart, by the digest of that very save, which
+// the game wrote into the note of the first save that continued it.
+bool Supersedes(const SaveIdentity& holder, const std::string& folder, const std::string& digest) {
   SaveIdentity earlier;
   if (ReadSaveIdentity(folder, earlier)) return holder.Follows(earlier);
-  return earlier.read && !holder.gameId.empty() && holder.saveNumber == 1;
+  return earlier.read && !holder.gameId.empty() && digest.size() == 16 && digest == SaveDigest(folder);
 }
 
 // Removes what a save writes into a folder, the progress file first so that
@@ -145,7 +196,7 @@ void SaveDiary::TidySaveRoot() {
   for (Folder& holder : folders) {
     if (!holder.complete || holder.gone) continue;
     const std::string path = root + "/" + holder.name;
-    const std::vector<std::string> named = ReadSupersededNote(path);
+    const std::vector<NotedFolder> named = ReadSupersededNote(path);
     if (named.empty()) {
       platform::RemoveFile(path + "/" + kSupersededNote);
       continue;
@@ -153,14 +204,14 @@ void SaveDiary::TidySaveRoot() {
     SaveIdentity holderIdentity;
     ReadSaveIdentity(path, holderIdentity);
     bool allGone = true;
-    for (const std::string& name : named) {
-      const auto earlier = find(name);
+    for (const NotedFolder& noted : named) {
+      const auto earlier = find(noted.name);
       if (earlier == folders.end() || earlier->gone) continue;
-      if (earlier->complete && !Supersedes(holderIdentity, root + "/" + name)) {
+      if (earlier->complete && !Supersedes(holderIdentity, root + "/" + noted.name, noted.digest)) {
         allGone = false;  // never the note's to take
         continue;
       }
-      if (RemoveSaveFolder(root + "/" + name)) {
+      if (RemoveSaveFolder(root + "/" + noted.name)) {
         earlier->gone = true;
         removed = true;
       } else {
@@ -236,18 +287,30 @@ bool SaveDiary::OpenFromSave(std::u16string_view name, std::string& folder) {
 
 bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, const DescribeFolder& describeFolder) {
   folder.clear();
+  writeError_ = 0;
+  // What failed is kept for the line that tells the player.
+  const auto failed = [this] {
+    writeError_ = errno;
+    return false;
+  };
   const std::string root = GetSaveRootPath();
   const std::string newFolder = FolderUnder(root, name);
   if (newFolder.empty()) return false;
   const std::string oldFolder = name_.empty() ? std::string() : FolderUnder(root, name_);
-  if (!platform::FolderExists(root) && !CreateFolderPath(root)) return false;
+  errno = 0;
+  if (!platform::FolderExists(root) && !CreateFolderPath(root)) {
+    failed();
+    // Something else stands where a folder of the path belongs.
+    if (writeError_ == EEXIST) writeError_ = ENOTDIR;
+    return false;
+  }
 
   // The save is built whole in a temporary folder of its own and renamed into
   // place in one step, so the listing only ever finds both files of one save
   // or the save that was there. A kill before the rename leaves a temporary
   // that the next start sweeps.
   std::string building;
-  if (!platform::CreateTemporaryFolderFor(newFolder, building)) return false;
+  if (!platform::CreateTemporaryFolderFor(newFolder, building)) return failed();
   const auto abandon = [&building] {
     RemoveSaveFolder(building);
     platform::ReleaseTemporary(building);
@@ -259,22 +322,30 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
   // finished by the next start.
   // Only folders there now are named: one that is not (the first save of a new game)
   // leaves nothing to remove, and a save naming none writes, syncs and removes no note.
-  std::vector<std::string> superseded;
+  std::vector<NotedFolder> superseded;
   const std::string newName = NameOf(newFolder);
+  const auto named = [&superseded](const std::string& name) {
+    return std::find_if(superseded.begin(), superseded.end(),
+                        [&name](const NotedFolder& n) { return n.name == name; }) != superseded.end();
+  };
   if (!oldFolder.empty() && platform::IsRealFolder(oldFolder)) {
-    if (oldFolder != newFolder) superseded.push_back(NameOf(oldFolder));
-    for (std::string& earlier : ReadSupersededNote(oldFolder)) {
-      if (earlier != newName && std::find(superseded.begin(), superseded.end(), earlier) == superseded.end() &&
-          platform::IsRealFolder(root + "/" + earlier)) {
+    if (oldFolder != newFolder) superseded.push_back({NameOf(oldFolder), SaveDigest(oldFolder)});
+    for (NotedFolder& earlier : ReadSupersededNote(oldFolder)) {
+      if (earlier.name != newName && !named(earlier.name) && platform::IsRealFolder(root + "/" + earlier.name)) {
         superseded.push_back(std::move(earlier));
       }
     }
   }
   std::string note;
-  for (const std::string& earlier : superseded) note += earlier + "\n";
+  for (const NotedFolder& earlier : superseded) {
+    note += earlier.name;
+    if (!earlier.digest.empty()) note += "\t" + earlier.digest;
+    note += "\n";
+  }
 
   std::vector<uint8_t> image;
   std::string progressFile;
+  errno = 0;
   bool built = SaveToMemory(image) && (!describeFolder || describeFolder(newFolder, progressFile));
   if (built) {
     std::vector<platform::FileImage> files;
@@ -286,6 +357,7 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
     built = platform::ReplaceFiles(files) && platform::SyncFolder(building);
   }
   if (!built) {
+    failed();
     abandon();
     return false;
   }
@@ -295,6 +367,7 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
   // A file system that cannot swap keeps the save there and fails this one.
   bool swapped = platform::ExchangePaths(building, newFolder);
   if (!swapped && (errno != ENOENT || !platform::RenameFile(building, newFolder))) {
+    failed();
     abandon();
     return false;
   }
@@ -321,12 +394,15 @@ bool SaveDiary::WriteToFolder(std::u16string_view name, std::string& folder, con
   bool allGone = true;
   SaveIdentity identity;
   if (!superseded.empty()) ReadSaveIdentity(newFolder, identity);
-  for (const std::string& earlier : superseded) {
-    const std::string path = root + "/" + earlier;
+  for (const NotedFolder& earlier : superseded) {
+    const std::string path = root + "/" + earlier.name;
     if (!platform::IsRealFolder(path)) continue;
     // The folder this game was saved in goes; a complete save named by an
-    // inherited note only when it is an earlier one of this game.
-    if (path != oldFolder && platform::FileExists(path + "/" + kProgressFile) && !Supersedes(identity, path)) continue;
+    // inherited note only when the note proves it an earlier one of this game.
+    if (path != oldFolder && platform::FileExists(path + "/" + kProgressFile) &&
+        !Supersedes(identity, path, earlier.digest)) {
+      continue;
+    }
     removed = true;
     allGone = RemoveSaveFolder(path) && allGone;
   }

@@ -37,6 +37,9 @@ class SaveDiary : public SaveArchive {
   bool WriteToFolder(std::u16string_view name, std::string& folder, const DescribeFolder& describeFolder = {});
 
   const std::u16string& GetName() const { return name_; }
+  // The system's error number of the step that failed the last WriteToFolder;
+  // 0 when it wrote, or when the failure had none.
+  int GetWriteError() const { return writeError_; }
 
   // Clears the save root of what a killed save or removal left: temporaries
   // whose writer is gone, the folders a complete save superseded, and
@@ -55,4 +58,5 @@ class SaveDiary : public SaveArchive {
 
  private:
   std::u16string name_;
+  int writeError_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "core/LevelFramework.h"
 #include "core/LevelManager.h"
 #include "core/RandomFloatInRange.h"
+#include "core/ZoneDataReports.h"
 #include "core/ZoneNameMap.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
@@ -115,20 +116,6 @@ void ReadColour(const TextData& section, std::string_view key, float out[3]) {
   out[0] = c.x;
   out[1] = c.y;
   out[2] = c.z;
-}
-
-// A data file as the player finds it on disk: the file itself when it is there, else where
-// it should be under the data folder.
-std::string DataFilePath(const std::string& gamePath) {
-  std::string file = GetFileSystem().ResolvePath(gamePath);
-  if (!file.empty()) return file;
-  constexpr std::string_view kPrefix = "game:";
-  std::string_view rest = gamePath;
-  if (rest.substr(0, kPrefix.size()) == kPrefix) rest.remove_prefix(kPrefix.size());
-  while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
-  file = GetFileSystem().GetDataRoot() + std::string(rest);
-  std::replace(file.begin(), file.end(), '\\', '/');
-  return file;
 }
 
 // One line for the objects a zone left out because their models were not found, naming the

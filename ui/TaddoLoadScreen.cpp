@@ -108,6 +108,7 @@ TaddoLoadScreen::TaddoLoadScreen(const std::string& levelPath, const std::string
 TaddoLoadScreen::~TaddoLoadScreen() = default;
 
 bool TaddoLoadScreen::IsSaveIndicatorShown() const {
+  if (saveFailed_) return false;
   return GameClock() - saveStart_ < kMinimumSaveSeconds || saving_ || warningOpacity_ > 0.0f;
 }
 

@@ -35,8 +35,12 @@ class TaddoLoadScreen : public LoadScreen {
   void Animate() override;
   void RenderFrame(bool comingUp, float duration) override;
 
-  // The save has been written: the indicator stays until 3 s after it began.
-  void EndSaving() { saving_ = false; }
+  // The save has ended: written, the indicator stays until 3 s after it began;
+  // failed, it goes at once, so the screen never tells of a save that is not there.
+  void EndSaving(bool written = true) {
+    saving_ = false;
+    saveFailed_ = !written;
+  }
 
   // Whether the save indicator is drawn this frame.
   bool IsSaveIndicatorShown() const;
@@ -60,6 +64,7 @@ class TaddoLoadScreen : public LoadScreen {
   std::u16string areaTitle_;
   bool intro_ = false;
   bool saving_ = false;
+  bool saveFailed_ = false;
   float saveStart_ = -3.4028235e38f;
   TextureHandle picture_;
   TextureHandle icon_;

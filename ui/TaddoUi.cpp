@@ -27,8 +27,8 @@ class TaddoUi final : public GameUiInterface {
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override {
     return new TaddoLoadScreen(levelPath, areaName, saving);
   }
-  void EndSaving(LoadScreen& screen) override {
-    if (auto* taddo = dynamic_cast<TaddoLoadScreen*>(&screen)) taddo->EndSaving();
+  void EndSaving(LoadScreen& screen, bool written) override {
+    if (auto* taddo = dynamic_cast<TaddoLoadScreen*>(&screen)) taddo->EndSaving(written);
   }
   void FreeCreditsText() override { ::FreeCreditsText(); }
 

@@ -120,7 +120,7 @@ class RecordingUiInterface final : public GameUiInterface {
     log_.push_back("load screen '" + levelPath + "' '" + areaName + "' saving " + (saving ? "1" : "0"));
     return new SilentScreen();
   }
-  void EndSaving(LoadScreen&) override { log_.push_back("end saving"); }
+  void EndSaving(LoadScreen&, bool) override { log_.push_back("end saving"); }
 
  private:
   LoopLog& log_;

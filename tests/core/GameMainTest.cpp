@@ -162,7 +162,6 @@ TEST_F(GameMainTest, TheDataRootIsTheNamedFolderElseBesideTheExecutableElseWhere
       {{"-gamedata", named}, {beside}, named},
       {{"-GAMEDATA", named}, {build}, named},
       {{"-gamedataXYZ", named}, {}, named},
-      {{"-gamedata"}, {build}, build},
       {{"-gamedat", named}, {beside}, beside},
   };
   for (const auto& c : cases) {
@@ -226,6 +225,34 @@ TEST_F(GameMainTest, ADataFolderThatIsAFileOrHoldsAFolderForTheShopSaysSo) {
     const GameMainResult result = GameMain(options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.error, c.error);
+  }
+}
+
+// -gamedata with an empty word or no word for its folder is said, as -gamedata=<folder> is,
+// rather than run on the folder beside the program.
+TEST_F(GameMainTest, AGameDataOptionWithoutAFolderSaysSo) {
+  const std::filesystem::path real = std::filesystem::weakly_canonical(exeFolder_.Path());
+  ASSERT_TRUE(WriteTinyLevel((real / "data").string(), "zumboshop", "zumboshop"));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"-gamedata"}, "-gamedata names no folder: the data folder is the word after it, as in -gamedata <folder>"},
+      {{"-gamedata", ""},
+       "-gamedata names an empty folder: the data folder is the word after it, as in -gamedata <folder>"},
+      {{"-GameData", "", "--headless"},
+       "-GameData names an empty folder: the data folder is the word after it, as in -GameData <folder>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    GameMainOptions options = Options();
+    options.arguments = {"taddo", "--headless", "-frames=1"};
+    options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    options.executablePath = (real / "bin/taddo").string();
+    const GameMainResult result = GameMain(options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_FALSE(std::filesystem::exists(real / "data/settings.tdf"));
   }
 }
 

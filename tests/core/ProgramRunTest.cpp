@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -352,6 +353,34 @@ TEST(TaddoRun, AReadOnlyDataFolderPlaysAndSaysOnceThatTheTuningFileWasNotWritten
   EXPECT_EQ(output.find(line), output.rfind(line)) << output;
   EXPECT_EQ(folder.Read("data/settings.tdf"), settings);
   EXPECT_EQ(folder.Names("data"), names);
+}
+
+// Files held to a kilobyte, as a shell's file-size limit holds them: the tuning file cannot
+// be written whole, and the program says so and plays its frames rather than being ended.
+TEST(TaddoRun, AFileSizeLimitFailsItsWritesAndTheGamePlaysOn) {
+  FileTestFolder folder;
+  std::filesystem::create_directories(folder / "user");
+  ScopedEnv user("XDG_DATA_HOME", (folder / "user").c_str());
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  const std::string data = folder / "data";
+  ASSERT_TRUE(WriteTinyLevel(data, "zumboshop", "zumboshop"));
+
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  struct rlimit small = limit;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string output;
+  int status = -1;
+  const bool ran = platform::RunChild(TaddoPath(), {"--headless", "-frames=2", "-gamedata", data + "/"}, output, status);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_GE(SummaryFrames(output), 2) << output;
+  EXPECT_NE(output.find("taddo: the tuning variables could not be written to " + Real(data) + "settings.tdf"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(data + "/settings.tdf"));
 }
 
 // Started with the signal blocked and sent it at once, so the signal waits for the program

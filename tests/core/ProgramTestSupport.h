@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SourceRoot.h"
+#include "tools/hotbuild/HotBuilder.h"
 #include "tools/worldbuild/WorldBuilder.h"
 
 // The generated data folder, which holds the sample area.
@@ -15,7 +16,9 @@ inline const std::string& SampleDataRoot() {
   return root;
 }
 
-// A one-zone area of a level, "<data>/levels/<level>/Area_<zone>/world.hot".
+// A one-zone area of a level, "<data>/levels/<level>/Area_<zone>/world.hot", whole as the
+// load reads it: its sections, its configuration "<data>/<zone>.tdf" and the level's common
+// bundles, empty.
 inline bool WriteTinyLevel(const std::string& dataRoot, const std::string& level, const std::string& zone) {
   WorldDescription world;
   world.name = zone;
@@ -24,9 +27,14 @@ inline bool WriteTinyLevel(const std::string& dataRoot, const std::string& level
   ground.nodeName = "Ground";
   ground.quads = {{{{0, 0, 0}, {0, 0, 8}, {8, 0, 8}, {8, 0, 0}}, 0}};
   world.zones = {ground};
+  world.levelSections = {{"Settings", ""}, {"Cameras", ""}};
+  world.configText = "// The defaults.\n";
   const std::string folder = dataRoot + "/levels/" + level;
-  std::filesystem::create_directories(folder);
-  return WorldBuilder::WriteArea(world, folder, "");
+  std::filesystem::create_directories(folder + "/Common");
+  for (const char* bundle : {"particles.hot", "rumbles.hot", "textures.hot"}) {
+    if (!HotBuilder().WriteFile(folder + "/Common/" + bundle)) return false;
+  }
+  return WorldBuilder::WriteArea(world, folder, dataRoot);
 }
 
 // A zone whose world file is there but holds no world: the zone does not load.

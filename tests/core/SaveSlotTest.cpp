@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "core/GameSummary.h"
@@ -382,6 +387,142 @@ TEST_F(SaveListTest, TheTidyTakesOnlyEarlierSavesOfTheGameAndNeverALink) {
             (std::set<std::string>{"courtyard_04_21_2017_03_15_10_PM_gmt", "theirs", "unnumbered", "linkedHalf",
                                    "linkedWhole"}));
   EXPECT_EQ(elsewhere.Names("whole"), (std::set<std::string>{"progress.tdf", "save.diary"}));
+}
+
+// A save from before games were told apart goes for a note only when the note proves it
+// that very save: the game writes the save's digest into the note of the save that
+// continued it. A note dropped in with a save of its own names one in vain, at the start
+// and at the next save of a game continued from it.
+TEST_F(SaveListTest, ANoteTakesASaveWithoutAGameOnlyWhenItProvesItThatSave) {
+  const auto save = [this](const std::string& name, const std::string& identity, int64_t time) {
+    MakeSave(name, std::string(kPlace) + "gametime = 4;\n" + identity, time);
+    ASSERT_TRUE(SaveArchive().Save(root_ + "/" + name + "/save.diary"));
+    SetFolderTime(root_ + "/" + name, time);
+  };
+  save("older", "", 1000);
+  save("newer", "", 1500);
+  // A first save of another game, naming the older game's saves: bare, and with a digest it
+  // cannot know.
+  save("dropped", "gameid = 00000000000000cc;\nsavenumber = 1;\n", 1200);
+  WriteFileBytes(root_ + "/dropped/supersedes.txt", "newer\nolder\t0123456789abcdef\n");
+  SetFolderTime(root_ + "/dropped", 1200);
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(SaveFolders(), (std::set<std::string>{"older", "newer", "dropped"}));
+  ASSERT_GE(manager_->currentSlot, 0);
+  EXPECT_EQ(ToNarrow(manager_->saveSlots[size_t(manager_->currentSlot)].folderName), "newer");
+
+  const std::string newest = "courtyard_04_21_2017_03_15_10_PM_gmt";
+  for (size_t i = 0; i < manager_->saveSlots.size(); ++i) {
+    if (ToNarrow(manager_->saveSlots[i].folderName) == "dropped") manager_->currentSlot = int(i);
+  }
+  ASSERT_TRUE(manager_->ContinueSavedGame());
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->nextArea = "courtyard";
+  ASSERT_TRUE(manager_->SaveProgress());
+  EXPECT_EQ(SaveFolders(), (std::set<std::string>{"older", "newer", newest}));
+
+  // The game's own note: the continued save's removal, cut short, is finished by the next start.
+  std::filesystem::remove_all(root_);
+  save("old", "", 1000);
+  LevelManager::Destroy();
+  manager_ = LevelManager::Create();
+  manager_->LoadSaveSlots();
+  ASSERT_TRUE(manager_->ContinueSavedGame());
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->nextArea = "courtyard";
+  platform::SetFileFault(platform::FileFault::Remove, 0);
+  ASSERT_TRUE(manager_->SaveProgress());
+  platform::ClearFileFaults();
+  EXPECT_EQ(SaveFolders(), (std::set<std::string>{"old", newest}));
+  const std::string note = ReadFileBytes(root_ + "/" + newest + "/supersedes.txt");
+  EXPECT_EQ(note.rfind("old\t", 0), 0u) << note;
+  EXPECT_EQ(note.size(), 4u + 16u + 1u) << note;
+  LevelManager::Destroy();
+  manager_ = LevelManager::Create();
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(SaveFolders(), std::set<std::string>{newest});
+
+  // Nor does a digest prove another save: one replaced since the note was written stays.
+  std::filesystem::remove_all(root_);
+  save("replaced", "highestlevel = courtyard;\n", 1000);
+  save("continuing", "gameid = 00000000000000dd;\nsavenumber = 1;\n", 2000);
+  WriteFileBytes(root_ + "/continuing/supersedes.txt", "replaced\t" + note.substr(4, 16) + "\n");
+  SetFolderTime(root_ + "/continuing", 2000);
+  LevelManager::Destroy();
+  manager_ = LevelManager::Create();
+  manager_->LoadSaveSlots();
+  EXPECT_EQ(SaveFolders(), (std::set<std::string>{"replaced", "continuing"}));
+}
+
+// The standard error into a pipe, which no limit on file sizes cuts short.
+class StandardErrorPipe {
+ public:
+  StandardErrorPipe() {
+    std::fflush(stderr);
+    if (::pipe(fds_) == 0) {
+      saved_ = ::dup(2);
+      ::dup2(fds_[1], 2);
+    }
+  }
+  std::string Take() {
+    std::fflush(stderr);
+    if (saved_ < 0) return {};
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+    ::close(fds_[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    ::close(fds_[0]);
+    return text;
+  }
+  ~StandardErrorPipe() { Take(); }
+
+ private:
+  int fds_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+// A save that cannot be written is said in one line, with where it was to go and why; the
+// slot keeps describing the save before it, which stays whole.
+TEST_F(SaveListTest, ASaveThatCannotBeWrittenIsSaidInOneLine) {
+  EnterLevel("game:\\levels\\frenchQuarter", "courtyard");
+  manager_->saveSlots[0].BeginGame();
+  manager_->nextArea = "courtyard";
+  ASSERT_TRUE(manager_->SaveProgress());
+  const std::string first = "courtyard_04_21_2017_03_15_10_PM_gmt";
+  const std::string second = "courtyard_04_21_2017_03_16_11_PM_gmt";
+  const int32_t number = manager_->saveSlots[0].saveNumber;
+  now_ += 61;
+
+  // Files held to a few bytes: every write is cut short by the size limit.
+  struct rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  StandardErrorPipe error;
+  const bool written = manager_->SaveProgress();
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string said = error.Take();
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(said, "taddo: the game could not be saved to " + root_ + "/" + second + ": " + std::strerror(EFBIG) +
+                      "; the save before it stays\n");
+  EXPECT_EQ(manager_->saveSlots[0].saveNumber, number);
+  EXPECT_EQ(SaveFolders(), std::set<std::string>{first});
+  EXPECT_EQ(folder_.Names("saves/" + first), (std::set<std::string>{"progress.tdf", "save.diary"}));
+
+  // A plain file where the save folder belongs.
+  std::filesystem::remove_all(root_);
+  WriteFileBytes(root_, "not a folder");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(manager_->SaveProgress());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "taddo: the game could not be saved to " + root_ + "/" + second +
+                                                        ": " + std::strerror(ENOTDIR) + "; the save before it stays\n");
+  EXPECT_EQ(ReadFileBytes(root_), "not a folder");
 }
 
 TEST_F(SaveListTest, BuildSaveNameReadsTheInjectedClock) {

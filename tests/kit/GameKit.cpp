@@ -15,6 +15,7 @@
 #include "core/SaveSlot.h"
 #include "foundation/CWorkQueue.h"
 #include "foundation/CoreSystem.h"
+#include "core/Globals.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Strings.h"
 #include "foundation/bundles/BundleArena.h"
@@ -277,6 +278,21 @@ bool GameKit::Start(const KitOptions& options) {
   if (!session_.Start(game)) {
     error_ = session_.GetResult().error;
     return false;
+  }
+  // The game writes its tuning table back into the data at the end of every level: on
+  // the shared test data a test that changes a tuning value (moles that never block)
+  // would leave it there for every later test and run. This kit's table is its own file.
+  if (!options.copyData && options.dataRoot.empty()) {
+    const std::filesystem::path own = std::filesystem::path(folder_) / "settings.tdf";
+    std::error_code failure;
+    std::filesystem::copy_file(GeneratedDataRoot() / "settings.tdf", own,
+                               std::filesystem::copy_options::overwrite_existing, failure);
+    if (failure) {
+      error_ = "the tuning table could not be copied: " + failure.message();
+      return false;
+    }
+    // The same bytes, so the same values: only where they are written changes.
+    GetGlobals().LoadFile(own.string());
   }
   // A kit runs until it is shut down.
   session_.GetRun().frameLimit = -1;

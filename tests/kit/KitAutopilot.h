@@ -8,15 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/TaddoGameOptions.h"
+#include "foundation/Strings.h"
 #include "foundation/math/Quaternion.h"
 #include "kit/GameKit.h"
 #include "kit/KitScripts.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
+#include "levels/bayou/hurricane/HannahMain.h"
+#include "objects/Critter.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
+#include "player/TaddoMain.h"
 #include "scene/TorvaCamera.h"
 
 namespace kit_autopilot {
@@ -137,6 +142,63 @@ inline bool DriveFanBoat(GameKit& kit, const std::vector<Vector3>& points, const
       limit);
   kit.Pad(0, platform::GamePadState{});
   return reached;
+}
+
+// Onto the pad until it offers `target`, a few frames still, then one press of the use button.
+inline bool UsePad(GameKit& kit, const std::string& pad, const std::string& target) {
+  Critter* padNode = kit.FindCritter(pad);
+  if (padNode == nullptr) return false;
+  const auto onPad = [&] {
+    const Taddo* hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
+    return hero != nullptr && hero->onGround && hero->fields.activatorTarget == target;
+  };
+  if (!Walk(kit, {padNode->GetWorldPosition()}, onPad, 1200)) return false;
+  kit.Step(5);
+  platform::GamePadState press;
+  press.buttons = static_cast<std::uint16_t>(1u << TaddoMain::kPadAttack);
+  kit.Pad(0, press);
+  kit.Step();
+  kit.Pad(0, platform::GamePadState{});
+  kit.Step();
+  return true;
+}
+
+// The hurricane fought by the pad from its prelude on: the fans pulled in turn until Hannah
+// is stunned, then into the windmill, until she is beaten, he is down to his last point of
+// health or eight minutes have passed. `phase` follows her phase. True once she is beaten and
+// gone and he stands in control.
+inline bool BeatHannah(GameKit& kit, int& phase) {
+  const auto hero = [&] { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); };
+  const auto hannah = [&]() -> HannahMain* {
+    Critter* node = kit.FindCritter("hannah");
+    return node != nullptr ? dynamic_cast<HannahMain*>(node->GetScript()) : nullptr;
+  };
+  const auto spent = [&] { return hero() == nullptr || hero()->health <= 1; };
+  const auto ready = [&] { return kit.StepUntil([&] { return hero() != nullptr && hero()->controlEnabled; }, 60 * 60); };
+  kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600);
+  kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 60 * 60);
+  ready();
+  const long until = kit.Frames() + 60 * 480;
+  int fan = 0;
+  while (kit.Frames() < until && hannah() != nullptr && hannah()->state != HannahMain::kDefeated && !spent() &&
+         ToLower(kit.CurrentZone()) == "hurricanehannah") {
+    HannahMain* h = hannah();
+    phase = h->phase;
+    if (h->state == HannahMain::kStunned) {
+      kit.StepUntil([&] { return hannah() == nullptr || hannah()->backOffTime <= 0.0f; }, 600);
+      UsePad(kit, "activator_lighthouse", "lighthouse");
+      kit.StepUntil([&] { return hannah() == nullptr || hannah()->state != HannahMain::kStunned; }, 60 * 20);
+      fan = 0;
+    } else {
+      const std::string number = "0" + std::to_string(fan % 3 + 1);
+      if (UsePad(kit, "activatorFan" + number, "switchFan" + number)) ++fan;
+      else kit.Step(30);
+    }
+    ready();
+  }
+  if (hannah() != nullptr && hannah()->state != HannahMain::kDefeated) return false;
+  kit.StepUntil([&] { return hannah() == nullptr; }, 60 * 60);
+  return ready();
 }
 
 }  // namespace kit_autopilot

@@ -299,7 +299,7 @@ TEST_F(KitBayouJoins, EachZoneIsEnteredLookingTheWayOn) {
 
 namespace kit_bayou_joins {
 
-TEST_F(KitBayouJoins, AfterTheFightHeWalksFromTheHurricaneToTheHubAndBackPastTheGrate) {
+TEST_F(KitBayouJoins, PastTheGrateHeComesIntoTheHurricaneAndAfterTheFightWalksOnToTheCarnival) {
   Begin("crawdadjimmys");
   if (HasFatalFailure()) return;
   // Before the plan the grate keeps him in.
@@ -323,14 +323,11 @@ TEST_F(KitBayouJoins, AfterTheFightHeWalksFromTheHurricaneToTheHubAndBackPastThe
   ASSERT_NE(wall, nullptr);
   ASSERT_TRUE(kit.StepUntil([&] { return wall->state == BasicDoorMain::kStateOpen; }, 600)) << wall->state;
   ASSERT_TRUE(kit.StepUntil([&] { return Hero()->controlEnabled; }, 600));
-  ASSERT_TRUE(Walk({{0.0f, 0.0f, 5.5f}, {0.0f, 0.0f, 7.9f}}, [&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; },
-                   1800))
+  ASSERT_TRUE(Walk({{0.0f, 0.0f, 5.5f}, {0.0f, 0.0f, 7.9f}}, [&] { return ToLower(kit.CurrentZone()) == "midway"; }, 1800))
       << Hero()->GetWorldPosition().x << " " << Hero()->GetWorldPosition().z;
-  ArriveOnFoot("crawdadjimmys", "loadFromHurricaneHannah");
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(kit.FindCritter("GrateExit"), nullptr) << "the grate stays gone";
-  ASSERT_TRUE(Walk({{9.8f, 0.0f, 2.0f}}, [&] { return ToLower(kit.CurrentZone()) == "hurricanehannah"; }));
-  ArriveOnFoot("hurricanehannah", "loadFromCrawdadJimmys");
+  // The bayou's end: on to the carnival's midway, where its entrance scene meets him.
+  EXPECT_EQ(ToLower(Hero()->fields.targetLocation), "loadfromhurricanehannah");
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
 }
 
 }  // namespace kit_bayou_joins

@@ -6,7 +6,7 @@
 // quit to the title from the pause menu in the bog wallow and continued there; then its
 // levers, the sub through the pipe, the crawdad trap rammed open and the crawdaddy drawn
 // round into it and handed in; the race through the opened timber gate won; Jimmy's evil plan, the hurricane
-// beaten by fans and windmill, and out over the fallen wall back to the hub (an attempt
+// beaten by fans and windmill, and out over the fallen wall on to the carnival's midway (an attempt
 // stops a claw short of a game over, which would end the line in the shop); recorded, and
 // the recording replayed to the same state, in this process and in a fresh one, with no
 // workers and with four.
@@ -91,7 +91,7 @@ struct Line {
   bool inHurricane = false;
   int hannahPhase = 0;
   bool hannahBeaten = false;
-  bool backInHub = false;
+  bool inMidway = false;
 };
 
 class Player {
@@ -618,54 +618,28 @@ Line Play(const std::string& path, bool record, long frames, int workers) {
         line.inHurricane = kit.StepUntil(hurricane, 60 * 120) && kit.StepUntilLoaded();
       }
     }
-    // The hurricane: past the prelude, the fans pulled until she is stunned, then into the
-    // windmill; three times; then out over the fallen wall to the hub.
-    if (line.inHurricane) {
-      const auto hannah = [&]() -> HannahMain* {
-        Critter* node = kit.FindCritter("hannah");
-        return node != nullptr ? dynamic_cast<HannahMain*>(node->GetScript()) : nullptr;
-      };
-      const auto spent = [&] { return player.Hero() == nullptr || player.Hero()->health <= 1; };
-      const auto ready = [&] {
-        return kit.StepUntil([&] { return player.Hero() != nullptr && player.Hero()->controlEnabled; }, 60 * 60);
-      };
-      kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600);
-      kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 60 * 60);
-      ready();
-      const long until = kit.Frames() + 60 * 480;
-      int fan = 0;
-      while (kit.Frames() < until && hannah() != nullptr && hannah()->state != HannahMain::kDefeated && !spent() &&
-             ToLower(kit.CurrentZone()) == "hurricanehannah") {
-        HannahMain* h = hannah();
-        line.hannahPhase = h->phase;
-        if (h->state == HannahMain::kStunned) {
-          kit.StepUntil([&] { return hannah() == nullptr || hannah()->backOffTime <= 0.0f; }, 600);
-          player.Use("activator_lighthouse", "lighthouse");
-          kit.StepUntil([&] { return hannah() == nullptr || hannah()->state != HannahMain::kStunned; }, 60 * 20);
-          fan = 0;
-        } else {
-          const std::string number = "0" + std::to_string(fan % 3 + 1);
-          if (player.Use("activatorFan" + number, "switchFan" + number)) ++fan;
-          else kit.Step(30);
-        }
-        ready();
+    // What the bayou's level script keeps, read while the bayou runs.
+    const auto readLevel = [&] {
+      if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
+        line.crawdadFound = level->crawdadFound;
+        line.raceWon = line.raceWon && level->raceWon;
+        line.onionFound = level->onionFound;
+        line.sausageFound = level->sausageFound;
       }
-      line.hannahBeaten = hannah() == nullptr || hannah()->state == HannahMain::kDefeated;
+    };
+    // The hurricane: past the prelude, the fans pulled until she is stunned, then into the
+    // windmill; three times; then out over the fallen wall, on to the carnival's midway.
+    if (line.inHurricane) {
+      line.hannahBeaten = kit_autopilot::BeatHannah(kit, line.hannahPhase);
       if (line.hannahBeaten) {
-        kit.StepUntil([&] { return hannah() == nullptr; }, 60 * 60);
-        ready();
+        readLevel();
         // Round the windmill to the way out.
         player.Walk({{1.5f, 0.0f, -4.0f}, {1.5f, 0.0f, 4.0f}, {0.0f, 0.0f, 5.5f}, {0.0f, 0.0f, 7.9f}},
-                    [&] { return ToLower(kit.CurrentZone()) == "crawdadjimmys"; }, 60 * 60);
-        line.backInHub = ToLower(kit.CurrentZone()) == "crawdadjimmys" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
+                    [&] { return ToLower(kit.CurrentZone()) == "midway"; }, 60 * 60);
+        line.inMidway = ToLower(kit.CurrentZone()) == "midway" && kit.StepUntilHeroArrived() && kit.StepUntilLoaded();
       }
     }
-    if (const auto* level = dynamic_cast<const BayouLevelMain*>(kit.Levels()->currentLevel->levelScript)) {
-      line.crawdadFound = level->crawdadFound;
-      line.raceWon = line.raceWon && level->raceWon;
-      line.onionFound = level->onionFound;
-      line.sausageFound = level->sausageFound;
-    }
+    readLevel();
     kit.StopRecording();
     line.frames = kit.Frames() - start;
   } else {
@@ -687,12 +661,12 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   const Line played = Play(path, true, 0, 0);
   ASSERT_TRUE(played.ok) << played.error;
   std::printf("main line: met %d, bog wallow %d, onions caught %d, delivered %d, earth-wood-and-water %d, gators left %d, "
-              "works %d, critters ground %d, sausage delivered %d, quit %d, continued %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, phase %d, beaten %d, back %d, %ld frames\n",
+              "works %d, critters ground %d, sausage delivered %d, quit %d, continued %d, sub %d, trap %d, health left %d, crawdaddy delivered %d, gate %d, race %d, won %d, hurricane %d, phase %d, beaten %d, midway %d, %ld frames\n",
               played.met, played.inBogWallow, played.onionsCaught, played.onionsDelivered, played.inEarthWoodWater,
               played.gatorsLeft, played.inSausageWorks, played.crittersGround, played.sausageDelivered, played.quitToTitle,
               played.continued, played.subBoarded,
               played.trapState, played.healthLeft, played.crawdadDelivered, played.gateOpen, played.inRace, played.raceWon,
-              played.inHurricane, played.hannahPhase, played.hannahBeaten, played.backInHub, played.frames);
+              played.inHurricane, played.hannahPhase, played.hannahBeaten, played.inMidway, played.frames);
   EXPECT_TRUE(played.met);
   EXPECT_TRUE(played.inBogWallow);
   EXPECT_EQ(played.onionsCaught, 5);
@@ -715,7 +689,7 @@ TEST(KitBayouMainLine, PlayedFromANewGameByThePadAndReplayedToTheSameState) {
   EXPECT_TRUE(played.raceWon);
   EXPECT_TRUE(played.inHurricane);
   EXPECT_TRUE(played.hannahBeaten);
-  EXPECT_TRUE(played.backInHub);
+  EXPECT_TRUE(played.inMidway);
   for (const int workers : {0, 4}) {
     SCOPED_TRACE(workers);
     const Line replay = Play(path, false, played.frames, workers);

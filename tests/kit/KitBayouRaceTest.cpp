@@ -253,6 +253,17 @@ TEST_F(KitBayouRace, ALossPlaysTheDanceThenOffersAnotherTry) {
   EXPECT_NEAR(kit.Seconds() - danceStart, 4.0, 0.2);
   ASSERT_TRUE(kit.StepUntil([&] { return MenuShown(); }, 5));
   EXPECT_EQ(std::count(achievements->events.begin(), achievements->events.end(), std::make_pair(18, 1)), 0);
+  // START opens the pause over the menu, which waits under it: no new race behind the pause.
+  HUDUI* hud = kit.Hud();
+  ASSERT_NE(hud, nullptr);
+  Tap(platform::PadButton::Start);
+  ASSERT_TRUE(hud->pauseOpen);
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_TRUE(MenuShown());
+  EXPECT_TRUE(GetFanboatRaceState().raceOver);
+  Tap(platform::PadButton::Start);
+  ASSERT_FALSE(hud->pauseOpen);
+  EXPECT_TRUE(MenuShown());
   // Another try: a new race from the start.
   Tap(platform::PadButton::A);
   EXPECT_FALSE(MenuShown());

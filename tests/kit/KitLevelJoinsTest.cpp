@@ -1,8 +1,9 @@
 // The ends of the levels joined to the next level's start, played by the pad: MrsG beaten in
 // the rat race rodeo, the hero walks out of the arena's north alcove onto the manor house's
 // front porch; the doll destroyed, he drops down the hole her toy castle stood over into
-// Jimmy's hub in the bayou. Each way is shut until its boss is beaten, and each arrival comes
-// up behind the next zone's load screen with its picture and titles.
+// Jimmy's hub in the bayou; Hannah beaten, he walks out over the fallen entrance wall into the
+// carnival's midway. Each way is shut until its boss is beaten, and each arrival comes up
+// behind the next zone's load screen with its picture and titles.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <string>
 
 #include "core/GameSummary.h"
+#include "core/LevelManager.h"
 #include "core/SaveSlot.h"
 #include "foundation/Strings.h"
 #include "kit/GameKit.h"
+#include "kit/KitAutopilot.h"
 #include "kit/KitCryptCityWalk.h"
 #include "kit/KitManorDoll.h"
 #include "objects/Locator.h"
@@ -182,6 +185,77 @@ TEST_F(KitLevelJoinsDoll, TheDollDestroyedHeDropsThroughTheHoleUnderHerCastleInt
   ASSERT_TRUE(WalkThrough({Vector3(4.0f, 0.0f, 1.4f)}, [&] { return kit.FindNode("TaddoMeetsJimmyCutscene") != nullptr; },
                           60 * 10))
       << Where();
+}
+
+// --- the bayou's end: the hurricane to the carnival ---
+
+class KitLevelJoinsHurricane : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kit.Start()) << kit.Error();
+    ASSERT_TRUE(kit.NewGame()) << kit.Error();
+    // by hand, as KitBayouHurricane starts: the hub after Jimmy's plan, which sends him into the
+    // hurricane; the way there is played in KitBayouMainLine.
+    ASSERT_TRUE(kit.LoadLevel("bayou", "crawdadjimmys")) << kit.Error();
+    ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+    Hero()->SetNextEntryLocator("loadFromCrawdadJimmys", false);
+    kit.Levels()->RequestLevelChange("game:\\levels\\bayou", "hurricanehannah", true, 0.0f, true);
+    ASSERT_TRUE(kit.Step()) << kit.Error();
+    ASSERT_EQ(kit.CurrentZone(), "hurricanehannah");
+  }
+  void TearDown() override { kit.Shutdown(); }
+
+  Taddo* Hero() const { return dynamic_cast<Taddo*>(kit.FindCritter("taddo")); }
+  std::string Where() const {
+    Taddo* taddo = Hero();
+    if (taddo == nullptr) return kit.CurrentZone() + " no hero";
+    const Vector3 at = taddo->GetWorldPosition();
+    return FormatString("%s at %.2f %.2f %.2f", kit.CurrentZone().c_str(), at.x, at.y, at.z);
+  }
+
+  GameKit kit;
+};
+
+TEST_F(KitLevelJoinsHurricane, BeatenHannahsFallenWallLetsHimOutOnToTheCarnivalsMidway) {
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") != nullptr; }, 600));
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("HannaPreludeCutscene") == nullptr; }, 60 * 60));
+  ASSERT_TRUE(kit.StepUntil([&] { return Hero()->controlEnabled; }, 60 * 10));
+  // Shut while she stands: run at the entrance wall and double-jump at it, and he stays in
+  // the arena.
+  const Vector3 out(0.0f, 0.0f, 7.9f);
+  float southmost = -100.0f;
+  for (int frame = 0; frame < 60 * 5; ++frame) {
+    const Vector3 at = Hero()->GetWorldPosition();
+    platform::GamePadState state = kit_autopilot::StickToward(kit, out.x - at.x, out.z - at.z);
+    if (frame % 60 < 4 || (frame % 60 >= 22 && frame % 60 < 26)) state.buttons = 1u << TaddoMain::kPadJump;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.Step());
+    ASSERT_EQ(kit.CurrentZone(), "hurricanehannah");
+    southmost = std::max(southmost, Hero()->GetWorldPosition().z);
+  }
+  kit.Pad(0, platform::GamePadState{});
+  EXPECT_GT(southmost, 5.5f) << "he came up against the wall";
+  EXPECT_LT(southmost, 6.0f);
+
+  int phase = 0;
+  ASSERT_TRUE(kit_autopilot::BeatHannah(kit, phase)) << Where() << " phase " << phase;
+  // Round the windmill to the way out, over the fallen wall.
+  ASSERT_TRUE(kit_autopilot::Walk(kit, {{1.5f, 0.0f, -4.0f}, {1.5f, 0.0f, 4.0f}, {0.0f, 0.0f, 5.5f}, out},
+                                  [&] { return kit.CurrentZone() != "hurricanehannah"; }, 60 * 60))
+      << Where();
+  ASSERT_EQ(kit.CurrentZone(), "midway");
+  EXPECT_EQ(ToLower(kit.CurrentLevel()), ToLower("game:\\levels\\carnival"));
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadScreen("midway", "The Carnival", "The Midway"));
+  ASSERT_NO_FATAL_FAILURE(ExpectAtArrival(kit, "locator_loadFromHurricaneHannah"));
+  SaveSlot* slot = kit.CurrentSaveSlot();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->area, "midway");
+  EXPECT_EQ(slot->highestLevel, "midway");
+  ASSERT_NE(slot->FindLevelSummary("hurricanehannah"), nullptr);
+  EXPECT_EQ(slot->FindLevelSummary("hurricanehannah")->level, "bayou");
+  // The carnival's entrance scene meets him, as its start has it.
+  ASSERT_TRUE(kit.StepUntil([&] { return kit.FindNode("CarnivalEntranceCutscene") != nullptr; }, 60 * 5));
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
 }
 
 }  // namespace kit_level_joins

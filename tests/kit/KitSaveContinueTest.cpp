@@ -19,11 +19,13 @@
 
 #include "SourceRoot.h"
 #include "core/LevelManager.h"
+#include "core/SaveDiary.h"
 #include "foundation/SaveArchive.h"
 #include "foundation/Strings.h"
 #include "foundation/Xdf.h"
 #include "kit/GameKit.h"
 #include "kit/KitAutopilot.h"
+#include "kit/KitCarnivalWalk.h"
 #include "kit/KitScripts.h"
 #include "levels/bayou/fanboat/FanBoatMain.h"
 #include "platform/FifoWatch.h"
@@ -32,7 +34,9 @@
 #include "player/Taddo.h"
 #include "player/TaddoMain.h"
 #include "scene/InputDevice.h"
+#include "render/device/LoadScreen.h"
 #include "ui/FrontEndMenu.h"
+#include "ui/TaddoLoadScreen.h"
 #include "ui/ZumboShopLevelMain.h"
 
 namespace {
@@ -213,24 +217,61 @@ TEST_F(KitSaveContinueTest, ContinueResumesTheLaterOfTwoSavesOfTheSameTime) {
   EXPECT_EQ(folder_.Names("saves"), std::set<std::string>{"marketstreet_second"});
 }
 
-// A save from before games were told apart, continued and saved again: that first save of
-// the continued game had its removal of the older one cut short, and the next start
-// finishes it. A later save of another game never takes it.
-TEST_F(KitSaveContinueTest, AnOlderSaveWithoutAGameGoesForTheFirstSaveThatContinuedIt) {
-  const std::string game = "gameid = 0123456789abcdef;\n";
+// Saves from before games were told apart, and a first save of another game dropped in
+// beside them whose note names the older game's newer save: the note proves nothing of it,
+// so the start keeps it and continue resumes it, the latest. Nor does a later save of
+// another game take an older save by its note.
+TEST_F(KitSaveContinueTest, ANoteDroppedInBesideSavesWithoutAGameTakesNoneOfThem) {
   PutSave("courtyard_older", kCourtyard, 1000);
-  PutSave("courtyard_unrelated", kCourtyard, 1100);
-  const std::string later = PutSave("marketstreet_continued", kMarketStreet + game + "savenumber = 1;\n", 2000);
-  folder_.Write("saves/marketstreet_continued/supersedes.txt", "courtyard_older\n");
-  SetTime(later, 2000);
-  const std::string other = "gameid = fedcba9876543210;\n";
-  const std::string third = PutSave("courtyard_third", kCourtyard + other + "savenumber = 3;\n", 1500);
-  folder_.Write("saves/courtyard_third/supersedes.txt", "courtyard_unrelated\n");
-  SetTime(third, 1500);
+  PutSave("marketstreet_newer", kMarketStreet, 1500);
+  const std::string dropped =
+      PutSave("courtyard_dropped", std::string(kCourtyard) + "gameid = 0123456789abcdef;\nsavenumber = 1;\n", 1200);
+  folder_.Write("saves/courtyard_dropped/supersedes.txt", "marketstreet_newer\n");
+  SetTime(dropped, 1200);
+  const std::string third =
+      PutSave("courtyard_third", std::string(kCourtyard) + "gameid = fedcba9876543210;\nsavenumber = 3;\n", 1100);
+  folder_.Write("saves/courtyard_third/supersedes.txt", "courtyard_older\n");
+  SetTime(third, 1100);
   PressContinue();
   EXPECT_EQ(ZoneAfterContinue(), "marketstreet");
-  EXPECT_EQ(folder_.Names("saves"),
-            (std::set<std::string>{"marketstreet_continued", "courtyard_unrelated", "courtyard_third"}));
+  EXPECT_EQ(folder_.Names("saves"), (std::set<std::string>{"courtyard_older", "marketstreet_newer",
+                                                            "courtyard_dropped", "courtyard_third"}));
+}
+
+// A save the game cannot write, met at a zone's exit: one line says so, the saving screen
+// claims no save, and play goes on in the next zone; the save before it stays.
+TEST_F(KitSaveContinueTest, AnExitsSaveThatCannotBeWrittenIsSaidAndTheScreenClaimsNoSave) {
+  KitOptions options;
+  options.folder = folder_.Path();
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(kit.NewGame()) << kit.Error();
+  // Loaded by hand: the street's north door into the bakery is an exit that saves.
+  ASSERT_TRUE(kit.LoadLevel("frenchQuarter", "mainstreet")) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
+  ASSERT_TRUE(kit.StepUntilLoaded());
+  const std::set<std::string> saves = folder_.Names("saves");
+  ASSERT_EQ(saves.size(), 1u);
+  // From here the save folder is a plain file.
+  const std::string blocked = folder_.Write("blocked", "a file");
+  SaveDiary::SetSaveRootOverride(blocked);
+
+  Critter* hero = kit.FindCritter("taddo");
+  ASSERT_NE(hero, nullptr);
+  testing::internal::CaptureStderr();
+  const bool walked = kitcarnival::WalkThrough(kit, *hero, {Vector3(5.5f, 0.0f, 6.5f), Vector3(5.5f, 0.0f, 10.5f)},
+                                               1800, [&] { return kit.CurrentZone() == "bakery"; });
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(walked) << kit.Error();
+  const std::string line = "taddo: the game could not be saved to " + blocked + "/";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+  auto* screen = dynamic_cast<TaddoLoadScreen*>(GetFadingLoadScreen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->IsSaveIndicatorShown());
+  ASSERT_TRUE(kit.Step(60));
+  EXPECT_EQ(kit.CurrentZone(), "bakery");
+  EXPECT_EQ(folder_.Names("saves"), saves);
+  EXPECT_EQ(folder_.Read("blocked"), "a file");
 }
 
 // A named pipe in place of a save's files: the start lists the saves without waiting on

@@ -211,7 +211,7 @@ LoadScreen* KitUi::CreateLoadScreen(const std::string& levelPath, const std::str
   return GameUiInterface::CreateLoadScreen(levelPath, areaName, saving);
 }
 
-void KitUi::EndSaving(LoadScreen&) { ++savesEnded; }
+void KitUi::EndSaving(LoadScreen&, bool) { ++savesEnded; }
 
 KitHud* KitUi::Hud() const { return dynamic_cast<KitHud*>(CoreServices::GetCurrentHud()); }
 

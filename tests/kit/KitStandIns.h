@@ -99,7 +99,7 @@ class KitUi : public GameUiInterface {
   std::unique_ptr<GameUIBase> CreateGameUI() override;
   std::unique_ptr<HUDUIBase> CreateHud() override;
   LoadScreen* CreateLoadScreen(const std::string& levelPath, const std::string& areaName, bool saving) override;
-  void EndSaving(LoadScreen& screen) override;
+  void EndSaving(LoadScreen& screen, bool written) override;
   void AddOnScreenText(const std::string& key, int32_t tag) override;
   void ClearOnScreenText(bool destroyEffects) override;
   void QueueSubtitle(const std::string& key, float seconds) override;

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "SourceRoot.h"
 #include "kit/GameKit.h"
 #include "objects/Critter.h"
 #include "platform/FileTestFolder.h"
@@ -22,9 +27,10 @@ bool Has(const std::string& output, const std::string& text) { return output.fin
 
 // A zone of the courtyard's level with no locators and no state in the save diary: its one
 // floor lies away from the origin, so nothing holds a hero placed there.
-bool WriteZoneWithoutStart(const std::string& dataRoot, const std::string& zone) {
+bool WriteZoneWithoutStart(const std::string& dataRoot, const std::string& zone, bool lights = true) {
   WorldDescription world;
   world.name = zone;
+  world.hasLights = lights;
   WorldZoneDescription ground;
   ground.number = 1;
   ground.nodeName = "Ground";
@@ -134,6 +140,132 @@ TEST(KitZoneData, ADamagedWorldEndsTheRunWithOneLineAndTheNextRunLoadsTheZoneOnc
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   EXPECT_NE(kit.FindCritter("bigpig"), nullptr);
   EXPECT_EQ(kit.CurrentZone(), "bigpig");
+}
+
+// Damaged or missing data around a zone: its configuration, the level's common bundles and
+// a loose folder. Each is said in one line, and the zone still loads and plays.
+TEST(KitZoneData, DamagedDataAroundAZoneIsSaidInOneLineEachAndTheZoneStillLoads) {
+  GameKit kit;
+  KitOptions options;
+  options.copyData = true;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  const std::string data = std::filesystem::weakly_canonical(kit.Folder() + "/data").string();
+  const std::string common = data + "/levels/frenchQuarter/Common/";
+  const auto rewrite = [](const std::string& path, const std::function<void(std::string&)>& change) {
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    change(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  ASSERT_TRUE(std::filesystem::remove(common + "particles.hot"));
+  rewrite(common + "textures.hot", [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+  rewrite(common + "rumbles.hot", [](std::string& bytes) {
+    for (char& c : bytes) c = static_cast<char>(~c);
+  });
+  std::filesystem::remove_all(data + "/levels/frenchQuarter/sounds");
+  rewrite(data + "/courtyard.tdf", [](std::string& bytes) {
+    const size_t far = bytes.find("FogFar = 52;");
+    ASSERT_NE(far, std::string::npos);
+    bytes.replace(far, 12, "FogFar = 1e39;");
+  });
+
+  testing::internal::CaptureStderr();
+  // Tests the loader alone, as above: the level's first zone, its common bundles with it.
+  const bool loaded = kit.LoadLevel("frenchQuarter", "courtyard");
+  const std::string output = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded) << kit.Error();
+  const std::string lines[] = {
+      "taddo: the level \"frenchQuarter\" loads without its common particle effects: " + common +
+          "particles.hot is missing\n",
+      "taddo: the zone \"courtyard\" loads without " + common + "textures.hot: it is damaged or unreadable\n",
+      "taddo: the zone \"courtyard\" loads without " + common + "rumbles.hot: it is damaged or unreadable\n",
+      "taddo: the zone \"courtyard\" takes the default configuration: " + data +
+          "/courtyard.tdf holds a number out of range (Fog/Distance/FogFar = 1e39)\n",
+      "sounds that are not there (the first \"",
+      "\"): " + data + "/levels/frenchQuarter/sounds is missing\n",
+  };
+  for (const std::string& line : lines) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
+    EXPECT_EQ(output.find(line), output.rfind(line)) << line;
+  }
+  EXPECT_TRUE(kit.StepUntilLoaded());
+  ASSERT_TRUE(kit.Step(30));
+  EXPECT_EQ(kit.CurrentZone(), "courtyard");
+
+  // The configuration missing, garbage, or holding what no number is.
+  const struct {
+    const char* what;
+    const char* text;  // null: no file
+    std::string said;
+  } configs[] = {
+      {"missing", nullptr, "/courtyard.tdf is missing\n"},
+      {"garbage", "\x7f\x45\x4c\x46\x02\x01 }}} {{ ;;", "/courtyard.tdf is damaged (no \"Version = 1;\" that reads)\n"},
+      {"not a number", "Version = 1;\n[Fog]\n{\n\tFogZoneDensity = nan;\n}\n",
+       "/courtyard.tdf holds a number out of range (Fog/FogZoneDensity = nan)\n"},
+  };
+  for (const auto& c : configs) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data + "/courtyard.tdf");
+    if (c.text != nullptr) std::ofstream(data + "/courtyard.tdf", std::ios::binary) << c.text;
+    testing::internal::CaptureStderr();
+    // By hand again: the same zone loaded anew reads its configuration anew.
+    const bool again = kit.LoadLevel("frenchQuarter", "courtyard");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(again) << kit.Error();
+    const std::string line = "taddo: the zone \"courtyard\" takes the default configuration: " + data + c.said;
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+}
+
+// A world whose index lacks sections the load reads says which, with its configuration
+// that is missing too.
+TEST(KitZoneData, AWorldWithoutTheSectionsTheLoadReadsNamesThem) {
+  GameKit kit;
+  KitOptions options;
+  options.copyData = true;
+  ASSERT_TRUE(kit.Start(options)) << kit.Error();
+  ASSERT_TRUE(WriteZoneWithoutStart(kit.Folder() + "/data", "nowhere", false));
+  const std::string data = std::filesystem::weakly_canonical(kit.Folder() + "/data").string();
+  testing::internal::CaptureStderr();
+  // Tests the loader alone: the zone is made by the test and no exit leads to it.
+  const bool loaded = kit.LoadLevel("frenchQuarter", "nowhere");
+  const std::string output = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded) << kit.Error();
+  EXPECT_TRUE(Has(output, "taddo: the zone \"nowhere\" loads without [Settings], [Lights], [Cameras]: the Index.tdf of " +
+                              data + "/levels/frenchQuarter/Area_nowhere/world.hot has no such section\n"))
+      << output;
+  EXPECT_TRUE(Has(output, "taddo: the zone \"nowhere\" takes the default configuration: " + data +
+                              "/nowhere.tdf is missing\n"))
+      << output;
+}
+
+// None of those lines comes from our own data: every zone of every level loads without one.
+TEST(KitZoneData, EveryZoneOfOurDataLoadsWithoutALineOfDamage) {
+  GameKit kit;
+  ASSERT_TRUE(kit.Start()) << kit.Error();
+  std::vector<std::pair<std::string, std::string>> zones;
+  for (const auto& level : std::filesystem::directory_iterator(GeneratedDataRoot() / "levels")) {
+    for (const auto& area : std::filesystem::directory_iterator(level.path())) {
+      const std::string name = area.path().filename().string();
+      if (name.rfind("Area_", 0) == 0) zones.emplace_back(level.path().filename().string(), name.substr(5));
+    }
+  }
+  std::sort(zones.begin(), zones.end());
+  ASSERT_GT(zones.size(), 40u);
+  for (const auto& [level, zone] : zones) {
+    SCOPED_TRACE(level + "/" + zone);
+    testing::internal::CaptureStderr();
+    // Each zone loaded by hand: this tests what its data holds alone.
+    const bool loaded = kit.LoadLevel(level, zone);
+    const std::string output = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << kit.Error();
+    for (const char* damage : {"takes the default configuration", "loads without", "that are not there"}) {
+      EXPECT_FALSE(Has(output, damage)) << output;
+    }
+  }
 }
 
 }  // namespace

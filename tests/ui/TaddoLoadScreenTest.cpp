@@ -137,14 +137,17 @@ TEST_F(TaddoLoadScreenTest, TitlesAreDrawnUnderThePictureOnlyOutsideTheShop) {
   EXPECT_EQ(drawn.size(), 6u);
 }
 
+// A save that failed claims nothing: its indicator goes as it ends.
 TEST_F(TaddoLoadScreenTest, TheSaveIndicatorStaysAtLeastThreeSecondsOrUntilTheSaveEnds) {
   struct Case {
-    float endsAt;       // game seconds after the start when the save is written
+    float endsAt;       // game seconds after the start when the save ends
     float hiddenFrom;   // the first checked time at which the indicator is gone
+    bool written;
   };
-  const Case cases[] = {{0.5f, 3.0f}, {2.9f, 3.0f}, {4.0f, 4.0f}, {7.5f, 7.5f}};
+  const Case cases[] = {{0.5f, 3.0f, true},  {2.9f, 3.0f, true},  {4.0f, 4.0f, true},
+                        {7.5f, 7.5f, true},  {0.5f, 0.5f, false}, {4.0f, 4.0f, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.endsAt);
+    SCOPED_TRACE(testing::Message() << c.endsAt << (c.written ? " written" : " failed"));
     input->gameTimeF = 50.0f;
     TaddoLoadScreen screen("game:\\levels\\courtyard", "courtyard", true);
     EXPECT_TRUE(screen.IsSaving());
@@ -152,7 +155,7 @@ TEST_F(TaddoLoadScreenTest, TheSaveIndicatorStaysAtLeastThreeSecondsOrUntilTheSa
     for (float t = 0.0f; t <= 10.0f; t += 0.25f) {
       input->gameTimeF = 50.0f + t;
       if (!ended && t >= c.endsAt) {
-        GetTaddoUiService().EndSaving(screen);
+        GetTaddoUiService().EndSaving(screen, c.written);
         ended = true;
       }
       EXPECT_EQ(screen.IsSaveIndicatorShown(), t < c.hiddenFrom) << "at " << t;
@@ -262,6 +265,14 @@ TEST_F(TaddoLoadScreenTest, AWarningScreenShowsItsWarningOnceInItsOwnFramesBefor
   ASSERT_NE(QuadAt(drawn, 0.0f, 0.0f), nullptr);
   EXPECT_EQ(QuadAt(drawn, 0.0f, 0.0f)->colour, 0x7F000000u);
   EXPECT_EQ(GetFadingLoadScreen(), screen);
+
+  // Nor does the warning keep the indicator of a save that failed.
+  auto* failed = new TaddoLoadScreen("game:\\levels\\courtyard", "nosuchplace", true);
+  failed->EndSaving(false);
+  failed->RenderFrame(false, 0.5f);
+  EXPECT_FALSE(failed->IsSaveIndicatorShown());
+  drawn = DrawScreen(*failed, 0.5f);
+  EXPECT_EQ(QuadAt(drawn, 1710.0f, 810.0f), nullptr);
 }
 
 // The quit flag stays set for the rest of a process, so the run goes in a child.
@@ -289,7 +300,7 @@ TEST_F(TaddoLoadScreenTest, TheGameAsksForThisScreenAndItsSaveEnd) {
   auto* taddo = dynamic_cast<TaddoLoadScreen*>(screen.get());
   ASSERT_NE(taddo, nullptr);
   EXPECT_TRUE(taddo->IsSaving());
-  ui.EndSaving(*screen);
+  ui.EndSaving(*screen, true);
   EXPECT_FALSE(taddo->IsSaving());
 }
 

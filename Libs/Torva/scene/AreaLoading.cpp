@@ -85,7 +85,8 @@ void PurgeCarriedAssets() {
 }
 
 std::unique_ptr<TextData> LoadAreaWithLoadScreen(std::string_view path, std::string_view areaName,
-                                                 LoadScreen* screen, bool loadCommon) {
+                                                 LoadScreen* screen, bool loadCommon,
+                                                 std::vector<BundleOutcome>* bundles) {
   AreaLoadServices& services = AreaLoadServices::Get();
 
   AreaLoadTargets targets;
@@ -117,6 +118,7 @@ std::unique_ptr<TextData> LoadAreaWithLoadScreen(std::string_view path, std::str
       std::this_thread::yield();
     }
     world = load.CreateWorld();
+    if (bundles != nullptr) *bundles = load.GetOutcomes();
   }
   return world;
 }

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class LoadScreen;
 class TextData;
+struct BundleOutcome;
 
 // Empties the scene, purges what nobody holds and takes the lent bundles back from the
 // caches; all also releases the bundles kept from a level's common folder (pass true
@@ -21,6 +23,8 @@ void PurgeCarriedAssets();
 
 // Loads the area's bundles (and the level's common ones with loadCommon), then the
 // world. Returns the world's text data, or null when no world was built. Always
-// returns: missing, unreadable and malformed bundles are skipped.
+// returns: missing, unreadable and malformed bundles are skipped, and `bundles`, when
+// given, receives what became of each.
 std::unique_ptr<TextData> LoadAreaWithLoadScreen(std::string_view path, std::string_view areaName,
-                                                 LoadScreen* screen, bool loadCommon);
+                                                 LoadScreen* screen, bool loadCommon,
+                                                 std::vector<BundleOutcome>* bundles = nullptr);

@@ -6,15 +6,13 @@
 #include "core/LocalizedStrings.h"
 #include "levels/bayou/fanboatrace/FanboatRaceRegions.h"
 #include "levels/bayou/fanboatrace/FanboatRaceState.h"
+#include "levels/common/TryAgainPrompt.h"
 #include "objects/Critter.h"
 #include "objects/CritterManagerInterface.h"
 #include "player/Taddo.h"
 #include "render/assets/BitmapFont.h"
-#include "scene/InputDevice.h"
-#include "scene/InputManager.h"
 #include "scene/ScriptManager.h"
 #include "scene/SoundManager.h"
-#include "scene/TorvaEngine.h"
 #include "ui/UINode.h"
 
 FanboatRaceTryAgainMenu::FanboatRaceTryAgainMenu(TorvaScript* creatorScript, bool won)
@@ -42,13 +40,9 @@ void FanboatRaceTryAgainMenu::Render(const Matrix4& /*world*/) {
 
 void FanboatRaceTryAgainMenu::LateUpdate() {
   if (!IsAlive()) return;
-  TorvaEngine* engine = TorvaEngine::Instance();
-  const InputManager* input = engine != nullptr ? engine->GetInputManager() : nullptr;
-  if (input == nullptr || input->inputBlocked) return;
-  const InputDevice* device = input->GetDevice(0);
-  const int command = input->GetMenuDirection();
-  if ((device != nullptr && device->WasPressed(kPadBack)) || command == kMenuBackCommand) {
-    PlayFrontButton();
+  // The prompts' shared reader: START only opens the pause, and the menu waits under it.
+  const level_common::PromptAnswer answer = level_common::ReadPromptAnswer();
+  if (answer == level_common::PromptAnswer::kBack) {
     if (auto* hero = dynamic_cast<Taddo*>(GetCritterManagerInterface().GetHero())) {
       hero->SetNextEntryLocator("loadFromJimmysFanboat", false);
     }
@@ -58,9 +52,8 @@ void FanboatRaceTryAgainMenu::LateUpdate() {
     Destroy();
     return;
   }
-  if ((device != nullptr && device->WasPressed(kPadAccept)) || command == kMenuAcceptCommand) {
+  if (answer == level_common::PromptAnswer::kAccept) {
     GetFanboatRaceState().raceOver = false;
-    PlayFrontButton();
     // Asked by name: the opponent may have gone since it made the menu.
     Critter* opponent = GetCritterManagerInterface().FindCritter(fanboat_race::kOpponentName);
     if (TorvaScript* script = opponent != nullptr ? opponent->GetScript() : nullptr) script->Activate();

@@ -15,12 +15,6 @@ class TorvaScript;
 
 class FanboatRaceTryAgainMenu : public TorvaSceneNode {
  public:
-  // Pad buttons and menu commands.
-  static constexpr int32_t kPadAccept = 12;
-  static constexpr int32_t kPadBack = 13;
-  static constexpr int32_t kMenuAcceptCommand = 4;
-  static constexpr int32_t kMenuBackCommand = 5;
-
   // `creator` is the opponent's script that made it (kept for reference only: the
   // menu asks for "racingopponent" by name when it needs it).
   FanboatRaceTryAgainMenu(TorvaScript* creator, bool won);

@@ -74,6 +74,7 @@ bool AreaLoad::Poll() {
   const BundleListEntry entry = std::move(first);
   entries_.pop_front();
   const SmartRef<BundleWrapper> bundle = entry.loader->WaitForBundle();
+  outcomes_.push_back({entry.path, entry.kind, entry.common, entry.loader->WasFileFound(), bool(bundle)});
   if (bundle) Deliver(entry, bundle);
   return false;
 }

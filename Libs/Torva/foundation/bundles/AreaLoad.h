@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/SmartRef.h"
 #include "foundation/bundles/BundleBackgroundLoader.h"
@@ -44,6 +45,15 @@ struct BundleListEntry {
   SmartRef<BundleBackgroundLoader> loader;
   int32_t kind = 0;
   bool common = false;  // from the level's common folder: lent to be kept
+};
+
+// What became of one bundle file of a load, for the loader's caller to tell the player.
+struct BundleOutcome {
+  std::string path;
+  int32_t kind = 0;
+  bool common = false;
+  bool found = false;   // the file opened
+  bool loaded = false;  // and gave a whole bundle
 };
 
 // A nested bundle being inflated from its source bundle into its target.
@@ -115,6 +125,8 @@ class AreaLoad {
   static uint32_t ComputeSlice(uint32_t compressedSize, uint32_t size, uint32_t inputLeft);
 
   const std::deque<BundleListEntry>& GetEntries() const { return entries_; }
+  // The bundle files polled to the end, in the order they were read.
+  const std::vector<BundleOutcome>& GetOutcomes() const { return outcomes_; }
   const std::deque<InflationJob>& GetInflations() const { return inflations_; }
   const SmartRef<BundleWrapper>& GetWorldGeometry() const { return worldGeometry_; }
   const SmartRef<BundleWrapper>& GetWorldData() const { return worldData_; }
@@ -130,6 +142,7 @@ class AreaLoad {
   void Lend(AssetCache* cache, const SmartRef<BundleWrapper>& bundle, bool keep);
 
   std::deque<BundleListEntry> entries_;
+  std::vector<BundleOutcome> outcomes_;
   std::deque<InflationJob> inflations_;
   SmartRef<BundleWrapper> worldGeometry_;
   SmartRef<BundleWrapper> worldData_;

@@ -10,6 +10,7 @@
 BundleBackgroundLoader::BundleBackgroundLoader(std::string_view path, bool highEnd, ReadDevice* device)
     : highEnd_(highEnd), device_(device) {
   file_.OpenAsync(path);
+  fileFound_ = file_.IsOpen();
 }
 
 BundleBackgroundLoader::~BundleBackgroundLoader() {

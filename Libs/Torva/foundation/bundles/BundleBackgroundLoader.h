@@ -44,6 +44,8 @@ class BundleBackgroundLoader : public SmartBase {
   uint32_t GetOffset() const { return offset_; }
   uint32_t GetReadSize() const { return readSize_; }
   bool IsHighEnd() const { return highEnd_; }
+  // The file opened: without a bundle at the end, it was damaged or could not be read.
+  bool WasFileFound() const { return fileFound_; }
   int GetFailedReads() const { return failedReads_; }
 
  private:
@@ -58,6 +60,7 @@ class BundleBackgroundLoader : public SmartBase {
   uint32_t fileSize_ = 0;
   uint32_t transferred_ = 0;  // bytes the last read delivered
   bool highEnd_ = false;
+  bool fileFound_ = false;
   int failedReads_ = 0;
   ReadDevice* device_ = nullptr;
 };

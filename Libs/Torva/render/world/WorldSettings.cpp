@@ -1,10 +1,16 @@
 #include "render/world/WorldSettings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <numbers>
 
 #include "foundation/File.h"
+#include "foundation/FileSystem.h"
 #include "foundation/TextData.h"
+#include "foundation/TextDataValue.h"
 #include "render/lights/LightLists.h"
 #include "render/lights/LightNode.h"
 
@@ -26,16 +32,34 @@ std::vector<std::unique_ptr<LightNode>>& OwnedLights() {
   return lights;
 }
 
+bool FitsFloat(double value) { return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max(); }
+
+// A number no float holds takes the default: its conversion would be undefined.
 float Float(const TextData& section, std::string_view key, float defaultValue) {
-  return static_cast<float>(section.GetFloat(key, defaultValue));
+  const double value = section.GetFloat(key, defaultValue);
+  return FitsFloat(value) ? static_cast<float>(value) : defaultValue;
 }
+
+// A vector with a part that is no number takes the default; an infinite part is held to
+// its range where the value is used.
+Vector3 Vector(const TextData& section, std::string_view key, const Vector3& defaultValue) {
+  const Vector3 value = section.GetVector3(key, defaultValue);
+  return std::isnan(value.x) || std::isnan(value.y) || std::isnan(value.z) ? defaultValue : value;
+}
+Vector4 Vector(const TextData& section, std::string_view key, const Vector4& defaultValue) {
+  const Vector4 value = section.GetVector4(key, defaultValue);
+  return std::isnan(value.x) || std::isnan(value.y) || std::isnan(value.z) || std::isnan(value.w) ? defaultValue
+                                                                                                     : value;
+}
+
+std::string FindNumberOutOfRange(const TextData& data, const std::string& path);
 
 void ReadFog(const TextData& fog, WorldSettings& block) {
   if (const TextData* distance = fog.FindSection("Distance", true)) {
     block.fogOverride = distance->GetBool("FogOverride", block.fogOverride);
     block.fogNear = Float(*distance, "FogNear", block.fogNear);
     block.fogFar = Float(*distance, "FogFar", block.fogFar);
-    block.fogColour = distance->GetVector3("FogColor", block.fogColour);
+    block.fogColour = Vector(*distance, "FogColor", block.fogColour);
   }
   block.fogZoneDensity = Float(fog, "FogZoneDensity", block.fogZoneDensity);
 }
@@ -43,9 +67,11 @@ void ReadFog(const TextData& fog, WorldSettings& block) {
 void ReadLights(const TextData& lights, WorldSettings& block) {
   for (const std::unique_ptr<TextData>& child : lights.GetChildren()) {
     if (child->GetName() == "GlobalAmbient") {
-      block.globalAmbient = child->GetVector3("Color", block.globalAmbient);
+      block.globalAmbient = Vector(*child, "Color", block.globalAmbient);
       continue;
     }
+    // A light holding a number no float holds is left out whole.
+    if (!FindNumberOutOfRange(*child, "").empty()) continue;
     if (LightNode* light = CreateLightFromData(*child)) {
       OwnedLights().emplace_back(light);
       block.lights.push_back(light);
@@ -54,7 +80,7 @@ void ReadLights(const TextData& lights, WorldSettings& block) {
 }
 
 void ReadWater(const TextData& water, WorldSettings& block) {
-  block.waterColour = water.GetVector4("WaterColor", block.waterColour);
+  block.waterColour = Vector(water, "WaterColor", block.waterColour);
   block.waterReflectivity = Float(water, "WaterReflectivity", block.waterReflectivity);
   block.gridSizeX = water.GetInt("GridSizeX", block.gridSizeX);
   block.gridSizeY = water.GetInt("GridSizeY", block.gridSizeY);
@@ -66,11 +92,10 @@ void ReadWater(const TextData& water, WorldSettings& block) {
   block.waveTimeMultiplier = Float(water, "WaveTimeMultiplier", block.waveTimeMultiplier);
   block.waveNoiseNumOctaves =
       static_cast<float>(water.GetInt("WaveNoiseNumOctaves", static_cast<int32_t>(block.waveNoiseNumOctaves)));
-  const Vector3 sun = water.GetVector3(
-      "SunColor", Vector3{block.sunColour.x, block.sunColour.y, block.sunColour.z});
+  const Vector3 sun = Vector(water, "SunColor", Vector3{block.sunColour.x, block.sunColour.y, block.sunColour.z});
   block.sunColour = Vector4{sun.x, sun.y, sun.z, 0.0f};
-  block.sunDirection = water.GetVector3("SunDir", block.sunDirection);
-  block.sunLightDirection = water.GetVector3("SunLightDir", block.sunLightDirection);
+  block.sunDirection = Vector(water, "SunDir", block.sunDirection);
+  block.sunLightDirection = Vector(water, "SunLightDir", block.sunLightDirection);
   block.sunShininess = Float(water, "SunShininess", block.sunShininess);
   block.sunStrength = Float(water, "SunStrength", block.sunStrength);
   block.maskWater = water.GetBool("MaskWater", block.maskWater);
@@ -80,15 +105,61 @@ void ReadWater(const TextData& water, WorldSettings& block) {
                                block.sunDirection.z * kRadiansPerDegree};
 }
 
-// The configuration file, or null when neither place holds a readable one.
-std::unique_ptr<TextData> LoadConfigFile(const std::string& name) {
+WorldConfigReport& Report() {
+  static WorldConfigReport report;
+  return report;
+}
+
+// The configuration file, or null when neither place holds a readable one; `report`
+// says which was found, or that none was.
+std::unique_ptr<TextData> LoadConfigFile(const std::string& name, WorldConfigReport& report) {
   auto data = std::make_unique<TextData>();
   const std::string configPath = "config/" + name + ".tdf";
   File file;
-  if (file.OpenRead(configPath) && data->LoadFromStream(file, configPath)) return data;
+  if (file.OpenRead(configPath) && data->LoadFromStream(file, configPath)) {
+    report.file = configPath;
+    return data;
+  }
+  const std::string gamePath = "game:\\" + name + ".tdf";
   data = std::make_unique<TextData>();
-  if (data->LoadFile("game:\\" + name + ".tdf")) return data;
+  if (data->LoadFile(gamePath)) {
+    report.file = GetFileSystem().ResolvePath(gamePath);
+    return data;
+  }
+  report.file = GetFileSystem().ResolvePath(gamePath);
+  if (report.file.empty()) report.file = GetFileSystem().GetDataRoot() + name + ".tdf";
+  std::error_code error;
+  report.state = std::filesystem::is_regular_file(report.file, error) ? WorldConfigReport::State::kDamaged
+                                                                      : WorldConfigReport::State::kMissing;
   return nullptr;
+}
+
+// The first number of the data that a float cannot hold (infinite, not a number, or
+// beyond its range), as "Section/Key = text"; empty when there is none.
+std::string FindNumberOutOfRange(const TextData& data, const std::string& path) {
+  for (const TextDataValue* value : data.GetValues()) {
+    const std::string& text = value->GetText();
+    // Each word read whole as a number; a name that merely holds "inf" is none.
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = std::min(text.find_first_of(" \t,", start), text.size());
+      if (end > start) {
+        const std::string word = text.substr(start, end - start);
+        char* last = nullptr;
+        const double number = TextDataParse::ParseReal(word.c_str(), &last);
+        if (last == word.c_str() + word.size() &&
+            (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())) {
+          return path + value->GetName() + " = " + text;
+        }
+      }
+      start = end + 1;
+    }
+  }
+  for (const std::unique_ptr<TextData>& child : data.GetChildren()) {
+    std::string found = FindNumberOutOfRange(*child, path + child->GetName() + "/");
+    if (!found.empty()) return found;
+  }
+  return {};
 }
 
 }  // namespace
@@ -130,8 +201,17 @@ void ReadWorldConfig(std::string_view name) {
   WorldSettings& block = Block();
   block = WorldSettings::Defaults();
 
-  std::unique_ptr<TextData> config = LoadConfigFile(RememberedName());
-  if (config == nullptr || config->GetInt("Version", -1) != 1) return;
+  WorldConfigReport& report = Report();
+  report = WorldConfigReport();
+  std::unique_ptr<TextData> config = LoadConfigFile(RememberedName(), report);
+  if (config == nullptr) return;
+  if (config->GetInt("Version", -1) != 1) {
+    report.state = WorldConfigReport::State::kDamaged;
+    return;
+  }
+  // Said; the readers below take such a number as absent.
+  report.value = FindNumberOutOfRange(*config, "");
+  if (!report.value.empty()) report.state = WorldConfigReport::State::kOutOfRange;
 
   if (const TextData* fog = config->FindSection("Fog", true)) ReadFog(*fog, block);
   if (const TextData* render = config->FindSection("Render", true)) {
@@ -148,6 +228,8 @@ void ReadWorldConfig(std::string_view name) {
 }
 
 const WorldSettings& GetWorldSettings() { return Block(); }
+
+const WorldConfigReport& GetWorldConfigReport() { return Report(); }
 
 void SetRenderAlphaNodesFirst(bool first) { Block().renderAlphaNodesFirst = first; }
 

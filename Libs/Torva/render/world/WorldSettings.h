@@ -54,6 +54,19 @@ struct WorldSettings {
   static WorldSettings Defaults();
 };
 
+// What the last ReadWorldConfig found of the configuration file. A file that does not
+// read, or lacks version 1, leaves the defaults; a number no float holds is taken as
+// absent (a light holding one is left out).
+struct WorldConfigReport {
+  enum class State { kRead, kMissing, kDamaged, kOutOfRange };
+  State state = State::kRead;
+  // The file read, or where it was looked for under the data folder.
+  std::string file;
+  // kOutOfRange: the first such value, as "Section/Key = text".
+  std::string value;
+};
+const WorldConfigReport& GetWorldConfigReport();
+
 // Re-reads the configuration: a non-empty name becomes the remembered world name, an
 // empty one re-reads the last. Deletes the previous configuration lights and hands the
 // new list to the light lists (SetWorldLights).
