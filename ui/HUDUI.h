@@ -36,6 +36,8 @@ class HUDUI : public UINode, public HUDUIBase {
   static constexpr const char* kModalKeys[4] = {"modal_disconnected", "modal_signinchanged", "modal_notsignedin",
                                                 "modal_guestsignedin"};
   static constexpr uint32_t kSubtitleColour = 0xFFC0C0C0u;
+  // Where the first on-screen line stands, as a share of the screen's height.
+  static constexpr float kOnScreenTextTop = 0.75f;
   static constexpr uint32_t kPauseDarkening = 0xA8000000u;
   static constexpr uint32_t kModalBoxColour = 0xF0520881u;
   static constexpr uint32_t kVideoSafeShading = 0x80400000u;

@@ -13,13 +13,24 @@
 #include "ui/HUDUI.h"
 #include "ui/SubtitleParts.h"
 
+namespace {
+
+// HUD camera units per row of the 1080-row layout at `depth` in front of it: its field of
+// view spans the layout's width.
+float HudUnitsPerRow(float depth) {
+  return depth * std::tan(HUDUI::kCameraFieldOfView * 0.5f) / (0.5f * GetUiLayout().width);
+}
+
+}  // namespace
+
 void HUDUI::AddOnScreenText(std::u16string_view text, int32_t tag) {
   OnScreenLine line;
   line.text = text;
   line.timeLeft = 2.0f + 0.05f * static_cast<float>(text.size());
   line.tag = tag;
-  // Lines stack downwards from the centre; rows are not compacted as lines leave.
-  line.y = rowHeight_ * static_cast<float>(lines_.size()) * 2.0f + GetUiLayout().height * 0.5f;
+  // Lines stack downwards from three quarters of the way down, below the hero, whom the
+  // hero camera keeps about the middle of the screen; rows are not compacted as lines leave.
+  line.y = rowHeight_ * static_cast<float>(lines_.size()) * 2.0f + GetUiLayout().height * kOnScreenTextTop;
   lines_.push_back(std::move(line));
 }
 
@@ -73,8 +84,9 @@ void HUDUI::AdvanceText(float dt) {
             FireFlyNode* effect = particles->CreateEffect("bugbug", "interface_ingametext", true);
             hudRoot_->AddChild(effect);
             effect->SetRemoveWhenDone(true);
-            // In front of the HUD camera, which sits at the origin looking down -Z.
-            effect->SetPosition(Vector3{0.0f, (line.y - height * 0.5f) * -0.004f, -2.8f});
+            // In front of the HUD camera, which sits at the origin looking down -Z, at the
+            // line's height on the screen.
+            effect->SetPosition(Vector3{0.0f, (line.y - height * 0.5f) * -HudUnitsPerRow(2.8f), -2.8f});
             line.effect = effect;
           }
           PlaySound("textappears", 0, nullptr, false, 0.0f, 0.0f);

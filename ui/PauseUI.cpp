@@ -39,6 +39,9 @@ constexpr float kIconZ = -3.85f;
 const Vector3 kPageIconSpot(-0.213f, kIconY, kIconZ);
 const Vector3 kPowerIconSpot(0.31f, kIconY, kIconZ);
 const Vector3 kDustBagIconSpot(0.85f, kIconY, kIconZ);
+// A model node's flag: drawn at its textures' own colours. The icons stand in the HUD
+// camera's space, where the zone's lights round the world's origin mean nothing.
+constexpr uint32_t kIconUnlit = 0x200;
 
 void OpenPauseWidget(UINode& widget) {
   if (auto* pause = dynamic_cast<PauseUI*>(&widget)) pause->Open(true, true);
@@ -84,6 +87,7 @@ PauseUI::PauseUI() {
     icon->SetModel(counter_icons::FindModel(model));
     counter_icons::PlayClip(icon, clip, true);
     icon->SetFlags(kFlagHidden, true, false);
+    icon->SetFlags(kIconUnlit, true, false);
     AddChild(icon);
     icon->SetPosition(spot);
     return icon;

@@ -93,9 +93,10 @@ TEST_F(KitHudGl, AnOnScreenLineHasItsShadowAndASubtitleItsGrey) {
   const GlImage without = StillFrame();
   ASSERT_EQ(with.pixels.size(), without.pixels.size());
 
-  // The line is centred on the middle row, bobbing 10 units at most.
+  // The line is centred three quarters of the way down, bobbing 10 units at most.
   const float row = hud_->GetRowHeight();
-  const Band line = Rows(with, 540.0f - row - 14.0f, 540.0f + row + 14.0f);
+  const float centre = 1080.0f * HUDUI::kOnScreenTextTop;
+  const Band line = Rows(with, centre - row - 14.0f, centre + row + 14.0f);
   int white = 0;
   int shadowed = 0;
   int changedOutside = 0;

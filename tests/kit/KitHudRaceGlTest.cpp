@@ -100,9 +100,10 @@ TEST_F(KitHudRaceGl, TheCountdownReadsAndTheTimerStandsOutFromTheWater) {
   const GlImage bare = StillFrame(kit_, *renderer_);
   hud->holdOnScreenText = false;
   ASSERT_EQ(figure.pixels.size(), bare.pixels.size());
-  // The counters' gold, in the middle band of the screen.
+  // The counters' gold, in the band where on-screen lines stand, three quarters of the way
+  // down the screen.
   const auto gold = [](const GlPixel& p) { return p.r > 200.0f && p.g > 150.0f && p.b < 130.0f && p.r > p.b + 100.0f; };
-  const RaceBox middle{660.0f, 380.0f, 1260.0f, 700.0f};
+  const RaceBox middle{660.0f, 650.0f, 1260.0f, 970.0f};
   // A figure standing alone reads at a fortieth of the scene's height (18 pixels at 720 rows).
   EXPECT_GE(Rows(figure, middle, gold), renderer_->GetSceneHeight() / 40) << "the countdown's figure";
   EXPECT_EQ(Rows(bare, middle, gold), 0);

@@ -3,7 +3,8 @@
 // real hero is moved by the pad and once by the keyboard. He walks through the gap in the
 // north wall into the ride, boards, collects laundry, takes a stopper's blow, steers onto a
 // lane that ends and crashes into its post, pauses over the question, tries again (a life
-// spent) and rides the whole chute with every piece of laundry to Ethel's lab.
+// spent) and, steering after the laundry as it lies from lane to lane, rides the whole chute
+// with every piece to Ethel's lab. Never steering, he reaches the end with most of it left.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "objects/CritterManager.h"
 #include "platform/GamePad.h"
 #include "player/Taddo.h"
+#include "scene/InputDevice.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr std::uint64_t kSewersSeed = 72;
 constexpr std::uint16_t kSewersPadA = 1u << 12;
 constexpr std::uint16_t kSewersPadDown = 1u << 1;
 constexpr std::uint16_t kSewersPadStart = 1u << 4;
+constexpr std::uint16_t kSewersPadLeft = 1u << PadButtonNumber::DPadLeft;
+constexpr std::uint16_t kSewersPadRight = 1u << PadButtonNumber::DPadRight;
 
 class KitSewersBasketCase : public ::testing::Test {
  protected:
@@ -77,6 +81,42 @@ class KitSewersBasketCase : public ::testing::Test {
 
   // A button pressed for a frame, then let go for a frame.
   void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
+
+  // The nearest piece of laundry still lying ahead of the basket, or null.
+  Critter* NextLaundry(const Vector3& basketAt) const {
+    Critter* next = nullptr;
+    for (int i = 1; i <= 100; ++i) {
+      Critter* piece = kit.FindCritter(FormatString("laundry%03d", i));
+      if (piece == nullptr || (piece->GetFlags() & TorvaSceneNode::kFlagHidden) != 0) continue;
+      const float z = piece->GetWorldPosition().z;
+      if (z < basketAt.z - 0.05f) continue;
+      if (next == nullptr || z < next->GetWorldPosition().z) next = piece;
+    }
+    return next;
+  }
+
+  // Rides as a player does: whenever the next piece of laundry lies on another lane, a tap of
+  // the d-pad towards it (left is the lane on +x). Returns when `done` holds, false when the
+  // frames run out or the basket stops short of it.
+  bool RideAfterTheLaundry(const std::function<bool()>& done, int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      if (done()) return true;
+      LaundryCarMain* basket = Basket();
+      Critter* car = kit.FindCritter(basketcase::kBasketName);
+      if (basket != nullptr && car != nullptr && basket->state == LaundryCarMain::kStateRiding && !basket->jumping) {
+        const Vector3 at = car->GetWorldPosition();
+        if (Critter* next = NextLaundry(at)) {
+          const float across = next->GetWorldPosition().x - at.x;
+          if (across > 0.25f || across < -0.25f) {
+            if (!kitcarnival::Press(kit, across > 0.0f ? kSewersPadLeft : kSewersPadRight)) return false;
+            continue;
+          }
+        }
+      }
+      if (!kit.Step(1)) return false;
+    }
+    return done();
+  }
 
   GameKit kit;
   Taddo* hero = nullptr;
@@ -126,9 +166,18 @@ TEST_F(KitSewersBasketCase, BoardsCrashesTriesAgainAndRidesEveryPieceOfLaundryTo
   EXPECT_EQ(hero->fields.lives, lives - 1) << "a life spent on the new try";
   EXPECT_EQ(basket->laundryLeft, 100);
 
-  // The whole chute on lane 2, every piece collected: on to Ethel's lab.
-  ASSERT_TRUE(kit.StepUntil([&] { return kit.CurrentZone() == "wrathofjanice"; }, 3000))
-      << Where() << " laundry left " << basket->laundryLeft;
+  // The whole chute, steering after the laundry from lane to lane, every piece collected: on
+  // to Ethel's lab.
+  int32_t lanesRidden = 0;
+  ASSERT_TRUE(RideAfterTheLaundry(
+      [&] {
+        if (kit.CurrentZone() == "wrathofjanice") return true;
+        if (basket->state == LaundryCarMain::kStateRiding && basket->lane >= 0) lanesRidden |= 1 << basket->lane;
+        return false;
+      },
+      3000))
+      << Where() << " laundry left " << basket->laundryLeft << " basket state " << basket->state;
+  EXPECT_EQ(lanesRidden, 0xF) << "every lane had laundry to take";
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   ASSERT_TRUE(kit.StepUntilHeroArrived()) << kit.Error();
   hero = dynamic_cast<Taddo*>(kit.FindCritter("taddo"));
@@ -138,6 +187,33 @@ TEST_F(KitSewersBasketCase, BoardsCrashesTriesAgainAndRidesEveryPieceOfLaundryTo
   EXPECT_NEAR(at.z, 8.0f, 0.3f) << Where();
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskBasketCase));
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+TEST_F(KitSewersBasketCase, NeverSteeredHeReachesTheEndWithMostOfTheLaundryLeftAndIsAskedAgain) {
+  StartTheChapter();
+  WalkIntoTheRide();
+  LaundryCarMain* basket = nullptr;
+  ASSERT_TRUE(kit.StepUntil([&] { return (basket = Basket()) != nullptr && basket->state == LaundryCarMain::kStateRiding; }, 300));
+  const int32_t lives = hero->fields.lives;
+
+  // No input from the start to the end of line P: lane 2 all the way.
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->state != LaundryCarMain::kStateRiding; }, 3000)) << Where();
+  EXPECT_EQ(basket->state, LaundryCarMain::kStateFinished);
+  EXPECT_EQ(basket->line, 15);
+  EXPECT_EQ(basket->lane, 1);
+  EXPECT_GT(basket->laundryLeft, 50) << "most of the laundry lies off lane 2";
+  ASSERT_TRUE(kit.StepUntil([&] { return Ride() != nullptr && Ride()->state == TaddoLaundryCar::kStateAsking; }, 60));
+  EXPECT_TRUE(Ride()->rideEnded);
+  ASSERT_TRUE(kit.Step(120));
+  EXPECT_EQ(kit.CurrentZone(), "basketcase") << "no way on to Ethel";
+  EXPECT_FALSE(SewersLevelMain::Ask(SewersLevelMain::kAskBasketCase));
+
+  // A tries again from line A, with no life spent: the ride was not crashed.
+  Tap(kSewersPadA);
+  ASSERT_TRUE(kit.StepUntil([&] { return basket->state == LaundryCarMain::kStateRiding; }, 120));
+  EXPECT_EQ(basket->line, 0);
+  EXPECT_EQ(basket->laundryLeft, 100);
+  EXPECT_EQ(hero->fields.lives, lives);
 }
 
 TEST_F(KitSewersBasketCase, SavedOnTheRideAndContinuedHeIsAboardAtTheStartOfLineA) {

@@ -149,13 +149,13 @@ TEST_F(HudTextTest, ASecondLineSitsTwoRowsLowerAndRowsAreNotCompacted) {
   Frames(8);
   hud->AddOnScreenText(std::u16string(100, u'y'), 1);
   const float first = hud->GetOnScreenLines()[0].y;
-  EXPECT_FLOAT_EQ(first, 540.0f);
+  EXPECT_FLOAT_EQ(first, 810.0f);  // three quarters of the way down
   EXPECT_FLOAT_EQ(hud->GetOnScreenLines()[1].y - first, 2.0f * hud->GetRowHeight());
   // The first goes; a third still counts the lines listed, not the rows in use.
   Frames(40);
   ASSERT_EQ(hud->GetOnScreenLines().size(), 1u);
   hud->AddOnScreenText(u"third", 0);
-  EXPECT_FLOAT_EQ(hud->GetOnScreenLines()[1].y, 540.0f + 2.0f * hud->GetRowHeight());
+  EXPECT_FLOAT_EQ(hud->GetOnScreenLines()[1].y, 810.0f + 2.0f * hud->GetRowHeight());
 }
 
 TEST_F(HudTextTest, TheHoldFlagStopsTheCountdownButNotThePop) {
