@@ -4,13 +4,17 @@
 // same density (the side grows with the square root of the number), and 1,000 in the
 // arena of 200 (five times as dense). The engine's frame is begun and ended around each,
 // so the collision lists see a new frame as in the game. The counters give a frame's
-// milliseconds and a frog's microseconds; compare 1,000 against 200 with
-// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and the medians.
+// milliseconds and a frog's microseconds of the thread's processor time, which a busy
+// machine's preemptions leave out (the wall time of a frame is given beside them); compare
+// 1,000 against 200 with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
+// and the medians.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <numbers>
 #include <vector>
 
@@ -26,6 +30,12 @@ using bench_terrain::FixedStepClock;
 using bench_terrain::Random;
 
 constexpr float kCrowdStep = 1.0f / 30.0f;
+
+double CrowdCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // A headless engine whose world is one flat floor much larger than any arena here, so
 // that the world's part of each move costs the same in every arena.
@@ -88,6 +98,7 @@ void BM_FrogCrowd(benchmark::State& state) {
       scripts.push_back(script);
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CrowdCpuSeconds();
     for (auto _ : state) {
       world.clock.time += kCrowdStep;
       ++world.clock.frame;
@@ -98,11 +109,12 @@ void BM_FrogCrowd(benchmark::State& state) {
       }
       world.engine->PumpMessages();
     }
-    const double frame = state.iterations() > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                                                      static_cast<double>(state.iterations())
-                                                : 0.0;
-    state.counters["frame_ms"] = frame * 1e3;
-    state.counters["frog_us"] = frame * 1e6 / static_cast<double>(frogs);
+    const double cpu = CrowdCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_cpu_ms"] = cpu / iterations * 1e3;
+    state.counters["frog_cpu_us"] = cpu / iterations * 1e6 / static_cast<double>(frogs);
+    state.counters["frame_wall_ms"] = wall / iterations * 1e3;
     manager.Clear();
   }
 }

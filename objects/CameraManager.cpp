@@ -1,5 +1,7 @@
 #include "objects/CameraManager.h"
 
+#include <algorithm>
+
 #include "core/HeroInterface.h"
 #include "core/HudInterface.h"
 #include "foundation/Strings.h"
@@ -55,7 +57,11 @@ bool CameraManager::AddCamera(std::string_view name, GameCam* camera) {
 }
 
 GameCam* CameraManager::FindCamera(std::string_view name) const {
-  const auto found = cameras_.find(ToLower(name));
+  // The keys are in lower case. The current camera is found by its own key every frame, and
+  // a level's camera names are longer than a string holds without the heap: a name with no
+  // capital is looked up as it stands.
+  const bool folded = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const auto found = folded ? cameras_.find(name) : cameras_.find(ToLower(name));
   return found != cameras_.end() ? found->second : nullptr;
 }
 

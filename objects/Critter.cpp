@@ -260,7 +260,16 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   const float height = GetHeight();
   const float radius = std::max(GetRadius(), kMinRadius);
   const float limit = std::clamp(slopeLimit, 0.0f, kMaxSlopeLimit);
-  const float cosLimit = std::cos(limit);
+  // Asked only at a contact: a creature in free flight never needs it.
+  float cosLimitValue = 0.0f;
+  bool cosLimitKnown = false;
+  const auto cosLimit = [&] {
+    if (!cosLimitKnown) {
+      cosLimitValue = std::cos(limit);
+      cosLimitKnown = true;
+    }
+    return cosLimitValue;
+  };
   const float step = std::tan(limit) * radius;
   const float liftedHeight = std::max(height - step, 0.0f);
   const float skin = radius * 0.25f;
@@ -279,8 +288,8 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
   Vector3 p = start;
   const Vector3 base = start + Vector3(0.0f, step, 0.0f);
   const Quaternion startRotation = *GetRotation();
-  const Vector3 startFacing = startRotation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-  Vector3 facing = startFacing;
+  // Set, and turned to, only by a platform that carries the critter.
+  Vector3 facing;
   bool rotated = false;
   float nvx = v.x;
   float nvz = v.z;
@@ -315,7 +324,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
         script->OnCollision(0, nullptr, hit1.Get());
       }
       const Vector3 normal = hit1->Normal();
-      if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit) {
+      if (pass == 0 && (flags & kMoveNoWallSlide) == 0 && std::fabs(normal.y) < cosLimit()) {
         Vector3 rest = motion - allowed;
         Vector3 n(normal.x, 0.0f, normal.z);
         n.NormalizeFast();
@@ -348,7 +357,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       const Vector3 normal = hitV->Normal();
       const float fraction = hitV->fraction;
       if (dY < 0.0f || (flags & kMoveRisingHitIsGround) != 0) {
-        if (normal.y >= cosLimit || (flags & kMoveVerticalOnly) != 0) {
+        if (normal.y >= cosLimit() || (flags & kMoveVerticalOnly) != 0) {
           onGround = true;
           slideTime = 0.0f;
           slideVector = Vector3();
@@ -379,7 +388,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
               result.floor = hitD;
             } else {
               p.y += hitD->fraction * dY;
-              if (hitD->fraction < 1.0f && hitD->plane.y >= cosLimit) {
+              if (hitD->fraction < 1.0f && hitD->plane.y >= cosLimit()) {
                 onGround = true;
                 result.floor = hitD;
               }
@@ -409,7 +418,7 @@ MoveResult Critter::MoveWithCollision(float gravity, int32_t flags) {
       // The facing as the node has it now; a callback may have turned it since the start.
       const Quaternion now = *GetRotation();
       const bool unturned = std::memcmp(&now, &startRotation, sizeof(Quaternion)) == 0;
-      facing = hitV->rotation.Rotate(unturned ? startFacing : now.Rotate(Vector3(0.0f, 0.0f, 1.0f)));
+      facing = hitV->rotation.Rotate((unturned ? startRotation : now).Rotate(Vector3(0.0f, 0.0f, 1.0f)));
       rotated = true;
       rode = true;
       if (std::fabs(facing.x) >= 1e-9f || std::fabs(facing.y) >= 1e-9f || std::fabs(facing.z) >= 1e-9f) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include "core/Globals.h"
 #include "core/TaddoGameOptions.h"
@@ -35,6 +36,18 @@ constexpr int kPadRecentre = 19;
 // Mouse x movement to yaw input.
 constexpr float kMouseYawScale = 0.025f;
 constexpr float kMinTurnTime = 0.5f;
+
+// Whether a camera's name is `lower` in any case, with no folded copy made: the names of
+// the level's cameras are longer than a string keeps in place, and this runs every frame.
+bool IsCameraNamed(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
 
 // What the camera reads of the hero.
 struct HeroView {
@@ -299,7 +312,9 @@ void TaddoCam::LateUpdate() {
   InputManager* input = GetEngineInput();
   const InputDevice* device = input != nullptr ? input->GetActiveDevice() : nullptr;
   CameraManager* cameras = GetCameraManager();
-  const std::string currentName = cameras != nullptr ? ToLower(cameras->GetCurrentName()) : std::string();
+  // As the frame found them: the camera may change below.
+  const bool onEyeCamera = cameras != nullptr && IsCameraNamed(cameras->GetCurrentName(), "eyecam");
+  const bool onHeroCamera = cameras != nullptr && IsCameraNamed(cameras->GetCurrentName(), "taddocam");
 
   // 4. The all-seeing eye takes the view while the look input is held.
   if (input != nullptr && !input->IsPaused() && cameras != nullptr) {
@@ -312,8 +327,8 @@ void TaddoCam::LateUpdate() {
     };
     GameCam* eye = lookHeld ? cameras->FindCamera("eyecam") : nullptr;
     if (lookHeld && hero.idleReady && noVehicle() && eye != nullptr &&
-        (currentName == "eyecam" || (hero.controlEnabled && currentName == "taddocam"))) {
-      if (currentName != "eyecam") cameras->SetCurrentCamera("eyecam", 0.0f);
+        (onEyeCamera || (hero.controlEnabled && onHeroCamera))) {
+      if (!onEyeCamera) cameras->SetCurrentCamera("eyecam", 0.0f);
       const Vector3 eyeForward = eye->GetWorldRotation().Rotate(kForward);
       if (eyeForward.y > -0.99f && eyeForward.y < 0.99f) {
         if (!fixed) {
@@ -323,7 +338,7 @@ void TaddoCam::LateUpdate() {
         const Vector3 facing = HorizontalUnit(eyeForward);
         if (facing.LengthSquared() > 0.0f) hero.critter->SetRotation(Quaternion::FromDirection(facing));
       }
-    } else if (currentName == "eyecam") {
+    } else if (onEyeCamera) {
       cameras->SetCurrentCamera("taddocam", fixed ? 0.0f : 0.5f);
     }
   }

@@ -1,10 +1,11 @@
-// Each area of the bayou and the carnival, and rooms of the later levels, as the player first
-// sees it, on the OpenGL device offscreen with our data at a 16:9 and a 4:3 window: the frame
-// read back from the scene target the moment the hero stands in the area under his own camera,
-// before he is moved. It shows the way on, not only the ground: the horizon stands low enough
-// for a fair share of the frame above it (outdoors), and the goal projects inside the frame.
-// No lit, textured surface reads back as pure white or pure black. The hub's load screen
-// shows its picture and titles at both windows. Skipped where no GL 4.5 context can be made.
+// Each zone of the six levels as the player first sees it, on the OpenGL device offscreen with
+// our data at a 16:9 and a 4:3 window: the frame read back from the scene target the moment
+// the hero stands in the zone under his own camera (or a ride's or a puzzle's, where the zone
+// hands him to one at once), before he is moved. It shows the way on, not only the ground:
+// the horizon stands low enough for a fair share of the frame above it, and the goal projects
+// inside the frame. No lit, textured surface reads back as pure white or
+// pure black, and no more than a quarter of the frame has a channel at its top. The bayou's
+// hub's load screen shows its picture and titles. Skipped where no GL 4.5 context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +16,13 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "SourceRoot.h"
 #include "core/Globals.h"
 #include "kit/GameKit.h"
 #include "kit/KitGlSupport.h"
+#include "objects/CameraManager.h"
 #include "objects/Critter.h"
 #include "objects/GameCam.h"
 #include "platform/FileTestFolder.h"
@@ -38,12 +42,16 @@ struct ArrivalCase {
   Vector3 goalAt;
   // He arrives seated in a vehicle, hidden.
   bool seated = false;
-  // The rides stand dark, in plain black, until a house is solved.
-  bool darkRides = false;
+  // Plain black drawn on purpose: the rides stand dark until a house is solved; the car's
+  // gauge is a black tube.
+  bool plainBlack = false;
   // Its load screen is read back too.
   bool loadScreen = false;
-  // Under the tuning orbit, whose look down puts the horizon above the frame.
-  bool tuningOrbit = false;
+  // The camera the arrival is seen through.
+  const char* camera = "taddocam";
+  // Its effects glow plain white at their hearts (the basket's sparkles), more or fewer as
+  // they play.
+  bool glows = false;
 };
 
 struct ArrivalWindow {
@@ -51,12 +59,39 @@ struct ArrivalWindow {
   int height;
 };
 
-void PrintTo(const ArrivalCase& c, std::ostream* out) { *out << c.level << " " << c.zone; }
 void PrintTo(const ArrivalWindow& w, std::ostream* out) { *out << w.width << " x " << w.height; }
 
-// The levels' first areas (the hub, the house of mirrors) are reached the game's own way;
-// the others are loaded by hand (see Arrive).
+// Every zone of the six levels that the game leads to, each loaded by name (see Arrive).
 const ArrivalCase kArrivals[] = {
+    {"frenchQuarter", "mainstreet", "reggie", {}},
+    {"frenchQuarter", "bigpig", "bigpig", {}},
+    {"frenchQuarter", "thesquare", "", {6.0f, 0.0f, 4.0f}},
+    {"frenchQuarter", "bakery", "blender", {}},
+    {"frenchQuarter", "museum", "", {0.0f, 0.0f, 9.0f}},
+    {"sewers", "stealthRoom", "", {6.0f, 0.0f, 12.5f}},
+    {"sewers", "basketcase", "laundrycar", {}, true, false, false, "taddocam", true},
+    {"sewers", "throttleup", "", {0.0f, 4.0f, 25.0f}, true},
+    {"sewers", "maintunnel", "doorrockblock", {}},
+    {"sewers", "propellerroom", "propeller", {}},
+    {"sewers", "rocketLab", "lift3", {}},
+    {"sewers", "wrathofjanice", "professorEthel", {}},
+    // The welcome hands him straight to the harp, under its own camera; his double plays it.
+    {"cryptcity", "gatekeeperjam", "GateHarp", {}, true, false, false, "camera_harpPuzzle"},
+    {"cryptcity", "gwistlethorpemausoleum", "bell", {}},
+    // The hole in the north wall, the way on.
+    {"cryptcity", "sarcophagushustle", "", {0.0f, 0.2f, -5.0f}},
+    {"cryptcity", "zombieguidancecounselor", "gbcml", {}},
+    {"cryptcity", "ratracerodeo", "mrsg", {}},
+    {"manorhouse", "frontporch", "chicory", {}},
+    // The first plank, from the entry landing.
+    {"manorhouse", "tumblerroom", "", {0.0f, -2.0f, 15.0f}},
+    {"manorhouse", "glowberrytangle", "doorFoyer", {}},
+    {"manorhouse", "foyer", "", {2.0f, 1.5f, -4.0f}},
+    {"manorhouse", "tintoyterror", "vexmoegg01", {}},
+    {"manorhouse", "captainsroom", "captainbrusque", {}},
+    {"manorhouse", "boltroidbattle", "dollyboss", {}},
+    {"manorhouse", "ballroom", "busybutler", {}},
+    {"manorhouse", "playroom", "crossbowA", {}},
     {"bayou", "crawdadjimmys", "CrawdadJimmy", {}, false, false, true},
     {"bayou", "thebogwallow", "traponion", {}},
     {"bayou", "earthwoodandwater", "boatgateC", {}},
@@ -65,21 +100,55 @@ const ArrivalCase kArrivals[] = {
     {"bayou", "hurricanehannah", "hannah", {}},
     // The race's first gate down the south straight.
     {"bayou", "jimmysfanboat", "", {12.0f, 0.0f, 1.0f}, true},
+    {"carnival", "midway", "", {0.0f, 0.7f, -13.2f}},
     {"carnival", "houseomirrors", "evilTaddoMirror", {}},
     {"carnival", "landorides", "chopper", {}, false, true},
+    // The ride is seen through the car's own camera.
+    {"carnival", "scarehouse", "scareSwitchA", {}, true, true, false, "RideCarCamera"},
     {"carnival", "bumpercarbumpoff", "vexmobotlegs", {}},
     // The ledge's face under the brain, where the bridge comes down: the brain itself sits
     // too high over it for a camera that looks ahead along the floor.
     {"carnival", "insidevexmobot", "", {6.0f, 3.0f, 11.0f}},
-    // Indoors the hero camera keeps the tuning orbit, which looks down at him: the way on is
-    // the nearest thing ahead in the frame, and the horizon stands above it.
-    {"cryptcity", "zombieguidancecounselor", "gbcml", {}, false, false, false, true},
-    {"manorhouse", "ballroom", "busybutler", {}, false, false, false, true},
 };
 
-const ArrivalWindow kArrivalWindows[] = {{1280, 720}, {1024, 768}};
+const ArrivalWindow kArrivalWindows[] = {{480, 270}, {480, 360}};
 
-class KitArrivalGl : public ::testing::TestWithParam<std::tuple<ArrivalCase, ArrivalWindow>> {
+// The levels of the story; each runs as one game, zone after zone.
+const char* const kLevels[] = {"frenchQuarter", "sewers", "cryptcity", "manorhouse", "bayou", "carnival"};
+
+// Zones the table leaves out: the test halls, which only the tests load (no zone of the game
+// leads to them), and the courtyard, whose arrival is the level's fly-through: its last shot
+// hands the hero's camera over in front of him, facing him, away from the way on.
+const char* const kLeftOut[] = {"dinotest", "oniontest", "crawdadtest", "subpond", "courtyard"};
+
+// Every zone the data folder holds for a level: levels/<level>/Area_<zone>/world.hot.
+std::vector<std::string> LevelZones(const std::string& level) {
+  std::vector<std::string> zones;
+  const std::filesystem::path folder = GeneratedDataRoot() / "levels" / level;
+  if (!std::filesystem::is_directory(folder)) return zones;
+  for (const auto& area : std::filesystem::directory_iterator(folder)) {
+    const std::string name = area.path().filename().string();
+    if (name.rfind("Area_", 0) == 0 && std::filesystem::exists(area.path() / "world.hot")) zones.push_back(name.substr(5));
+  }
+  std::sort(zones.begin(), zones.end());
+  return zones;
+}
+
+TEST(KitArrival, TheTableTakesEveryZoneOfEveryLevel) {
+  for (const char* level : kLevels) {
+    const std::vector<std::string> zones = LevelZones(level);
+    EXPECT_FALSE(zones.empty()) << level;
+    for (const std::string& zone : zones) {
+      if (std::find(std::begin(kLeftOut), std::end(kLeftOut), zone) != std::end(kLeftOut)) continue;
+      const bool listed = std::any_of(std::begin(kArrivals), std::end(kArrivals), [&](const ArrivalCase& c) {
+        return std::string(c.level) == level && c.zone == zone;
+      });
+      EXPECT_TRUE(listed) << level << " " << zone << " has no arrival case";
+    }
+  }
+}
+
+class KitArrivalGl : public ::testing::TestWithParam<std::tuple<const char*, ArrivalWindow>> {
  protected:
   void TearDown() override { kit_.Shutdown(); }
 
@@ -90,16 +159,16 @@ class KitArrivalGl : public ::testing::TestWithParam<std::tuple<ArrivalCase, Arr
     if (!started && renderer_ == nullptr) return false;
     EXPECT_TRUE(started) << kit_.Error();
     EXPECT_TRUE(kit_.StepUntilLoaded()) << kit_.Error();
+    EXPECT_TRUE(kit_.NewGame()) << kit_.Error();
     return started && renderer_ != nullptr;
   }
 
-  // The first frame of the area with the hero under his own camera and the load screen gone;
-  // a prelude the area plays first has played out.
+  // The first frame of the zone with the hero under his own camera and the load screen gone;
+  // a prelude the zone plays first has played out.
   // `loading` takes a frame of the load screen.
   bool Arrive(const ArrivalCase& c, GlImage* loading) {
-    if (!kit_.NewGame()) return false;
-    // The level's first zone is where a new game of it starts; any other zone is loaded by
-    // hand, which tests its arrival frame alone.
+    // by hand: each zone is loaded by name, which tests its arrival frame alone; the ways
+    // between the zones are played in each level's own tests.
     if (!kit_.LoadLevel(c.level, c.zone)) return false;
     if (loading != nullptr) {
       EXPECT_NE(GetFadingLoadScreen(), nullptr);
@@ -109,11 +178,15 @@ class KitArrivalGl : public ::testing::TestWithParam<std::tuple<ArrivalCase, Arr
         [&] {
           TorvaCamera* camera = kit_.CurrentCamera();
           const Critter* hero = kit_.FindCritter("taddo");
-          return GetFadingLoadScreen() == nullptr && camera != nullptr && camera == kit_.FindCamera("taddocam") &&
-                 hero != nullptr && (c.seated || (hero->GetFlags() & TorvaSceneNode::kFlagHidden) == 0);
+          // The hand-over to the camera has finished blending.
+          return GetFadingLoadScreen() == nullptr && GetCameraManager()->GetBlendRemaining() <= 0.0f &&
+                 camera != nullptr && camera == kit_.FindCamera(c.camera) && hero != nullptr &&
+                 (c.seated || (hero->GetFlags() & TorvaSceneNode::kFlagHidden) == 0);
         },
         60 * 60);
   }
+
+  void ExpectTheArrival(const ArrivalCase& c);
 
   // The frame as drawn and the same frame without the HUD.
   void Frames(GlImage& with, GlImage& without) {
@@ -148,6 +221,7 @@ class KitArrivalGl : public ::testing::TestWithParam<std::tuple<ArrivalCase, Arr
     return -1.0f;
   }
 
+
   // Where the frames go for a person to look at, when TORVA_KIT_FRAMES names a folder.
   static void Keep(const GlImage& image, const std::string& name) {
     const char* folder = std::getenv("TORVA_KIT_FRAMES");
@@ -162,16 +236,15 @@ class KitArrivalGl : public ::testing::TestWithParam<std::tuple<ArrivalCase, Arr
     }
   }
 
+
   FileTestFolder folder_;
   OffscreenGl gl_;
   GameKit kit_;
   TorvaRenderer* renderer_ = nullptr;
 };
 
-TEST_P(KitArrivalGl, TheFirstFrameShowsTheWayOnAndNoBareSurface) {
-  const ArrivalCase& c = std::get<0>(GetParam());
+void KitArrivalGl::ExpectTheArrival(const ArrivalCase& c) {
   const ArrivalWindow window = std::get<1>(GetParam());
-  if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
   GlImage loading;
   ASSERT_TRUE(Arrive(c, c.loadScreen ? &loading : nullptr)) << kit_.Error();
   const std::string name = std::string(c.zone) + "_" + std::to_string(window.width) + "x" + std::to_string(window.height);
@@ -195,9 +268,12 @@ TEST_P(KitArrivalGl, TheFirstFrameShowsTheWayOnAndNoBareSurface) {
   int hx = 0;
   int horizon = 0;
   ASSERT_TRUE(ProjectToScene(*camera, *renderer_, eye + Vector3(forward.x, 0.0f, forward.z) * (1000.0f / flat), hx, horizon));
-  if (!c.tuningOrbit) {
-    EXPECT_GT(horizon, without.height / 5) << "more than a fifth of the frame above the horizon";
-  }
+  const float down = std::atan2(-forward.y, flat) * 57.29578f;
+  // The hero's camera shows more than a fifth of the frame above the horizon; a scene's own
+  // camera frames its goal, with the horizon in the frame.
+  const bool heroCamera = std::string(c.camera) == "taddocam";
+  EXPECT_GT(horizon, heroCamera ? without.height / 5 : 0)
+      << "too little of the frame above the horizon: the camera looks " << down << " degrees down";
   EXPECT_LT(horizon, without.height * 3 / 4) << "the ground fills less than three quarters of the frame";
 
   Vector3 goal = c.goalAt;
@@ -230,17 +306,33 @@ TEST_P(KitArrivalGl, TheFirstFrameShowsTheWayOnAndNoBareSurface) {
     }
   }
   const int limit = without.width * without.height / 1000;
-  EXPECT_LT(white, limit) << "pure white surface";
-  if (!c.darkRides) {
+  // Light that sums past white: a channel read back at its top.
+  int clipped = 0;
+  for (const GlPixel& p : without.pixels) clipped += std::max({p.r, p.g, p.b}) >= 255.0f ? 1 : 0;
+  EXPECT_LT(clipped, without.width * without.height / 4) << "a quarter of the frame clipped at white";
+  if (!c.glows) {
+    EXPECT_LT(white, limit) << "pure white surface";
+  }
+  if (!c.plainBlack) {
     EXPECT_LT(black, limit) << "pure black surface";
   }
   Keep(without, name + "_nohud");
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, KitArrivalGl, ::testing::Combine(::testing::ValuesIn(kArrivals), ::testing::ValuesIn(kArrivalWindows)),
+TEST_P(KitArrivalGl, EachZonesFirstFrameShowsTheWayOnAndNoBareSurface) {
+  const std::string level = std::get<0>(GetParam());
+  if (!Start()) GTEST_SKIP() << "no OpenGL 4.5 device: " << kit_.Error();
+  for (const ArrivalCase& c : kArrivals) {
+    if (level != c.level) continue;
+    SCOPED_TRACE(c.zone);
+    ExpectTheArrival(c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KitArrivalGl, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::ValuesIn(kArrivalWindows)),
                          [](const ::testing::TestParamInfo<KitArrivalGl::ParamType>& info) {
                            const ArrivalWindow w = std::get<1>(info.param);
-                           return std::string(std::get<0>(info.param).zone) + "_" + std::to_string(w.width) + "x" +
+                           return std::string(std::get<0>(info.param)) + "_" + std::to_string(w.width) + "x" +
                                   std::to_string(w.height);
                          });
 

@@ -50,7 +50,7 @@ int ChangedIn(const GlImage& a, const GlImage& b, const ZgcBox& box) {
   return count;
 }
 
-float Brightness(const GlPixel& p) { return p.r + p.g + p.b; }
+float SummedLight(const GlPixel& p) { return p.r + p.g + p.b; }
 
 class KitCryptCityZgcGl : public ::testing::Test {
  protected:
@@ -162,7 +162,7 @@ TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop)
     const GlPixel full = look("heading home");
     SCOPED_TRACE(::testing::Message() << "lit " << lit << " fully lit " << full);
     EXPECT_TRUE(zombie->TestFlags(ZombieMain::kFlagFullyLit));
-    EXPECT_GT(Brightness(full), Brightness(lit) + 30.0f);
+    EXPECT_GT(SummedLight(full), SummedLight(lit) + 30.0f);
 
     // Half way through her hop: half of her colour over what lies behind her.
     ASSERT_TRUE(kit_.StepUntil([&] { return script->state == ZombieMain::kStateHopHome; }, 60 * 10));
@@ -180,9 +180,9 @@ TEST_F(KitCryptCityZgcGl, AZombieHeadingHomeIsDrawnFullyLitAndHalfFadedInItsHop)
     const GlPixel behind = MeanAround(behindImage, x, y, half);
     globals.systemHud = systemHud;
     SCOPED_TRACE(::testing::Message() << "halfway " << halfway << " behind " << behind);
-    EXPECT_GT(std::fabs(Brightness(halfway) - Brightness(behind)), 10.0f);
-    EXPECT_LT(std::fabs(Brightness(halfway) - Brightness(behind)),
-              std::fabs(Brightness(full) - Brightness(behind)) * 0.8f);
+    EXPECT_GT(std::fabs(SummedLight(halfway) - SummedLight(behind)), 10.0f);
+    EXPECT_LT(std::fabs(SummedLight(halfway) - SummedLight(behind)),
+              std::fabs(SummedLight(full) - SummedLight(behind)) * 0.8f);
   }
 }
 
@@ -213,7 +213,7 @@ TEST_F(KitCryptCityZgcGl, TheLightsLampLightsTheGroundBesideIt) {
     globals.systemHud = systemHud;
     SCOPED_TRACE(::testing::Message() << "lamp on " << glow << " off " << dark);
     // Its colour is past full in every channel at this distance: the ground gains in each.
-    EXPECT_GT(Brightness(glow), Brightness(dark) + 40.0f);
+    EXPECT_GT(SummedLight(glow), SummedLight(dark) + 40.0f);
     EXPECT_GT(glow.b, dark.b + 10.0f);
   }
 }

@@ -2,8 +2,9 @@
 // that leads here comes later); the plane boards the hero at once. He flies into the
 // tunnel's wall and crashes; a second later the menu asks, waits under the pause START
 // opens, and A tries again (a life spent) in the plane; he flies the tunnel's length out
-// through the last region to Ethel's lab, the ride solved and waiting to be shown to her. On
-// another run he crashes and gives up with B, back to the rocket lab with a life less.
+// through the last region to Ethel's lab, over and under the tools on the tunnel's middle,
+// the ride solved and waiting to be shown to her. On another run he crashes and gives up with
+// B, back to the rocket lab with a life less. Never steered, the plane flies into the first tool.
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,26 @@ class KitSewersThrottleUp : public ::testing::Test {
   }
   void Tap(std::uint16_t buttons) { ASSERT_TRUE(kitcarnival::Press(kit, buttons)) << kit.Error(); }
 
+  // The height to hold, as a player reads the tunnel ahead: the bulkhead hole's middle until
+  // he is through it; then a hand's breadth over the next tool not yet passed when it stands
+  // low, under it when it stands high; the hole's middle again when no tool is left.
+  float HeightToHold(const Vector3& planeAt) const {
+    constexpr float kClearance = 0.9f;
+    if (planeAt.z < kBulkheadBack) return kHoleMiddle;
+    Critter* next = nullptr;
+    for (const char* name : {"tunneltooltorch01", "rotatingtrap01", "tunneltool01"}) {
+      Critter* tool = kit.FindCritter(name);
+      if (tool == nullptr || tool->GetWorldPosition().z + tool->GetRadius() < planeAt.z) continue;
+      if (next == nullptr || tool->GetWorldPosition().z < next->GetWorldPosition().z) next = tool;
+    }
+    if (next == nullptr) return kHoleMiddle;
+    const float bottom = next->GetWorldPosition().y;
+    const float top = bottom + next->GetHeight();
+    return (bottom + top) * 0.5f <= kHoleMiddle ? top + kClearance : bottom - kClearance;
+  }
+
+  static constexpr float kHoleMiddle = 4.0f;
+  static constexpr float kBulkheadBack = 25.5f;
   GameKit kit;
   Taddo* hero = nullptr;
 };
@@ -123,26 +144,52 @@ TEST_F(KitSewersThrottleUp, CrashesTriesAgainAndFliesOutToEthelsLab) {
   EXPECT_FALSE(throttleup::GetRideShared().planeCrashed);
   EXPECT_TRUE(hero->GetFlags() & TorvaSceneNode::kFlagHidden) << "he sits in the plane again";
 
-  // Down the tunnel through the bulkhead's hole, the stick holding the plane at the hole's
-  // middle height, and out through the last region.
+  // Down the tunnel through the bulkhead's hole and over, under and over the tools, the stick
+  // holding the plane at the height the next of them leaves clear, and out through the last
+  // region.
+  const int32_t health = hero->health;
+  int32_t lowestHealth = health;
   ASSERT_TRUE(kit.StepUntil(
       [&] {
         if (kit.CurrentZone() == "wrathofjanice") return true;
+        lowestHealth = std::min(lowestHealth, hero->health);
         Critter* plane = kit.FindCritter(throttleup::kPlaneName);
         if (plane == nullptr) return false;
-        // The nose's pitch aimed by the height off the hole's middle, the stick by the pitch.
-        const float y = plane->GetWorldPosition().y;
+        // The nose's pitch aimed by the height off the one to hold, the stick by the pitch.
+        const Vector3 at = plane->GetWorldPosition();
         const float pitch = plane->GetRotation()->x;
-        const float aim = std::clamp((y - 4.0f) * 0.1f, -0.2f, 0.2f);
+        const float aim = std::clamp((at.y - HeightToHold(at)) * 0.15f, -0.2f, 0.2f);
         Fly(static_cast<std::int16_t>(std::clamp((aim - pitch) * 200000.0f, -32000.0f, 32000.0f)));
-        return false;
+        return throttleup::GetRideShared().planeCrashed;
       },
       3000))
       << Where();
+  ASSERT_EQ(kit.CurrentZone(), "wrathofjanice") << "crashed at " << Where();
+  EXPECT_EQ(lowestHealth, health) << "not a tool touched";
   kit.Pad(0, platform::GamePadState{});
   ASSERT_TRUE(kit.StepUntilLoaded()) << kit.Error();
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskThrottleUp));
   EXPECT_TRUE(SewersLevelMain::Ask(SewersLevelMain::kAskPendingDelivery));
+}
+
+TEST_F(KitSewersThrottleUp, NeverSteeredThePlaneFliesIntoTheFirstToolAndCrashes) {
+  // Idling and at full throttle alike, the stick left alone.
+  for (const std::uint8_t throttle : {std::uint8_t{0}, std::uint8_t{255}}) {
+    SCOPED_TRACE(testing::Message() << "throttle " << int{throttle});
+    EnterTheRide();
+    platform::GamePadState state;
+    state.rightTrigger = throttle;
+    kit.Pad(0, state);
+    ASSERT_TRUE(kit.StepUntil([&] { return throttleup::GetRideShared().planeCrashed || kit.CurrentZone() != "throttleup"; }, 2400))
+        << Where();
+    EXPECT_EQ(kit.CurrentZone(), "throttleup");
+    Critter* plane = kit.FindCritter(throttleup::kPlaneName);
+    ASSERT_NE(plane, nullptr);
+    EXPECT_NEAR(plane->GetWorldPosition().z, 34.0f, 0.5f) << "at the blow-torch crane: " << Where();
+    kit.Pad(0, platform::GamePadState{});
+    ASSERT_TRUE(kit.StepUntil([&] { return Menu() != nullptr; }, 90)) << Where();
+    EXPECT_FALSE(SewersLevelMain::Ask(SewersLevelMain::kAskThrottleUp));
+  }
 }
 
 TEST_F(KitSewersThrottleUp, GivesUpAfterACrashForTheRocketLabWithALifeLess) {

@@ -1,4 +1,5 @@
-// The heap allocations of each bayou and carnival zone's frames once it has settled: the
+// The heap allocations of a zone's frames once it has settled (each bayou and carnival zone,
+// and the crypt city's and sewers' zones that once allocated every frame): the
 // zone is loaded, its load screen fades, it plays a while untouched (nothing recorded),
 // and then the engine's count of allocations over a stretch of frames must stay within
 // the zone's pinned bound (a count, not a time). A bound that is broken means a frame
@@ -68,7 +69,8 @@ TEST_P(KitZoneAllocations, SettledFramesAllocateNoMoreThanTheZonesBound) {
 // Each bound is the zone's count when it was pinned, with a quarter more for headroom and
 // never under one allocation in ten frames. Most zones' settled frames allocate nothing;
 // what is left is things made as the zone plays (one-shot sounds, the fan boat's wake, an
-// onion's sounds).
+// onion's sounds, the counselor's zombies' moans). The jam's long camera names, the
+// counselor's moving lamp and the stealth room's searchlight fog once allocated every frame.
 INSTANTIATE_TEST_SUITE_P(, KitZoneAllocations,
                          ::testing::Values(ZoneBound{"bayou", "crawdadjimmys", 12},
                                            ZoneBound{"bayou", "crawdadtest", 105},
@@ -83,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(, KitZoneAllocations,
                                            ZoneBound{"carnival", "bumpercarbumpoff", 12},
                                            ZoneBound{"carnival", "houseomirrors", 12},
                                            ZoneBound{"carnival", "insidevexmobot", 12},
-                                           ZoneBound{"carnival", "landorides", 20}),
+                                           ZoneBound{"carnival", "landorides", 20},
+                                           ZoneBound{"cryptcity", "gatekeeperjam", 12},
+                                           ZoneBound{"cryptcity", "zombieguidancecounselor", 138},
+                                           ZoneBound{"sewers", "stealthRoom", 12}),
                          [](const ::testing::TestParamInfo<ZoneBound>& info) {
                            return std::string(info.param.level) + "_" + info.param.zone;
                          });

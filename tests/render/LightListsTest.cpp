@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/EngineAllocator.h"
 #include "foundation/math/Quaternion.h"
+#include "kit/KitAllocations.h"
 #include "render/lights/LightLists.h"
 #include "render/lights/LightNode.h"
 #include "LightTestSupport.h"
@@ -277,6 +280,35 @@ TEST_F(LightListsTest, ChoicesInsideNestedChoiceScopesMatchThoseOutsideAndTheLis
   // Both scopes gave the lock back: a change goes in and is seen.
   near->Disable();
   EXPECT_EQ(Slots(Choose({}, 0.5f)), (std::vector<LightNode*>{world[0], far, nullptr, nullptr}));
+}
+
+TEST_F(LightListsTest, AMovedLightTakesThePlaceLeavingAndJoiningTheListsGivesItWithoutAllocating) {
+  // Three lights of equal key (moving lights all key 0) and two keyed by their x.
+  LightNode* a = Point({1.0f, 0.0f, 0.0f});
+  LightNode* b = Point({2.0f, 0.0f, 0.0f});
+  LightNode* c = Point({3.0f, 0.0f, 0.0f});
+  for (LightNode* moving : {a, b, c}) moving->SetDynamicRange(2.0f);
+  LightNode* p = Point({1.0f, 1.0f, 0.0f});
+  LightNode* q = Point({2.0f, 1.0f, 0.0f});
+  a->SetPosition({1.5f, 0.0f, 0.0f});
+  q->SetPosition({0.5f, 1.0f, 0.0f});
+  const bool counted = kit_allocations::NewIsCounted();
+  const std::uint64_t before = EngineAllocator::GetStats().totalAllocations;
+  a->UpdatePosition();
+  q->UpdatePosition();
+  const std::uint64_t allocations = EngineAllocator::GetStats().totalAllocations - before;
+  // Behind its equals, as a light that leaves the lists and joins them again; the keyed
+  // one by its new x.
+  LightSetList all;
+  CollectAllLights(all, false);
+  ASSERT_EQ(all.GetCount(), 2);
+  EXPECT_EQ(Slots(all.GetSet(0)), (std::vector<LightNode*>{b, c, a, q}));
+  EXPECT_EQ(Slots(all.GetSet(1)), (std::vector<LightNode*>{p, nullptr, nullptr, nullptr}));
+  EXPECT_EQ(a->GetRegisteredPosition(), Vector3(1.5f, 0.0f, 0.0f));
+  // A lamp carried about moves every frame: its list entries are moved, not made again.
+  if (counted) {
+    EXPECT_EQ(allocations, 0u);
+  }
 }
 
 TEST_F(LightListsTest, ModelsTakeEveryLightInReachFourPerSet) {

@@ -207,11 +207,12 @@ void RegionManager::TestObject(TorvaSceneNode* node, const Vector3& previous, co
   const uint64_t changesAtStart = changes_;
   // Copies: the loop need not read them again after each region's stores.
   const Vector3 from = previous;
+  const Vector3 to = current;
   const Vector3 step = current - previous;
   // By index: a handler's own walk reads the slots but never rebuilds them.
   for (size_t i = 0; i < slots_.size(); ++i) {
     RegionTrigger* region = slots_[i].region;
-    if (!region->IsAlive() || !region->MayCross(from, step)) continue;
+    if (!region->IsAlive() || !region->MayCross(from, to, step)) continue;
     region->UpdateContents(node, previous, current, forceOutside);
     if (changes_ != changesAtStart) {
       // The handler added, forgot or cleared regions: go on over the map, which

@@ -227,28 +227,6 @@ void RegionTrigger::DrawDebug() {
   }
 }
 
-bool RegionTrigger::Contains(const Vector3& point) const {
-  const Vector3& centre = *GetPosition();
-  switch (shape_) {
-    case kShapeBox:
-      return bounds_.min.x <= point.x && point.x <= bounds_.max.x && bounds_.min.y <= point.y &&
-             point.y <= bounds_.max.y && bounds_.min.z <= point.z && point.z <= bounds_.max.z;
-    case kShapeSphere:
-      return (point - centre).LengthSquared() < size_.x * size_.x;
-    case kShapeOrientedBox: {
-      const Vector3 q = ToLocal(point - centre);
-      return bounds_.min.x <= q.x && q.x <= bounds_.max.x && bounds_.min.y <= q.y && q.y <= bounds_.max.y &&
-             bounds_.min.z <= q.z && q.z <= bounds_.max.z;
-    }
-    case kShapeCylinder: {
-      const Vector3 d = point - centre;
-      return -size_.y <= d.y && d.y < size_.y && d.x * d.x + d.z * d.z < size_.x * size_.x;
-    }
-    default:
-      return false;
-  }
-}
-
 void RegionTrigger::UpdateContents(TorvaSceneNode* node, const Vector3& previous, const Vector3& current,
                                    bool forceOutside) {
   if (!enabled_ || shape_ == kShapeNone) return;

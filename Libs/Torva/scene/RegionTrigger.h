@@ -73,12 +73,13 @@ class RegionTrigger : public TorvaSceneNode {
   // before the step (planes excepted).
   void UpdateContents(TorvaSceneNode* node, const Vector3& previous, const Vector3& current, bool forceOutside);
   // False only when UpdateContents would certainly call nothing for the step
-  // from `previous` by `step` (current - previous): a disabled or shapeless
-  // region, or a plane the step stays on one side of. It reads no script, so a
-  // walk over many regions calls out for few of them.
-  bool MayCross(const Vector3& previous, const Vector3& step) const {
+  // from `previous` to `current` by `step` (current - previous): a disabled or shapeless
+  // region, a volume both ends of the step are outside of, or a plane the step
+  // stays on one side of. It reads no script, so a walk over many regions calls
+  // out for few of them.
+  bool MayCross(const Vector3& previous, const Vector3& current, const Vector3& step) const {
     if (!enabled_ || shape_ == kShapeNone) return false;
-    if (shape_ != kShapePlane) return true;
+    if (shape_ != kShapePlane) return Contains(previous) || Contains(current);
     float ay = 0.0f;
     float my = 0.0f;
     return ChangesPlaneSide(previous, step, ay, my);
@@ -101,7 +102,27 @@ class RegionTrigger : public TorvaSceneNode {
 
  protected:
   // Whether the point is inside the volume; planes have no inside.
-  bool Contains(const Vector3& point) const;
+  bool Contains(const Vector3& point) const {
+    const Vector3& centre = *GetPosition();
+    switch (shape_) {
+      case kShapeBox:
+        return bounds_.min.x <= point.x && point.x <= bounds_.max.x && bounds_.min.y <= point.y &&
+               point.y <= bounds_.max.y && bounds_.min.z <= point.z && point.z <= bounds_.max.z;
+      case kShapeSphere:
+        return (point - centre).LengthSquared() < size_.x * size_.x;
+      case kShapeOrientedBox: {
+        const Vector3 q = ToLocal(point - centre);
+        return bounds_.min.x <= q.x && q.x <= bounds_.max.x && bounds_.min.y <= q.y && q.y <= bounds_.max.y &&
+               bounds_.min.z <= q.z && q.z <= bounds_.max.z;
+      }
+      case kShapeCylinder: {
+        const Vector3 d = point - centre;
+        return -size_.y <= d.y && d.y < size_.y && d.x * d.x + d.z * d.z < size_.x * size_.x;
+      }
+      default:
+        return false;
+    }
+  }
   // Whether the step goes from one side of the plane's y = 0 to the other; ay
   // is the start's height over it and my the step's. UpdateContents and
   // MayCross share it, so they agree to the bit.

@@ -167,11 +167,18 @@ void TorvaSceneNode::LateUpdate() { LearnHook(kNoLateUpdate); }
 int32_t TorvaSceneNode::GetZoneNumber() const { return 0; }
 
 void TorvaSceneNode::InvalidateDescendants() {
-  ForEachDescendant(this, [](TorvaSceneNode* n) {
+  const auto invalidate = [](TorvaSceneNode* n) {
     n->worldPositionCached_ = false;
     ++n->placementStamp_;
     if (n->transformWatched_) n->NotifyTransformWatcher();
-  });
+  };
+  // A moving creature's children are mostly leaves (its shadow, its sounds): those need no
+  // walk stack. The order is the walk's: last child first, each before its own subtree.
+  for (size_t i = children_.size(); i-- > 0;) {
+    TorvaSceneNode* child = children_[i];
+    invalidate(child);
+    if (!child->children_.empty()) ForEachDescendant(child, invalidate);
+  }
 }
 
 void TorvaSceneNode::GetLocalMatrix(Matrix4& out) const {

@@ -1,6 +1,10 @@
 #include "world/CollidableLists.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
 
 #include "foundation/math/BoundingBox.h"
 #include "foundation/math/Quaternion.h"
@@ -8,6 +12,43 @@
 #include "scene/SceneManager.h"
 #include "scene/SceneNodeIterator.h"
 #include "world/CollidableNode.h"
+
+namespace {
+
+// The node as a collidable node, or null. A dynamic_cast walks the class tree and compares
+// type names on its way, and the lists ask it of every node of the scene each frame the
+// tree changed: the answer, the same for every node of one class, is kept by class.
+const CollidableNode* AsCollidable(const TorvaSceneNode& node) {
+  struct Known {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;  // from the scene node to its collidable base
+    bool collidable = false;
+  };
+  constexpr size_t kSlots = 128;
+  constexpr size_t kProbes = 8;
+  thread_local std::array<Known, kSlots> known{};
+  const std::type_info* type = &typeid(node);
+  const size_t start = static_cast<size_t>(reinterpret_cast<std::uintptr_t>(type) >> 4);
+  for (size_t probe = 0; probe < kProbes; ++probe) {
+    Known& slot = known[(start + probe) % kSlots];
+    if (slot.type == type) {
+      if (!slot.collidable) return nullptr;
+      return reinterpret_cast<const CollidableNode*>(reinterpret_cast<const char*>(&node) + slot.offset);
+    }
+    if (slot.type != nullptr) continue;
+    const auto* collidable = dynamic_cast<const CollidableNode*>(&node);
+    slot.type = type;
+    slot.collidable = collidable != nullptr;
+    if (collidable != nullptr) {
+      slot.offset = reinterpret_cast<const char*>(collidable) - reinterpret_cast<const char*>(&node);
+    }
+    return collidable;
+  }
+  // More classes met at one spot than the probes reach: asked every time.
+  return dynamic_cast<const CollidableNode*>(&node);
+}
+
+}  // namespace
 
 CollidableLists& CollidableLists::Global() {
   static CollidableLists lists;
@@ -19,7 +60,7 @@ bool CollidableLists::IsEligible(const TorvaSceneNode& node) {
   if ((flags & CollidableNode::kFlagCollidable) == 0 || (flags & TorvaSceneNode::kFlagHidden) != 0) {
     return false;
   }
-  const auto* collidable = dynamic_cast<const CollidableNode*>(&node);
+  const CollidableNode* collidable = AsCollidable(node);
   return collidable != nullptr && collidable->IsCollisionEnabled();
 }
 

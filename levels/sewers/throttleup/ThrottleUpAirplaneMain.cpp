@@ -11,6 +11,7 @@
 #include "levels/sewers/throttleup/ThrottleUpRide.h"
 #include "levels/sewers/throttleup/ThrottleUpTryAgainMenu.h"
 #include "objects/CameraManager.h"
+#include "objects/Critter.h"
 #include "player/Taddo.h"
 #include "render/models/GatorNode.h"
 #include "scene/SceneManager.h"
@@ -150,6 +151,8 @@ void ThrottleUpAirplaneMain::OnTimer(int32_t id) {
 
 ThrottleUpObstacleMain::ThrottleUpObstacleMain(TorvaSceneNode* node) : TorvaScript(node) {
   RegisterFloatVariable("idleoffset", &idleOffset, 0.0f);
+  // A tool stands in the plane's way: met nose first it ends the flight, glanced it bumps.
+  if (auto* critter = dynamic_cast<Critter*>(node)) critter->kind = kCritterProp;
   if (node != nullptr) {
     node->SetFlags(TorvaSceneNode::kFlagUpdateWhenDrawn, false, true);
     node->SetFlags(kThrottleUpAlwaysAnimate, true, true);

@@ -124,20 +124,55 @@ bool InReach(const LightNode* light, const Vector3& position, float radius, floa
   return distanceSquared < limit * limit;
 }
 
-void EraseFrom(LightMap& map, float key, const LightNode* light) {
+LightMap::iterator FindIn(LightMap& map, float key, const LightNode* light) {
   auto [first, last] = map.equal_range(key);
   for (auto it = first; it != last; ++it) {
-    if (it->second == light) {
-      map.erase(it);
-      return;
-    }
+    if (it->second == light) return it;
   }
   // Keyed under a value that has changed since: look everywhere.
   for (auto it = map.begin(); it != map.end(); ++it) {
-    if (it->second == light) {
-      map.erase(it);
-      return;
+    if (it->second == light) return it;
+  }
+  return map.end();
+}
+
+void EraseFrom(LightMap& map, float key, const LightNode* light) {
+  const auto it = FindIn(map, key, light);
+  if (it != map.end()) map.erase(it);
+}
+
+// A light that goes away must not stay among the frame's shadow lights.
+void RemoveFromShadowLights(const LightNode* light) {
+  ShadowLightList& shadows = ShadowLights();
+  for (int k = 0; k < shadows.count;) {
+    if (shadows.lights[k] == light) {
+      for (int j = k; j + 1 < shadows.count; ++j) shadows.lights[j] = shadows.lights[j + 1];
+      shadows.lights[--shadows.count] = nullptr;
+    } else {
+      ++k;
     }
+  }
+}
+
+// Any entry holding the light goes, whatever its family: a cache hit must never reach a
+// light that has left the lists (it may be moving or about to be deleted).
+void ForgetCachedChoices(LightState& state, const LightNode* light) {
+  for (WorldCacheEntry& entry : state.cache) {
+    if (std::find(std::begin(entry.lights), std::end(entry.lights), light) != std::end(entry.lights)) {
+      entry.valid = 0;
+    }
+  }
+}
+
+// The cached choices near a world light that has come into the lists may now miss it.
+void ForgetChoicesNear(LightState& state, const LightNode* light) {
+  if (!light->lightWorld) return;
+  const float reach = Reach(light);
+  const Vector3& position = light->GetRegisteredPosition();
+  for (WorldCacheEntry& entry : state.cache) {
+    if (!entry.valid) continue;
+    const float limit = (entry.radius + reach) * 1.05f;
+    if ((position - entry.position).LengthSquared() <= limit * limit) entry.valid = 0;
   }
 }
 
@@ -348,30 +383,13 @@ void RegisterLight(LightNode* light) {
     LightFamily& family = Family(state, false);
     (sorted ? family.sorted : family.unsorted).emplace(key, light);
   }
-  if (light->lightWorld) {
-    const float reach = Reach(light);
-    const Vector3& position = light->GetRegisteredPosition();
-    for (WorldCacheEntry& entry : state.cache) {
-      if (!entry.valid) continue;
-      const float limit = (entry.radius + reach) * 1.05f;
-      if ((position - entry.position).LengthSquared() <= limit * limit) entry.valid = 0;
-    }
-  }
+  ForgetChoicesNear(state, light);
 }
 
 void UnregisterLight(LightNode* light) {
   if (!light) return;
   light->ReleaseShadowTarget();
-  // A light that goes away must not stay among the frame's shadow lights.
-  ShadowLightList& shadows = ShadowLights();
-  for (int k = 0; k < shadows.count;) {
-    if (shadows.lights[k] == light) {
-      for (int j = k; j + 1 < shadows.count; ++j) shadows.lights[j] = shadows.lights[j + 1];
-      shadows.lights[--shadows.count] = nullptr;
-    } else {
-      ++k;
-    }
-  }
+  RemoveFromShadowLights(light);
   LightState& state = State();
   std::lock_guard guard(state.lock);
   if (state.registered.erase(light) == 0) return;
@@ -381,13 +399,54 @@ void UnregisterLight(LightNode* light) {
     EraseFrom(family.sorted, key, light);
     EraseFrom(family.unsorted, key, light);
   }
-  // Any entry holding the light goes, whatever its family: a cache hit must never reach a
-  // light that has left the lists (it may be moving or about to be deleted).
-  for (WorldCacheEntry& entry : state.cache) {
-    if (std::find(std::begin(entry.lights), std::end(entry.lights), light) != std::end(entry.lights)) {
-      entry.valid = 0;
+  ForgetCachedChoices(state, light);
+}
+
+void MoveRegisteredLight(LightNode* light, const Vector3& position) {
+  if (!light) return;
+  light->ReleaseShadowTarget();
+  RemoveFromShadowLights(light);
+  LightState& state = State();
+  {
+    std::lock_guard guard(state.lock);
+    if (state.registered.count(light) != 0) {
+      // Out of the lists as UnregisterLight takes it, the entries kept rather than freed...
+      const float oldKey = SortKey(light);
+      std::array<LightMap::node_type, 5> kept;
+      size_t keptCount = 0;
+      const auto take = [&](LightMap& map) {
+        const auto it = FindIn(map, oldKey, light);
+        if (it != map.end()) kept[keptCount++] = map.extract(it);
+      };
+      take(state.all);
+      for (LightFamily& family : state.families) {
+        take(family.sorted);
+        take(family.unsorted);
+      }
+      ForgetCachedChoices(state, light);
+      light->SetRegisteredPosition(position);
+      // ... and back in where RegisterLight puts it, in the same order among equal keys.
+      const float key = SortKey(light);
+      const bool sorted = IsSorted(light);
+      const auto put = [&](LightMap& map) {
+        if (keptCount == 0) {
+          map.emplace(key, light);
+          return;
+        }
+        LightMap::node_type& entry = kept[--keptCount];
+        entry.key() = key;
+        entry.mapped() = light;
+        map.insert(std::move(entry));
+      };
+      put(state.all);
+      if (light->lightWorld) put(sorted ? Family(state, true).sorted : Family(state, true).unsorted);
+      if (light->lightObjects) put(sorted ? Family(state, false).sorted : Family(state, false).unsorted);
+      ForgetChoicesNear(state, light);
+      return;
     }
   }
+  light->SetRegisteredPosition(position);
+  RegisterLight(light);
 }
 
 // --- Choices ---

@@ -80,6 +80,9 @@ private:
 // Registration (LightNode's enable, disable, dynamic-range and position changes).
 void RegisterLight(LightNode* light);
 void UnregisterLight(LightNode* light);
+// As UnregisterLight, the registered position set, then RegisterLight, without freeing and
+// making again the light's list entries: a moving light is moved every frame.
+void MoveRegisteredLight(LightNode* light, const Vector3& position);
 
 // Choices. cacheIndex is null or points to an int that is -1 while the caller has no entry.
 void ChooseLightsForObject(const Vector3& position, float radius, LightSet& set, bool world, int* cacheIndex,

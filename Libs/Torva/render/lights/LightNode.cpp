@@ -118,9 +118,7 @@ void LightNode::UpdatePosition() {
     registeredPosition_ = position;
     return;
   }
-  UnregisterLight(this);
-  registeredPosition_ = position;
-  RegisterLight(this);
+  MoveRegisteredLight(this, position);
 }
 
 void LightNode::SetDecay(float value) {

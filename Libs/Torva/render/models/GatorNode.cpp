@@ -391,12 +391,15 @@ void GatorNode::ScrollTextureCoordinates() {
     std::vector<std::array<float, 2>>& offsets = uvOffsets_[set];
     const size_t n = std::min(offsets.size(), meshes.size());
     for (size_t i = 0; i < n; ++i) {
-      const AssetHandle<Material> material = model_->GetMaterial(meshes[i].materialSlot);
-      if (!material) continue;
+      // Every model scrolls every frame, most at no rate at all: no handle is copied.
+      const Material* material = model_->PeekMaterial(meshes[i].materialSlot);
+      if (material == nullptr) continue;
       const float* rate = set == 0 ? material->uvRate1 : material->uvRate2;
       for (int axis = 0; axis < 2; ++axis) {
-        offsets[i][axis] = static_cast<float>(
-            std::fmod(static_cast<double>(offsets[i][axis]) + double(rate[axis]) * double(uvScale_[axis]) * dt, 1.0));
+        const double step = double(rate[axis]) * double(uvScale_[axis]) * dt;
+        const double moved = static_cast<double>(offsets[i][axis]) + step;
+        // An offset is always under 1 in size, so a still axis needs no fmod to keep it.
+        offsets[i][axis] = static_cast<float>(step == 0.0 ? moved : std::fmod(moved, 1.0));
       }
     }
   }

@@ -439,7 +439,10 @@ void SceneRenderer::RenderBucket(int bucket) {
     case kBucketFogZone: {
       // World fog zones are drawn together (the zone holding the camera fogs the whole
       // view); any other node of the kind draws itself.
-      std::vector<FogZone*> zones;
+      // Taken from the member and given back, so a frame with fog allocates nothing and a
+      // draw reached from inside this one keeps a list of its own.
+      std::vector<FogZone*> zones = std::move(fogZones_);
+      zones.clear();
       for (const RenderItem& item : buckets_[static_cast<std::size_t>(bucket)]) {
         if (item.node == nullptr) continue;
         if (auto* zone = dynamic_cast<FogZone*>(item.node)) {
@@ -451,6 +454,7 @@ void SceneRenderer::RenderBucket(int bucket) {
         }
       }
       if (!zones.empty()) FogZone::RenderFogZones(zones);
+      fogZones_ = std::move(zones);
       break;
     }
     case kBucketCustomGator:

@@ -23,6 +23,7 @@
 #include "render/scene/SceneInstanceData.h"
 
 class CWorkQueue;
+class FogZone;
 class GatorNode;
 class HeatShimmer;
 class TextureCache;
@@ -413,6 +414,7 @@ class SceneRenderer : public SceneRendererInterface {
   std::uint32_t droppedChunks_ = 0;
 
   std::array<RenderItemList, kBucketCount> buckets_;
+  std::vector<FogZone*> fogZones_;  // the fog bucket's world zones, capacity kept
   std::uint32_t ambientColour_ = 0;  // 0x00BBGGRR
 
   CWorkQueue* workQueue_ = nullptr;

@@ -9,6 +9,8 @@
 // One-word counted handle to a record that an owner keeps (a pool or an asset cache).
 // The record starts with `std::atomic<int32_t> count`; handles only count their users and
 // never free anything: the owner reuses or purges records whose count is zero.
+// A record and its handles stay on the thread that owns the pool, so the count is read and
+// written without a locked instruction: every move makes and drops several handles.
 //
 // Copying adds a reference, moving steals it, destruction and Release drop it. Release
 // also forgets the record, so no path can drop one reference twice.
@@ -37,8 +39,9 @@ class RefHandle {
   // Drops this handle's reference, if any, and leaves the handle null.
   void Release() {
     if (record_ != nullptr) {
-      [[maybe_unused]] const int32_t before = record_->count.fetch_sub(1, std::memory_order_acq_rel);
+      const int32_t before = record_->count.load(std::memory_order_relaxed);
       assert(before > 0 && "reference count went below zero");
+      record_->count.store(before - 1, std::memory_order_release);
       record_ = nullptr;
     }
   }
@@ -63,7 +66,7 @@ class RefHandle {
     static_assert(std::is_same_v<decltype(record->count), std::atomic<int32_t>>,
                   "a counted record starts with std::atomic<int32_t> count");
     if (record != nullptr) {
-      record->count.fetch_add(1, std::memory_order_relaxed);
+      record->count.store(record->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
   }
 
