@@ -154,7 +154,8 @@ TEST_F(ProgramSkyAndLightGl, TheSkyFillsTheFrameAboveTheWallsOfTheShopAndTheCour
   ASSERT_TRUE(LoadCourtyard()) << kit_.Error();
   {
     SCOPED_TRACE("courtyard");
-    ExpectSky(Shot(Vector3{12.0f, 1.0f, 4.0f}, Vector3{12.0f, 2.0f, 24.0f}), SkyColour());
+    // Looking up at 45 degrees over the north wall (6 high, 16 away) and the side walls.
+    ExpectSky(Shot(Vector3{12.0f, 1.0f, 8.0f}, Vector3{12.0f, 13.0f, 20.0f}), SkyColour());
   }
 }
 
