@@ -70,7 +70,8 @@ const ArrivalCase kArrivals[] = {
     {"frenchQuarter", "museum", "", {0.0f, 0.0f, 9.0f}},
     {"sewers", "stealthRoom", "", {6.0f, 0.0f, 12.5f}},
     {"sewers", "basketcase", "laundrycar", {}, true, false, false, "taddocam", true},
-    {"sewers", "throttleup", "", {0.0f, 4.0f, 25.0f}, true},
+    // The flight is seen through the plane's own camera, from the start.
+    {"sewers", "throttleup", "", {0.0f, 4.0f, 25.0f}, true, false, false, "airplanecam"},
     {"sewers", "maintunnel", "doorrockblock", {}},
     {"sewers", "propellerroom", "propeller", {}},
     {"sewers", "rocketLab", "lift3", {}},
